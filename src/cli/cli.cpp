@@ -1,0 +1,65 @@
+#include "cli/cli.h"
+
+#include <exception>
+#include <ostream>
+
+#include "app/values.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+void usage(std::ostream& o) {
+    o << "Uso: rorora-rovorez [--version | --help | COMANDO [OPZIONI]]\n"
+         "Senza argomenti apre la finestra del programma.\n\nComandi:\n";
+    for (const auto& c : subcommands()) o << "  rorora-rovorez " << c.usage << "\n";
+}
+
+}  // namespace
+
+const std::vector<Subcommand>& subcommands() {
+    static const std::vector<Subcommand> cmds = {};
+    return cmds;
+}
+
+bool wants_cli(int argc, char** argv) {
+    // Qt's own options (-platform, -style...) start with a single dash and
+    // still open the window.
+    if (argc < 2) return false;
+    std::string a = argv[1];
+    return a.rfind("-", 0) != 0 || a.rfind("--", 0) == 0;
+}
+
+int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        usage(err);
+        return EXIT_USAGE;
+    }
+    const std::string& cmd = args[0];
+    if (cmd == "--version") {
+        out << APP << " " << VER << "\n";
+        return 0;
+    }
+    if (cmd == "--help" || cmd == "-h") {
+        usage(out);
+        return 0;
+    }
+    for (const auto& c : subcommands()) {
+        if (c.name != cmd) continue;
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        try {
+            Store store(Store::default_file());
+            return c.run(store, rest, out, err);
+        } catch (const std::exception& e) {
+            err << "Errore: " << Store::default_file().string() << ": " << e.what() << "\n";
+            return 1;
+        }
+    }
+    err << "Comando sconosciuto: " << cmd << "\n";
+    usage(err);
+    return EXIT_USAGE;
+}
+
+}  // namespace rr

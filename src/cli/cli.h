@@ -1,0 +1,32 @@
+// Headless entry: subcommands for scheduled jobs and scripts.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace rr {
+
+class Store;
+
+inline constexpr int EXIT_USAGE = 2;
+
+struct Subcommand {
+    std::string name;
+    std::string usage;  // one line, after the program name
+    std::function<int(Store&, const std::vector<std::string>& args, std::ostream& out,
+                      std::ostream& err)>
+        run;
+};
+
+const std::vector<Subcommand>& subcommands();
+
+// True when the arguments ask for the command line rather than the window.
+bool wants_cli(int argc, char** argv);
+
+// Runs --version, --help or a subcommand against the store in the default
+// data folder. Returns the process exit status.
+int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+}  // namespace rr

@@ -1,0 +1,38 @@
+// Credentials at rest: encrypted with a per-user key that lives outside the
+// database, so a copied data file does not carry usable secrets.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace rr {
+
+inline constexpr std::string_view PROTECTED_PREFIX = "rrsec1:";
+
+// $XDG_CONFIG_HOME (or ~/.config), then Varnolt/Rorora Rovorez/credentials.key.
+std::filesystem::path default_key_file();
+
+class CredentialVault {
+public:
+    explicit CredentialVault(std::filesystem::path key_file = default_key_file());
+
+    // Empty stays empty; anything else becomes PROTECTED_PREFIX + base64.
+    // Creates the key (mode 0600) on first use. Throws std::runtime_error
+    // when the key cannot be created or read.
+    std::string protect(std::string_view plain) const;
+    // A value without the prefix is a plain legacy value and comes back
+    // unchanged; a protected value that cannot be opened (key missing or
+    // wrong, text damaged) gives empty text.
+    std::string unprotect(std::string_view stored) const;
+
+    static bool is_protected(std::string_view stored);
+
+private:
+    std::filesystem::path key_file_;
+};
+
+std::string protect(std::string_view plain);
+std::string unprotect(std::string_view stored);
+
+}  // namespace rr

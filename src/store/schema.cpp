@@ -1,0 +1,266 @@
+#include "store/schema.h"
+
+#include <utility>
+
+#include "app/values.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+using Cols = std::vector<std::pair<const char*, const char*>>;
+
+void addcols(Store& s, const std::string& table, const Cols& cols) {
+    for (const auto& [name, decl] : cols) s.addcol(table, name, decl);
+}
+
+void step_properties(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS properties ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, address TEXT, owner TEXT)");
+    addcols(s, "properties",
+            {{"city", "TEXT"},
+             {"cin", "TEXT"},
+             {"cir", "TEXT"},
+             {"manager", "TEXT"},
+             {"beds", "INTEGER DEFAULT 0"},
+             {"notes", "TEXT"}});
+}
+
+void step_settings(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS settings ("
+        "id INTEGER PRIMARY KEY CHECK (id = 1), platform REAL DEFAULT 15, pm REAL DEFAULT 20, "
+        "cedolare REAL DEFAULT 21, cleaning REAL DEFAULT 0)");
+    s.run(
+        "INSERT OR IGNORE INTO settings (id, platform, pm, cedolare, cleaning) "
+        "VALUES (1, 15, 20, 21, 0)");
+    addcols(s, "settings",
+            {{"booking_platform", "REAL DEFAULT 15"},
+             {"airbnb_platform", "REAL DEFAULT 14"},
+             {"city_tax_pppn", "REAL DEFAULT 0"},
+             {"tax_exempt_age", "INTEGER DEFAULT 0"},
+             {"tax_max_nights", "INTEGER DEFAULT 0"},
+             {"lodgify_children_exempt", "INTEGER DEFAULT 0"},
+             {"pm_mode", "TEXT DEFAULT 'percentage'"},
+             {"pm_basis", "TEXT DEFAULT 'minus_platform'"},
+             {"pm_fixed_monthly", "REAL DEFAULT 0"},
+             {"pm_fixed_booking", "REAL DEFAULT 0"}});
+}
+
+void step_bookings(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS bookings ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, property_id INTEGER, platform TEXT, guest TEXT, "
+        "checkin TEXT, checkout TEXT, gross REAL, clean_income REAL, platform_pct REAL, "
+        "pm_pct REAL, cedolare_pct REAL, manual_platform REAL, manual_pm REAL, clean_cost REAL, "
+        "extra REAL, notes TEXT, created TEXT)");
+    addcols(s, "bookings",
+            {{"city_tax", "REAL DEFAULT 0"},
+             {"guests", "INTEGER DEFAULT 1"},
+             {"external_id", "TEXT"},
+             {"external_source", "TEXT"},
+             {"external_property_id", "TEXT"},
+             {"external_status", "TEXT"},
+             {"last_synced_at", "TEXT"},
+             {"manual_override", "INTEGER DEFAULT 0"},
+             {"adults_taxable", "INTEGER DEFAULT 0"},
+             {"minors_taxable", "INTEGER DEFAULT 0"},
+             {"minors_exempt", "INTEGER DEFAULT 0"},
+             {"other_exempt", "INTEGER DEFAULT 0"}});
+    s.run(
+        "CREATE UNIQUE INDEX IF NOT EXISTS idx_bookings_external "
+        "ON bookings(external_source, external_id)");
+}
+
+void step_lodgify_settings(Store& s) {
+    s.run(std::string("CREATE TABLE IF NOT EXISTS lodgify_settings ("
+                      "id INTEGER PRIMARY KEY CHECK (id = 1), api_key TEXT DEFAULT '', "
+                      "base_url TEXT DEFAULT '") +
+          LODGIFY_BASE_URL +
+          "', auto_sync INTEGER DEFAULT 0, days_past INTEGER DEFAULT 365, "
+          "days_future INTEGER DEFAULT 730, last_sync TEXT DEFAULT '')");
+    s.run(
+        "INSERT OR IGNORE INTO lodgify_settings "
+        "(id, api_key, base_url, auto_sync, days_past, days_future, last_sync) "
+        "VALUES (1, '', ?, 0, 3650, 730, '')",
+        {LODGIFY_BASE_URL});
+    s.run("UPDATE lodgify_settings SET days_past = 3650 WHERE days_past IS NULL OR days_past < 3650");
+}
+
+void step_integration_tables(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS lodgify_properties ("
+        "lodgify_id TEXT PRIMARY KEY, name TEXT, raw_json TEXT, updated_at TEXT)");
+    s.run(
+        "CREATE TABLE IF NOT EXISTS lodgify_property_mapping ("
+        "property_id INTEGER PRIMARY KEY REFERENCES properties(id), lodgify_id TEXT UNIQUE, "
+        "lodgify_name TEXT)");
+    s.run(
+        "CREATE TABLE IF NOT EXISTS lodgify_sync_log ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, created_at TEXT, level TEXT, message TEXT)");
+    s.run(
+        "CREATE TABLE IF NOT EXISTS lodgify_ignored_bookings ("
+        "external_id TEXT PRIMARY KEY, external_property_id TEXT, property_id INTEGER, "
+        "guest TEXT, checkin TEXT, checkout TEXT, platform TEXT, gross REAL DEFAULT 0, "
+        "ignored_at TEXT, reason TEXT DEFAULT 'Eliminata manualmente')");
+    s.run(
+        "CREATE TABLE IF NOT EXISTS channel_integrations ("
+        "provider TEXT PRIMARY KEY, api_key TEXT DEFAULT '', api_secret TEXT DEFAULT '', "
+        "base_url TEXT DEFAULT '', account_id TEXT DEFAULT '', auto_sync INTEGER DEFAULT 0, "
+        "last_sync TEXT DEFAULT '')");
+    s.run(
+        "CREATE TABLE IF NOT EXISTS channel_properties ("
+        "provider TEXT, remote_id TEXT, name TEXT, raw_json TEXT, updated_at TEXT, "
+        "PRIMARY KEY (provider, remote_id))");
+    s.run(
+        "CREATE TABLE IF NOT EXISTS channel_property_mapping ("
+        "provider TEXT, property_id INTEGER, remote_id TEXT, remote_name TEXT, "
+        "PRIMARY KEY (provider, property_id), UNIQUE (provider, remote_id))");
+    s.run(
+        "CREATE TABLE IF NOT EXISTS channel_sync_log ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, provider TEXT, created_at TEXT, level TEXT, "
+        "message TEXT)");
+}
+
+void step_channel_seed(Store& s) {
+    static const std::pair<const char*, const char*> providers[] = {
+        {"Smoobu", "https://login.smoobu.com/api"},
+        {"Beds24", "https://beds24.com/api/v2"},
+        {"Guesty", "https://open-api.guesty.com/v1"},
+        {"Hostaway", "https://api.hostaway.com/v1"},
+        {"Octorate", "https://api.octorate.com/connect/rest"},
+    };
+    for (const auto& [name, url] : providers)
+        s.run("INSERT OR IGNORE INTO channel_integrations (provider, base_url) VALUES (?, ?)",
+              {name, url});
+}
+
+void step_expenses(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS expenses ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, property_id INTEGER, date TEXT, category TEXT, "
+        "description TEXT, amount REAL)");
+    s.addcol("expenses", "charged_to", "TEXT DEFAULT 'owner'");
+    s.run("UPDATE expenses SET charged_to = 'owner' WHERE charged_to IS NULL OR trim(charged_to) = ''");
+}
+
+void step_city_taxes(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS city_taxes ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, city TEXT UNIQUE, tax_pppn REAL DEFAULT 0)");
+}
+
+void step_owner_contracts(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS owner_contracts ("
+        "property_id INTEGER PRIMARY KEY REFERENCES properties(id), owner_name TEXT, "
+        "fiscal_code TEXT, vat_number TEXT, address TEXT, email TEXT, phone TEXT, iban TEXT, "
+        "payment_day INTEGER DEFAULT 10, start_date TEXT, end_date TEXT, notes TEXT, "
+        "updated_at TEXT)");
+}
+
+void step_property_settings(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS property_settings ("
+        "property_id INTEGER PRIMARY KEY REFERENCES properties(id), platform REAL DEFAULT 0, "
+        "booking_platform REAL DEFAULT 15, airbnb_platform REAL DEFAULT 14, pm REAL DEFAULT 20, "
+        "cedolare REAL DEFAULT 21, cleaning REAL DEFAULT 0, city_tax_pppn REAL DEFAULT 0, "
+        "tax_exempt_age INTEGER DEFAULT 0, tax_max_nights INTEGER DEFAULT 0, "
+        "lodgify_children_exempt INTEGER DEFAULT 0)");
+    addcols(s, "property_settings",
+            {{"tax_exempt_age", "INTEGER DEFAULT 0"},
+             {"tax_max_nights", "INTEGER DEFAULT 0"},
+             {"lodgify_children_exempt", "INTEGER DEFAULT 0"},
+             {"pm_mode", "TEXT DEFAULT 'percentage'"},
+             {"pm_basis", "TEXT DEFAULT 'minus_platform'"},
+             {"pm_fixed_monthly", "REAL DEFAULT 0"},
+             {"pm_fixed_booking", "REAL DEFAULT 0"}});
+}
+
+void step_seed_property_settings(Store& s) {
+    auto g = s.one("SELECT * FROM settings WHERE id = 1");
+    auto global = [&](const char* col) { return g ? num(g->get(col)) : 0.0; };
+    for (const Row& p : s.all("SELECT id, city FROM properties")) {
+        const Value& id = p["id"];
+        if (s.one("SELECT 1 FROM property_settings WHERE property_id = ?", {id})) continue;
+        std::string city = p["city"].text();
+        double tax = 0.0;
+        if (!city.empty()) {
+            auto r = s.one("SELECT tax_pppn FROM city_taxes WHERE lower(city) = lower(?)", {city});
+            if (r) tax = num(r->get("tax_pppn"));
+        }
+        if (tax == 0.0) tax = global("city_tax_pppn");
+        s.run(
+            "INSERT INTO property_settings (property_id, platform, booking_platform, "
+            "airbnb_platform, pm, cedolare, cleaning, city_tax_pppn, tax_exempt_age, "
+            "tax_max_nights, lodgify_children_exempt, pm_mode, pm_basis, pm_fixed_monthly, "
+            "pm_fixed_booking) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 'percentage', "
+            "'minus_platform', 0, 0)",
+            {id, global("platform"), global("booking_platform"), global("airbnb_platform"),
+             global("pm"), global("cedolare"), global("cleaning"), tax});
+    }
+}
+
+void step_default_codes(Store& s) {
+    s.run(
+        "UPDATE property_settings SET pm_mode = 'percentage' "
+        "WHERE pm_mode IS NULL OR trim(pm_mode) = ''");
+    s.run(
+        "UPDATE property_settings SET pm_basis = 'minus_platform' "
+        "WHERE pm_basis IS NULL OR trim(pm_basis) = ''");
+}
+
+void step_ciampino(Store& s) {
+    s.run(
+        "UPDATE property_settings SET tax_exempt_age = 10, lodgify_children_exempt = 1 "
+        "WHERE (tax_exempt_age IS NULL OR tax_exempt_age = 0) AND property_id IN "
+        "(SELECT id FROM properties WHERE lower(trim(coalesce(city, ''))) = 'ciampino')");
+}
+
+}  // namespace
+
+void migrate(Store& s) {
+    step_properties(s);               // 1
+    step_settings(s);                 // 2
+    step_bookings(s);                 // 3, 4
+    step_lodgify_settings(s);         // 5
+    step_integration_tables(s);       // 6
+    step_channel_seed(s);             // 7
+    step_expenses(s);                 // 8
+    step_city_taxes(s);               // 9
+    step_owner_contracts(s);          // 10
+    step_property_settings(s);        // 11
+    step_seed_property_settings(s);   // 12
+    step_default_codes(s);            // 13
+    step_ciampino(s);                 // 14
+}
+
+const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns() {
+    static const auto cols = [] {
+        std::vector<std::pair<std::string, std::vector<std::string>>> out;
+        Store mem(":memory:");
+        for (const std::string& t : schema_tables()) {
+            std::vector<std::string> names;
+            for (const Row& r : mem.all("SELECT name FROM pragma_table_info(?) ORDER BY cid", {t}))
+                names.push_back(r.at(0).text());
+            out.emplace_back(t, std::move(names));
+        }
+        return out;
+    }();
+    return cols;
+}
+
+const std::vector<std::string>& schema_tables() {
+    static const std::vector<std::string> tables = {
+        "properties",       "settings",          "bookings",
+        "lodgify_settings", "lodgify_properties", "lodgify_property_mapping",
+        "lodgify_sync_log", "lodgify_ignored_bookings", "channel_integrations",
+        "channel_properties", "channel_property_mapping", "channel_sync_log",
+        "expenses",         "city_taxes",        "owner_contracts",
+        "property_settings"};
+    return tables;
+}
+
+}  // namespace rr

@@ -1,0 +1,21 @@
+// The current schema and the start-up migration steps.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rr {
+
+class Store;
+
+// Creates what is missing and brings an older file up to the current schema;
+// every step is safe to repeat. Runs inside the caller's transaction.
+void migrate(Store& s);
+
+// Every table of the current schema with its columns in file order.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns();
+
+inline constexpr const char* LODGIFY_BASE_URL = "https://api.lodgify.com";
+
+}  // namespace rr

@@ -1,0 +1,100 @@
+// The one SQLite database of the program: opening, schema, migrations and the
+// small set of operations through which every other part reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace rr {
+
+// A failure of the database; what() carries SQLite's own message.
+class StoreError : public std::runtime_error {
+public:
+    StoreError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// Read access to the current row of a statement, without copying the row.
+class Cursor {
+public:
+    explicit Cursor(sqlite3_stmt* st) : st_(st) {}
+    int size() const;
+    bool is_null(int i) const;
+    Value value(int i) const;
+    // Same reading as num() of value(i), without building a Value.
+    double number(int i) const;
+    std::int64_t integer(int i) const;
+    std::string_view text(int i) const;
+
+private:
+    sqlite3_stmt* st_;
+};
+
+class Store {
+public:
+    // Creates the file's folder when missing, opens the file (creating it when
+    // missing), backs up an older file before migrating it, and runs init().
+    explicit Store(const std::filesystem::path& file);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // LOCALAPPDATA, or the home folder, then Varnolt/Rorora Rovorez.
+    static std::filesystem::path data_dir();
+    static std::filesystem::path default_file();
+
+    const std::filesystem::path& file() const { return file_; }
+    // The copy made before this start migrated the file, if one was made.
+    const std::optional<std::filesystem::path>& backup() const { return backup_; }
+
+    std::set<std::string> cols(const std::string& table);
+    void addcol(const std::string& table, const std::string& column, const std::string& decl);
+    void init();
+
+    std::vector<Row> all(std::string_view sql, const Params& params = {});
+    std::optional<Row> one(std::string_view sql, const Params& params = {});
+    void run(std::string_view sql, const Params& params = {});
+    std::int64_t run_many(std::string_view sql, const std::vector<Params>& rows);
+
+    // Streams the result rows to f without building Row objects.
+    void each(std::string_view sql, const Params& params, const std::function<void(const Cursor&)>& f);
+
+    // Runs f inside one transaction: committed when f returns, rolled back
+    // whole when it throws (the exception is passed on).
+    void transaction(const std::function<void()>& f);
+
+    std::int64_t last_insert_id() const;
+    // Rows changed by the last statement.
+    std::int64_t changes() const;
+
+private:
+    class Statement;
+    void exec(std::string_view sql, const Params& params = {});
+    bool schema_is_current();
+    void backup_to(const std::filesystem::path& target);
+
+    std::filesystem::path file_;
+    std::optional<std::filesystem::path> backup_;
+    sqlite3* db_ = nullptr;
+    bool in_tx_ = false;
+};
+
+// The sixteen tables of the current schema, in creation order.
+const std::vector<std::string>& schema_tables();
+
+}  // namespace rr

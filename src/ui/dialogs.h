@@ -1,0 +1,36 @@
+// Every message box and file dialog of the program goes through here, so that
+// tests can answer them headless and check the exact title and text shown.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace rr::dialogs {
+
+void warning(QWidget* parent, const QString& title, const QString& text);
+void information(QWidget* parent, const QString& title, const QString& text);
+void error(QWidget* parent, const QString& title, const QString& text);
+// Yes/no question; true for Yes.
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+// Empty text when the user cancels. filter as in QFileDialog ("PDF (*.pdf)").
+QString open_file(QWidget* parent, const QString& title, const QString& filter);
+QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
+                  const QString& filter);
+
+// Test hooks. In test mode nothing is shown on screen: every dialog is
+// recorded, questions take the next queued answer (No when none is queued)
+// and file dialogs the next queued name (cancel when none is queued).
+struct Shown {
+    QString kind;  // "warning", "information", "error", "question", "open", "save"
+    QString title;
+    QString text;
+};
+void set_test_mode(bool on);
+void queue_answer(bool yes);
+void queue_file(const QString& path);
+const std::vector<Shown>& shown();
+void clear_shown();
+
+}  // namespace rr::dialogs

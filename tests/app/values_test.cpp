@@ -1,0 +1,76 @@
+#include "app/values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace rr {
+namespace {
+
+struct NumCase {
+    Value in;
+    double out;
+};
+
+TEST(Num, ReadsDecimalTextWithCommaOrPoint) {
+    const NumCase cases[] = {
+        {"12,5", 12.5},    {" 7 ", 7},        {"-3,2", -3.2},   {"+4", 4},      {"1e3", 1000},
+        {"1.234,56", 0},   {"", 0},           {"abc", 0},       {Value(), 0},   {"0x10", 0},
+        {"nan", 0},        {"inf", 0},        {"-inf", 0},      {"12abc", 0},   {"abc12", 0},
+        {".5", 0.5},       {"5.", 5},         {"1e", 0},        {"e3", 0},      {"+-1", 0},
+        {"1 000", 0},      {"\t2,25\n", 2.25}, {"1E-2", 0.01},  {"1e400", 0},   {Value(3), 3},
+        {Value(2.5), 2.5}, {"1_000", 0},      {"٣", 0},         {"- 1", 0},     {"12,", 12},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(num(c.in), c.out) << c.in.text();
+}
+
+TEST(Whole, TruncatesTowardZero) {
+    EXPECT_EQ(whole(Value("2.7")), 2);
+    EXPECT_EQ(whole(Value("-1,5")), -1);
+    EXPECT_EQ(whole(Value("x")), 0);
+    EXPECT_EQ(whole(Value(1e300)), INT64_MAX);
+}
+
+TEST(ReadsWhole, SignAndDigitsOnly) {
+    EXPECT_EQ(reads_whole(" 2024 "), 2024);
+    EXPECT_EQ(reads_whole("+7"), 7);
+    EXPECT_EQ(reads_whole("-3"), -3);
+    for (const char* bad : {"2024.0", "7,5", "", " ", "+", "20x4", "1e3", "99999999999999999999"})
+        EXPECT_FALSE(reads_whole(bad).has_value()) << bad;
+}
+
+TEST(Euro, TwoDecimalsCommaAndSign) {
+    EXPECT_EQ(euro(1234.5), "1234,50 €");
+    EXPECT_EQ(euro(0.0), "0,00 €");
+    EXPECT_EQ(euro(Value("abc")), "0,00 €");
+    EXPECT_EQ(euro(-7.5), "-7,50 €");
+    EXPECT_EQ(euro(-0.001), "-0,00 €");
+    EXPECT_EQ(euro(10000000.0), "10000000,00 €");
+    EXPECT_EQ(euro(Value("221,352")), "221,35 €");
+    EXPECT_EQ(euro(0.005), "0,01 €");  // 0.005 is stored just above the half
+}
+
+TEST(ParseDate, TwoFormsRealDaysOnly) {
+    struct Case {
+        const char* in;
+        std::optional<Date> out;
+    };
+    const Case cases[] = {
+        {"2024-03-05", Date{2024, 3, 5}}, {"2024-3-5", Date{2024, 3, 5}},
+        {"05/03/2024", Date{2024, 3, 5}}, {"5/3/2024", Date{2024, 3, 5}},
+        {"29/02/2024", Date{2024, 2, 29}}, {"2024-02-30", std::nullopt},
+        {"29/02/2023", std::nullopt},     {"2024/03/05", std::nullopt},
+        {"2024-03-05T10:00", std::nullopt}, {"2024-03-05 ", std::nullopt},
+        {" 2024-03-05", std::nullopt},    {"", std::nullopt},
+        {"24-03-05", std::nullopt},       {"2024-13-01", std::nullopt},
+        {"2024-003-05", std::nullopt},    {"05/03/24", std::nullopt},
+        {"2024-+3-05", std::nullopt},     {"1900-02-29", std::nullopt},
+        {"2000-02-29", Date{2000, 2, 29}}, {"0000-01-01", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_date(c.in), c.out) << c.in;
+    EXPECT_FALSE(parse_date(Value()).has_value());
+    EXPECT_EQ(parse_date("2024-03-05")->serial() - parse_date("2024-03-01")->serial(), 4);
+}
+
+}  // namespace
+}  // namespace rr
