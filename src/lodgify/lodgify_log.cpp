@@ -1,0 +1,52 @@
+#include "lodgify/lodgify_log.h"
+
+#include "app/values.h"
+#include "store/store.h"
+
+namespace rr {
+
+std::string utf8_prefix(const std::string& text, std::size_t n) {
+    std::size_t chars = 0, i = 0;
+    while (i < text.size()) {
+        if (chars == n) return text.substr(0, i);
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t len = c < 0x80           ? 1
+                          : (c >> 5) == 0x6  ? 2
+                          : (c >> 4) == 0xe  ? 3
+                          : (c >> 3) == 0x1e ? 4
+                                             : 1;
+        i += len;
+        ++chars;
+    }
+    return text;
+}
+
+void lodgify_log(Store& s, const std::string& level, const std::string& message) {
+    s.run("INSERT INTO lodgify_sync_log (created_at, level, message) VALUES (?, ?, ?)",
+          {now_log(), level, utf8_prefix(message, LOG_MESSAGE_LIMIT)});
+}
+
+void lodgify_ignore_booking(Store& s, const Row& b, const std::string& reason) {
+    std::string id = b.get("external_id").text();
+    if (id.empty()) return;
+    s.run(
+        "INSERT INTO lodgify_ignored_bookings (external_id, external_property_id, property_id, "
+        "guest, checkin, checkout, platform, gross, ignored_at, reason) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT(external_id) DO UPDATE SET external_property_id = "
+        "excluded.external_property_id, "
+        "property_id = excluded.property_id, guest = excluded.guest, checkin = excluded.checkin, "
+        "checkout = excluded.checkout, platform = excluded.platform, gross = excluded.gross, "
+        "ignored_at = excluded.ignored_at, reason = excluded.reason",
+        {id, b.get("external_property_id").text(), b.get("property_id"), b.get("guest"),
+         b.get("checkin"), b.get("checkout"), b.get("platform"), num(b.get("gross")), now_iso(),
+         reason});
+}
+
+bool lodgify_is_ignored(Store& s, const Value& external_id) {
+    std::string id = external_id.text();
+    if (id.empty()) return false;
+    return s.one("SELECT 1 FROM lodgify_ignored_bookings WHERE external_id = ?", {id}).has_value();
+}
+
+}  // namespace rr

@@ -1,0 +1,31 @@
+// The Lodgify log and the list of bookings deleted locally, which the Lodgify
+// synchronisation must never bring back.
+#pragma once
+
+#include <string>
+
+#include "store/value.h"
+
+namespace rr {
+
+class Store;
+
+inline constexpr std::size_t LOG_MESSAGE_LIMIT = 2000;
+inline constexpr const char* IGNORE_REASON_DEFAULT = "Eliminata manualmente";
+
+// Appends one entry with the local time; the message is cut to its first
+// 2000 characters.
+void lodgify_log(Store& s, const std::string& level, const std::string& message);
+
+// Records a deleted booking under its external id (insert or update); a row
+// without external id records nothing.
+void lodgify_ignore_booking(Store& s, const Row& booking,
+                            const std::string& reason = IGNORE_REASON_DEFAULT);
+
+// False for an empty or absent id. A numeric id is looked up by its digits.
+bool lodgify_is_ignored(Store& s, const Value& external_id);
+
+// First n characters (not bytes) of UTF-8 text.
+std::string utf8_prefix(const std::string& text, std::size_t n);
+
+}  // namespace rr
