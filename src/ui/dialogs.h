@@ -25,7 +25,8 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
 struct Shown {
     QString kind;  // "warning", "information", "error", "question", "open", "save"
     QString title;
-    QString text;
+    QString text;    // for "save" the suggested file name, for "open" empty
+    QString filter;  // file dialogs only
 };
 void set_test_mode(bool on);
 void queue_answer(bool yes);
