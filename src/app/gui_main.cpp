@@ -1,12 +1,41 @@
 #include "app/gui_main.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <exception>
+#include <memory>
+
+#include "app/app.h"
+#include "app/values.h"
+#include "store/store.h"
+#include "ui/dialogs.h"
+#include "ui/style.h"
 
 namespace rr {
 
+int start_gui(QApplication& qapp, bool run_loop) {
+    style::apply(qapp);
+    const std::filesystem::path file = Store::default_file();
+    std::unique_ptr<Store> store;
+    try {
+        store = std::make_unique<Store>(file);
+    } catch (const std::exception& e) {
+        dialogs::error(
+            nullptr, QString::fromUtf8(APP),
+            QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
+                .arg(QString::fromStdString(file.string()), QString::fromUtf8(e.what())));
+        return 1;
+    }
+    QMainWindow window;
+    App app(*store, &window);
+    window.show();
+    if (!run_loop) return 0;
+    return qapp.exec();
+}
+
 int run_gui(int& argc, char** argv) {
     QApplication qapp(argc, argv);
-    return 0;
+    return start_gui(qapp, true);
 }
 
 }  // namespace rr

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/values.h"
+#include "cli/period_commands.h"
 #include "store/store.h"
 
 namespace rr {
@@ -19,7 +20,10 @@ void usage(std::ostream& o) {
 }  // namespace
 
 const std::vector<Subcommand>& subcommands() {
-    static const std::vector<Subcommand> cmds = {};
+    static const std::vector<Subcommand> cmds = {
+        totals_command(),
+        bookings_command(),
+    };
     return cmds;
 }
 

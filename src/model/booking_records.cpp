@@ -1,0 +1,195 @@
+#include "model/booking_records.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/values.h"
+#include "lodgify/lodgify_log.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+std::string iso_date(const Date& d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}
+
+// A stored amount written plainly, point as decimal separator.
+std::string plain_amount(const Value& v) {
+    if (v.is_null() || (v.is_text() && v.as_text().empty())) return "0";
+    return Value(num(v)).text();
+}
+
+}  // namespace
+
+BookingFormTexts default_booking_form() {
+    BookingFormTexts f;
+    f.checkin = iso_date(today());
+    return f;
+}
+
+std::int64_t form_count(std::string_view text) { return std::max<std::int64_t>(0, whole(text)); }
+
+Composition compose_guests(const BookingFormTexts& f) {
+    Composition c;
+    c.adults_taxable = form_count(f.adults_taxable);
+    c.minors_taxable = form_count(f.minors_taxable);
+    c.minors_exempt = form_count(f.minors_exempt);
+    c.other_exempt = form_count(f.other_exempt);
+    c.guests = c.adults_taxable + c.minors_taxable + c.minors_exempt + c.other_exempt;
+    if (c.guests == 0) {
+        c.guests = std::max<std::int64_t>(1, whole(f.guests));
+        c.adults_taxable = c.guests;
+    }
+    return c;
+}
+
+std::variant<BookingEntry, FormProblem> read_booking_form(const BookingFormTexts& f,
+                                                          std::optional<std::int64_t> property_id,
+                                                          FormAction action) {
+    const bool add = action == FormAction::add;
+    const std::string title = add ? "Prenotazioni" : "Modifica prenotazione";
+    // The texts of adding end without a full stop, those of editing with one.
+    const std::string stop = add ? "" : ".";
+    if (!property_id)
+        return FormProblem{title, add ? "Seleziona immobile" : "Seleziona un appartamento."};
+
+    std::string ci = add ? f.checkin : trim(f.checkin);
+    std::string co = add ? f.checkout : trim(f.checkout);
+    auto d_in = parse_date(ci);
+    auto d_out = parse_date(co);
+    if (!d_in || !d_out) return FormProblem{title, "Inserisci check-in e check-out validi" + stop};
+    if (!(*d_out > *d_in))
+        return FormProblem{title, "Il check-out deve essere successivo al check-in" + stop};
+
+    BookingEntry in;
+    in.property_id = *property_id;
+    in.platform = f.platform;
+    in.guest = f.guest;
+    in.checkin = std::move(ci);
+    in.checkout = std::move(co);
+    in.gross = num(f.gross);
+    in.extra = num(f.extra);
+    in.comp = compose_guests(f);
+    return in;
+}
+
+bool is_synchronised(const Row& booking) {
+    return !trim(booking.get("external_id").text()).empty();
+}
+
+std::optional<Row> read_booking(Store& s, std::int64_t id) {
+    return s.one("SELECT * FROM bookings WHERE id = ?", {Value(static_cast<long long>(id))});
+}
+
+std::int64_t insert_booking(Store& s, const BookingEntry& in) {
+    s.run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, extra, "
+        "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, created) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {Value(static_cast<long long>(in.property_id)), in.platform, in.guest, in.checkin,
+         in.checkout, in.gross, in.extra, Value(static_cast<long long>(in.comp.guests)),
+         Value(static_cast<long long>(in.comp.adults_taxable)),
+         Value(static_cast<long long>(in.comp.minors_taxable)),
+         Value(static_cast<long long>(in.comp.minors_exempt)),
+         Value(static_cast<long long>(in.comp.other_exempt)), now_iso()});
+    return s.last_insert_id();
+}
+
+void update_booking(Store& s, const Row& stored, const BookingEntry& in) {
+    long long override_flag = is_synchronised(stored) ? 1 : whole(stored.get("manual_override"));
+    s.run(
+        "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, checkout = ?, "
+        "gross = ?, extra = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
+        "minors_exempt = ?, other_exempt = ?, manual_override = ? WHERE id = ?",
+        {Value(static_cast<long long>(in.property_id)), in.platform, in.guest, in.checkin,
+         in.checkout, in.gross, in.extra, Value(static_cast<long long>(in.comp.guests)),
+         Value(static_cast<long long>(in.comp.adults_taxable)),
+         Value(static_cast<long long>(in.comp.minors_taxable)),
+         Value(static_cast<long long>(in.comp.minors_exempt)),
+         Value(static_cast<long long>(in.comp.other_exempt)), Value(override_flag), stored["id"]});
+}
+
+std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
+    auto r = s.one(
+        "SELECT b.*, p.name AS imm FROM bookings b LEFT JOIN properties p ON p.id = b.property_id "
+        "WHERE b.id = ?",
+        {Value(static_cast<long long>(id))});
+    if (!r) return std::nullopt;
+    const Row& b = *r;
+    BookingFormTexts f;
+    f.property = b.get("imm").text();
+    f.platform = b.get("platform").text();
+    f.guest = b.get("guest").text();
+    f.checkin = b.get("checkin").text();
+    f.checkout = b.get("checkout").text();
+    std::int64_t guests = whole(b.get("guests"));
+    std::string guests_text = guests == 0 ? "1" : std::to_string(guests);
+    f.guests = guests_text;
+    std::int64_t a = whole(b.get("adults_taxable"));
+    std::int64_t mt = whole(b.get("minors_taxable"));
+    std::int64_t me = whole(b.get("minors_exempt"));
+    std::int64_t oe = whole(b.get("other_exempt"));
+    f.adults_taxable = a + mt + me + oe <= 0 ? guests_text : std::to_string(a);
+    f.minors_taxable = std::to_string(mt);
+    f.minors_exempt = std::to_string(me);
+    f.other_exempt = std::to_string(oe);
+    f.gross = plain_amount(b.get("gross"));
+    f.extra = plain_amount(b.get("extra"));
+    return f;
+}
+
+DeletePlan plan_delete(Store& s, const std::vector<std::int64_t>& ids) {
+    DeletePlan p;
+    for (std::int64_t id : ids) {
+        auto r = read_booking(s, id);
+        if (!r) continue;
+        if (is_synchronised(*r))
+            ++p.synchronised;
+        else
+            ++p.manual;
+        p.rows.push_back(std::move(*r));
+    }
+    return p;
+}
+
+std::string delete_question(const DeletePlan& p) {
+    std::string t =
+        "Eliminare " + std::to_string(p.synchronised + p.manual) +
+        " prenotazioni selezionate?\n\nPrenotazioni Lodgify: " + std::to_string(p.synchronised) +
+        "\nPrenotazioni manuali: " + std::to_string(p.manual) + "\n\n";
+    if (p.synchronised > 0)
+        t += "Le prenotazioni Lodgify verranno eliminate SOLO da Varnolt Rorora Rovorez.\n"
+             "Lodgify NON verrà modificato.\n"
+             "Saranno inserite tra le Eliminate localmente e non ricompariranno alla prossima "
+             "sincronizzazione.\n\n";
+    return t + "Procedere?";
+}
+
+DeleteOutcome delete_bookings(Store& s, const DeletePlan& plan) {
+    DeleteOutcome o;
+    for (const Row& r : plan.rows) {
+        if (is_synchronised(r)) {
+            lodgify_ignore_booking(s, r);
+            ++o.ignored;
+        }
+        s.run("DELETE FROM bookings WHERE id = ?", {r["id"]});
+        ++o.deleted;
+    }
+    return o;
+}
+
+std::string delete_log_text(const DeleteOutcome& o) {
+    return "Eliminate localmente " + std::to_string(o.deleted) + " prenotazioni; " +
+           std::to_string(o.ignored) + " provenivano da Lodgify.";
+}
+
+std::string delete_info_text(const DeleteOutcome& o) {
+    return "Prenotazioni eliminate: " + std::to_string(o.deleted) +
+           "\nRegistrate tra le eliminate localmente: " + std::to_string(o.ignored);
+}
+
+}  // namespace rr

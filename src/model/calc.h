@@ -1,0 +1,78 @@
+// The economics of one booking: how the gross splits into city tax,
+// commission, cedolare, property-manager fee, cleaning, extras and net.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/values.h"
+#include "model/settings.h"
+#include "store/value.h"
+
+namespace rr {
+
+class Store;
+
+// The booking columns calc reads, already through num / whole / parse_date.
+struct BookingInput {
+    std::optional<std::int64_t> property_id;
+    double gross = 0;
+    double extra = 0;
+    std::optional<Date> checkin;
+    std::optional<Date> checkout;
+    std::int64_t adults_taxable = 0;
+    std::int64_t minors_taxable = 0;
+    std::int64_t minors_exempt = 0;
+    std::int64_t other_exempt = 0;
+    std::int64_t guests = 1;
+    double city_tax = 0;
+    std::string platform;
+    double manual_platform = 0;
+    double manual_pm = 0;
+
+    // From a `bookings` row; missing columns read as null.
+    static BookingInput from_row(const Row& row);
+};
+
+struct BookingFigures {
+    double gross = 0;
+    double city_tax = 0;
+    double base = 0;
+    double platform = 0;
+    double pm = 0;
+    double pm_percentage = 0;
+    double pm_booking_fixed = 0;
+    double pm_base = 0;
+    std::string pm_mode;
+    std::string pm_basis;
+    double cleaning = 0;
+    double pm_clean = 0;
+    double cedolare = 0;
+    double extra = 0;
+    double net = 0;
+    std::int64_t nights = 0;
+    std::int64_t taxable_nights = 0;
+    std::int64_t taxable_guests = 0;
+    std::int64_t exempt_guests = 0;
+    std::int64_t adults_taxable = 0;
+    std::int64_t minors_taxable = 0;
+    std::int64_t minors_exempt = 0;
+    std::int64_t other_exempt = 0;
+    std::int64_t total_guests = 0;
+};
+
+// Pure: the figures of one booking under the given effective settings.
+BookingFigures calc(const BookingInput& b, const Settings& st);
+
+// Reads the effective settings of the booking's property from the store.
+BookingFigures calc(Store& s, const Row& booking);
+
+// The 24 values as (key, value), in the documented key order.
+std::vector<std::pair<const char*, Value>> fields(const BookingFigures& f);
+nlohmann::ordered_json to_json(const BookingFigures& f);
+
+}  // namespace rr

@@ -1,0 +1,163 @@
+#include "model/property_records.h"
+
+#include <stdexcept>
+
+#include "app/values.h"
+#include "model/settings.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+Notice warn(const char* title, const char* text) { return {Notice::Kind::warning, title, text}; }
+
+// Another apartment (not `except`) whose name matches, ignoring ASCII case;
+// `trimmed` also ignores blanks at both ends of the stored names.
+bool name_taken(Store& s, const std::string& name, std::optional<std::int64_t> except,
+                bool trimmed) {
+    const std::string wanted = ascii_lower(trim(name));
+    bool found = false;
+    s.each("SELECT id, name FROM properties", {}, [&](const Cursor& c) {
+        if (found || (except && c.integer(0) == *except)) return;
+        std::string other(c.text(1));
+        if (trimmed) other = trim(other);
+        if (ascii_lower(other) == wanted) found = true;
+    });
+    return found;
+}
+
+std::string form_text(const Value& v) {
+    if (v.is_null()) return {};
+    if (v.is_number() && num(v) == 0) return {};
+    return v.text();
+}
+
+}  // namespace
+
+const std::vector<std::string>& PropertyFields::keys() {
+    static const std::vector<std::string> k{"name", "address", "owner", "city", "cin",
+                                            "cir",  "manager", "beds",  "notes"};
+    return k;
+}
+
+std::string& PropertyFields::operator[](std::string_view key) {
+    if (key == "name") return name;
+    if (key == "address") return address;
+    if (key == "owner") return owner;
+    if (key == "city") return city;
+    if (key == "cin") return cin;
+    if (key == "cir") return cir;
+    if (key == "manager") return manager;
+    if (key == "beds") return beds;
+    if (key == "notes") return notes;
+    throw std::out_of_range("no property field " + std::string(key));
+}
+
+const std::string& PropertyFields::operator[](std::string_view key) const {
+    return const_cast<PropertyFields&>(*this)[key];
+}
+
+bool is_ciampino(std::string_view city) { return ascii_lower(trim(city)) == "ciampino"; }
+
+std::int64_t beds_of(std::string_view text) { return whole(text); }
+
+PropertyOutcome add_property(Store& s, const PropertyFields& f) {
+    PropertyOutcome out;
+    if (trim(f.name).empty()) {
+        out.notice = warn("Immobili", "Inserisci il nome");
+        return out;
+    }
+    if (name_taken(s, f.name, std::nullopt, true)) {
+        out.notice = warn("Immobili", "Esiste già un altro immobile con questo nome.");
+        return out;
+    }
+    s.run(
+        "INSERT INTO properties (name, address, owner, city, cin, cir, manager, beds, notes) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {f.name, f.address, f.owner, f.city, f.cin, f.cir, f.manager, beds_of(f.beds), f.notes});
+    const std::int64_t id = s.last_insert_id();
+    out.written = true;
+    out.id = id;
+
+    const Row g = setting(s, std::nullopt);
+    const bool ciampino = is_ciampino(f.city);
+    auto code = [&](const char* col, const char* fallback) {
+        std::string t = g.get(col).text();
+        return trim(t).empty() ? std::string(fallback) : t;
+    };
+    s.run(
+        "INSERT OR IGNORE INTO property_settings (property_id, platform, booking_platform, "
+        "airbnb_platform, pm, cedolare, cleaning, city_tax_pppn, tax_exempt_age, tax_max_nights, "
+        "lodgify_children_exempt, pm_mode, pm_basis, pm_fixed_monthly, pm_fixed_booking) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {id, num(g.get("platform")), num(g.get("booking_platform")), num(g.get("airbnb_platform")),
+         num(g.get("pm")), num(g.get("cedolare")), num(g.get("cleaning")),
+         num(g.get("city_tax_pppn")), ciampino ? std::int64_t{10} : whole(g.get("tax_exempt_age")),
+         whole(g.get("tax_max_nights")),
+         ciampino ? std::int64_t{1} : whole(g.get("lodgify_children_exempt")),
+         code("pm_mode", "percentage"), code("pm_basis", "minus_platform"),
+         num(g.get("pm_fixed_monthly")), num(g.get("pm_fixed_booking"))});
+    return out;
+}
+
+PropertyOutcome edit_property(Store& s, const std::vector<std::int64_t>& selected,
+                              const PropertyFields& f) {
+    PropertyOutcome out;
+    if (selected.size() != 1) {
+        out.notice = warn("Modifica immobile", "Seleziona un solo immobile da modificare.");
+        return out;
+    }
+    const std::int64_t id = selected.front();
+    PropertyFields t;
+    for (const std::string& k : PropertyFields::keys()) t[k] = trim(f[k]);
+    if (t.name.empty()) {
+        out.notice = warn("Modifica immobile", "Inserisci il nome dell'immobile.");
+        return out;
+    }
+    if (name_taken(s, t.name, id, false)) {
+        out.notice = warn("Modifica immobile", "Esiste già un altro immobile con questo nome.");
+        return out;
+    }
+    s.run(
+        "UPDATE properties SET name = ?, address = ?, owner = ?, city = ?, cin = ?, cir = ?, "
+        "manager = ?, beds = ?, notes = ? WHERE id = ?",
+        {t.name, t.address, t.owner, t.city, t.cin, t.cir, t.manager, beds_of(t.beds), t.notes,
+         id});
+    if (is_ciampino(t.city))
+        s.run(
+            "UPDATE property_settings SET tax_exempt_age = CASE WHEN tax_exempt_age IS NULL OR "
+            "tax_exempt_age = 0 OR tax_exempt_age = '' THEN 10 ELSE tax_exempt_age END, "
+            "lodgify_children_exempt = 1 WHERE property_id = ?",
+            {id});
+    out.written = true;
+    out.id = id;
+    out.notice = {Notice::Kind::information, "Modifica immobile",
+                  "Immobile aggiornato correttamente."};
+    return out;
+}
+
+void delete_property(Store& s, std::int64_t id) {
+    s.run("DELETE FROM property_settings WHERE property_id = ?", {id});
+    s.run("DELETE FROM properties WHERE id = ?", {id});
+}
+
+LoadOutcome load_property(Store& s, const std::vector<std::int64_t>& selected) {
+    LoadOutcome out;
+    if (selected.empty()) return out;
+    if (selected.size() > 1) {
+        out.notice = warn("Modifica immobile", "Seleziona un solo immobile.");
+        return out;
+    }
+    auto row = s.one(
+        "SELECT name, address, owner, city, cin, cir, manager, beds, notes FROM properties "
+        "WHERE id = ?",
+        {selected.front()});
+    if (!row) return out;
+    PropertyFields f;
+    for (const std::string& k : PropertyFields::keys()) f[k] = form_text((*row)[k]);
+    out.fields = std::move(f);
+    return out;
+}
+
+}  // namespace rr

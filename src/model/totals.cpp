@@ -1,0 +1,219 @@
+#include "model/totals.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+int clamp_int(std::int64_t v) {
+    // Far outside any readable date, so such a year or month matches nothing.
+    constexpr std::int64_t lim = 1'000'000'000;
+    return static_cast<int>(std::clamp<std::int64_t>(v, -lim, lim));
+}
+
+// The year of the date tests: nothing when blank; a text that is no whole
+// number stands for the current year.
+std::optional<int> test_year(const std::string& year, const Date& today) {
+    if (trim(year).empty()) return std::nullopt;
+    if (auto y = reads_whole(year)) return clamp_int(*y);
+    return today.year;
+}
+
+std::optional<int> test_month(const std::string& month, const Date& today) {
+    if (month == ALL_MONTHS) return std::nullopt;
+    if (auto m = reads_whole(month)) return clamp_int(*m);
+    return today.month;
+}
+
+bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int days_in_month(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12) return 31;
+    return m == 2 && leap(y) ? 29 : days[m - 1];
+}
+
+std::optional<Date> contract_limit(const Row& contract, const char* column) {
+    std::string t = contract.get(column).text();
+    if (t.empty()) return std::nullopt;
+    return parse_date(t);
+}
+
+}  // namespace
+
+std::vector<const BookingRec*> filtered_bookings(const Snapshot& snap, const PeriodFilter& f) {
+    auto pid = prop_id(snap.prop_map, f.property);
+    auto positions = snap.booking_index.select(pid, test_year(f.year, snap.today),
+                                               test_month(f.month, snap.today));
+    std::vector<const BookingRec*> out;
+    out.reserve(positions.size());
+    for (auto pos : positions) out.push_back(&snap.bookings[pos]);
+    return out;
+}
+
+std::optional<Row> contract_for_property(const Snapshot& snap, std::optional<std::int64_t> pid) {
+    if (!pid || *pid == 0) return std::nullopt;
+    auto it = snap.contracts.find(*pid);
+    if (it == snap.contracts.end()) return std::nullopt;
+    return it->second;
+}
+
+int months_in_period(const Snapshot& snap, std::optional<std::int64_t> pid,
+                     const std::string& month, const std::string& year) {
+    if (!pid || *pid == 0) return 0;
+    std::optional<Date> start, end;
+    auto it = snap.contracts.find(*pid);
+    if (it != snap.contracts.end()) {
+        start = contract_limit(it->second, "start_date");
+        end = contract_limit(it->second, "end_date");
+    }
+    auto ry = reads_whole(year);
+    int y = ry ? clamp_int(*ry) : snap.today.year;
+    auto counts = [&](int m) {
+        Date first{y, m, 1};
+        Date last{y, m, days_in_month(y, m)};
+        if (start && *start > last) return false;
+        if (end && *end < first) return false;
+        return true;
+    };
+    if (month != ALL_MONTHS) {
+        auto rm = reads_whole(month);
+        int m = rm ? clamp_int(*rm) : snap.today.month;
+        return counts(m) ? 1 : 0;
+    }
+    int n = 0;
+    for (int m = 1; m <= 12; ++m) n += counts(m) ? 1 : 0;
+    return n;
+}
+
+namespace {
+
+double monthly_fixed_of(const Snapshot& snap, std::int64_t pid, const PeriodFilter& f) {
+    const Settings& st = snap.settings(pid);
+    if (!mode_has_monthly(st.mode())) return 0;
+    return st.pm_fixed_monthly * months_in_period(snap, pid, f.month, f.year);
+}
+
+}  // namespace
+
+double pm_monthly_fixed_total(const Snapshot& snap, const PeriodFilter& f) {
+    if (auto pid = prop_id(snap.prop_map, f.property)) return monthly_fixed_of(snap, *pid, f);
+    double sum = 0;
+    for (const auto& [name, id] : snap.prop_map.entries()) sum += monthly_fixed_of(snap, id, f);
+    return sum;
+}
+
+PeriodTotals totals(const Snapshot& snap, const PeriodFilter& f) {
+    PeriodTotals t;
+    auto pid = prop_id(snap.prop_map, f.property);
+    auto year = test_year(f.year, snap.today);
+    auto month = test_month(f.month, snap.today);
+
+    double pct = 0;
+    for (auto pos : snap.booking_index.select(pid, year, month)) {
+        const BookingFigures& b = snap.bookings[pos].figures;
+        t.gross += b.gross;
+        t.city_tax += b.city_tax;
+        t.platform += b.platform;
+        t.pm += b.pm;
+        pct += b.pm_percentage;
+        t.pm_booking_fixed += b.pm_booking_fixed;
+        t.cleaning += b.cleaning;
+        t.pm_clean += b.pm_clean;
+        t.cedolare += b.cedolare;
+        t.extra += b.extra;
+        t.net += b.net;
+    }
+
+    double m_fixed = pm_monthly_fixed_total(snap, f);
+    t.pm_monthly_fixed = m_fixed;
+    t.pm += m_fixed;
+    t.pm_clean += m_fixed;
+    t.net -= m_fixed;
+
+    double owner = 0, by_pm = 0, reduction = 0;
+    for (auto pos : snap.expense_index.select(pid, year, month)) {
+        const ExpenseRec& e = snap.expenses[pos];
+        if (e.by_pm) {
+            by_pm += e.amount;
+            // The manager's expenses on a property come off the percentage fee.
+            if (e.property_id) {
+                const Settings& st = snap.settings(e.property_id);
+                if (mode_has_percentage(st.mode())) reduction += e.amount * st.pm / 100;
+            }
+        } else {
+            owner += e.amount;
+        }
+    }
+    reduction = std::min(reduction, pct);
+
+    t.pm_percentage_gross = pct;
+    t.pm_percentage_reduction = reduction;
+    t.pm_percentage = pct - reduction;
+    t.pm -= reduction;
+    t.pm_clean -= reduction;
+    t.net += reduction;
+
+    t.owner_expenses = owner;
+    t.pm_expenses = by_pm;
+    t.expenses = owner + by_pm;
+
+    t.pm_clean_gross = t.pm_clean;
+    t.pm_clean = std::max(0.0, t.pm_clean_gross - by_pm);
+    t.pm_final = t.pm_clean;
+    t.final = t.net + by_pm - owner;
+    return t;
+}
+
+std::vector<const ExpenseRec*> filtered_expense_rows(const Snapshot& snap, const PeriodFilter& f) {
+    auto pid = prop_id(snap.prop_map, f.property);
+    auto positions = snap.expense_index.select(pid, test_year(f.year, snap.today),
+                                               test_month(f.month, snap.today));
+    std::vector<const ExpenseRec*> out;
+    out.reserve(positions.size());
+    for (auto pos : positions) out.push_back(&snap.expenses[pos]);
+    std::stable_sort(out.begin(), out.end(), [](const ExpenseRec* a, const ExpenseRec* b) {
+        if (a->date != b->date) return a->date > b->date;
+        return a->id > b->id;
+    });
+    return out;
+}
+
+PeriodTotals totals(Store& s, const PeriodFilter& f) { return totals(Snapshot::load(s), f); }
+
+std::vector<std::pair<const char*, double>> fields(const PeriodTotals& t) {
+    return {
+        {"gross", t.gross},
+        {"city_tax", t.city_tax},
+        {"platform", t.platform},
+        {"cedolare", t.cedolare},
+        {"extra", t.extra},
+        {"cleaning", t.cleaning},
+        {"pm_booking_fixed", t.pm_booking_fixed},
+        {"pm_monthly_fixed", t.pm_monthly_fixed},
+        {"pm_percentage_gross", t.pm_percentage_gross},
+        {"pm_percentage_reduction", t.pm_percentage_reduction},
+        {"pm_percentage", t.pm_percentage},
+        {"pm", t.pm},
+        {"pm_clean_gross", t.pm_clean_gross},
+        {"pm_clean", t.pm_clean},
+        {"pm_final", t.pm_final},
+        {"net", t.net},
+        {"owner_expenses", t.owner_expenses},
+        {"pm_expenses", t.pm_expenses},
+        {"expenses", t.expenses},
+        {"final", t.final},
+    };
+}
+
+nlohmann::ordered_json to_json(const PeriodTotals& t) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const auto& [key, v] : fields(t)) j[key] = v;
+    return j;
+}
+
+}  // namespace rr

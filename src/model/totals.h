@@ -1,0 +1,73 @@
+// Selection of the bookings and expenses of a period and their totals.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/values.h"
+#include "model/snapshot.h"
+#include "store/value.h"
+
+namespace rr {
+
+class Store;
+
+struct PeriodFilter {
+    std::string property = ALL;      // a selector's choice
+    std::string month = ALL_MONTHS;  // "Tutti" or "1".."12"
+    std::string year;                // as typed; empty means every year
+};
+
+struct PeriodTotals {
+    double gross = 0;
+    double city_tax = 0;
+    double platform = 0;
+    double cedolare = 0;
+    double extra = 0;
+    double cleaning = 0;
+    double pm_booking_fixed = 0;
+    double pm_monthly_fixed = 0;
+    double pm_percentage_gross = 0;
+    double pm_percentage_reduction = 0;
+    double pm_percentage = 0;
+    double pm = 0;
+    double pm_clean_gross = 0;
+    double pm_clean = 0;
+    double pm_final = 0;
+    double net = 0;
+    double owner_expenses = 0;
+    double pm_expenses = 0;
+    double expenses = 0;
+    double final = 0;
+};
+
+// The bookings of the period, cancelled ones left out, ascending id.
+// Pointers into the snapshot, valid while it lives.
+std::vector<const BookingRec*> filtered_bookings(const Snapshot& snap, const PeriodFilter& f);
+
+// The owner contract of a property, or nothing (also for nothing or 0).
+std::optional<Row> contract_for_property(const Snapshot& snap, std::optional<std::int64_t> pid);
+
+// Months of the period (0 to 12) for which the monthly fixed fee is due.
+int months_in_period(const Snapshot& snap, std::optional<std::int64_t> pid,
+                     const std::string& month, const std::string& year);
+
+double pm_monthly_fixed_total(const Snapshot& snap, const PeriodFilter& f);
+
+PeriodTotals totals(const Snapshot& snap, const PeriodFilter& f);
+
+// The expenses of the period, newest date (as text) first, then highest id.
+std::vector<const ExpenseRec*> filtered_expense_rows(const Snapshot& snap, const PeriodFilter& f);
+
+// Shorthands that read a fresh snapshot first.
+PeriodTotals totals(Store& s, const PeriodFilter& f);
+
+// The 20 values as (key, value), in the documented key order.
+std::vector<std::pair<const char*, double>> fields(const PeriodTotals& t);
+nlohmann::ordered_json to_json(const PeriodTotals& t);
+
+}  // namespace rr

@@ -1,0 +1,417 @@
+#include "ui/bookings_tab.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "app/app.h"
+#include "app/values.h"
+#include "model/totals.h"
+#include "ui/booking_table_model.h"
+#include "ui/dialogs.h"
+#include "ui/style.h"
+
+namespace rr {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string u(const QString& s) { return s.toStdString(); }
+
+// Width of n average characters, as the fields are sized in characters.
+int char_width(const QWidget* w, int n) { return w->fontMetrics().horizontalAdvance('0') * n; }
+
+QLineEdit* entry(QWidget* parent, int chars) {
+    auto* e = new QLineEdit(parent);
+    e->setFixedWidth(char_width(e, chars) + 12);
+    return e;
+}
+
+QComboBox* dropdown(QWidget* parent, int chars) {
+    auto* c = new QComboBox(parent);
+    c->setEditable(false);
+    c->setFixedWidth(char_width(c, chars) + 28);
+    return c;
+}
+
+void set_combo_text(QComboBox* c, const QString& text) {
+    if (text.isEmpty()) {
+        c->setCurrentIndex(-1);
+        return;
+    }
+    int i = c->findText(text, Qt::MatchExactly);
+    c->setCurrentIndex(i);
+}
+
+// A store failure ends the operation with its message instead of the program.
+template <class F>
+void guarded(QWidget* parent, const char* title, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        dialogs::error(parent, QString::fromUtf8(title), QString::fromUtf8(e.what()));
+    }
+}
+
+bool same_filter(const PeriodFilter& a, const PeriodFilter& b) {
+    return a.property == b.property && a.month == b.month && a.year == b.year;
+}
+
+int rows_height(const QTableView* v, int rows) {
+    return v->horizontalHeader()->sizeHint().height() +
+           v->verticalHeader()->defaultSectionSize() * rows + 2 * v->frameWidth() + 2;
+}
+
+}  // namespace
+
+BookingsTab::BookingsTab(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(10, 8, 10, 8);
+    lay->setSpacing(6);
+    build_filter_bar();
+    build_form();
+    build_list();
+    build_summary();
+}
+
+void BookingsTab::build_filter_bar() {
+    auto* bar = new QHBoxLayout();
+    bar->setSpacing(6);
+    bar->addWidget(new QLabel(QStringLiteral("Appartamento:"), this));
+    filter_prop = dropdown(this, 28);
+    // Starts on every apartment; refresh fills in the names and keeps the choice.
+    filter_prop->addItem(QString::fromUtf8(ALL));
+    bar->addWidget(filter_prop);
+    bar->addSpacing(6);
+    bar->addWidget(new QLabel(QStringLiteral("Mese:"), this));
+    filter_month = dropdown(this, 12);
+    filter_month->addItem(QString::fromUtf8(ALL_MONTHS));
+    for (int m = 1; m <= 12; ++m) filter_month->addItem(QString::number(m));
+    bar->addWidget(filter_month);
+    bar->addSpacing(6);
+    bar->addWidget(new QLabel(QStringLiteral("Anno:"), this));
+    filter_year = entry(this, 8);
+    filter_year->setText(QString::number(today().year));
+    bar->addWidget(filter_year);
+    bar->addSpacing(6);
+    refresh_button = new QPushButton(QStringLiteral("Aggiorna elenco"), this);
+    prev_button = new QPushButton(QStringLiteral("Mese precedente"), this);
+    next_button = new QPushButton(QStringLiteral("Mese successivo"), this);
+    pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), this);
+    for (auto* b : {refresh_button, prev_button, next_button, pdf_button}) bar->addWidget(b);
+    bar->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(bar);
+
+    connect(filter_prop, &QComboBox::activated, this, [this] { refresh_bookings(); });
+    connect(filter_month, &QComboBox::activated, this, [this] { refresh_bookings(); });
+    connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_bookings(); });
+    connect(prev_button, &QPushButton::clicked, this, [this] { change_booking_month(-1); });
+    connect(next_button, &QPushButton::clicked, this, [this] { change_booking_month(1); });
+    connect(pdf_button, &QPushButton::clicked, this,
+            [this] { app_.export_pdf_report("bookings"); });
+}
+
+void BookingsTab::build_form() {
+    auto* box = new QFrame(this);
+    box->setObjectName(style::BOX);
+    auto* outer = new QVBoxLayout(box);
+    outer->setContentsMargins(10, 8, 10, 8);
+    outer->setSpacing(6);
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(2);
+
+    bcombo = dropdown(box, 24);
+    e_platform = entry(box, 22);
+    e_guest = entry(box, 22);
+    e_checkin = entry(box, 22);
+    e_checkout = entry(box, 22);
+    e_adults = entry(box, 22);
+    e_minors_taxable = entry(box, 22);
+    e_minors_exempt = entry(box, 22);
+    e_other_exempt = entry(box, 22);
+    e_guests = entry(box, 22);
+    e_gross = entry(box, 22);
+    e_extra = entry(box, 22);
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"Immobile", bcombo},
+        {"Piattaforma", e_platform},
+        {"Ospite", e_guest},
+        {"Check-in", e_checkin},
+        {"Check-out", e_checkout},
+        {"Adulti soggetti", e_adults},
+        {"Minori soggetti", e_minors_taxable},
+        {"Minori esenti", e_minors_exempt},
+        {"Altri esenti", e_other_exempt},
+        {"Totale ospiti", e_guests},
+        {"Incasso lordo", e_gross},
+        {"Spese extra", e_extra},
+    };
+    for (int i = 0; i < 12; ++i) {
+        int row = (i / 4) * 2, col = i % 4;
+        auto* label = new QLabel(QString::fromUtf8(fields[i].first), box);
+        label->setStyleSheet(QStringLiteral("background: transparent;"));
+        grid->addWidget(label, row, col, Qt::AlignLeft | Qt::AlignBottom);
+        grid->addWidget(fields[i].second, row + 1, col, Qt::AlignLeft);
+    }
+    grid->setColumnStretch(4, 1);
+    outer->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout();
+    add_button = new QPushButton(QStringLiteral("Aggiungi prenotazione"), box);
+    edit_button = new QPushButton(QStringLiteral("Modifica selezionata"), box);
+    delete_button = new QPushButton(QStringLiteral("Elimina selezionate"), box);
+    clear_button = new QPushButton(QStringLiteral("Pulisci campi"), box);
+    for (auto* b : {add_button, edit_button, delete_button, clear_button}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    outer->addLayout(buttons);
+    static_cast<QVBoxLayout*>(layout())->addWidget(box);
+
+    connect(add_button, &QPushButton::clicked, this, &BookingsTab::add_book);
+    connect(edit_button, &QPushButton::clicked, this, &BookingsTab::edit_book);
+    connect(delete_button, &QPushButton::clicked, this, &BookingsTab::del_book);
+    connect(clear_button, &QPushButton::clicked, this, &BookingsTab::clear_booking_form);
+    clear_booking_form();
+}
+
+void BookingsTab::build_list() {
+    list = new QTableView(this);
+    model = new BookingTableModel(list);
+    list->setModel(model);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setWordWrap(false);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    auto* h = list->horizontalHeader();
+    h->setSectionsClickable(true);
+    h->setHighlightSections(false);
+    h->setStretchLastSection(false);
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->setSortIndicatorShown(true);
+    for (std::size_t i = 0; i < BOOKING_COLUMNS; ++i)
+        h->resizeSection(static_cast<int>(i), booking_columns()[i].width);
+    show_sort_indicator();
+    list->setMinimumHeight(rows_height(list, 6));
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    static_cast<QVBoxLayout*>(layout())->addWidget(list, 1);
+
+    connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section >= 0 && section < static_cast<int>(BOOKING_COLUMNS))
+            sort_booking_column(QString::fromUtf8(booking_columns()[section].key));
+    });
+    connect(list, &QTableView::doubleClicked, this, [this] { load_selected_booking(); });
+}
+
+void BookingsTab::build_summary() {
+    summary_label = new QLabel(QStringLiteral("Riepilogo mensile"), this);
+    QFont f(QString::fromUtf8(style::FONT), 10);
+    f.setBold(true);
+    summary_label->setFont(f);
+    summary_label->setStyleSheet(
+        QStringLiteral("font-family: \"%1\"; font-size: 10pt; font-weight: bold;")
+            .arg(QString::fromUtf8(style::FONT)));
+    static_cast<QVBoxLayout*>(layout())->addWidget(summary_label);
+
+    summary = new QTableView(this);
+    summary_model = new BookingSummaryModel(summary);
+    summary->setModel(summary_model);
+    summary->setSelectionMode(QAbstractItemView::NoSelection);
+    summary->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    summary->setFocusPolicy(Qt::NoFocus);
+    summary->verticalHeader()->hide();
+    summary->verticalHeader()->setDefaultSectionSize(summary->fontMetrics().height() + 6);
+    summary->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    auto* h = summary->horizontalHeader();
+    h->setStretchLastSection(false);
+    h->setSectionsClickable(false);
+    h->setHighlightSections(false);
+    for (std::size_t i = 0; i < SUMMARY_COLUMNS; ++i)
+        h->resizeSection(static_cast<int>(i), booking_summary_columns()[i].width);
+    summary->setFixedHeight(rows_height(summary, 5));
+    static_cast<QVBoxLayout*>(layout())->addWidget(summary);
+}
+
+PeriodFilter BookingsTab::filter() const {
+    return PeriodFilter{u(filter_prop->currentText()), u(filter_month->currentText()),
+                        u(filter_year->text())};
+}
+
+void BookingsTab::refresh_bookings() {
+    const Snapshot& snap = app_.snapshot();
+    listed_ = filter();
+    std::vector<BookingRec> recs;
+    for (const BookingRec* b : filtered_bookings(snap, *listed_)) recs.push_back(*b);
+    model->set_bookings(std::move(recs), sort_);
+    show_sort_indicator();
+    rebuild_summary(snap);
+}
+
+void BookingsTab::refresh_booking_month_summary() { rebuild_summary(app_.snapshot()); }
+
+void BookingsTab::rebuild_summary(const Snapshot& snap) {
+    summary_model->set_rows(
+        booking_month_summary(snap, u(filter_prop->currentText()), u(filter_year->text())));
+}
+
+void BookingsTab::show_sort_indicator() {
+    list->horizontalHeader()->setSortIndicator(
+        booking_column_index(sort_.col), sort_.desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void BookingsTab::change_booking_month(int delta) {
+    auto [m, y] = rr::change_booking_month(u(filter_month->currentText()), u(filter_year->text()),
+                                           delta, today());
+    filter_month->setCurrentText(q(m));
+    filter_year->setText(q(y));
+    refresh_bookings();
+}
+
+void BookingsTab::sort_booking_column(const QString& col) {
+    if (booking_column_index(u(col)) < 0) return;
+    sort_.click(u(col));
+    // Only a refresh changes the stored bookings, so with the filter as it
+    // was the listed ones are current: sorting them again spares a reload.
+    if (listed_ && same_filter(*listed_, filter())) {
+        model->resort(sort_);
+        show_sort_indicator();
+        return;
+    }
+    refresh_bookings();
+}
+
+BookingFormTexts BookingsTab::form_texts() const {
+    BookingFormTexts f;
+    f.property = u(bcombo->currentText());
+    f.platform = u(e_platform->text());
+    f.guest = u(e_guest->text());
+    f.checkin = u(e_checkin->text());
+    f.checkout = u(e_checkout->text());
+    f.adults_taxable = u(e_adults->text());
+    f.minors_taxable = u(e_minors_taxable->text());
+    f.minors_exempt = u(e_minors_exempt->text());
+    f.other_exempt = u(e_other_exempt->text());
+    f.guests = u(e_guests->text());
+    f.gross = u(e_gross->text());
+    f.extra = u(e_extra->text());
+    return f;
+}
+
+void BookingsTab::set_form_texts(const BookingFormTexts& f) {
+    set_combo_text(bcombo, q(f.property));
+    e_platform->setText(q(f.platform));
+    e_guest->setText(q(f.guest));
+    e_checkin->setText(q(f.checkin));
+    e_checkout->setText(q(f.checkout));
+    e_adults->setText(q(f.adults_taxable));
+    e_minors_taxable->setText(q(f.minors_taxable));
+    e_minors_exempt->setText(q(f.minors_exempt));
+    e_other_exempt->setText(q(f.other_exempt));
+    e_guests->setText(q(f.guests));
+    e_gross->setText(q(f.gross));
+    e_extra->setText(q(f.extra));
+}
+
+std::vector<std::int64_t> BookingsTab::selected_ids() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : list->selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::int64_t> ids;
+    for (int r : rows)
+        if (std::int64_t id = model->id_at(r)) ids.push_back(id);
+    return ids;
+}
+
+void BookingsTab::clear_booking_form() { set_form_texts(default_booking_form()); }
+
+void BookingsTab::add_book() {
+    guarded(this, "Prenotazioni", [&] {
+        auto read =
+            read_booking_form(form_texts(), app_.prop_id(bcombo->currentText()), FormAction::add);
+        if (auto* p = std::get_if<FormProblem>(&read)) {
+            dialogs::warning(this, q(p->title), q(p->text));
+            return;
+        }
+        insert_booking(app_.s, std::get<BookingEntry>(read));
+        app_.refresh();
+        clear_booking_form();
+    });
+}
+
+void BookingsTab::load_selected_booking() {
+    auto ids = selected_ids();
+    if (ids.empty()) return;
+    if (ids.size() > 1) {
+        dialogs::warning(this, QStringLiteral("Modifica prenotazione"),
+                         QStringLiteral("Per modificare seleziona una sola prenotazione."));
+        return;
+    }
+    guarded(this, "Modifica prenotazione", [&] {
+        if (auto f = booking_form_texts(app_.s, ids.front())) set_form_texts(*f);
+    });
+}
+
+void BookingsTab::edit_book() {
+    auto ids = selected_ids();
+    if (ids.size() != 1) {
+        dialogs::warning(this, QStringLiteral("Modifica prenotazione"),
+                         QStringLiteral("Seleziona una sola prenotazione da modificare."));
+        return;
+    }
+    guarded(this, "Modifica prenotazione", [&] {
+        auto stored = read_booking(app_.s, ids.front());
+        if (!stored) return;
+        auto read =
+            read_booking_form(form_texts(), app_.prop_id(bcombo->currentText()), FormAction::edit);
+        if (auto* p = std::get_if<FormProblem>(&read)) {
+            dialogs::warning(this, q(p->title), q(p->text));
+            return;
+        }
+        if (is_synchronised(*stored) &&
+            !dialogs::ask_yes_no(this, QString::fromUtf8(LODGIFY_EDIT_TITLE),
+                                 QString::fromUtf8(LODGIFY_EDIT_QUESTION)))
+            return;
+        update_booking(app_.s, *stored, std::get<BookingEntry>(read));
+        app_.refresh();
+        clear_booking_form();
+        dialogs::information(this, QStringLiteral("Modifica prenotazione"),
+                             QStringLiteral("Prenotazione aggiornata correttamente."));
+    });
+}
+
+void BookingsTab::del_book() {
+    auto ids = selected_ids();
+    if (ids.empty()) {
+        dialogs::warning(this, QStringLiteral("Elimina prenotazioni"),
+                         QStringLiteral("Seleziona almeno una prenotazione."));
+        return;
+    }
+    guarded(this, "Elimina prenotazioni", [&] {
+        DeletePlan plan = plan_delete(app_.s, ids);
+        if (plan.rows.empty()) return;
+        if (!dialogs::ask_yes_no(this, QStringLiteral("Elimina prenotazioni"),
+                                 q(delete_question(plan))))
+            return;
+        DeleteOutcome out = delete_bookings(app_.s, plan);
+        app_.refresh();
+        clear_booking_form();
+        app_.lodgify_log("OK", delete_log_text(out));
+        dialogs::information(this, QStringLiteral("Elimina prenotazioni"),
+                             q(delete_info_text(out)));
+    });
+}
+
+}  // namespace rr

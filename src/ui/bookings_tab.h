@@ -1,0 +1,101 @@
+// The "Prenotazioni / Incassi" tab: filter bar, booking entry form, booking
+// list and monthly summary.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/booking_list.h"
+#include "model/booking_records.h"
+#include "model/totals.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace rr {
+
+class App;
+class BookingTableModel;
+class BookingSummaryModel;
+
+class BookingsTab : public QWidget {
+    Q_OBJECT
+
+  public:
+    BookingsTab(App& app, QWidget* parent);
+
+    // The form as typed, and filling it.
+    BookingFormTexts form_texts() const;
+    void set_form_texts(const BookingFormTexts& f);
+
+    // Ids of the selected list rows, top to bottom.
+    std::vector<std::int64_t> selected_ids() const;
+    const BookingSort& sort_state() const { return sort_; }
+
+    // Filter bar.
+    QComboBox* filter_prop = nullptr;
+    QComboBox* filter_month = nullptr;
+    QLineEdit* filter_year = nullptr;
+    QPushButton* refresh_button = nullptr;
+    QPushButton* prev_button = nullptr;
+    QPushButton* next_button = nullptr;
+    QPushButton* pdf_button = nullptr;
+
+    // Entry form.
+    QComboBox* bcombo = nullptr;
+    QLineEdit* e_platform = nullptr;
+    QLineEdit* e_guest = nullptr;
+    QLineEdit* e_checkin = nullptr;
+    QLineEdit* e_checkout = nullptr;
+    QLineEdit* e_adults = nullptr;
+    QLineEdit* e_minors_taxable = nullptr;
+    QLineEdit* e_minors_exempt = nullptr;
+    QLineEdit* e_other_exempt = nullptr;
+    QLineEdit* e_guests = nullptr;
+    QLineEdit* e_gross = nullptr;
+    QLineEdit* e_extra = nullptr;
+    QPushButton* add_button = nullptr;
+    QPushButton* edit_button = nullptr;
+    QPushButton* delete_button = nullptr;
+    QPushButton* clear_button = nullptr;
+
+    QTableView* list = nullptr;
+    BookingTableModel* model = nullptr;
+    QLabel* summary_label = nullptr;
+    QTableView* summary = nullptr;
+    BookingSummaryModel* summary_model = nullptr;
+
+  public slots:
+    void refresh_bookings();
+    void refresh_booking_month_summary();
+    void change_booking_month(int delta);
+    void sort_booking_column(const QString& col);
+
+    void add_book();
+    void edit_book();
+    void del_book();
+    void clear_booking_form();
+    void load_selected_booking();
+
+  private:
+    void build_filter_bar();
+    void build_form();
+    void build_list();
+    void build_summary();
+    PeriodFilter filter() const;
+    void rebuild_summary(const Snapshot& snap);
+    void show_sort_indicator();
+
+    App& app_;
+    BookingSort sort_;
+    // The filter of the bookings now listed.
+    std::optional<PeriodFilter> listed_;
+};
+
+}  // namespace rr

@@ -1,0 +1,107 @@
+#include "ui/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <deque>
+
+namespace rr::dialogs {
+
+namespace {
+
+struct TestState {
+    bool on = false;
+    std::deque<bool> answers;
+    std::deque<QString> files;
+    std::vector<Shown> shown;
+};
+
+TestState& state() {
+    static TestState st;
+    return st;
+}
+
+void record(const QString& kind, const QString& title, const QString& text) {
+    state().shown.push_back({kind, title, text, QString()});
+}
+
+void box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox mb(icon, title, text, QMessageBox::Ok, parent);
+    mb.exec();
+}
+
+}  // namespace
+
+void warning(QWidget* parent, const QString& title, const QString& text) {
+    if (state().on) return record("warning", title, text);
+    box(parent, QMessageBox::Warning, title, text);
+}
+
+void information(QWidget* parent, const QString& title, const QString& text) {
+    if (state().on) return record("information", title, text);
+    box(parent, QMessageBox::Information, title, text);
+}
+
+void error(QWidget* parent, const QString& title, const QString& text) {
+    if (state().on) return record("error", title, text);
+    box(parent, QMessageBox::Critical, title, text);
+}
+
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
+    if (state().on) {
+        record("question", title, text);
+        if (state().answers.empty()) return false;
+        bool yes = state().answers.front();
+        state().answers.pop_front();
+        return yes;
+    }
+    QMessageBox mb(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = mb.addButton(QString::fromUtf8("Sì"), QMessageBox::YesRole);
+    QPushButton* no = mb.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    mb.setDefaultButton(yes);
+    mb.setEscapeButton(no);
+    mb.exec();
+    return mb.clickedButton() == yes;
+}
+
+namespace {
+
+QString next_file(const QString& kind, const QString& title, const QString& text,
+                  const QString& filter) {
+    state().shown.push_back({kind, title, text, filter});
+    if (state().files.empty()) return {};
+    QString f = state().files.front();
+    state().files.pop_front();
+    return f;
+}
+
+}  // namespace
+
+QString open_file(QWidget* parent, const QString& title, const QString& filter) {
+    if (state().on) return next_file("open", title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
+                  const QString& filter) {
+    if (state().on) return next_file("save", title, suggested_name, filter);
+    return QFileDialog::getSaveFileName(parent, title, suggested_name, filter);
+}
+
+void set_test_mode(bool on) {
+    state().on = on;
+    if (!on) {
+        state().answers.clear();
+        state().files.clear();
+    }
+}
+
+void queue_answer(bool yes) { state().answers.push_back(yes); }
+
+void queue_file(const QString& path) { state().files.push_back(path); }
+
+const std::vector<Shown>& shown() { return state().shown; }
+
+void clear_shown() { state().shown.clear(); }
+
+}  // namespace rr::dialogs

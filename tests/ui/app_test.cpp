@@ -1,0 +1,214 @@
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <fstream>
+#include <random>
+
+#include "app/gui_main.h"
+#include "app_fixture.h"
+
+namespace rr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AppFixture;
+
+QStringList tab_titles(QTabWidget* nb) {
+    QStringList out;
+    for (int i = 0; i < nb->count(); ++i) out << nb->tabText(i);
+    return out;
+}
+
+class AppTest : public AppFixture {
+  protected:
+    // Every selector that refresh fills; the ones no tab has built yet get a
+    // stand-in so that the rules can be checked for all of them.
+    void build_missing_selectors() {
+        for (QComboBox** cb : {&app->dcombo, &app->eviewcombo, &app->ecombo, &app->pmcombo,
+                               &app->rcombo, &app->setcombo, &app->bfilter_prop_cb, &app->bcombo})
+            if (!*cb) *cb = new QComboBox(window.get());
+    }
+    std::vector<QComboBox*> view_selectors() {
+        return {app->dcombo, app->eviewcombo, app->pmcombo,
+                app->rcombo, app->setcombo,   app->bfilter_prop_cb};
+    }
+};
+
+TEST_F(AppTest, WindowHasTitleSizesHeaderAndTabsInOrder) {
+    EXPECT_EQ(window->windowTitle(), "Varnolt Rorora Rovorez 3.0.2");
+    EXPECT_EQ(window->size(), QSize(1380, 860));
+    EXPECT_EQ(window->minimumSize(), QSize(1150, 720));
+    ASSERT_TRUE(app->nb);
+    EXPECT_EQ(
+        tab_titles(app->nb),
+        (QStringList{"Dashboard", "Immobili", "Prenotazioni / Incassi", "Spese", "Property Manager",
+                     "Report", "Impostazioni", "Contratti proprietari", "Channel Manager"}));
+    QWidget* frames[] = {app->tdash, app->tprop, app->tbook,     app->texp,     app->tpm,
+                         app->trep,  app->tset,  app->tcontract, app->tchannels};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(app->nb->widget(i), frames[i]) << i;
+    ASSERT_TRUE(app->channels_nb);
+    EXPECT_EQ(tab_titles(app->channels_nb), (QStringList{"Lodgify", "Altri Channel Manager"}));
+    EXPECT_EQ(app->channels_nb->widget(0), app->tlod);
+    EXPECT_EQ(app->channels_nb->widget(1), app->tchannels_other);
+
+    QStringList labels;
+    for (QLabel* l : window->findChildren<QLabel*>()) labels << l->text();
+    EXPECT_TRUE(labels.contains("Varnolt Rorora Rovorez 3.0.2"));
+    EXPECT_TRUE(
+        labels.contains("Dashboard, report e impostazioni separabili per ogni appartamento"));
+}
+
+TEST_F(AppTest, EmptyDatabaseShowsOnlyTheFixedChoices) {
+    build_missing_selectors();
+    app->refresh();
+    for (QComboBox* cb : view_selectors()) {
+        EXPECT_EQ(choices(cb), QStringList{"Tutti gli appartamenti"});
+    }
+    EXPECT_EQ(choices(app->ecombo), QStringList{"Spesa generale"});
+    EXPECT_TRUE(choices(app->bcombo).isEmpty());
+    EXPECT_EQ(app->bcombo->currentText(), "");
+    ASSERT_TRUE(app->pt);
+    EXPECT_EQ(app->pt->model()->rowCount(), 0);
+}
+
+TEST_F(AppTest, SelectorsFollowARenameWhileAChosenOldNameStaysShown) {
+    build_missing_selectors();
+    std::int64_t beta = insert_property("Beta");
+    insert_property("Delta");
+    insert_property("Carlo");
+    app->refresh();
+    EXPECT_EQ(choices(app->dcombo),
+              (QStringList{"Tutti gli appartamenti", "Beta", "Carlo", "Delta"}));
+    app->dcombo->setCurrentText("Beta");
+    app->bcombo->setCurrentText("Beta");
+    app->rcombo->setCurrentText("Delta");
+    app->pmcombo->setCurrentText("Tutti gli appartamenti");
+    app->setcombo->setCurrentIndex(-1);
+
+    store->run("UPDATE properties SET name = 'Alfa' WHERE id = ?", {beta});
+    app->refresh();
+
+    const QStringList all{"Tutti gli appartamenti", "Alfa", "Carlo", "Delta"};
+    for (QComboBox* cb : view_selectors()) EXPECT_EQ(choices(cb), all);
+    EXPECT_EQ(choices(app->bcombo), (QStringList{"Alfa", "Carlo", "Delta"}));
+    EXPECT_EQ(choices(app->ecombo), (QStringList{"Spesa generale", "Alfa", "Carlo", "Delta"}));
+    EXPECT_EQ(app->dcombo->currentText(), "Beta");
+    EXPECT_EQ(app->bcombo->currentText(), "Beta");
+    EXPECT_EQ(app->rcombo->currentText(), "Delta");
+    EXPECT_EQ(app->pmcombo->currentText(), "Tutti gli appartamenti");
+    EXPECT_EQ(app->setcombo->currentText(), "") << "no choice made, none imposed";
+    // The old name means no apartment any more.
+    EXPECT_FALSE(app->prop_id(app->dcombo->currentText()));
+    EXPECT_EQ(app->prop_id("Alfa"), beta);
+
+    // Once another name is chosen the old one is gone for good.
+    app->dcombo->setCurrentText("Carlo");
+    app->refresh();
+    EXPECT_EQ(app->dcombo->count(), 4);
+    EXPECT_EQ(app->dcombo->currentText(), "Carlo");
+}
+
+TEST_F(AppTest, PropertiesTableListsApartmentsByName) {
+    insert_property("b");
+    insert_property("B");
+    insert_property("A");
+    app->refresh();
+    QAbstractItemModel* m = app->pt->model();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->index(0, 1).data().toString(), "A");
+    EXPECT_EQ(m->index(1, 1).data().toString(), "B");
+    EXPECT_EQ(m->index(2, 1).data().toString(), "b");
+    EXPECT_EQ(m->index(0, 0).data().toString(), "3");
+}
+
+TEST_F(AppTest, SnapshotIsReadOnceDuringARefreshAndFreshOutsideIt) {
+    const Snapshot* first = &app->snapshot();
+    EXPECT_TRUE(first->properties.empty());
+    insert_property("A");
+    EXPECT_EQ(app->snapshot().properties.size(), 1u);
+}
+
+TEST(StartUp, OpensTheWindowOnAFreshDataFolder) {
+    test::TempDir dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    dialogs::clear_shown();
+    EXPECT_EQ(start_gui(*qApp, false), 0);
+    EXPECT_TRUE(dialogs::shown().empty());
+    EXPECT_TRUE(fs::exists(dir / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db"));
+}
+
+TEST(StartUp, ANonDatabaseFileStopsTheStartWithAnErrorAndStaysUntouched) {
+    test::TempDir dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const fs::path folder = dir / "Varnolt" / "Rorora Rovorez";
+    fs::create_directories(folder);
+    const fs::path db = folder / "rorora_rovorez.db";
+    std::string bytes(8192, '\0');
+    std::mt19937 gen(42);
+    for (char& c : bytes) c = static_cast<char>(gen() & 0xff);
+    std::ofstream(db, std::ios::binary).write(bytes.data(), bytes.size());
+
+    dialogs::clear_shown();
+    const int windows_before = QApplication::topLevelWidgets().size();
+    EXPECT_NE(start_gui(*qApp, false), 0);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows_before);
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    const dialogs::Shown& d = dialogs::shown()[0];
+    EXPECT_EQ(d.kind, "error");
+    EXPECT_EQ(d.title, "Varnolt Rorora Rovorez");
+    const QString head =
+        "Impossibile aprire il database:\n" + QString::fromStdString(db.string()) + "\n\n";
+    EXPECT_TRUE(d.text.startsWith(head)) << d.text.toStdString();
+    EXPECT_GT(d.text.size(), head.size());
+
+    std::ifstream in(db, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    dialogs::clear_shown();
+}
+
+TEST(StartUp, AFolderThatCannotBeCreatedStopsTheStartWithAnError) {
+    test::TempDir dir;
+    const fs::path blocker = dir / "not-a-folder";
+    std::ofstream(blocker) << "x";
+    test::ScopedEnv env("LOCALAPPDATA", blocker.string());
+    dialogs::clear_shown();
+    EXPECT_EQ(start_gui(*qApp, false), 1);
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    EXPECT_EQ(dialogs::shown()[0].kind, "error");
+    EXPECT_TRUE(dialogs::shown()[0].text.contains(QString::fromStdString(
+        (blocker / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db").string())));
+    dialogs::clear_shown();
+}
+
+TEST(Dialogs, TestModeRecordsAndAnswersFromTheQueues) {
+    dialogs::clear_shown();
+    dialogs::queue_answer(true);
+    dialogs::queue_answer(false);
+    EXPECT_TRUE(dialogs::ask_yes_no(nullptr, "T", "Q1"));
+    EXPECT_FALSE(dialogs::ask_yes_no(nullptr, "T", "Q2"));
+    EXPECT_FALSE(dialogs::ask_yes_no(nullptr, "T", "Q3")) << "No when nothing is queued";
+    dialogs::queue_file("/tmp/a.pdf");
+    EXPECT_EQ(dialogs::save_file(nullptr, "Salva", "report.pdf", "PDF (*.pdf)"), "/tmp/a.pdf");
+    EXPECT_EQ(dialogs::open_file(nullptr, "Apri", "CSV (*.csv)"), "") << "cancel when none queued";
+    dialogs::warning(nullptr, "W", "w");
+    dialogs::information(nullptr, "I", "i");
+    dialogs::error(nullptr, "E", "e");
+    const auto& s = dialogs::shown();
+    ASSERT_EQ(s.size(), 8u);
+    EXPECT_EQ(s[0].kind, "question");
+    EXPECT_EQ(s[2].text, "Q3");
+    EXPECT_EQ(s[3].kind, "save");
+    EXPECT_EQ(s[3].text, "report.pdf");
+    EXPECT_EQ(s[3].filter, "PDF (*.pdf)");
+    EXPECT_EQ(s[4].kind, "open");
+    EXPECT_EQ(s[4].filter, "CSV (*.csv)");
+    EXPECT_EQ(s[5].kind, "warning");
+    EXPECT_EQ(s[6].kind, "information");
+    EXPECT_EQ(s[7].kind, "error");
+    EXPECT_EQ(s[7].title, "E");
+    dialogs::clear_shown();
+}
+
+}  // namespace
+}  // namespace rr
