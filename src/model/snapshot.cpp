@@ -14,13 +14,17 @@ namespace {
 std::string cell_text(const Cursor& c, int i) { return std::string(c.text(i)); }
 
 std::optional<std::int64_t> cell_id(const Cursor& c, int i) {
-    if (c.is_null(i)) return std::nullopt;
-    return c.integer(i);
+    Value v = c.value(i);
+    if (v.is_null()) return std::nullopt;
+    return whole(v);
 }
 
-std::size_t count(Store& s, const std::string& table) {
-    auto r = s.one("SELECT count(*) AS n FROM " + table);
-    return r ? static_cast<std::size_t>(std::max<std::int64_t>(0, whole(r->get("n")))) : 0;
+// Room for every row: ids only grow, so the highest id is an upper bound
+// that, unlike count(*), is read without a scan.
+std::size_t room_for(Store& s, const std::string& table) {
+    auto r = s.one("SELECT max(id) AS n FROM " + table);
+    std::int64_t n = r ? whole(r->get("n")) : 0;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, 5'000'000));
 }
 
 }  // namespace
@@ -28,6 +32,11 @@ std::size_t count(Store& s, const std::string& table) {
 bool is_cancelled_status(std::string_view status) {
     std::string s = ascii_lower(status);
     return s == "cancelled" || s == "canceled" || s == "declined" || s == "deleted" || s == "trash";
+}
+
+void PeriodIndex::reserve(std::size_t n) {
+    all_.reserve(n);
+    dated_.reserve(n);
 }
 
 void PeriodIndex::add(std::uint32_t pos, std::optional<std::int64_t> pid,
@@ -98,7 +107,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
     for (auto& r : s.all("SELECT * FROM owner_contracts"))
         snap.contracts[whole(r.get("property_id"))] = std::move(r);
 
-    snap.bookings.reserve(count(s, "bookings"));
+    snap.bookings.reserve(room_for(s, "bookings"));
     s.each(
         "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
         " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
@@ -132,13 +141,14 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
             in.manual_pm = c.number(15);
             b.figures = calc(in, snap.settings(b.property_id));
         });
+    snap.booking_index.reserve(snap.bookings.size());
     for (std::size_t i = 0; i < snap.bookings.size(); ++i) {
         const BookingRec& b = snap.bookings[i];
         if (!b.cancelled)
             snap.booking_index.add(static_cast<std::uint32_t>(i), b.property_id, b.input.checkin);
     }
 
-    snap.expenses.reserve(count(s, "expenses"));
+    snap.expenses.reserve(room_for(s, "expenses"));
     s.each(
         "SELECT id, property_id, date, category, description, amount, charged_to"
         " FROM expenses ORDER BY id",
@@ -155,6 +165,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
             e.by_pm = ascii_lower(e.charged_to) == "pm";
             e.when = parse_date(e.date);
         });
+    snap.expense_index.reserve(snap.expenses.size());
     for (std::size_t i = 0; i < snap.expenses.size(); ++i) {
         const ExpenseRec& e = snap.expenses[i];
         snap.expense_index.add(static_cast<std::uint32_t>(i), e.property_id, e.when);

@@ -50,6 +50,7 @@ struct ExpenseRec {
 // date, so a period is picked without scanning every record.
 class PeriodIndex {
   public:
+    void reserve(std::size_t n);
     void add(std::uint32_t pos, std::optional<std::int64_t> pid, std::optional<Date> date);
 
     // Positions of the rows that pass the property test (when pid is given)

@@ -14,12 +14,6 @@ void BookingTableModel::set_bookings(std::vector<BookingRec> recs, const Booking
     endResetModel();
 }
 
-void BookingTableModel::resort(const BookingSort& sort) {
-    beginResetModel();
-    sort_bookings(order_, sort);
-    endResetModel();
-}
-
 int BookingTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }

@@ -21,7 +21,6 @@ class BookingTableModel : public QAbstractTableModel {
     // Takes the listed bookings (any order) and shows them sorted.
     void set_bookings(std::vector<BookingRec> recs, const BookingSort& sort);
     // Shows the same bookings in another order.
-    void resort(const BookingSort& sort);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

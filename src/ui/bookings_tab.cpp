@@ -64,10 +64,6 @@ void guarded(QWidget* parent, const char* title, F&& f) {
     }
 }
 
-bool same_filter(const PeriodFilter& a, const PeriodFilter& b) {
-    return a.property == b.property && a.month == b.month && a.year == b.year;
-}
-
 int rows_height(const QTableView* v, int rows) {
     return v->horizontalHeader()->sizeHint().height() +
            v->verticalHeader()->defaultSectionSize() * rows + 2 * v->frameWidth() + 2;
@@ -252,9 +248,8 @@ PeriodFilter BookingsTab::filter() const {
 
 void BookingsTab::refresh_bookings() {
     const Snapshot& snap = app_.snapshot();
-    listed_ = filter();
     std::vector<BookingRec> recs;
-    for (const BookingRec* b : filtered_bookings(snap, *listed_)) recs.push_back(*b);
+    for (const BookingRec* b : filtered_bookings(snap, filter())) recs.push_back(*b);
     model->set_bookings(std::move(recs), sort_);
     show_sort_indicator();
     rebuild_summary(snap);
@@ -283,13 +278,8 @@ void BookingsTab::change_booking_month(int delta) {
 void BookingsTab::sort_booking_column(const QString& col) {
     if (booking_column_index(u(col)) < 0) return;
     sort_.click(u(col));
-    // Only a refresh changes the stored bookings, so with the filter as it
-    // was the listed ones are current: sorting them again spares a reload.
-    if (listed_ && same_filter(*listed_, filter())) {
-        model->resort(sort_);
-        show_sort_indicator();
-        return;
-    }
+    // Always reread: a scheduled import from the command line may have
+    // changed the bookings since the list was drawn.
     refresh_bookings();
 }
 

@@ -95,7 +95,6 @@ class BookingsTab : public QWidget {
     App& app_;
     BookingSort sort_;
     // The filter of the bookings now listed.
-    std::optional<PeriodFilter> listed_;
 };
 
 }  // namespace rr

@@ -479,3 +479,63 @@ TEST(Totals, SumsOfBookingFigures) {
 
 }  // namespace
 }  // namespace rr
+
+namespace rr {
+namespace {
+
+// The period tests written out plainly, to check the indexed selection.
+bool passes(const std::optional<Date>& d, const PeriodFilter& f, const Date& today) {
+    if (!d) return true;
+    if (!trim(f.year).empty()) {
+        auto y = reads_whole(f.year);
+        if (d->year != (y ? *y : today.year)) return false;
+    }
+    if (f.month != "Tutti") {
+        auto m = reads_whole(f.month);
+        if (d->month != (m ? *m : today.month)) return false;
+    }
+    return true;
+}
+
+TEST(FilteredBookings, IndexedSelectionMatchesPlainScan) {
+    test::ModelDb db;
+    std::vector<std::int64_t> pids = {db.property("A"), db.property("B"), db.property("C")};
+    const char* dates[] = {"2023-01-05", "",           "05/01/2024", "2024-02-30", "2024-1-9",
+                           "2024-12-31", "31/12/2023", "x",          "2025-06-01", "2024-06-15"};
+    const char* statuses[] = {"", "Cancelled", "pending"};
+    for (int i = 0; i < 120; ++i) {
+        std::int64_t pid = i % 7 == 0 ? 999 : pids[static_cast<std::size_t>(i) % 3];
+        db.booking(pid, {{"gross", 10 + i},
+                         {"checkin", dates[(i * 7) % 10]},
+                         {"external_status", statuses[i % 11 == 0 ? 1 : (i % 2) * 2]}});
+        db.expense(i % 5 == 0 ? Value() : Value(pids[static_cast<std::size_t>(i) % 3]),
+                   dates[(i * 3) % 10], 1 + i, i % 2 ? "pm" : "owner");
+    }
+    Snapshot snap = Snapshot::load(db.store(), TODAY);
+    for (const char* prop : {ALL, "A", "C", "Z"}) {
+        for (const char* month : {"Tutti", "1", "6", "12"}) {
+            for (const char* year : {"", "2024", "2023", "20x4", "1999"}) {
+                PeriodFilter f{prop, month, year};
+                auto pid = prop_id(snap.prop_map, prop);
+                std::vector<std::int64_t> want, got;
+                for (const auto& b : snap.bookings)
+                    if (!b.cancelled && (!pid || b.property_id == pid) &&
+                        passes(parse_date(b.checkin), f, TODAY))
+                        want.push_back(b.id);
+                for (const auto* b : filtered_bookings(snap, f)) got.push_back(b->id);
+                EXPECT_EQ(got, want) << prop << " " << month << " " << year;
+
+                double owner = 0;
+                for (const auto& e : snap.expenses)
+                    if ((!pid || e.property_id == pid) && !e.by_pm &&
+                        passes(parse_date(e.date), f, TODAY))
+                        owner += e.amount;
+                EXPECT_DOUBLE_EQ(totals(snap, f).owner_expenses, owner)
+                    << prop << " " << month << " " << year;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rr
