@@ -46,8 +46,8 @@ Key create_key(const fs::path& file) {
     tmp += ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw std::runtime_error("impossibile scrivere " + tmp.string());
-    bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
-              ::fsync(fd) == 0;
+    bool ok =
+        ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
     ::close(fd);
     // link() refuses to replace a key another process wrote meanwhile.
     if (!ok || ::link(tmp.c_str(), file.c_str()) != 0) {
@@ -116,8 +116,7 @@ std::string CredentialVault::unprotect(std::string_view stored) const {
     std::string plain(len - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
     int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
                                         box.data() + crypto_secretbox_NONCEBYTES,
-                                        len - crypto_secretbox_NONCEBYTES, box.data(),
-                                        key->data());
+                                        len - crypto_secretbox_NONCEBYTES, box.data(), key->data());
     sodium_memzero(key->data(), key->size());
     if (rc != 0) return {};
     return plain;

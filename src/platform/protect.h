@@ -14,7 +14,7 @@ inline constexpr std::string_view PROTECTED_PREFIX = "rrsec1:";
 std::filesystem::path default_key_file();
 
 class CredentialVault {
-public:
+  public:
     explicit CredentialVault(std::filesystem::path key_file = default_key_file());
 
     // Empty stays empty; anything else becomes PROTECTED_PREFIX + base64.
@@ -28,7 +28,7 @@ public:
 
     static bool is_protected(std::string_view stored);
 
-private:
+  private:
     std::filesystem::path key_file_;
 };
 

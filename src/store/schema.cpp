@@ -86,7 +86,8 @@ void step_lodgify_settings(Store& s) {
         "(id, api_key, base_url, auto_sync, days_past, days_future, last_sync) "
         "VALUES (1, '', ?, 0, 3650, 730, '')",
         {LODGIFY_BASE_URL});
-    s.run("UPDATE lodgify_settings SET days_past = 3650 WHERE days_past IS NULL OR days_past < 3650");
+    s.run(
+        "UPDATE lodgify_settings SET days_past = 3650 WHERE days_past IS NULL OR days_past < 3650");
 }
 
 void step_integration_tables(Store& s) {
@@ -143,7 +144,9 @@ void step_expenses(Store& s) {
         "id INTEGER PRIMARY KEY AUTOINCREMENT, property_id INTEGER, date TEXT, category TEXT, "
         "description TEXT, amount REAL)");
     s.addcol("expenses", "charged_to", "TEXT DEFAULT 'owner'");
-    s.run("UPDATE expenses SET charged_to = 'owner' WHERE charged_to IS NULL OR trim(charged_to) = ''");
+    s.run(
+        "UPDATE expenses SET charged_to = 'owner' WHERE charged_to IS NULL OR trim(charged_to) = "
+        "''");
 }
 
 void step_city_taxes(Store& s) {
@@ -222,19 +225,19 @@ void step_ciampino(Store& s) {
 }  // namespace
 
 void migrate(Store& s) {
-    step_properties(s);               // 1
-    step_settings(s);                 // 2
-    step_bookings(s);                 // 3, 4
-    step_lodgify_settings(s);         // 5
-    step_integration_tables(s);       // 6
-    step_channel_seed(s);             // 7
-    step_expenses(s);                 // 8
-    step_city_taxes(s);               // 9
-    step_owner_contracts(s);          // 10
-    step_property_settings(s);        // 11
-    step_seed_property_settings(s);   // 12
-    step_default_codes(s);            // 13
-    step_ciampino(s);                 // 14
+    step_properties(s);              // 1
+    step_settings(s);                // 2
+    step_bookings(s);                // 3, 4
+    step_lodgify_settings(s);        // 5
+    step_integration_tables(s);      // 6
+    step_channel_seed(s);            // 7
+    step_expenses(s);                // 8
+    step_city_taxes(s);              // 9
+    step_owner_contracts(s);         // 10
+    step_property_settings(s);       // 11
+    step_seed_property_settings(s);  // 12
+    step_default_codes(s);           // 13
+    step_ciampino(s);                // 14
 }
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns() {
@@ -253,13 +256,22 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_colu
 }
 
 const std::vector<std::string>& schema_tables() {
-    static const std::vector<std::string> tables = {
-        "properties",       "settings",          "bookings",
-        "lodgify_settings", "lodgify_properties", "lodgify_property_mapping",
-        "lodgify_sync_log", "lodgify_ignored_bookings", "channel_integrations",
-        "channel_properties", "channel_property_mapping", "channel_sync_log",
-        "expenses",         "city_taxes",        "owner_contracts",
-        "property_settings"};
+    static const std::vector<std::string> tables = {"properties",
+                                                    "settings",
+                                                    "bookings",
+                                                    "lodgify_settings",
+                                                    "lodgify_properties",
+                                                    "lodgify_property_mapping",
+                                                    "lodgify_sync_log",
+                                                    "lodgify_ignored_bookings",
+                                                    "channel_integrations",
+                                                    "channel_properties",
+                                                    "channel_property_mapping",
+                                                    "channel_sync_log",
+                                                    "expenses",
+                                                    "city_taxes",
+                                                    "owner_contracts",
+                                                    "property_settings"};
     return tables;
 }
 

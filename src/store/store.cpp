@@ -25,8 +25,8 @@ namespace {
 const std::string& identifier(const std::string& name) {
     if (name.empty()) throw StoreError("empty identifier", SQLITE_MISUSE);
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_';
+        bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) throw StoreError("invalid identifier: " + name, SQLITE_MISUSE);
     }
     return name;
@@ -35,7 +35,7 @@ const std::string& identifier(const std::string& name) {
 }  // namespace
 
 class Store::Statement {
-public:
+  public:
     Statement(sqlite3* db, std::string_view sql) : db_(db) {
         const char* tail = nullptr;
         int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st_, &tail);
@@ -85,7 +85,7 @@ public:
 
     sqlite3_stmt* raw() { return st_; }
 
-private:
+  private:
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
 };
@@ -150,14 +150,15 @@ Store::Store(const fs::path& file) : file_(file) {
     std::error_code ec;
     if (file.has_parent_path()) {
         fs::create_directories(file.parent_path(), ec);
-        if (ec) throw StoreError("impossibile creare la cartella " + file.parent_path().string() +
-                                     ": " + ec.message(),
-                                 SQLITE_CANTOPEN);
+        if (ec)
+            throw StoreError("impossibile creare la cartella " + file.parent_path().string() +
+                                 ": " + ec.message(),
+                             SQLITE_CANTOPEN);
     }
     bool existed = fs::exists(file, ec) && fs::file_size(file, ec) > 0;
-    int rc = sqlite3_open_v2(file.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
@@ -202,8 +203,8 @@ Store::~Store() {
 
 void Store::backup_to(const fs::path& target) {
     sqlite3* dst = nullptr;
-    int rc = sqlite3_open_v2(target.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(target.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = dst ? sqlite3_errmsg(dst) : sqlite3_errstr(rc);
         sqlite3_close(dst);
@@ -247,8 +248,7 @@ void Store::exec(std::string_view sql, const Params& params) {
 std::set<std::string> Store::cols(const std::string& table) {
     std::set<std::string> out;
     Statement st(db_, "PRAGMA table_info(\"" + identifier(table) + "\")");
-    while (st.step())
-        out.insert(reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 1)));
+    while (st.step()) out.insert(reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 1)));
     return out;
 }
 

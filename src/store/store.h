@@ -21,17 +21,17 @@ namespace rr {
 
 // A failure of the database; what() carries SQLite's own message.
 class StoreError : public std::runtime_error {
-public:
+  public:
     StoreError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
     int code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 
 // Read access to the current row of a statement, without copying the row.
 class Cursor {
-public:
+  public:
     explicit Cursor(sqlite3_stmt* st) : st_(st) {}
     int size() const;
     bool is_null(int i) const;
@@ -41,12 +41,12 @@ public:
     std::int64_t integer(int i) const;
     std::string_view text(int i) const;
 
-private:
+  private:
     sqlite3_stmt* st_;
 };
 
 class Store {
-public:
+  public:
     // Creates the file's folder when missing, opens the file (creating it when
     // missing), backs up an older file before migrating it, and runs init().
     explicit Store(const std::filesystem::path& file);
@@ -72,7 +72,8 @@ public:
     std::int64_t run_many(std::string_view sql, const std::vector<Params>& rows);
 
     // Streams the result rows to f without building Row objects.
-    void each(std::string_view sql, const Params& params, const std::function<void(const Cursor&)>& f);
+    void each(std::string_view sql, const Params& params,
+              const std::function<void(const Cursor&)>& f);
 
     // Runs f inside one transaction: committed when f returns, rolled back
     // whole when it throws (the exception is passed on).
@@ -82,7 +83,7 @@ public:
     // Rows changed by the last statement.
     std::int64_t changes() const;
 
-private:
+  private:
     class Statement;
     void exec(std::string_view sql, const Params& params = {});
     bool schema_is_current();

@@ -12,7 +12,7 @@
 namespace rr {
 
 class Value {
-public:
+  public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(int v) : v_(std::int64_t{v}) {}
@@ -40,14 +40,14 @@ public:
 
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
-private:
+  private:
     std::variant<std::monostate, std::int64_t, double, std::string> v_;
 };
 
 using Params = std::vector<Value>;
 
 class Row {
-public:
+  public:
     using Columns = std::vector<std::string>;
 
     Row() : cols_(std::make_shared<Columns>()) {}
@@ -67,7 +67,7 @@ public:
     const Columns& columns() const { return *cols_; }
     const std::vector<Value>& values() const { return values_; }
 
-private:
+  private:
     long index(std::string_view column) const;
 
     std::shared_ptr<const Columns> cols_;

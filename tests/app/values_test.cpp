@@ -14,12 +14,14 @@ struct NumCase {
 
 TEST(Num, ReadsDecimalTextWithCommaOrPoint) {
     const NumCase cases[] = {
-        {"12,5", 12.5},    {" 7 ", 7},        {"-3,2", -3.2},   {"+4", 4},      {"1e3", 1000},
-        {"1.234,56", 0},   {"", 0},           {"abc", 0},       {Value(), 0},   {"0x10", 0},
-        {"nan", 0},        {"inf", 0},        {"-inf", 0},      {"12abc", 0},   {"abc12", 0},
-        {".5", 0.5},       {"5.", 5},         {"1e", 0},        {"e3", 0},      {"+-1", 0},
-        {"1 000", 0},      {"\t2,25\n", 2.25}, {"1E-2", 0.01},  {"1e400", 0},   {Value(3), 3},
-        {Value(2.5), 2.5}, {"1_000", 0},      {"٣", 0},         {"- 1", 0},     {"12,", 12},
+        {"12,5", 12.5}, {" 7 ", 7},         {"-3,2", -3.2}, {"+4", 4},
+        {"1e3", 1000},  {"1.234,56", 0},    {"", 0},        {"abc", 0},
+        {Value(), 0},   {"0x10", 0},        {"nan", 0},     {"inf", 0},
+        {"-inf", 0},    {"12abc", 0},       {"abc12", 0},   {".5", 0.5},
+        {"5.", 5},      {"1e", 0},          {"e3", 0},      {"+-1", 0},
+        {"1 000", 0},   {"\t2,25\n", 2.25}, {"1E-2", 0.01}, {"1e400", 0},
+        {Value(3), 3},  {Value(2.5), 2.5},  {"1_000", 0},   {"٣", 0},
+        {"- 1", 0},     {"12,", 12},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(num(c.in), c.out) << c.in.text();
 }
@@ -56,16 +58,16 @@ TEST(ParseDate, TwoFormsRealDaysOnly) {
         std::optional<Date> out;
     };
     const Case cases[] = {
-        {"2024-03-05", Date{2024, 3, 5}}, {"2024-3-5", Date{2024, 3, 5}},
-        {"05/03/2024", Date{2024, 3, 5}}, {"5/3/2024", Date{2024, 3, 5}},
-        {"29/02/2024", Date{2024, 2, 29}}, {"2024-02-30", std::nullopt},
-        {"29/02/2023", std::nullopt},     {"2024/03/05", std::nullopt},
+        {"2024-03-05", Date{2024, 3, 5}},   {"2024-3-5", Date{2024, 3, 5}},
+        {"05/03/2024", Date{2024, 3, 5}},   {"5/3/2024", Date{2024, 3, 5}},
+        {"29/02/2024", Date{2024, 2, 29}},  {"2024-02-30", std::nullopt},
+        {"29/02/2023", std::nullopt},       {"2024/03/05", std::nullopt},
         {"2024-03-05T10:00", std::nullopt}, {"2024-03-05 ", std::nullopt},
-        {" 2024-03-05", std::nullopt},    {"", std::nullopt},
-        {"24-03-05", std::nullopt},       {"2024-13-01", std::nullopt},
-        {"2024-003-05", std::nullopt},    {"05/03/24", std::nullopt},
-        {"2024-+3-05", std::nullopt},     {"1900-02-29", std::nullopt},
-        {"2000-02-29", Date{2000, 2, 29}}, {"0000-01-01", std::nullopt},
+        {" 2024-03-05", std::nullopt},      {"", std::nullopt},
+        {"24-03-05", std::nullopt},         {"2024-13-01", std::nullopt},
+        {"2024-003-05", std::nullopt},      {"05/03/24", std::nullopt},
+        {"2024-+3-05", std::nullopt},       {"1900-02-29", std::nullopt},
+        {"2000-02-29", Date{2000, 2, 29}},  {"0000-01-01", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_date(c.in), c.out) << c.in;
     EXPECT_FALSE(parse_date(Value()).has_value());
