@@ -171,10 +171,16 @@ std::optional<std::int64_t> App::prop_id(const QString& choice) const {
 }
 
 void App::refresh() {
+    // The snapshot serves this refresh only; holding it afterwards would
+    // keep every booking in memory for nothing.
     struct Guard {
         bool& flag;
-        ~Guard() { flag = false; }
-    } guard{refreshing_};
+        std::optional<Snapshot>& snap;
+        ~Guard() {
+            flag = false;
+            snap.reset();
+        }
+    } guard{refreshing_, snap_};
     refreshing_ = false;
     snap_.emplace(Snapshot::load(s));
     refreshing_ = true;
