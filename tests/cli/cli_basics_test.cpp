@@ -1,45 +1,24 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace rr {
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result run(const std::string& args, const test::TempDir& home) {
-    std::string errfile = (home / "stderr.txt").string();
-    std::string cmd = "LOCALAPPDATA='" + home.path().string() + "' '" + RR_BINARY + "' " + args +
-                      " 2>'" + errfile + "'";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream in(errfile);
-    r.err.assign(std::istreambuf_iterator<char>(in), {});
-    return r;
+test::RunResult run(const std::string& arg, const test::TempDir& home) {
+    return test::run_binary({arg}, home);
 }
 
 TEST(Cli, VersionAndHelp) {
     test::TempDir home;
-    Result v = run("--version", home);
+    test::RunResult v = run("--version", home);
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "Varnolt Rorora Rovorez 3.0.2\n");
 
-    Result h = run("--help", home);
+    test::RunResult h = run("--help", home);
     EXPECT_EQ(h.status, 0);
     EXPECT_NE(h.out.find("rorora-rovorez"), std::string::npos);
     // Neither opens the database.
@@ -48,7 +27,7 @@ TEST(Cli, VersionAndHelp) {
 
 TEST(Cli, UnknownSubcommandIsAUsageError) {
     test::TempDir home;
-    Result r = run("frobnicate", home);
+    test::RunResult r = run("frobnicate", home);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("frobnicate"), std::string::npos);

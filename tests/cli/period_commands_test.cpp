@@ -1,16 +1,14 @@
 #include "cli/period_commands.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "model/snapshot.h"
 #include "model/totals.h"
 #include "store/store.h"
+#include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace rr {
@@ -18,35 +16,10 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string shell_quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Result = test::RunResult;
 
 Result run(const std::vector<std::string>& args, const test::TempDir& home) {
-    std::string errfile = (home / "stderr.txt").string();
-    std::string cmd =
-        "LOCALAPPDATA=" + shell_quote(home.path().string()) + " " + shell_quote(RR_BINARY);
-    for (const auto& a : args) cmd += " " + shell_quote(a);
-    cmd += " 2>" + shell_quote(errfile);
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream in(errfile);
-    r.err.assign(std::istreambuf_iterator<char>(in), {});
-    return r;
+    return test::run_binary(args, home);
 }
 
 class PeriodCommands : public ::testing::Test {
