@@ -156,6 +156,11 @@ Store::Store(const fs::path& file) : file_(file) {
                              SQLITE_CANTOPEN);
     }
     bool existed = fs::exists(file, ec) && fs::file_size(file, ec) > 0;
+    // Root may write anyway; a file marked read-only is still left alone.
+    if (fs::exists(file, ec) &&
+        (fs::status(file, ec).permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                               fs::perms::others_write)) == fs::perms::none)
+        throw StoreError("il file è in sola lettura", SQLITE_READONLY);
     int rc =
         sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -418,7 +418,6 @@ TEST(Store, FileThatIsNotADatabaseIsLeftAlone) {
 }
 
 TEST(Store, ReadOnlyFileIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
     TempDir dir;
     fs::path file = dir / "rorora_rovorez.db";
     write_old_layout(file);
