@@ -45,13 +45,6 @@ bool decimal_shape(std::string_view s) {
     return i == n;
 }
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in_month(int y, int m) {
-    static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && leap(y) ? 29 : d[m - 1];
-}
-
 // Reads 1..max_len digits; returns false when anything else is found.
 bool digits(std::string_view s, std::size_t min_len, std::size_t max_len, int& out) {
     if (s.size() < min_len || s.size() > max_len) return false;
@@ -76,6 +69,19 @@ std::tm local_tm(std::time_t t) {
 }
 
 }  // namespace
+
+int days_in_month(int year, int month) {
+    static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 31;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : d[month - 1];
+}
+
+std::string iso_date(const Date& d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}
 
 double num(std::string_view text) {
     std::string s(strip(text));

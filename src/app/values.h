@@ -53,6 +53,11 @@ struct Date {
     auto operator<=>(const Date&) const = default;
 };
 
+// Days of a month (31 for a month outside 1..12).
+int days_in_month(int year, int month);
+// "2024-03-05".
+std::string iso_date(const Date& d);
+
 // year-month-day or day/month/year, the whole text, a real calendar day.
 std::optional<Date> parse_date(std::string_view text);
 std::optional<Date> parse_date(const Value& v);

@@ -11,12 +11,6 @@ namespace rr {
 
 namespace {
 
-std::string iso_date(const Date& d) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return buf;
-}
-
 // A stored amount written plainly, point as decimal separator.
 std::string plain_amount(const Value& v) {
     if (v.is_null() || (v.is_text() && v.as_text().empty())) return "0";

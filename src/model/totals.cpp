@@ -29,14 +29,6 @@ std::optional<int> test_month(const std::string& month, const Date& today) {
     return today.month;
 }
 
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in_month(int y, int m) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12) return 31;
-    return m == 2 && leap(y) ? 29 : days[m - 1];
-}
-
 std::optional<Date> contract_limit(const Row& contract, const char* column) {
     std::string t = contract.get(column).text();
     if (t.empty()) return std::nullopt;
