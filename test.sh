@@ -13,7 +13,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRR_SANITIZE=ON
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRR_SANITIZE=ON -DRR_STRICT=ON
 cmake --build build/asan -j"$(nproc)"
 
 cd build/asan

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/values.h"
+#include "base/dates.h"
+#include "base/names.h"
 #include "model/snapshot.h"
 #include "model/totals.h"
 #include "store/store.h"

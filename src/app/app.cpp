@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/values.h"
-#include "lodgify/lodgify_log.h"
+#include "base/names.h"
+#include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "ui/properties_tab.h"
 #include "ui/property_table_model.h"
@@ -80,7 +80,6 @@ App::App(Store& store, QMainWindow* window) : QObject(window), s(store), root(wi
         // An unreadable file gives an icon without any size: keep the default.
         if (!ic.availableSizes().isEmpty()) root->setWindowIcon(ic);
     }
-    prop_map = PropMap();
 
     auto* central = new QWidget(root);
     auto* lay = new QVBoxLayout(central);
@@ -161,13 +160,9 @@ void App::tabs() {
     channel_manager_tab();
 }
 
-const Snapshot& App::snapshot() {
-    if (!refreshing_ || !snap_) snap_.emplace(Snapshot::load(s));
-    return *snap_;
-}
-
-std::optional<std::int64_t> App::prop_id(const QString& choice) const {
-    return rr::prop_id(prop_map, choice.toStdString());
+std::shared_ptr<const Snapshot> App::current() {
+    if (refreshing_ && snap_) return snap_;
+    return std::make_shared<const Snapshot>(Snapshot::load(s));
 }
 
 void App::refresh() {
@@ -175,19 +170,20 @@ void App::refresh() {
     // keep every booking in memory for nothing.
     struct Guard {
         bool& flag;
-        std::optional<Snapshot>& snap;
+        std::shared_ptr<const Snapshot>& snap;
         ~Guard() {
             flag = false;
             snap.reset();
         }
     } guard{refreshing_, snap_};
     refreshing_ = false;
-    snap_.emplace(Snapshot::load(s));
+    snap_.reset();
+    snap_ = std::make_shared<const Snapshot>(Snapshot::load(s));
     refreshing_ = true;
     const Snapshot& snap = *snap_;
 
-    prop_map = snap.prop_map;
-    const std::vector<std::string> names = prop_map.names();
+    prop_map_ = snap.prop_map;
+    const std::vector<std::string> names = prop_map_.names();
     std::vector<std::string> with_all{ALL};
     with_all.insert(with_all.end(), names.begin(), names.end());
     std::vector<std::string> with_general{GENERAL};

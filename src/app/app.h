@@ -11,6 +11,7 @@
 
 #include "model/settings.h"
 #include "model/snapshot.h"
+#include "ui/tab_context.h"
 
 class QComboBox;
 class QMainWindow;
@@ -29,7 +30,7 @@ class BookingsTab;
 // An empty current text stays empty. Emits no change signals.
 void set_choices(QComboBox* cb, const std::vector<std::string>& choices);
 
-class App : public QObject {
+class App : public QObject, public TabContext {
     Q_OBJECT
 
   public:
@@ -40,13 +41,14 @@ class App : public QObject {
     void header();
     void tabs();
     // Reloads the apartment names into every selector and redraws every tab.
-    void refresh();
+    void refresh() override;
 
-    // The store's state for the tab redraws: during refresh() the one
-    // snapshot loaded for it, otherwise a freshly loaded one.
-    const Snapshot& snapshot();
-
-    std::optional<std::int64_t> prop_id(const QString& choice) const;
+    // TabContext
+    Store& store() override { return s; }
+    const PropMap& prop_map() const override { return prop_map_; }
+    // During refresh() the one snapshot loaded for it, otherwise a freshly
+    // loaded one.
+    std::shared_ptr<const Snapshot> current() override;
 
     // Tab builders, in notebook order.
     void dashboard();
@@ -71,14 +73,14 @@ class App : public QObject {
     void lodgify_refresh_ui();
 
     // PDF export of one report kind ("bookings" from the bookings tab).
-    void export_pdf_report(const std::string& kind);
+    void export_pdf_report(const std::string& kind) override;
 
     void lodgify_auto_sync();
-    void lodgify_log(const std::string& level, const std::string& message);
+    void lodgify_log(const std::string& level, const std::string& message) override;
 
     Store& s;
     QMainWindow* root;
-    PropMap prop_map;
+    PropMap prop_map_;
 
     QTabWidget* nb = nullptr;
     QWidget* tdash = nullptr;
@@ -111,7 +113,7 @@ class App : public QObject {
     BookingsTab* book_tab = nullptr;
 
   private:
-    std::optional<Snapshot> snap_;
+    std::shared_ptr<const Snapshot> snap_;
     bool refreshing_ = false;
 };
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/app.h"
-#include "app/values.h"
+#include "base/names.h"
 #include "store/store.h"
 #include "ui/dialogs.h"
 #include "ui/style.h"

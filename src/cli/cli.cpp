@@ -3,7 +3,7 @@
 #include <exception>
 #include <ostream>
 
-#include "app/values.h"
+#include "base/names.h"
 #include "cli/period_commands.h"
 #include "store/store.h"
 

@@ -3,7 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "app/values.h"
+#include "base/names.h"
+#include "base/numbers.h"
 #include "model/snapshot.h"
 #include "store/store.h"
 

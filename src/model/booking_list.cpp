@@ -1,10 +1,11 @@
 #include "model/booking_list.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+
+#include "base/numbers.h"
+#include "base/text.h"
 
 namespace rr {
 
@@ -62,30 +63,6 @@ const std::array<ListColumn, SUMMARY_COLUMNS>& booking_summary_columns() {
         {"net", "Netto finale", 120},
     }};
     return cols;
-}
-
-std::string text_lower(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) {
-            // Not UTF-8: keep the byte as it is.
-            out.push_back(static_cast<char>(*p));
-            ++p;
-            --left;
-            continue;
-        }
-        utf8proc_uint8_t buf[4];
-        utf8proc_ssize_t w = utf8proc_encode_char(utf8proc_tolower(cp), buf);
-        out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(w));
-        p += n;
-        left -= n;
-    }
-    return out;
 }
 
 SortValue booking_sort_value(const BookingRec& b, const BookingFigures& f, std::string_view col) {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/values.h"
+#include "base/dates.h"
 #include "model/snapshot.h"
 #include "model/totals.h"
 
@@ -40,9 +40,6 @@ SortValue booking_sort_value(const BookingRec& b, const BookingFigures& f, std::
 inline SortValue booking_sort_value(const BookingRec& b, std::string_view col) {
     return booking_sort_value(b, b.figures, col);
 }
-
-// Unicode lower-casing, code point by code point.
-std::string text_lower(std::string_view s);
 
 struct BookingSort {
     std::string col = "id";

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/values.h"
-#include "lodgify/lodgify_log.h"
+#include "base/dates.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "store/lodgify_tables.h"
 #include "store/store.h"
 
 namespace rr {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "store/value.h"
+#include "base/value.h"
 
 namespace rr {
 

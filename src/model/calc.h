@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/values.h"
+#include "base/dates.h"
+#include "base/value.h"
 #include "model/settings.h"
-#include "store/value.h"
 
 namespace rr {
 

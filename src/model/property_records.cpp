@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/values.h"
+#include "base/numbers.h"
+#include "base/text.h"
 #include "model/settings.h"
 #include "store/store.h"
 

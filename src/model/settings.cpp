@@ -1,6 +1,7 @@
 #include "model/settings.h"
 
-#include "app/values.h"
+#include "base/names.h"
+#include "base/numbers.h"
 #include "store/store.h"
 
 namespace rr {

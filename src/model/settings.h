@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/value.h"
+#include "base/value.h"
 
 namespace rr {
 

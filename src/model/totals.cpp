@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "base/numbers.h"
+#include "base/text.h"
 #include "store/store.h"
 
 namespace rr {

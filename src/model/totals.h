@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/values.h"
+#include "base/names.h"
+#include "base/value.h"
 #include "model/snapshot.h"
-#include "store/value.h"
 
 namespace rr {
 

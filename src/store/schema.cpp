@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "app/values.h"
+#include "base/numbers.h"
+#include "base/text.h"
 #include "store/store.h"
 
 namespace rr {

@@ -6,7 +6,8 @@
 #include <ctime>
 #include <system_error>
 
-#include "app/values.h"
+#include "base/numbers.h"
+#include "base/text.h"
 #include "store/schema.h"
 
 namespace rr {
@@ -340,6 +341,35 @@ void Store::transaction(const std::function<void()>& f) {
         throw;
     }
 }
+
+void Store::read_transaction(const std::function<void()>& f) {
+    if (in_tx_) {
+        f();
+        return;
+    }
+    exec("BEGIN DEFERRED");
+    in_tx_ = true;
+    try {
+        f();
+        in_tx_ = false;
+        exec("COMMIT");
+    } catch (...) {
+        in_tx_ = false;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::int64_t Store::data_version() {
+    std::int64_t v = 0;
+    Statement st(db_, "PRAGMA data_version");
+    if (st.step()) v = sqlite3_column_int64(st.raw(), 0);
+    while (st.step()) {
+    }
+    return v;
+}
+
+std::int64_t Store::total_changes() const { return sqlite3_total_changes64(db_); }
 
 std::int64_t Store::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
 

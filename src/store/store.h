@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/value.h"
+#include "base/value.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -78,6 +78,15 @@ class Store {
     // Runs f inside one transaction: committed when f returns, rolled back
     // whole when it throws (the exception is passed on).
     void transaction(const std::function<void()>& f);
+
+    // Runs f inside one read transaction, so that every statement of f sees
+    // the same committed state (with WAL it never blocks a writer).
+    void read_transaction(const std::function<void()>& f);
+
+    // Changes since this connection opened: commits of other connections
+    // move data_version, this connection's own writes move total_changes.
+    std::int64_t data_version();
+    std::int64_t total_changes() const;
 
     std::int64_t last_insert_id() const;
     // Rows changed by the last statement.

@@ -15,12 +15,13 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/app.h"
-#include "app/values.h"
+#include "base/dates.h"
+#include "base/names.h"
 #include "model/totals.h"
 #include "ui/booking_table_model.h"
 #include "ui/dialogs.h"
 #include "ui/style.h"
+#include "ui/tab_context.h"
 
 namespace rr {
 
@@ -71,7 +72,7 @@ int rows_height(const QTableView* v, int rows) {
 
 }  // namespace
 
-BookingsTab::BookingsTab(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+BookingsTab::BookingsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(10, 8, 10, 8);
     lay->setSpacing(6);
@@ -115,7 +116,7 @@ void BookingsTab::build_filter_bar() {
     connect(prev_button, &QPushButton::clicked, this, [this] { change_booking_month(-1); });
     connect(next_button, &QPushButton::clicked, this, [this] { change_booking_month(1); });
     connect(pdf_button, &QPushButton::clicked, this,
-            [this] { app_.export_pdf_report("bookings"); });
+            [this] { ctx_.export_pdf_report("bookings"); });
 }
 
 void BookingsTab::build_form() {
@@ -247,7 +248,8 @@ PeriodFilter BookingsTab::filter() const {
 }
 
 void BookingsTab::refresh_bookings() {
-    const Snapshot& snap = app_.snapshot();
+    const auto held = ctx_.current();
+    const Snapshot& snap = *held;
     std::vector<BookingRec> recs;
     for (const BookingRec* b : filtered_bookings(snap, filter())) recs.push_back(*b);
     model->set_bookings(std::move(recs), sort_);
@@ -255,7 +257,7 @@ void BookingsTab::refresh_bookings() {
     rebuild_summary(snap);
 }
 
-void BookingsTab::refresh_booking_month_summary() { rebuild_summary(app_.snapshot()); }
+void BookingsTab::refresh_booking_month_summary() { rebuild_summary(*ctx_.current()); }
 
 void BookingsTab::rebuild_summary(const Snapshot& snap) {
     summary_model->set_rows(
@@ -330,13 +332,13 @@ void BookingsTab::clear_booking_form() { set_form_texts(default_booking_form());
 void BookingsTab::add_book() {
     guarded(this, "Prenotazioni", [&] {
         auto read =
-            read_booking_form(form_texts(), app_.prop_id(bcombo->currentText()), FormAction::add);
+            read_booking_form(form_texts(), ctx_.prop_id(bcombo->currentText()), FormAction::add);
         if (auto* p = std::get_if<FormProblem>(&read)) {
             dialogs::warning(this, q(p->title), q(p->text));
             return;
         }
-        insert_booking(app_.s, std::get<BookingEntry>(read));
-        app_.refresh();
+        insert_booking(ctx_.store(), std::get<BookingEntry>(read));
+        ctx_.refresh();
         clear_booking_form();
     });
 }
@@ -350,7 +352,7 @@ void BookingsTab::load_selected_booking() {
         return;
     }
     guarded(this, "Modifica prenotazione", [&] {
-        if (auto f = booking_form_texts(app_.s, ids.front())) set_form_texts(*f);
+        if (auto f = booking_form_texts(ctx_.store(), ids.front())) set_form_texts(*f);
     });
 }
 
@@ -362,10 +364,10 @@ void BookingsTab::edit_book() {
         return;
     }
     guarded(this, "Modifica prenotazione", [&] {
-        auto stored = read_booking(app_.s, ids.front());
+        auto stored = read_booking(ctx_.store(), ids.front());
         if (!stored) return;
         auto read =
-            read_booking_form(form_texts(), app_.prop_id(bcombo->currentText()), FormAction::edit);
+            read_booking_form(form_texts(), ctx_.prop_id(bcombo->currentText()), FormAction::edit);
         if (auto* p = std::get_if<FormProblem>(&read)) {
             dialogs::warning(this, q(p->title), q(p->text));
             return;
@@ -374,8 +376,8 @@ void BookingsTab::edit_book() {
             !dialogs::ask_yes_no(this, QString::fromUtf8(LODGIFY_EDIT_TITLE),
                                  QString::fromUtf8(LODGIFY_EDIT_QUESTION)))
             return;
-        update_booking(app_.s, *stored, std::get<BookingEntry>(read));
-        app_.refresh();
+        update_booking(ctx_.store(), *stored, std::get<BookingEntry>(read));
+        ctx_.refresh();
         clear_booking_form();
         dialogs::information(this, QStringLiteral("Modifica prenotazione"),
                              QStringLiteral("Prenotazione aggiornata correttamente."));
@@ -390,15 +392,15 @@ void BookingsTab::del_book() {
         return;
     }
     guarded(this, "Elimina prenotazioni", [&] {
-        DeletePlan plan = plan_delete(app_.s, ids);
+        DeletePlan plan = plan_delete(ctx_.store(), ids);
         if (plan.rows.empty()) return;
         if (!dialogs::ask_yes_no(this, QStringLiteral("Elimina prenotazioni"),
                                  q(delete_question(plan))))
             return;
-        DeleteOutcome out = delete_bookings(app_.s, plan);
-        app_.refresh();
+        DeleteOutcome out = delete_bookings(ctx_.store(), plan);
+        ctx_.refresh();
         clear_booking_form();
-        app_.lodgify_log("OK", delete_log_text(out));
+        ctx_.lodgify_log("OK", delete_log_text(out));
         dialogs::information(this, QStringLiteral("Elimina prenotazioni"),
                              q(delete_info_text(out)));
     });

@@ -20,7 +20,7 @@ class QTableView;
 
 namespace rr {
 
-class App;
+class TabContext;
 class BookingTableModel;
 class BookingSummaryModel;
 
@@ -28,7 +28,7 @@ class BookingsTab : public QWidget {
     Q_OBJECT
 
   public:
-    BookingsTab(App& app, QWidget* parent);
+    BookingsTab(TabContext& ctx, QWidget* parent);
 
     // The form as typed, and filling it.
     BookingFormTexts form_texts() const;
@@ -92,7 +92,7 @@ class BookingsTab : public QWidget {
     void rebuild_summary(const Snapshot& snap);
     void show_sort_indicator();
 
-    App& app_;
+    TabContext& ctx_;
     BookingSort sort_;
     // The filter of the bookings now listed.
 };

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/app.h"
 #include "ui/dialogs.h"
 #include "ui/property_table_model.h"
 #include "ui/style.h"
+#include "ui/tab_context.h"
 
 namespace rr {
 
@@ -41,7 +41,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-PropertiesTab::PropertiesTab(App& app, QWidget* parent) : QWidget(parent), app_(app) {
+PropertiesTab::PropertiesTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     setObjectName(style::TAB_FRAME);
     setAttribute(Qt::WA_StyledBackground, true);
     auto* outer = new QVBoxLayout(this);
@@ -139,10 +139,10 @@ void PropertiesTab::failed(const std::exception& e) {
 
 void PropertiesTab::add_prop() {
     try {
-        PropertyOutcome out = add_property(app_.s, form());
+        PropertyOutcome out = add_property(ctx_.store(), form());
         if (!out.written) return show(out.notice);
         clear_property_form();
-        app_.refresh();
+        ctx_.refresh();
     } catch (const std::exception& e) {
         failed(e);
     }
@@ -150,9 +150,9 @@ void PropertiesTab::add_prop() {
 
 void PropertiesTab::edit_prop() {
     try {
-        PropertyOutcome out = edit_property(app_.s, selected_ids(), form());
+        PropertyOutcome out = edit_property(ctx_.store(), selected_ids(), form());
         if (!out.written) return show(out.notice);
-        app_.refresh();
+        ctx_.refresh();
         clear_property_form();
         show(out.notice);
     } catch (const std::exception& e) {
@@ -166,8 +166,8 @@ void PropertiesTab::del_prop() {
         if (ids.empty()) return;
         if (!dialogs::ask_yes_no(this, q(DELETE_PROPERTY_TITLE), q(DELETE_PROPERTY_QUESTION)))
             return;
-        delete_property(app_.s, ids.front());
-        app_.refresh();
+        delete_property(ctx_.store(), ids.front());
+        ctx_.refresh();
     } catch (const std::exception& e) {
         failed(e);
     }
@@ -179,7 +179,7 @@ void PropertiesTab::clear_property_form() {
 
 void PropertiesTab::load_selected_property() {
     try {
-        LoadOutcome out = load_property(app_.s, selected_ids());
+        LoadOutcome out = load_property(ctx_.store(), selected_ids());
         if (out.notice) return show(out.notice);
         if (out.fields) set_form(*out.fields);
     } catch (const std::exception& e) {

@@ -15,14 +15,14 @@ class QTableView;
 
 namespace rr {
 
-class App;
+class TabContext;
 class PropertyTableModel;
 
 class PropertiesTab : public QWidget {
     Q_OBJECT
 
   public:
-    PropertiesTab(App& app, QWidget* parent);
+    PropertiesTab(TabContext& ctx, QWidget* parent);
 
     // The form's fields by column name.
     QLineEdit* field(const std::string& key) const { return fields.at(key); }
@@ -50,7 +50,7 @@ class PropertiesTab : public QWidget {
     void show(const Notice& n);
     void failed(const std::exception& e);
 
-    App& app_;
+    TabContext& ctx_;
 };
 
 }  // namespace rr

@@ -1,6 +1,6 @@
 #include "ui/property_table_model.h"
 
-#include "app/values.h"
+#include "base/numbers.h"
 
 namespace rr {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "store/value.h"
+#include "base/value.h"
 
 namespace rr {
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/values.h"
-#include "lodgify/lodgify_log.h"
+#include "base/dates.h"
+#include "base/numbers.h"
+#include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 

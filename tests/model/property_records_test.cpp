@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/values.h"
+#include "base/numbers.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/values.h"
+#include "base/names.h"
+#include "base/numbers.h"
 #include "model_fixture.h"
 
 namespace rr {

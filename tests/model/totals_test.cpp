@@ -5,6 +5,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "base/numbers.h"
+#include "base/text.h"
 #include "model_fixture.h"
 
 namespace rr {

@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "app/values.h"
+#include "base/numbers.h"
 #include "store/schema.h"
 #include "support/temp_dir.h"
 
@@ -219,11 +219,11 @@ TEST(Store, OldLayoutMigratesAndIsBackedUpFirst) {
         EXPECT_EQ(b->get("manual_override").as_int(), 0);
         EXPECT_EQ(num(b->get("city_tax")), 0.0);
 
-        auto ps = [&](const char* name) {
+        auto ps = [&](const char* apartment) {
             return s.one(
                 "SELECT ps.* FROM property_settings ps JOIN properties p ON p.id = ps.property_id "
                 "WHERE p.name = ?",
-                {name});
+                {apartment});
         };
         auto c = ps("Casa Ciampino");
         ASSERT_TRUE(c);

@@ -123,10 +123,10 @@ TEST_F(AppTest, PropertiesTableListsApartmentsByName) {
 }
 
 TEST_F(AppTest, SnapshotIsReadOnceDuringARefreshAndFreshOutsideIt) {
-    const Snapshot* first = &app->snapshot();
+    auto first = app->current();
     EXPECT_TRUE(first->properties.empty());
     insert_property("A");
-    EXPECT_EQ(app->snapshot().properties.size(), 1u);
+    EXPECT_EQ(app->current()->properties.size(), 1u);
 }
 
 TEST(StartUp, OpensTheWindowOnAFreshDataFolder) {

@@ -14,7 +14,9 @@
 #include <memory>
 
 #include "app/app.h"
-#include "app/values.h"
+#include "base/dates.h"
+#include "base/names.h"
+#include "base/numbers.h"
 #include "model/booking_records.h"
 #include "store/store.h"
 #include "support/temp_dir.h"

@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "app_fixture.h"
+#include "base/numbers.h"
 #include "ui/property_table_model.h"
 
 namespace rr {

@@ -1,8 +1,9 @@
-#include "app/values.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "base/dates.h"
+#include "base/numbers.h"
 
 namespace rr {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/value.h"
+#include "base/value.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "platform/protect.h"
+#include "store/protect.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/protect.h"
+#include "store/protect.h"
 
 #include <fcntl.h>
 #include <sodium.h>

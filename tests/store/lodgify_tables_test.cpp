@@ -1,4 +1,4 @@
-#include "lodgify/lodgify_log.h"
+#include "store/lodgify_tables.h"
 
 #include <gtest/gtest.h>
 

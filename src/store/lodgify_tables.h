@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "store/value.h"
+#include "base/value.h"
 
 namespace rr {
 
@@ -24,8 +24,5 @@ void lodgify_ignore_booking(Store& s, const Row& booking,
 
 // False for an empty or absent id. A numeric id is looked up by its digits.
 bool lodgify_is_ignored(Store& s, const Value& external_id);
-
-// First n characters (not bytes) of UTF-8 text.
-std::string utf8_prefix(const std::string& text, std::size_t n);
 
 }  // namespace rr

@@ -1,25 +1,11 @@
-#include "lodgify/lodgify_log.h"
+#include "store/lodgify_tables.h"
 
-#include "app/values.h"
+#include "base/dates.h"
+#include "base/numbers.h"
+#include "base/text.h"
 #include "store/store.h"
 
 namespace rr {
-
-std::string utf8_prefix(const std::string& text, std::size_t n) {
-    std::size_t chars = 0, i = 0;
-    while (i < text.size()) {
-        if (chars == n) return text.substr(0, i);
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80           ? 1
-                          : (c >> 5) == 0x6  ? 2
-                          : (c >> 4) == 0xe  ? 3
-                          : (c >> 3) == 0x1e ? 4
-                                             : 1;
-        i += len;
-        ++chars;
-    }
-    return text;
-}
 
 void lodgify_log(Store& s, const std::string& level, const std::string& message) {
     s.run("INSERT INTO lodgify_sync_log (created_at, level, message) VALUES (?, ?, ?)",

@@ -1,0 +1,111 @@
+#include "base/dates.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace rr {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads 1..max_len digits; returns false when anything else is found.
+bool digits(std::string_view s, std::size_t min_len, std::size_t max_len, int& out) {
+    if (s.size() < min_len || s.size() > max_len) return false;
+    int v = 0;
+    for (char c : s) {
+        if (!is_digit(c)) return false;
+        v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
+}
+
+std::optional<Date> make_date(int y, int m, int d) {
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > days_in_month(y, m)) return std::nullopt;
+    return Date{y, m, d};
+}
+
+std::tm local_tm(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+}  // namespace
+
+int days_in_month(int year, int month) {
+    static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 31;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : d[month - 1];
+}
+
+std::string iso_date(const Date& d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}
+
+std::int64_t Date::serial() const {
+    using namespace std::chrono;
+    return sys_days(std::chrono::year(year) / std::chrono::month(static_cast<unsigned>(month)) /
+                    std::chrono::day(static_cast<unsigned>(day)))
+        .time_since_epoch()
+        .count();
+}
+
+std::optional<Date> parse_date(std::string_view s) {
+    auto dash1 = s.find('-');
+    if (dash1 != std::string_view::npos) {
+        auto dash2 = s.find('-', dash1 + 1);
+        if (dash2 == std::string_view::npos) return std::nullopt;
+        int y, m, d;
+        if (!digits(s.substr(0, dash1), 4, 4, y) ||
+            !digits(s.substr(dash1 + 1, dash2 - dash1 - 1), 1, 2, m) ||
+            !digits(s.substr(dash2 + 1), 1, 2, d))
+            return std::nullopt;
+        return make_date(y, m, d);
+    }
+    auto sl1 = s.find('/');
+    if (sl1 == std::string_view::npos) return std::nullopt;
+    auto sl2 = s.find('/', sl1 + 1);
+    if (sl2 == std::string_view::npos) return std::nullopt;
+    int y, m, d;
+    if (!digits(s.substr(0, sl1), 1, 2, d) || !digits(s.substr(sl1 + 1, sl2 - sl1 - 1), 1, 2, m) ||
+        !digits(s.substr(sl2 + 1), 4, 4, y))
+        return std::nullopt;
+    return make_date(y, m, d);
+}
+
+std::optional<Date> parse_date(const Value& v) {
+    if (!v.is_text()) return std::nullopt;
+    return parse_date(std::string_view(v.as_text()));
+}
+
+Date today() {
+    std::tm tm = local_tm(std::time(nullptr));
+    return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+std::string now_iso() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    auto us = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
+    std::tm tm = local_tm(system_clock::to_time_t(now));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%06lld", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                  static_cast<long long>(us));
+    return buf;
+}
+
+std::string now_log() {
+    std::tm tm = local_tm(std::time(nullptr));
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+}  // namespace rr

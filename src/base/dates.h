@@ -1,0 +1,42 @@
+// Calendar days as the program reads and writes them, and the local clock.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/value.h"
+
+namespace rr {
+
+struct Date {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    // Days since 1970-01-01.
+    std::int64_t serial() const;
+    auto operator<=>(const Date&) const = default;
+};
+
+// Days of a month (31 for a month outside 1..12).
+int days_in_month(int year, int month);
+// "2024-03-05".
+std::string iso_date(const Date& d);
+
+// year-month-day or day/month/year, the whole text, a real calendar day.
+std::optional<Date> parse_date(std::string_view text);
+std::optional<Date> parse_date(const Value& v);
+inline std::optional<Date> parse_date(const char* t) { return parse_date(std::string_view(t)); }
+inline std::optional<Date> parse_date(const std::string& t) {
+    return parse_date(std::string_view(t));
+}
+
+Date today();
+// Local time now: "2025-03-01T14:05:09.123456".
+std::string now_iso();
+// Local time now: "2025-03-01 14:05:09".
+std::string now_log();
+
+}  // namespace rr

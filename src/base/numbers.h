@@ -1,0 +1,40 @@
+// How amounts and counts are read from text or stored values and shown.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/value.h"
+
+namespace rr {
+
+// Any value to a real number: numbers as they are; text with a comma or a
+// point as decimal separator; anything unreadable gives 0.
+double num(const Value& v);
+double num(std::string_view text);
+inline double num(const char* text) { return num(std::string_view(text)); }
+inline double num(const std::string& text) { return num(std::string_view(text)); }
+
+// num truncated toward zero, clamped to the int64 range.
+std::int64_t whole(const Value& v);
+std::int64_t whole(std::string_view text);
+inline std::int64_t whole(const char* text) { return whole(std::string_view(text)); }
+inline std::int64_t whole(const std::string& text) { return whole(std::string_view(text)); }
+
+// Strict: optional sign and digits only, blanks around allowed.
+std::optional<std::int64_t> reads_whole(std::string_view text);
+std::optional<std::int64_t> reads_whole(const Value& v);
+inline std::optional<std::int64_t> reads_whole(const char* t) {
+    return reads_whole(std::string_view(t));
+}
+inline std::optional<std::int64_t> reads_whole(const std::string& t) {
+    return reads_whole(std::string_view(t));
+}
+
+// "1234,50 €": two decimals, decimal comma, no grouping.
+std::string euro(const Value& v);
+std::string euro(double v);
+
+}  // namespace rr
