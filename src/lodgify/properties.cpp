@@ -1,0 +1,182 @@
+#include "lodgify/properties.h"
+
+#include <sqlite3.h>
+
+#include "base/dates.h"
+#include "base/text.h"
+#include "lodgify/records.h"
+#include "model/settings.h"
+#include "store/lodgify_tables.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+// Logs a failure and turns it into the box to show; the key is masked.
+LodgifyNotice failure(Store& s, const LodgifyFields& f, const std::exception& e) {
+    std::string text = lodgify_redact(e.what(), trim(f.key));
+    lodgify_log(s, "ERRORE", text);
+    return LodgifyNotice::error(text);
+}
+
+}  // namespace
+
+const std::vector<std::string>& lodgify_property_paths() {
+    static const std::vector<std::string> paths = {"/v2/properties", "/v1/properties",
+                                                   "/properties"};
+    return paths;
+}
+
+std::string lodgify_probe(const LodgifyConnection& c) {
+    return lodgify_try_endpoints(c, lodgify_property_paths(), {{"limit", 1}}).path;
+}
+
+LodgifyNotice lodgify_test(Store& s, const LodgifyFields& f, const CredentialVault& vault) {
+    try {
+        lodgify_save_config(s, f, true, vault);
+        std::string path = lodgify_probe(lodgify_connection(f));
+        lodgify_log(s, "OK", "Connessione riuscita tramite " + path + ".");
+        return LodgifyNotice::info("Connessione riuscita.\nEndpoint: " + path +
+                                   "\nRisposta valida ricevuta.");
+    } catch (const std::exception& e) {
+        return failure(s, f, e);
+    }
+}
+
+LodgifyPropertyRecord lodgify_property_record(const Json& record) {
+    LodgifyPropertyRecord r;
+    r.id = json_text(lodgify_first_set(record, {"id", "property_id", "propertyId"}));
+    Json name = lodgify_first_set(record, {"name", "title", "property_name", "propertyName"});
+    r.name = name.is_null() ? "Immobile " + r.id : json_text(name);
+    return r;
+}
+
+PropertyPage lodgify_request_properties(const LodgifyConnection& c) {
+    EndpointAnswer a =
+        lodgify_try_endpoints(c, lodgify_property_paths(), {{"limit", 100}, {"offset", 0}});
+    return PropertyPage{lodgify_items(a.data), a.path};
+}
+
+void lodgify_store_properties(Store& s, const PropertyPage& page) {
+    std::string stamp = now_iso();
+    for (const Json& record : page.records) {
+        LodgifyPropertyRecord r = lodgify_property_record(record);
+        if (r.id.empty()) continue;
+        s.run(
+            "INSERT INTO lodgify_properties (lodgify_id, name, raw_json, updated_at) "
+            "VALUES (?, ?, ?, ?) ON CONFLICT(lodgify_id) DO UPDATE SET name = excluded.name, "
+            "raw_json = excluded.raw_json, updated_at = excluded.updated_at",
+            {r.id, r.name, json_compact(record), stamp});
+    }
+    lodgify_log(s, "OK",
+                "Importati/aggiornati " + std::to_string(page.records.size()) +
+                    " immobili Lodgify tramite " + page.path + ".");
+}
+
+PropertyImport lodgify_fetch_properties(Store& s, const LodgifyFields& f, bool quiet,
+                                        const CredentialVault& vault) {
+    PropertyImport out;
+    try {
+        lodgify_save_config(s, f, true, vault);
+        PropertyPage page = lodgify_request_properties(lodgify_connection(f));
+        lodgify_store_properties(s, page);
+        if (!quiet)
+            out.notice = LodgifyNotice::info("Immobili Lodgify trovati: " +
+                                             std::to_string(page.records.size()));
+        out.records = std::move(page.records);
+    } catch (const std::exception& e) {
+        LodgifyNotice n = failure(s, f, e);
+        if (!quiet) out.notice = n;
+    }
+    return out;
+}
+
+std::string lodgify_label(std::string_view name, std::string_view lodgify_id) {
+    return std::string(name) + LABEL_ID_MARK + std::string(lodgify_id) + "]";
+}
+
+std::string lodgify_label_name(std::string_view label) {
+    std::size_t at = label.rfind(LABEL_ID_MARK);
+    return std::string(at == std::string_view::npos ? label : label.substr(0, at));
+}
+
+std::vector<LodgifyPropertyOption> lodgify_property_options(Store& s) {
+    std::vector<LodgifyPropertyOption> out;
+    s.each("SELECT lodgify_id, name FROM lodgify_properties ORDER BY name, lodgify_id", {},
+           [&](const Cursor& c) {
+               LodgifyPropertyOption o;
+               o.lodgify_id = c.value(0).text();
+               o.name = c.value(1).text();
+               o.label = lodgify_label(o.name, o.lodgify_id);
+               out.push_back(std::move(o));
+           });
+    return out;
+}
+
+RemoteValues lodgify_remote_values(const std::vector<LodgifyPropertyOption>& options) {
+    RemoteValues m;
+    for (const auto& o : options) m[o.label] = o.lodgify_id;
+    return m;
+}
+
+std::vector<MappingRow> lodgify_mapping_rows(Store& s) {
+    std::vector<MappingRow> out;
+    s.each(
+        "SELECT p.name, m.lodgify_id, m.lodgify_name FROM lodgify_property_mapping m "
+        "JOIN properties p ON p.id = m.property_id ORDER BY p.name, p.id",
+        {}, [&](const Cursor& c) {
+            out.push_back({c.value(0).text(), c.value(1).text(), c.value(2).text()});
+        });
+    return out;
+}
+
+std::vector<LogEntry> lodgify_log_entries(Store& s, std::size_t limit) {
+    std::vector<LogEntry> out;
+    s.each("SELECT created_at, level, message FROM lodgify_sync_log ORDER BY id DESC LIMIT ?",
+           {static_cast<std::int64_t>(limit)}, [&](const Cursor& c) {
+               out.push_back({c.value(0).text(), c.value(1).text(), c.value(2).text()});
+           });
+    return out;
+}
+
+LodgifyNotice lodgify_save_mapping(Store& s, std::string_view local_choice,
+                                   const RemoteValues& remote_values,
+                                   std::string_view remote_choice) {
+    std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
+    auto remote = remote_values.find(std::string(remote_choice));
+    if (!pid || remote == remote_values.end() || remote->second.empty())
+        return LodgifyNotice::warning("Seleziona entrambi gli immobili");
+    const std::string& lid = remote->second;
+    std::string name = lodgify_label_name(remote_choice);
+    bool taken = false;
+    try {
+        s.transaction([&] {
+            taken = s.one(
+                         "SELECT 1 FROM lodgify_property_mapping WHERE lodgify_id = ? AND "
+                         "property_id <> ?",
+                         {lid, *pid})
+                        .has_value();
+            if (taken) return;
+            s.run(
+                "INSERT INTO lodgify_property_mapping (property_id, lodgify_id, lodgify_name) "
+                "VALUES (?, ?, ?) ON CONFLICT(property_id) DO UPDATE SET "
+                "lodgify_id = excluded.lodgify_id, lodgify_name = excluded.lodgify_name",
+                {*pid, lid, name});
+        });
+    } catch (const StoreError& e) {
+        if ((e.code() & 0xff) != SQLITE_CONSTRAINT) throw;
+        taken = true;
+    }
+    if (taken) return LodgifyNotice::error(ALREADY_MAPPED);
+    return LodgifyNotice::info("Associazione salvata");
+}
+
+LodgifyNotice lodgify_remove_mapping(Store& s, std::string_view local_choice) {
+    std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
+    if (!pid) return LodgifyNotice::warning("Seleziona un immobile Rorora Rovorez");
+    s.run("DELETE FROM lodgify_property_mapping WHERE property_id = ?", {*pid});
+    return {};
+}
+
+}  // namespace rr

@@ -1,0 +1,71 @@
+// The one HTTP client of the program: read-only GET requests to the booking
+// services, over libcurl. Safe to use from any thread; it keeps no state
+// between requests.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace rr::net {
+
+inline constexpr std::size_t MAX_BODY = 64u * 1024u * 1024u;
+inline constexpr const char* BAD_ADDRESS = "Indirizzo API non valido: usa https://";
+inline constexpr const char* TOO_LARGE = "Risposta troppo grande";
+inline constexpr std::size_t ERROR_BODY_CHARS = 500;
+
+// Every failure of a request; what() is the text shown to the user.
+class NetError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The server answered outside 2xx: "HTTP {code}: {body}".
+class HttpStatusError : public NetError {
+  public:
+    HttpStatusError(long status, std::string body);
+    long status() const { return status_; }
+    // The first 500 characters of the answer, decoded as UTF-8.
+    const std::string& body() const { return body_; }
+
+  private:
+    long status_;
+    std::string body_;
+};
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct GetOptions {
+    // Waiting for the connection, and for each read of the answer.
+    std::chrono::milliseconds connect_timeout{30000};
+    std::chrono::milliseconds read_timeout{30000};
+    std::size_t max_body = MAX_BODY;
+};
+
+inline GetOptions timeouts(std::chrono::milliseconds t) { return GetOptions{t, t, MAX_BODY}; }
+
+struct Response {
+    long status = 0;
+    std::string body;  // raw bytes
+};
+
+// https://, or http:// to 127.0.0.1, ::1 or localhost only: the requests
+// carry credentials in their headers.
+bool address_allowed(std::string_view url);
+
+// "+" for a space, %XX for every byte but letters, digits and "_.-~".
+std::string form_encode(std::string_view text);
+
+// Sends one GET with the given headers and no body, and returns the 2xx
+// answer whole. Throws HttpStatusError for any other status and NetError
+// when no answer could be had, with the texts
+// "Connessione non riuscita: {reason}", BAD_ADDRESS and TOO_LARGE. TLS
+// certificates and host names are always verified; redirects are not
+// followed.
+Response http_get(const std::string& url, const Headers& headers, const GetOptions& opt = {});
+
+}  // namespace rr::net

@@ -1,0 +1,131 @@
+// The packaged library is built with these; its types must match.
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#include "net/fake_server.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace rr::test {
+
+std::string Recorded::header(const std::string& lower_name) const {
+    auto it = headers.find(lower_name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+struct FakeServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mu;
+    std::condition_variable stop_cv;
+    bool stopping = false;
+    std::map<std::string, Answer> by_path;
+    std::map<std::pair<std::string, std::string>, Answer> by_query;
+    std::vector<Recorded> log;
+
+    void handle(const httplib::Request& req, httplib::Response& res) {
+        Recorded r;
+        std::size_t q = req.target.find('?');
+        r.path = req.target.substr(0, q);
+        r.has_query = q != std::string::npos;
+        if (r.has_query) r.query = req.target.substr(q + 1);
+        for (const auto& [k, v] : req.headers) {
+            std::string name = k;
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            r.headers[name] = v;
+        }
+        Answer a{404, "Not Found", {}, false};
+        {
+            std::unique_lock lock(mu);
+            log.push_back(r);
+            if (auto it = by_query.find({r.path, r.query}); it != by_query.end())
+                a = it->second;
+            else if (auto p = by_path.find(r.path); p != by_path.end())
+                a = p->second;
+            if (a.delay.count() > 0) stop_cv.wait_for(lock, a.delay, [&] { return stopping; });
+        }
+        res.status = a.status;
+        if (a.chunked) {
+            auto body = std::make_shared<std::string>(a.body);
+            res.set_chunked_content_provider(
+                "application/json", [body](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    std::size_t n = std::min<std::size_t>(4096, body->size() - offset);
+                    sink.write(body->data() + offset, n);
+                    return true;
+                });
+        } else {
+            res.set_content(a.body, "application/json");
+        }
+    }
+};
+
+FakeServer::FakeServer() : impl_(std::make_unique<Impl>()) {
+    impl_->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        impl_->handle(req, res);
+    });
+    impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+    if (impl_->port <= 0) throw std::runtime_error("fake server: no port");
+    impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+    while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeServer::~FakeServer() {
+    {
+        std::lock_guard lock(impl_->mu);
+        impl_->stopping = true;
+    }
+    impl_->stop_cv.notify_all();
+    impl_->server.stop();
+    impl_->thread.join();
+}
+
+void FakeServer::answer(const std::string& path, Answer a) {
+    std::lock_guard lock(impl_->mu);
+    impl_->by_path[path] = std::move(a);
+}
+
+void FakeServer::answer(const std::string& path, const std::string& query, Answer a) {
+    std::lock_guard lock(impl_->mu);
+    impl_->by_query[{path, query}] = std::move(a);
+}
+
+std::string FakeServer::base() const { return "http://127.0.0.1:" + std::to_string(port()); }
+int FakeServer::port() const { return impl_->port; }
+
+std::vector<Recorded> FakeServer::requests() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->log;
+}
+
+int closed_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    int port = ntohs(addr.sin_port);
+    ::close(fd);  // bound but never listening: connections are refused
+    return port;
+}
+
+}  // namespace rr::test

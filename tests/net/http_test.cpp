@@ -1,0 +1,152 @@
+#include "net/http.h"
+
+#include <gtest/gtest.h>
+
+#include "net/fake_server.h"
+#include "net/utf8.h"
+
+namespace rr::net {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Answer;
+using test::FakeServer;
+
+std::string error_of(const std::string& url, const Headers& h = {}, GetOptions opt = {}) {
+    try {
+        http_get(url, h, opt);
+    } catch (const NetError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(Http, OnlyHttpsOrLoopbackHttpIsAllowed) {
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://api.lodgify.com", true},
+        {"https://api.lodgify.com/v2/x?y=1", true},
+        {"HTTPS://API.LODGIFY.COM", true},
+        {"http://127.0.0.1:8080/x", true},
+        {"http://localhost/x", true},
+        {"http://[::1]:9/x", true},
+        {"http://api.lodgify.com", false},
+        {"http://127.0.0.2/", false},
+        {"http://127.0.0.1.example.com/", false},
+        {"http://localhost.example.com/", false},
+        {"ftp://127.0.0.1/", false},
+        {"file:///etc/passwd", false},
+        {"api.lodgify.com", false},
+        {"", false},
+        {"https://", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(address_allowed(c.url), c.ok) << c.url;
+}
+
+TEST(Http, RefusedAddressSendsNothing) {
+    FakeServer server;
+    // Same port, plain http under a name that is not loopback.
+    std::string url = "http://127.0.0.1.nip.io:" + std::to_string(server.port()) + "/x";
+    EXPECT_EQ(error_of(url), BAD_ADDRESS);
+    EXPECT_EQ(error_of("http://example.com/x"), BAD_ADDRESS);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(Http, FormEncoding) {
+    EXPECT_EQ(form_encode("a b"), "a+b");
+    EXPECT_EQ(form_encode("AZaz09_.-~"), "AZaz09_.-~");
+    EXPECT_EQ(form_encode("&=?/+%#"), "%26%3D%3F%2F%2B%25%23");
+    EXPECT_EQ(form_encode("città"), "citt%C3%A0");
+    EXPECT_EQ(form_encode(std::string("\0\n", 2)), "%00%0A");
+}
+
+TEST(Http, SendsTheHeadersAndReturnsTheBody) {
+    FakeServer server;
+    server.answer("/ok", Answer{200, "{\"a\":1}"});
+    Response r =
+        http_get(server.base() + "/ok?x=1", {{"X-ApiKey", "k"}, {"Accept", "application/json"}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "{\"a\":1}");
+    auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].path, "/ok");
+    EXPECT_EQ(reqs[0].query, "x=1");
+    EXPECT_EQ(reqs[0].header("x-apikey"), "k");
+    EXPECT_EQ(reqs[0].header("accept"), "application/json");
+}
+
+TEST(Http, HeaderWithLineBreakIsRefusedBeforeSending) {
+    FakeServer server;
+    std::string e = error_of(server.base() + "/x", {{"X-ApiKey", "abc\r\nX-Evil: 1"}});
+    EXPECT_EQ(e, "Intestazione HTTP non valida: X-ApiKey");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(Http, FailedStatusCarriesTheFirst500CharactersOfTheBody) {
+    FakeServer server;
+    // Two-byte characters and a stray byte: the cut counts characters.
+    std::string body = "\xff" + std::string(300, 'x');
+    for (int i = 0; i < 300; ++i) body += "è";
+    server.answer("/boom", Answer{500, body});
+    std::string expected = "HTTP 500: \xEF\xBF\xBD" + std::string(300, 'x');
+    for (int i = 0; i < 199; ++i) expected += "è";
+    EXPECT_EQ(error_of(server.base() + "/boom"), expected);
+
+    server.answer("/missing", Answer{404, ""});
+    EXPECT_EQ(error_of(server.base() + "/missing"), "HTTP 404: ");
+    // Redirects are not followed: the key would travel with them.
+    server.answer("/moved", Answer{301, "moved"});
+    EXPECT_EQ(error_of(server.base() + "/moved"), "HTTP 301: moved");
+}
+
+TEST(Http, RefusedConnection) {
+    std::string e = error_of("http://127.0.0.1:" + std::to_string(test::closed_port()) + "/x");
+    EXPECT_EQ(e.rfind("Connessione non riuscita: ", 0), 0u) << e;
+    EXPECT_GT(e.size(), std::string("Connessione non riuscita: ").size());
+}
+
+TEST(Http, StalledAnswerTimesOut) {
+    FakeServer server;
+    server.answer("/slow", Answer{200, "{}", 10s});
+    std::string e = error_of(server.base() + "/slow", {}, timeouts(500ms));
+    EXPECT_EQ(e, "Tempo scaduto in attesa della risposta (500 ms)");
+}
+
+TEST(Http, AnswerOverTheLimitIsRefused) {
+    FakeServer server;
+    server.answer("/sized", Answer{200, std::string(2048, 'a')});
+    server.answer("/chunked", Answer{200, std::string(20000, 'a'), {}, true});
+    server.answer("/small", Answer{200, std::string(1024, 'a'), {}, true});
+    GetOptions opt;
+    opt.max_body = 1024;
+    EXPECT_EQ(error_of(server.base() + "/sized", {}, opt), TOO_LARGE);
+    EXPECT_EQ(error_of(server.base() + "/chunked", {}, opt), TOO_LARGE);
+    EXPECT_EQ(http_get(server.base() + "/small", {}, opt).body.size(), 1024u);
+}
+
+TEST(Utf8, InvalidSequencesBecomeOneReplacementEach) {
+    const std::string R = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain àè €😀", "plain àè €😀"},
+        {"a\xff"
+         "b",
+         "a" + R + "b"},
+        {"\xC3", R},  // cut short at the end
+        {"\xE2\x82"
+         "x",
+         R + "x"},                            // truncated three-byte form: one mark
+        {"\xC0\xAF", R + R},                  // overlong
+        {"\xED\xA0\x80", R + R + R},          // surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
+        {"\xF0\x9F\x98", R},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf8_repair(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace rr::net
