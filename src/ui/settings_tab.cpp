@@ -1,0 +1,227 @@
+#include "ui/settings_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "base/names.h"
+#include "ui/dialogs.h"
+#include "ui/style.h"
+#include "ui/tab_context.h"
+
+namespace rr {
+
+namespace {
+
+// Labels of the nine entries, by key, in form order.
+const std::pair<const char*, const char*> ENTRY_LABELS[] = {
+    {"platform", "% piattaforma generica"},
+    {"booking", "% Booking"},
+    {"airbnb", "% Airbnb"},
+    {"pm", "% Property Manager"},
+    {"cedolare", "% Cedolare secca"},
+    {"cleaning", "Pulizie da scorporare"},
+    {"tax", "Tassa soggiorno persona/notte"},
+    {"tax_age", "Età esenzione minori fino a"},
+    {"tax_max_nights", "Numero massimo notti tassabili (0 = nessun limite)"},
+};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string u(const QString& s) { return s.toStdString(); }
+
+int char_width(const QWidget* w, int n) { return w->fontMetrics().horizontalAdvance('0') * n; }
+
+QLabel* bold_label(const QString& text, QWidget* parent, int points = 10) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("font-family: \"%1\"; font-size: %2pt; font-weight: bold; "
+                                    "background: transparent;")
+                         .arg(QString::fromUtf8(style::FONT))
+                         .arg(points));
+    return l;
+}
+
+// fill: as wide as the wrap width, rather than as its column.
+QLabel* note(const QString& text, QWidget* parent, int wrap_px, bool fill = false) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(style::SECONDARY);
+    l->setStyleSheet(QStringLiteral("background: transparent;"));
+    l->setWordWrap(true);
+    l->setMaximumWidth(wrap_px);
+    if (fill) l->setMinimumWidth(wrap_px);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QLineEdit* entry(QWidget* parent, const char* name, int chars) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromUtf8(name));
+    e->setFixedWidth(char_width(e, chars) + 12);
+    return e;
+}
+
+QComboBox* options_box(QWidget* parent, const char* name, int chars,
+                       const std::vector<FeeOption>& opts) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromUtf8(name));
+    c->setEditable(false);
+    c->setFixedWidth(char_width(c, chars) + 28);
+    for (const FeeOption& o : opts) c->addItem(QString::fromUtf8(o.label));
+    return c;
+}
+
+// Shows text in a drop-down of fixed options. A text outside them (a stored
+// code the tables do not know) is shown as it is, but not offered again.
+void show_option(QComboBox* cb, std::size_t options, const QString& text) {
+    while (cb->count() > static_cast<int>(options)) cb->removeItem(cb->count() - 1);
+    int i = cb->findText(text, Qt::MatchExactly);
+    if (i < 0) {
+        cb->addItem(text);
+        i = cb->count() - 1;
+        if (auto* m = qobject_cast<QStandardItemModel*>(cb->model())) m->item(i)->setEnabled(false);
+        if (auto* view = qobject_cast<QListView*>(cb->view())) view->setRowHidden(i, true);
+    }
+    cb->setCurrentIndex(i);
+}
+
+}  // namespace
+
+SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+    setObjectName(style::TAB_FRAME);
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 12);
+    outer->setSpacing(10);
+
+    auto* bar = new QHBoxLayout();
+    bar->setSpacing(8);
+    bar->addWidget(bold_label(QStringLiteral("Appartamento:"), this));
+    setcombo = new QComboBox(this);
+    setcombo->setObjectName(QStringLiteral("setcombo"));
+    setcombo->setEditable(false);
+    setcombo->setFixedWidth(char_width(setcombo, 30) + 28);
+    setcombo->addItem(QString::fromUtf8(ALL));
+    bar->addWidget(setcombo);
+    bar->addSpacing(8);
+    auto* hint = new QLabel(QStringLiteral("Seleziona un appartamento per impostazioni specifiche; "
+                                           "'Tutti' modifica i valori predefiniti."),
+                            this);
+    hint->setObjectName(style::SECONDARY);
+    bar->addWidget(hint);
+    bar->addStretch(1);
+    outer->addLayout(bar);
+
+    auto* box = new QFrame(this);
+    box->setObjectName(style::BOX);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(16, 12, 16, 14);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+
+    int row = 0;
+    for (const auto& [key, label] : ENTRY_LABELS) {
+        grid->addWidget(bold_label(QString::fromUtf8(label), box), row, 0);
+        QLineEdit* e = entry(box, key, 16);
+        svars[key] = e;
+        grid->addWidget(e, row, 1, Qt::AlignLeft);
+        ++row;
+    }
+    s_lod_children_exempt = new QCheckBox(
+        QStringLiteral("Considera automaticamente esenti bambini e neonati importati da Lodgify"),
+        box);
+    s_lod_children_exempt->setObjectName(QStringLiteral("s_lod_children_exempt"));
+    grid->addWidget(s_lod_children_exempt, row++, 0, 1, 2);
+    grid->addWidget(note(QStringLiteral("Lodgify comunica adulti, bambini e neonati, ma non sempre "
+                                        "l'età esatta. La composizione può essere corretta nella "
+                                        "prenotazione."),
+                         box, 650),
+                    row++, 0, 1, 2);
+
+    // The fee column, with a gap before it.
+    grid->setColumnMinimumWidth(2, 24);
+    const int rc = 3;
+    grid->addWidget(bold_label(QStringLiteral("Modalità compenso Property Manager"), box, 11), 0,
+                    rc);
+    s_pm_mode = options_box(box, "s_pm_mode", 38, pm_mode_options());
+    grid->addWidget(s_pm_mode, 1, rc, Qt::AlignLeft);
+    grid->addWidget(bold_label(QStringLiteral("Base calcolo percentuale"), box), 2, rc);
+    s_pm_basis = options_box(box, "s_pm_basis", 46, pm_basis_options());
+    grid->addWidget(s_pm_basis, 3, rc, Qt::AlignLeft);
+    grid->addWidget(bold_label(QStringLiteral("Importo fisso mensile PM"), box), 4, rc);
+    s_pm_fixed_monthly = entry(box, "s_pm_fixed_monthly", 18);
+    grid->addWidget(s_pm_fixed_monthly, 5, rc, Qt::AlignLeft);
+    grid->addWidget(bold_label(QStringLiteral("Importo fisso per prenotazione"), box), 6, rc);
+    s_pm_fixed_booking = entry(box, "s_pm_fixed_booking", 18);
+    grid->addWidget(s_pm_fixed_booking, 7, rc, Qt::AlignLeft);
+    grid->addWidget(note(QStringLiteral("La tassa di soggiorno è sempre esclusa dalla base PM. Il "
+                                        "fisso mensile viene conteggiato una sola volta per mese "
+                                        "coperto dal contratto."),
+                         box, 430, true),
+                    8, rc, 3, 1, Qt::AlignTop | Qt::AlignLeft);
+    grid->setColumnStretch(rc + 1, 1);
+
+    save_button = new QPushButton(QStringLiteral("Salva impostazioni"), box);
+    save_button->setObjectName(QStringLiteral("save_settings"));
+    grid->setRowMinimumHeight(row++, 6);
+    grid->addWidget(save_button, row, 0, Qt::AlignLeft);
+    outer->addWidget(box);
+    outer->addStretch(1);
+
+    connect(setcombo, &QComboBox::activated, this, [this] { load_settings(); });
+    connect(save_button, &QPushButton::clicked, this, &SettingsTab::save_settings);
+}
+
+SettingsFormTexts SettingsTab::form() const {
+    SettingsFormTexts f;
+    for (const auto& [key, edit] : svars) f.entries[key] = u(edit->text());
+    f.children_exempt = s_lod_children_exempt->isChecked();
+    f.mode = u(s_pm_mode->currentText());
+    f.basis = u(s_pm_basis->currentText());
+    f.fixed_monthly = u(s_pm_fixed_monthly->text());
+    f.fixed_booking = u(s_pm_fixed_booking->text());
+    return f;
+}
+
+void SettingsTab::set_form(const SettingsFormTexts& f) {
+    for (const auto& [key, edit] : svars) {
+        auto it = f.entries.find(key);
+        edit->setText(it == f.entries.end() ? QString() : q(it->second));
+    }
+    s_lod_children_exempt->setChecked(f.children_exempt);
+    show_option(s_pm_mode, pm_mode_options().size(), q(f.mode));
+    show_option(s_pm_basis, pm_basis_options().size(), q(f.basis));
+    s_pm_fixed_monthly->setText(q(f.fixed_monthly));
+    s_pm_fixed_booking->setText(q(f.fixed_booking));
+}
+
+void SettingsTab::show(const Notice& n) {
+    if (n.kind == Notice::Kind::warning)
+        dialogs::warning(this, q(n.title), q(n.text));
+    else if (n.kind == Notice::Kind::information)
+        dialogs::information(this, q(n.title), q(n.text));
+}
+
+void SettingsTab::load_settings() {
+    ctx_.run(this, QString::fromUtf8(SETTINGS_TITLE), [this] {
+        std::shared_ptr<const Snapshot> snap = ctx_.current();
+        set_form(settings_form_texts(snap->setting_row(ctx_.prop_id(setcombo->currentText()))));
+    });
+}
+
+void SettingsTab::save_settings() {
+    ctx_.run(this, QString::fromUtf8(SETTINGS_TITLE), [this] {
+        SettingsOutcome out =
+            rr::save_settings(ctx_.store(), ctx_.prop_map(), u(setcombo->currentText()), form());
+        show(out.notice);
+        if (out.written) ctx_.refresh();
+    });
+}
+
+}  // namespace rr
