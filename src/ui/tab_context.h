@@ -38,6 +38,7 @@ class TabContext {
     virtual void export_pdf_report(const std::string& kind) = 0;
     // CSV export of a summary table ("dashboard", "pm", "report").
     virtual void export_report(const std::string& kind) = 0;
+    virtual void export_city_tax_report() {}  // the Report period's city tax, as CSV
 
     // Runs one operation of a tab. A failure (of the store or anything else)
     // shows an error box with the tab's title and the reason; the window

@@ -1,0 +1,52 @@
+#include "model/pm_rows.h"
+
+#include "base/numbers.h"
+#include "model/settings.h"
+
+namespace rr {
+
+const std::array<TableColumn, PM_COLUMNS>& pm_columns() {
+    static const std::array<TableColumn, PM_COLUMNS> cols{{
+        {"Appartamento", 165, false},
+        {"Metodo PM", 180, false},
+        {"Base percentuale", 410, false},
+        {"Lordo", 85, true},
+        {"Piattaforma", 90, true},
+        {"Cedolare", 85, true},
+        {"Compenso PM", 95, true},
+        {"Pulizie", 80, true},
+        {"Spese PM", 85, true},
+        {"Netto PM", 95, true},
+    }};
+    return cols;
+}
+
+PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
+             const PeriodFilter& period) {
+    const Settings& st = snap.settings(pid);
+    const PeriodTotals t = totals(snap, PeriodFilter{name, period.month, period.year});
+    return {name,
+            pm_mode_label(st.pm_mode),
+            pm_basis_label(st.pm_basis),
+            euro(t.gross),
+            euro(t.platform),
+            euro(t.cedolare),
+            euro(t.pm),
+            euro(t.cleaning),
+            euro(t.pm_expenses),
+            euro(t.pm_final)};
+}
+
+std::vector<PmRow> pm_rows(const Snapshot& snap, const PeriodFilter& f) {
+    std::vector<PmRow> rows;
+    if (auto pid = prop_id(snap.prop_map, f.property)) {
+        rows.push_back(pm_row(snap, f.property, *pid, f));
+        return rows;
+    }
+    rows.reserve(snap.prop_map.size());
+    for (const auto& [name, id] : snap.prop_map.entries())
+        rows.push_back(pm_row(snap, name, id, f));
+    return rows;
+}
+
+}  // namespace rr

@@ -1,0 +1,31 @@
+// The rows of the property-manager table: one per apartment, each with its
+// fee method, its basis and the period's figures that concern the manager.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/dashboard_rows.h"
+#include "model/snapshot.h"
+#include "model/totals.h"
+
+namespace rr {
+
+inline constexpr std::size_t PM_COLUMNS = 10;
+const std::array<TableColumn, PM_COLUMNS>& pm_columns();
+
+using PmRow = std::array<std::string, PM_COLUMNS>;
+
+// The row of one apartment: its totals for that apartment alone, so general
+// expenses stay out and its monthly fee counts only here.
+PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
+             const PeriodFilter& period);
+
+// The apartment of the filter, or every apartment in name order when the
+// choice names none (every apartment, an empty text or a vanished name).
+std::vector<PmRow> pm_rows(const Snapshot& snap, const PeriodFilter& f);
+
+}  // namespace rr

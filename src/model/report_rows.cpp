@@ -1,0 +1,42 @@
+#include "model/report_rows.h"
+
+#include "base/numbers.h"
+#include "model/settings.h"
+
+namespace rr {
+
+std::vector<SummaryLine> report_rows(const Snapshot& snap, const PeriodTotals& t,
+                                     std::optional<std::int64_t> pid) {
+    std::vector<SummaryLine> rows{
+        {"Incasso lordo", euro(t.gross)},
+        {"Tassa soggiorno", euro(t.city_tax)},
+        {"Commissioni piattaforme", euro(t.platform)},
+        {"Cedolare secca", euro(t.cedolare)},
+        {"PM percentuale", euro(t.pm_percentage)},
+        {"PM fisso per prenotazione", euro(t.pm_booking_fixed)},
+        {"PM fisso mensile", euro(t.pm_monthly_fixed)},
+        {"Compenso PM totale", euro(t.pm)},
+        {"Pulizie", euro(t.cleaning)},
+        {"PM + pulizie lordo", euro(t.pm_clean_gross)},
+        {"PM + pulizie netto spese PM", euro(t.pm_clean)},
+        {"Extra", euro(t.extra)},
+        {"Spese a carico proprietario", euro(t.owner_expenses)},
+        {"Spese a carico PM", euro(t.pm_expenses)},
+        {"Totale spese considerate", euro(t.expenses)},
+        {"Riduzione percentuale PM", euro(t.pm_percentage_reduction)},
+        {"Netto finale proprietario", euro(t.final)},
+        {"Netto finale PM", euro(t.pm_final)},
+    };
+    if (pid) {
+        const Settings& st = snap.settings(*pid);
+        rows.push_back({"Metodo PM", pm_mode_label(st.pm_mode)});
+        rows.push_back({"Base percentuale PM", pm_basis_label(st.pm_basis)});
+    }
+    return rows;
+}
+
+std::vector<SummaryLine> report_rows(const Snapshot& snap, const PeriodFilter& f) {
+    return report_rows(snap, totals(snap, f), prop_id(snap.prop_map, f.property));
+}
+
+}  // namespace rr

@@ -1,0 +1,120 @@
+#include "model/pm_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "model/report_rows.h"
+#include "model_fixture.h"
+
+namespace rr {
+namespace {
+
+using test::Cols;
+using test::ModelDb;
+
+const Date TODAY{2025, 6, 15};
+
+Cols plain(double gross, const std::string& checkin) {
+    return {{"platform", "Diretto"}, {"gross", gross}, {"checkin", checkin}, {"checkout", ""}};
+}
+
+class PmRowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Names out of order on purpose: rows come by name.
+        verde = db.property("Casa Verde", {{"platform", 10},
+                                           {"cedolare", 20},
+                                           {"pm", 10},
+                                           {"cleaning", 30},
+                                           {"pm_mode", "percentage_fixed_monthly"},
+                                           {"pm_basis", "gross_after_tax"},
+                                           {"pm_fixed_monthly", 50}});
+        blu = db.property("Casa Blu", {{"platform", 0},
+                                       {"cedolare", 0},
+                                       {"pm", 20},
+                                       {"cleaning", 0},
+                                       {"pm_mode", "fixed_booking"},
+                                       {"pm_basis", "minus_both"},
+                                       {"pm_fixed_booking", 25}});
+        db.booking(verde, plain(1000, "2024-03-05"));
+        db.booking(blu, plain(200, "2024-04-01"));
+        db.booking(blu, plain(300, "2023-04-01"));
+        db.expense(verde, "2024-03-10", 40, "pm");
+        db.expense(blu, "2024-03-10", 15, "owner");
+        db.expense(Value(), "2024-08-01", 60, "pm");  // general, borne by the manager
+    }
+    Snapshot snap() { return Snapshot::load(db.store(), TODAY); }
+
+    ModelDb db;
+    std::int64_t verde = 0, blu = 0;
+};
+
+TEST_F(PmRowsTest, OneRowPerApartmentByName) {
+    auto s = snap();
+    auto rows = pm_rows(s, {ALL, ALL_MONTHS, "2024"});
+    // Casa Verde: base 1000, commission 100, cedolare 200, fee 100 + 12 months
+    // of 50, cleaning 30; its own manager expense 40 reduces the fee by 4.
+    const std::vector<PmRow> want = {
+        {"Casa Blu", "Importo fisso per prenotazione",
+         "Lordo meno tassa, commissione piattaforma e cedolare", "200,00 €", "0,00 €", "0,00 €",
+         "25,00 €", "0,00 €", "0,00 €", "25,00 €"},
+        {"Casa Verde", "Percentuale + importo fisso mensile", "Lordo meno tassa di soggiorno",
+         "1000,00 €", "100,00 €", "200,00 €", "696,00 €", "30,00 €", "40,00 €", "686,00 €"},
+    };
+    EXPECT_EQ(rows, want);
+}
+
+TEST_F(PmRowsTest, GeneralExpensesOnlyInTheReport) {
+    auto s = snap();
+    PeriodFilter all{ALL, ALL_MONTHS, "2024"};
+    std::vector<std::string> pm_expenses;
+    for (const auto& r : pm_rows(s, all)) pm_expenses.push_back(r[8]);
+    EXPECT_EQ(pm_expenses, (std::vector<std::string>{"0,00 €", "40,00 €"}));
+    auto rep = report_rows(s, all);
+    ASSERT_EQ(rep.size(), REPORT_AMOUNT_ROWS);
+    EXPECT_EQ(rep[13], (SummaryLine{"Spese a carico PM", "100,00 €"}));
+}
+
+TEST_F(PmRowsTest, ChosenApartmentGivesOneRowEvenWithoutBookings) {
+    auto s = snap();
+    auto rows = pm_rows(s, {"Casa Blu", "7", "2024"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "Casa Blu");
+    EXPECT_EQ(rows[0][1], "Importo fisso per prenotazione");
+    for (std::size_t c = 3; c < PM_COLUMNS; ++c) EXPECT_EQ(rows[0][c], "0,00 €") << c;
+    // A name that no longer exists filters nothing: every apartment.
+    EXPECT_EQ(pm_rows(s, {"Casa Rossa", "7", "2024"}).size(), 2u);
+    EXPECT_EQ(pm_rows(s, {"", "7", "2024"}).size(), 2u);
+}
+
+TEST(PmRows, LabelsOfStoredCodes) {
+    ModelDb db;
+    db.property("A vuoto", {{"pm_mode", ""}, {"pm_basis", ""}});
+    db.property("B ignoto", {{"pm_mode", "a_ore"}, {"pm_basis", "netto"}});
+    db.property("C globale", {}, false);
+    db.global("pm_mode", "fixed_monthly");
+    db.global("pm_basis", "minus_cedolare");
+    auto rows = pm_rows(Snapshot::load(db.store(), TODAY), {});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][1], "Percentuale");
+    EXPECT_EQ(rows[0][2], "Lordo meno tassa e commissione piattaforma");
+    EXPECT_EQ(rows[1][1], "a_ore");
+    EXPECT_EQ(rows[1][2], "netto");
+    EXPECT_EQ(rows[2][1], "Importo fisso mensile");
+    EXPECT_EQ(rows[2][2], "Lordo meno tassa e cedolare secca");
+}
+
+TEST(PmRows, NoApartmentsNoRows) {
+    ModelDb db;
+    EXPECT_TRUE(pm_rows(Snapshot::load(db.store(), TODAY), {}).empty());
+}
+
+TEST(PmColumns, HeadingsWidthsAlignment) {
+    const auto& c = pm_columns();
+    EXPECT_STREQ(c[0].heading, "Appartamento");
+    EXPECT_EQ(c[2].width, 410);
+    EXPECT_STREQ(c[9].heading, "Netto PM");
+    for (std::size_t i = 0; i < PM_COLUMNS; ++i) EXPECT_EQ(c[i].right, i >= 3) << i;
+}
+
+}  // namespace
+}  // namespace rr
