@@ -232,7 +232,7 @@ TEST(StoreKill, MigrationKilledAtRandomMomentsLeavesOldOrNewAndWholeBackups) {
               << " ms): " << KILLS << " kills; " << before_backup << " before the backup was "
               << "complete, " << during_migration << " after it during the migration, " << migrated
               << " once migrated (" << ended << " starts ended before the kill); " << temps_left
-              << " temporary copies left, removed by the next start\n";
+              << " temporary files left, removed by the next start\n";
 }
 
 }  // namespace
