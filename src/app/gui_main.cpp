@@ -20,10 +20,10 @@ int start_gui(QApplication& qapp, bool run_loop) {
     try {
         store = std::make_unique<Store>(file);
     } catch (const std::exception& e) {
-        dialogs::error(
-            nullptr, QString::fromUtf8(APP),
-            QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
-                .arg(QString::fromStdString(file.string()), QString::fromUtf8(e.what())));
+        dialogs::error(nullptr, QString::fromUtf8(APP),
+                       QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
+                           .arg(QString::fromStdString(file.string()),
+                                QString::fromStdString(store_error_text(e))));
         return 1;
     }
     QMainWindow window;

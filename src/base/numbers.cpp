@@ -44,7 +44,11 @@ bool decimal_shape(std::string_view s) {
 
 }  // namespace
 
-double num(std::string_view text) {
+namespace {
+
+// The decimal reading without the magnitude bound; 0 when unreadable or not
+// finite.
+double read_decimal(std::string_view text) {
     std::string s(strip(text));
     for (char& c : s)
         if (c == ',') c = '.';
@@ -57,9 +61,20 @@ double num(std::string_view text) {
     return v;
 }
 
+constexpr std::int64_t INT_LIMIT = 1'000'000'000'000'000;
+static_assert(static_cast<double>(INT_LIMIT) == NUM_LIMIT);
+
+}  // namespace
+
+double num_bounded(double v) { return std::isfinite(v) && std::fabs(v) <= NUM_LIMIT ? v : 0.0; }
+
+double num(std::string_view text) { return num_bounded(read_decimal(text)); }
+
 double num(const Value& v) {
-    if (v.is_real()) return std::isfinite(v.as_real()) ? v.as_real() : 0.0;
-    if (v.is_int()) return static_cast<double>(v.as_int());
+    if (v.is_real()) return num_bounded(v.as_real());
+    if (v.is_int())
+        return v.as_int() > INT_LIMIT || v.as_int() < -INT_LIMIT ? 0.0
+                                                                 : static_cast<double>(v.as_int());
     if (v.is_text()) return num(std::string_view(v.as_text()));
     return 0.0;
 }
@@ -75,10 +90,12 @@ std::int64_t clamp_trunc(double d) {
 
 std::int64_t whole(const Value& v) {
     if (v.is_int()) return v.as_int();
-    return clamp_trunc(num(v));
+    if (v.is_real()) return std::isfinite(v.as_real()) ? clamp_trunc(v.as_real()) : 0;
+    if (v.is_text()) return clamp_trunc(read_decimal(v.as_text()));
+    return 0;
 }
 
-std::int64_t whole(std::string_view text) { return clamp_trunc(num(text)); }
+std::int64_t whole(std::string_view text) { return clamp_trunc(read_decimal(text)); }
 
 std::optional<std::int64_t> reads_whole(std::string_view text) {
     std::string_view s = strip(text);

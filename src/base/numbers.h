@@ -10,14 +10,22 @@
 
 namespace rr {
 
+// The largest magnitude num reads; anything above it is unreadable, so that
+// no sum or product of figures can leave the finite range.
+inline constexpr double NUM_LIMIT = 1e15;
+
 // Any value to a real number: numbers as they are; text with a comma or a
-// point as decimal separator; anything unreadable gives 0.
+// point as decimal separator; anything unreadable (also a magnitude above
+// NUM_LIMIT) gives 0.
 double num(const Value& v);
 double num(std::string_view text);
 inline double num(const char* text) { return num(std::string_view(text)); }
 inline double num(const std::string& text) { return num(std::string_view(text)); }
+// A stored real as num reads it: itself, or 0 when not finite or too large.
+double num_bounded(double v);
 
-// num truncated toward zero, clamped to the int64 range.
+// The number read as num reads it, but without the NUM_LIMIT bound,
+// truncated toward zero and clamped to the int64 range.
 std::int64_t whole(const Value& v);
 std::int64_t whole(std::string_view text);
 inline std::int64_t whole(const char* text) { return whole(std::string_view(text)); }

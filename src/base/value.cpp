@@ -8,8 +8,12 @@ std::string Value::text() const {
     if (is_null()) return {};
     if (is_int()) return std::to_string(as_int());
     if (is_text()) return as_text();
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, as_real());
+    // Plain notation, never an exponent: the shortest fixed form that reads
+    // back as the same double (100000, 12.5, 0.0001). The widest such form of
+    // a finite double is under 400 characters.
+    char buf[512];
+    auto res = std::to_chars(buf, buf + sizeof buf, as_real(), std::chars_format::fixed);
+    if (res.ec != std::errc()) return {};
     return std::string(buf, res.ptr);
 }
 

@@ -34,8 +34,9 @@ class Value {
     double as_real() const { return std::get<double>(v_); }
     const std::string& as_text() const { return std::get<std::string>(v_); }
 
-    // Text form: empty for null, decimal digits for integers, the shortest
-    // round-trip form for reals (500.0 gives "500", 12.5 gives "12.5").
+    // Text form: empty for null, decimal digits for integers, for reals the
+    // shortest plain form that reads back the same, never with an exponent
+    // (500.0 gives "500", 12.5 gives "12.5", 1e5 gives "100000").
     std::string text() const;
 
     bool operator==(const Value& o) const { return v_ == o.v_; }

@@ -57,7 +57,8 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err) {
             Store store(Store::default_file());
             return c.run(store, rest, out, err);
         } catch (const std::exception& e) {
-            err << "Errore: " << Store::default_file().string() << ": " << e.what() << "\n";
+            err << "Errore: " << Store::default_file().string() << ": " << store_error_text(e)
+                << "\n";
             return 1;
         }
     }

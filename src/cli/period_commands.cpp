@@ -1,8 +1,11 @@
 #include "cli/period_commands.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 
+#include "base/json_out.h"
 #include "base/names.h"
 #include "base/numbers.h"
 #include "model/snapshot.h"
@@ -26,6 +29,7 @@ int usage_error(std::ostream& err, const std::string& cmd, const std::string& me
     return EXIT_USAGE;
 }
 
+// print writes the command's JSON (without the final line break).
 template <typename Print>
 Subcommand period_command(const std::string& name, Print print) {
     return Subcommand{name, name + " " + PERIOD_OPTIONS,
@@ -34,8 +38,14 @@ Subcommand period_command(const std::string& name, Print print) {
                           std::string error;
                           auto filter = parse_period_args(args, error);
                           if (!filter) return usage_error(err, name, error);
-                          Snapshot snap = Snapshot::load(store);
-                          out << print(snap, *filter).dump(2) << "\n";
+                          // One read transaction: a writer committing meanwhile
+                          // cannot mix two states into one set of figures.
+                          std::optional<Snapshot> snap;
+                          store.read_transaction([&] { snap = Snapshot::load(store); });
+                          print(*snap, *filter, out);
+                          out << "\n";
+                          out.flush();
+                          if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
                           return 0;
                       }};
 }
@@ -73,23 +83,27 @@ std::optional<PeriodFilter> parse_period_args(const std::vector<std::string>& ar
 }
 
 Subcommand totals_command() {
-    return period_command("totals", [](const Snapshot& snap, const PeriodFilter& f) {
-        return to_json(totals(snap, f));
-    });
+    return period_command("totals",
+                          [](const Snapshot& snap, const PeriodFilter& f, std::ostream& out) {
+                              out << json_text(to_json(totals(snap, f)));
+                          });
 }
 
 Subcommand bookings_command() {
-    return period_command("bookings", [](const Snapshot& snap, const PeriodFilter& f) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const BookingRec* b : filtered_bookings(snap, f)) {
-            nlohmann::ordered_json item = nlohmann::ordered_json::object();
-            item["id"] = b->id;
-            item["imm"] = b->imm ? nlohmann::ordered_json(*b->imm) : nlohmann::ordered_json();
-            item["figures"] = to_json(b->figures);
-            list.push_back(std::move(item));
-        }
-        return list;
-    });
+    return period_command(
+        "bookings", [](const Snapshot& snap, const PeriodFilter& f, std::ostream& out) {
+            // Item by item: 100,000 bookings would otherwise be held three
+            // times over (the tree, its text and the snapshot).
+            JsonArrayWriter list(out);
+            for (const BookingRec* b : filtered_bookings(snap, f)) {
+                nlohmann::ordered_json item = nlohmann::ordered_json::object();
+                item["id"] = b->id;
+                item["imm"] = b->imm ? nlohmann::ordered_json(*b->imm) : nlohmann::ordered_json();
+                item["figures"] = to_json(b->figures);
+                list.add(item);
+            }
+            list.finish();
+        });
 }
 
 }  // namespace rr

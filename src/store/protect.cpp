@@ -25,9 +25,17 @@ void ensure_sodium() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium non disponibile");
 }
 
+// Nothing when the file is missing or short. A key that others may read is
+// narrowed to the owner first; when that is impossible it is not used.
 std::optional<Key> read_key(const fs::path& file) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) {
+        ::close(fd);
+        throw std::runtime_error("la chiave " + file.string() +
+                                 " è leggibile da altri e non si può rendere privata");
+    }
     Key key{};
     ssize_t n = ::read(fd, key.data(), key.size());
     ::close(fd);
@@ -111,7 +119,12 @@ std::string CredentialVault::unprotect(std::string_view stored) const {
                           sodium_base64_VARIANT_ORIGINAL) != 0)
         return {};
     if (len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return {};
-    auto key = read_key(key_file_);
+    std::optional<Key> key;
+    try {
+        key = read_key(key_file_);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
     if (!key) return {};
     std::string plain(len - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
     int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),

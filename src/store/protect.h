@@ -18,8 +18,9 @@ class CredentialVault {
     explicit CredentialVault(std::filesystem::path key_file = default_key_file());
 
     // Empty stays empty; anything else becomes PROTECTED_PREFIX + base64.
-    // Creates the key (mode 0600) on first use. Throws std::runtime_error
-    // when the key cannot be created or read.
+    // Creates the key (mode 0600) on first use; an existing key that others
+    // can read is narrowed to 0600 before use. Throws std::runtime_error
+    // when the key cannot be created, read or narrowed.
     std::string protect(std::string_view plain) const;
     // A value without the prefix is a plain legacy value and comes back
     // unchanged; a protected value that cannot be opened (key missing or

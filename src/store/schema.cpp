@@ -277,3 +277,34 @@ const std::vector<std::string>& schema_tables() {
 }
 
 }  // namespace rr
+
+namespace rr {
+
+bool migration_needed(Store& s) {
+    for (const auto& [table, columns] : schema_columns()) {
+        auto have = s.cols(table);
+        for (const auto& c : columns)
+            if (!have.count(c)) return true;
+    }
+    auto any = [&](const char* sql) { return s.one(sql).has_value(); };
+    // What the steps that run at every start would change, in step order.
+    return !any(
+               "SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
+               "name = 'idx_bookings_external'") ||
+           !any("SELECT 1 FROM settings WHERE id = 1") ||
+           !any("SELECT 1 FROM lodgify_settings WHERE id = 1") ||
+           any("SELECT 1 FROM lodgify_settings WHERE days_past IS NULL OR days_past < 3650") ||
+           !any(
+               "SELECT 1 WHERE (SELECT count(DISTINCT provider) FROM channel_integrations "
+               "WHERE provider IN ('Smoobu', 'Beds24', 'Guesty', 'Hostaway', 'Octorate')) = 5") ||
+           any("SELECT 1 FROM expenses WHERE charged_to IS NULL OR trim(charged_to) = ''") ||
+           any("SELECT 1 FROM properties p WHERE NOT EXISTS "
+               "(SELECT 1 FROM property_settings ps WHERE ps.property_id = p.id)") ||
+           any("SELECT 1 FROM property_settings WHERE pm_mode IS NULL OR trim(pm_mode) = '' "
+               "OR pm_basis IS NULL OR trim(pm_basis) = ''") ||
+           any("SELECT 1 FROM property_settings WHERE (tax_exempt_age IS NULL OR "
+               "tax_exempt_age = 0) AND property_id IN (SELECT id FROM properties WHERE "
+               "lower(trim(coalesce(city, ''))) = 'ciampino')");
+}
+
+}  // namespace rr

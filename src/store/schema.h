@@ -19,3 +19,12 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_colu
 inline constexpr const char* LODGIFY_BASE_URL = "https://api.lodgify.com";
 
 }  // namespace rr
+
+namespace rr {
+
+// True when a start would change the file: a table, column or index is
+// missing, or a rule that runs at every start finds rows to change. Only
+// reads, so a start with nothing to do never waits for another writer.
+bool migration_needed(Store& s);
+
+}  // namespace rr

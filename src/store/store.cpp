@@ -1,8 +1,14 @@
 #include "store/store.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -33,7 +39,107 @@ const std::string& identifier(const std::string& name) {
     return name;
 }
 
+// True when the text holds nothing but blanks, comments and semicolons.
+bool nothing_more(std::string_view rest) {
+    std::size_t i = 0, n = rest.size();
+    while (i < n) {
+        char c = rest[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ';') {
+            ++i;
+        } else if (rest.compare(i, 2, "--") == 0) {
+            std::size_t nl = rest.find('\n', i);
+            i = nl == std::string_view::npos ? n : nl + 1;
+        } else if (rest.compare(i, 2, "/*") == 0) {
+            // An unclosed comment runs to the end, as SQLite reads it.
+            std::size_t close = rest.find("*/", i + 2);
+            i = close == std::string_view::npos ? n : close + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Leaves only the owner's bits among read and write (0644 becomes 0600, a
+// read-only 0444 stays read-only as 0400).
+void narrow_file(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return;
+    mode_t mode = st.st_mode & 0600;
+    if ((st.st_mode & 07777) != mode && ::chmod(p.c_str(), mode) != 0)
+        throw StoreError(
+            "impossibile rendere privato il file " + p.string() + ": " + std::strerror(errno),
+            SQLITE_PERM);
+}
+
+// Creates the missing folders of dir, each readable by its owner only,
+// whatever the umask. Folders that exist are left as they are.
+void make_private_dirs(const fs::path& dir) {
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+            throw StoreError(
+                "impossibile creare la cartella " + dir.string() + ": " + std::strerror(errno),
+                SQLITE_CANTOPEN);
+        ::chmod(it->c_str(), 0700);
+    }
+    if (!fs::is_directory(dir, ec))
+        throw StoreError("impossibile creare la cartella " + dir.string() + ": non è una cartella",
+                         SQLITE_CANTOPEN);
+}
+
+bool is_file_name(const fs::path& file) {
+    return !file.empty() && file != ":memory:" && file.string().rfind("file:", 0) != 0;
+}
+
+// Prefix of the temporary name a backup is written under; the process id
+// follows, so a later start can tell a dead start's leftover from a copy
+// that another start is still writing.
+std::string backup_temp_prefix(const fs::path& file) {
+    return file.filename().string() + ".tmp-backup-";
+}
+
+void remove_stale_backup_temps(const fs::path& file) {
+    std::error_code ec;
+    fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const std::string prefix = backup_temp_prefix(file);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+    }
+}
+
+void sync_folder(const fs::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
+
+std::string store_error_text(const std::exception& e) {
+    std::string reason = e.what();
+    int code = 0;
+    if (auto* se = dynamic_cast<const StoreError*>(&e)) code = se->code() & 0xff;
+    auto has = [&](const char* t) { return reason.find(t) != std::string::npos; };
+    const char* sentence = nullptr;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED || has("database is locked"))
+        sentence = "Il database è in uso da un altro programma.";
+    else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB ||
+             has("database disk image is malformed") || has("file is not a database"))
+        sentence = "Il file del database è danneggiato o non è un database.";
+    return sentence ? std::string(sentence) + " (" + reason + ")" : reason;
+}
 
 class Store::Statement {
   public:
@@ -42,6 +148,15 @@ class Store::Statement {
         int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st_, &tail);
         if (rc != SQLITE_OK) fail(db, rc);
         if (!st_) throw StoreError("empty statement", SQLITE_MISUSE);
+        // One statement per call: a second one would otherwise be dropped
+        // without a word (or, spliced in, run where it was never meant to).
+        std::size_t used = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
+        if (!nothing_more(sql.substr(used))) {
+            sqlite3_finalize(st_);
+            st_ = nullptr;
+            throw StoreError("more than one statement: " + std::string(sql.substr(used, 60)),
+                             SQLITE_MISUSE);
+        }
     }
     ~Statement() { sqlite3_finalize(st_); }
     Statement(const Statement&) = delete;
@@ -85,6 +200,7 @@ class Store::Statement {
     }
 
     sqlite3_stmt* raw() { return st_; }
+    bool writes() const { return !sqlite3_stmt_readonly(st_); }
 
   private:
     sqlite3* db_;
@@ -111,9 +227,9 @@ Value Cursor::value(int i) const {
 double Cursor::number(int i) const {
     switch (sqlite3_column_type(st_, i)) {
         case SQLITE_INTEGER:
-            return static_cast<double>(sqlite3_column_int64(st_, i));
+            return num(Value(static_cast<std::int64_t>(sqlite3_column_int64(st_, i))));
         case SQLITE_FLOAT:
-            return num(Value(sqlite3_column_double(st_, i)));
+            return num_bounded(sqlite3_column_double(st_, i));
         case SQLITE_NULL:
             return 0.0;
         default:
@@ -149,19 +265,26 @@ fs::path Store::default_file() { return data_dir() / "rorora_rovorez.db"; }
 
 Store::Store(const fs::path& file) : file_(file) {
     std::error_code ec;
-    if (file.has_parent_path()) {
-        fs::create_directories(file.parent_path(), ec);
-        if (ec)
-            throw StoreError("impossibile creare la cartella " + file.parent_path().string() +
-                                 ": " + ec.message(),
-                             SQLITE_CANTOPEN);
-    }
+    const bool on_disk = is_file_name(file);
+    if (on_disk && file.has_parent_path()) make_private_dirs(file.parent_path());
     bool existed = fs::exists(file, ec) && fs::file_size(file, ec) > 0;
     // Root may write anyway; a file marked read-only is still left alone.
     if (fs::exists(file, ec) &&
         (fs::status(file, ec).permissions() & (fs::perms::owner_write | fs::perms::group_write |
                                                fs::perms::others_write)) == fs::perms::none)
         throw StoreError("il file è in sola lettura", SQLITE_READONLY);
+    if (on_disk) {
+        // The file holds guests' names and credentials: its owner's only,
+        // whatever the umask. SQLite gives -wal and -shm the file's mode.
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            fs::path p = file;
+            p += suffix;
+            narrow_file(p);
+        }
+        remove_stale_backup_temps(file);
+    }
     int rc =
         sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -176,31 +299,82 @@ Store::Store(const fs::path& file) : file_(file) {
         sqlite3_extended_result_codes(db_, 1);
         if (sqlite3_db_readonly(db_, "main") == 1)
             throw StoreError("il file è in sola lettura", SQLITE_READONLY);
+        // The checks only read: a start with nothing to migrate writes
+        // nothing, so it never contends with another program's writer.
         // Reading the schema fails on a file that is not a database, before
         // anything is written to it.
-        exec("SELECT count(*) FROM sqlite_master");
-        if (existed && !schema_is_current()) {
-            std::time_t t = std::time(nullptr);
-            std::tm tm{};
-            localtime_r(&t, &tm);
-            char stamp[32];
-            std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-            fs::path target = file;
-            target += std::string(".bak-") + stamp;
-            for (int n = 2; fs::exists(target); ++n) {
-                target = file;
-                target += std::string(".bak-") + stamp + "-" + std::to_string(n);
+        bool needed = true, current = false;
+        read_transaction([&] {
+            exec("SELECT count(*) FROM sqlite_master");
+            if (!existed) return;
+            current = schema_is_current();
+            needed = !current || migration_needed(*this);
+        });
+        if (needed) {
+            if (existed && !current) backup_ = write_backup();
+            try {
+                init();
+            } catch (...) {
+                // The migration was rolled back and left the file as it was:
+                // its copy is not needed, and retries must not pile them up.
+                if (backup_) fs::remove(*backup_, ec);
+                backup_.reset();
+                throw;
             }
-            backup_to(target);
-            backup_ = target;
         }
-        exec("PRAGMA journal_mode=WAL");
-        init();
+        // Only now, so that a failed start leaves the file's bytes alone.
+        auto mode = one("PRAGMA journal_mode");
+        if (!mode || ascii_lower(mode->at(0).text()) != "wal") exec("PRAGMA journal_mode=WAL");
+        if (on_disk)
+            for (const char* suffix : {"-wal", "-shm"}) {
+                fs::path p = file;
+                p += suffix;
+                narrow_file(p);
+            }
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;
         throw;
     }
+}
+
+fs::path Store::write_backup() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::path target = file_;
+    target += std::string(".bak-") + stamp;
+    for (int n = 2; fs::exists(target); ++n) {
+        target = file_;
+        target += std::string(".bak-") + stamp + "-" + std::to_string(n);
+    }
+    // Written under a temporary name and renamed once complete: a start cut
+    // short never leaves an empty or partial copy under a backup's name.
+    fs::path tmp = file_.parent_path() / (backup_temp_prefix(file_) + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw StoreError(
+            "copia di sicurezza non riuscita: " + tmp.string() + ": " + std::strerror(errno),
+            SQLITE_CANTOPEN);
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    try {
+        backup_to(tmp);
+    } catch (...) {
+        fs::remove(tmp, ec);
+        throw;
+    }
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw StoreError("copia di sicurezza non riuscita: " + target.string(), SQLITE_CANTOPEN);
+    }
+    sync_folder(file_.parent_path());
+    return target;
 }
 
 Store::~Store() {
@@ -244,8 +418,16 @@ bool Store::schema_is_current() {
         .has_value();
 }
 
+void Store::check_may_run(const Statement& st) const {
+    // A write would turn the read into a write transaction that SQLite may
+    // refuse without waiting; the caller must use transaction() instead.
+    if (tx_ == Tx::read && st.writes())
+        throw StoreError("write inside a read transaction", SQLITE_MISUSE);
+}
+
 void Store::exec(std::string_view sql, const Params& params) {
     Statement st(db_, sql);
+    check_may_run(st);
     st.bind(params);
     while (st.step()) {
     }
@@ -270,6 +452,7 @@ void Store::init() {
 
 std::vector<Row> Store::all(std::string_view sql, const Params& params) {
     Statement st(db_, sql);
+    check_may_run(st);
     st.bind(params);
     std::vector<Row> rows;
     std::shared_ptr<const Row::Columns> cols;
@@ -287,6 +470,7 @@ std::vector<Row> Store::all(std::string_view sql, const Params& params) {
 
 std::optional<Row> Store::one(std::string_view sql, const Params& params) {
     Statement st(db_, sql);
+    check_may_run(st);
     st.bind(params);
     if (!st.step()) return std::nullopt;
     Cursor c(st.raw());
@@ -299,18 +483,22 @@ void Store::run(std::string_view sql, const Params& params) { exec(sql, params);
 
 std::int64_t Store::run_many(std::string_view sql, const std::vector<Params>& rows) {
     if (rows.empty()) return 0;
-    // Only data changes report a count; for anything else the rows are counted.
-    std::string head = ascii_lower(trim(sql).substr(0, 7));
-    bool counted = head.rfind("insert", 0) == 0 || head.rfind("update", 0) == 0 ||
-                   head.rfind("delete", 0) == 0 || head.rfind("replace", 0) == 0;
     std::int64_t changed = 0;
+    bool counted = false;
     transaction([&] {
         Statement st(db_, sql);
+        // Only a statement that changes data reports a count (SQLite's own
+        // reading, so WITH ... INSERT or a leading comment count too); for
+        // anything else the rows are counted.
+        counted = st.writes();
         for (const auto& p : rows) {
             st.bind(p);
+            std::int64_t before = sqlite3_total_changes64(db_);
             while (st.step()) {
             }
-            changed += sqlite3_changes64(db_);
+            // A statement that changed no row (DDL among them) leaves
+            // sqlite3_changes at the previous statement's count.
+            if (sqlite3_total_changes64(db_) != before) changed += sqlite3_changes64(db_);
         }
     });
     return !counted || changed < 0 ? static_cast<std::int64_t>(rows.size()) : changed;
@@ -319,42 +507,48 @@ std::int64_t Store::run_many(std::string_view sql, const std::vector<Params>& ro
 void Store::each(std::string_view sql, const Params& params,
                  const std::function<void(const Cursor&)>& f) {
     Statement st(db_, sql);
+    check_may_run(st);
     st.bind(params);
     Cursor c(st.raw());
     while (st.step()) f(c);
 }
 
 void Store::transaction(const std::function<void()>& f) {
-    if (in_tx_) {
+    if (tx_ == Tx::write) {
         f();
         return;
     }
-    exec("BEGIN");
-    in_tx_ = true;
+    if (tx_ == Tx::read)
+        throw StoreError("write transaction inside a read transaction", SQLITE_MISUSE);
+    // IMMEDIATE takes the write lock at the start, waiting for another
+    // writer up to the busy time-out. A deferred transaction that read first
+    // would be refused at once when it came to write after another commit.
+    exec("BEGIN IMMEDIATE");
+    tx_ = Tx::write;
     try {
         f();
         exec("COMMIT");
-        in_tx_ = false;
+        tx_ = Tx::none;
     } catch (...) {
-        in_tx_ = false;
+        tx_ = Tx::none;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
 
 void Store::read_transaction(const std::function<void()>& f) {
-    if (in_tx_) {
+    if (tx_ != Tx::none) {
         f();
         return;
     }
     exec("BEGIN DEFERRED");
-    in_tx_ = true;
+    tx_ = Tx::read;
     try {
         f();
-        in_tx_ = false;
+        tx_ = Tx::none;
         exec("COMMIT");
     } catch (...) {
-        in_tx_ = false;
+        tx_ = Tx::none;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }

@@ -47,8 +47,10 @@ class Cursor {
 
 class Store {
   public:
-    // Creates the file's folder when missing, opens the file (creating it when
-    // missing), backs up an older file before migrating it, and runs init().
+    // Creates the file's folder when missing (owner only), opens the file
+    // (creating it when missing, owner only), and when the start-up checks
+    // find something to do backs up an older file and runs init(). Only then
+    // is the file switched to WAL, so a failed start leaves it as it was.
     explicit Store(const std::filesystem::path& file);
     ~Store();
     Store(const Store&) = delete;
@@ -75,12 +77,16 @@ class Store {
     void each(std::string_view sql, const Params& params,
               const std::function<void(const Cursor&)>& f);
 
-    // Runs f inside one transaction: committed when f returns, rolled back
-    // whole when it throws (the exception is passed on).
+    // Runs f inside one write transaction: committed when f returns, rolled
+    // back whole when it throws (the exception is passed on). It waits for
+    // another program's writer up to the busy time-out of 5 s, then fails.
+    // Inside read_transaction it is refused.
     void transaction(const std::function<void()>& f);
 
     // Runs f inside one read transaction, so that every statement of f sees
-    // the same committed state (with WAL it never blocks a writer).
+    // the same committed state (with WAL it never blocks a writer). A
+    // statement that writes is refused inside it; inside transaction() f
+    // simply joins the write transaction.
     void read_transaction(const std::function<void()>& f);
 
     // Changes since this connection opened: commits of other connections
@@ -94,15 +100,23 @@ class Store {
 
   private:
     class Statement;
+    enum class Tx { none, read, write };
     void exec(std::string_view sql, const Params& params = {});
+    void check_may_run(const Statement& st) const;
     bool schema_is_current();
+    std::filesystem::path write_backup();
     void backup_to(const std::filesystem::path& target);
 
     std::filesystem::path file_;
     std::optional<std::filesystem::path> backup_;
     sqlite3* db_ = nullptr;
-    bool in_tx_ = false;
+    Tx tx_ = Tx::none;
 };
+
+// The reason of a failure as the user is shown it: for the common SQLite
+// failures (a file in use, a damaged file) an Italian sentence, then
+// SQLite's own text.
+std::string store_error_text(const std::exception& e);
 
 // The sixteen tables of the current schema, in creation order.
 const std::vector<std::string>& schema_tables();

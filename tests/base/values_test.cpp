@@ -77,3 +77,55 @@ TEST(ParseDate, TwoFormsRealDaysOnly) {
 
 }  // namespace
 }  // namespace rr
+
+namespace rr {
+namespace {
+
+TEST(ValueText, RealsArePlainAndReadBackTheSame) {
+    struct Case {
+        double in;
+        const char* text;
+    };
+    const Case cases[] = {
+        {100000.0, "100000"}, {20000000.0, "20000000"},
+        {12.5, "12.5"},       {1234.565, "1234.565"},
+        {0.0001, "0.0001"},   {500.0, "500"},
+        {-7.25, "-7.25"},     {1e15, "1000000000000000"},
+        {1e-7, "0.0000001"},  {0.1 + 0.2, "0.30000000000000004"},
+        {0.0, "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Value(c.in).text(), c.text);
+        EXPECT_EQ(num(Value(c.in).text()), c.in) << c.text;
+    }
+    // Far outside any amount, still no exponent.
+    std::string big = Value(1e300).text();
+    EXPECT_EQ(big.size(), 301u);
+    EXPECT_EQ(big.find_first_not_of("0123456789"), std::string::npos);
+}
+
+TEST(Num, MagnitudeAboveTenToTheFifteenIsUnreadable) {
+    const NumCase cases[] = {
+        {"1e15", 1e15},
+        {"-1000000000000000", -1e15},
+        {"999999999999999,99", 999999999999999.99},
+        {"1000000000000001", 0},
+        {"-2e15", 0},
+        {"1e308", 0},
+        {"9999999999999999999", 0},
+        {Value(1e16), 0},
+        {Value(-1e308), 0},
+        {Value(std::int64_t{1'000'000'000'000'001}), 0},
+        {Value(std::int64_t{-1'000'000'000'000'000}), -1e15},
+        {"123456789,12", 123456789.12},
+    };
+    for (const auto& c : cases) EXPECT_EQ(num(c.in), c.out) << c.in.text();
+    EXPECT_EQ(num_bounded(1e300), 0.0);
+    EXPECT_EQ(num_bounded(12.5), 12.5);
+    // whole keeps reading them and clamps to its own range.
+    EXPECT_EQ(whole("9999999999999999999"), INT64_MAX);
+    EXPECT_EQ(whole(Value(-1e300)), INT64_MIN);
+}
+
+}  // namespace
+}  // namespace rr

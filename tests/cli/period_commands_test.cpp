@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -14,6 +16,7 @@
 namespace rr {
 namespace {
 
+namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
 using Result = test::RunResult;
@@ -72,20 +75,6 @@ class PeriodCommands : public ::testing::Test {
         return to_json(totals(Snapshot::load(s), f));
     }
 
-    json library_bookings(const PeriodFilter& f) {
-        Store s(Store::default_file());
-        Snapshot snap = Snapshot::load(s);
-        json list = json::array();
-        for (const BookingRec* b : filtered_bookings(snap, f)) {
-            json item = json::object();
-            item["id"] = b->id;
-            item["imm"] = b->imm ? json(*b->imm) : json();
-            item["figures"] = to_json(b->figures);
-            list.push_back(item);
-        }
-        return list;
-    }
-
     test::TempDir home;
     test::ScopedEnv env{"LOCALAPPDATA", home.path().string()};
 };
@@ -121,22 +110,141 @@ TEST_F(PeriodCommands, TotalsPrintsTheLibraryFigures) {
     }
 }
 
-TEST_F(PeriodCommands, BookingsPrintsTheFilteredListWithFigures) {
-    for (const auto& c : cli_cases()) {
+struct Listed {
+    std::int64_t id;
+    const char* imm;  // nullptr: the property no longer exists
+    double gross;
+    double net;
+    std::int64_t nights;
+};
+
+// The fixture's bookings as the command must list them; the cancelled
+// April stay (id 3) never appears.
+const Listed B1 = {1, "Casa Blu", 500, 500 - 16 - 67.76 - 101.64 - 83.248 - 0.1, 4};
+const Listed B2 = {2, "Casa Blu", 333.33, 149.0451, 4};
+const Listed B4 = {4, "L'Àncora sul mare", 1234.56, 842.0864, 7};
+const Listed B5 = {5, "L'Àncora sul mare", 99.99, 68.8931, 0};
+const Listed B6 = {6, nullptr, 250, 119.4, 2};
+
+TEST_F(PeriodCommands, BookingsListsEachPeriodsBookingsWithTheirFigures) {
+    const std::vector<std::vector<Listed>> expected = {
+        {B1, B2, B4, B5, B6},  // everything
+        {B1, B2},              // Casa Blu, March 2024
+        {B4, B5},              // the undated stay belongs to every period
+        {B1, B2, B4, B5, B6},  // March 2024, every property
+        {B5},                  // an unreadable year matches no dated stay
+        {B1, B2, B4, B5, B6},  // an unknown name and a month without year: no filter
+        {B1, B2, B4, B5, B6},  // the last --year counts
+    };
+    ASSERT_EQ(expected.size(), cli_cases().size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
         std::vector<std::string> args = {"bookings"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), cli_cases()[k].args.begin(), cli_cases()[k].args.end());
         Result r = run(args, home);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(json::parse(r.out), library_bookings(c.filter)) << r.out;
+        json list = json::parse(r.out);
+        ASSERT_EQ(list.size(), expected[k].size()) << "case " << k << ": " << r.out;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Listed& e = expected[k][i];
+            const json& got = list[i];
+            EXPECT_EQ(got["id"], e.id) << "case " << k;
+            if (e.imm)
+                EXPECT_EQ(got["imm"], e.imm);
+            else
+                EXPECT_TRUE(got["imm"].is_null());
+            EXPECT_EQ(got["figures"].size(), 24u);
+            EXPECT_DOUBLE_EQ(got["figures"]["gross"].get<double>(), e.gross);
+            EXPECT_NEAR(got["figures"]["net"].get<double>(), e.net, 1e-9) << "id " << e.id;
+            EXPECT_EQ(got["figures"]["nights"], e.nights);
+        }
     }
-    Result march = run({"bookings", "--month", "3", "--year", "2024"}, home);
-    json list = json::parse(march.out);
-    ASSERT_EQ(list.size(), 5u);  // the cancelled April stay is out, the undated one in
-    EXPECT_EQ(list[0]["imm"], "Casa Blu");
-    EXPECT_TRUE(list[4]["imm"].is_null());  // property 999 does not exist
-    EXPECT_NEAR(list[0]["figures"]["net"].get<double>(), 500 - 16 - 67.76 - 101.64 - 83.248 - 0.1,
-                1e-9);
-    EXPECT_EQ(list[0]["figures"].size(), 24u);
+}
+
+TEST_F(PeriodCommands, BookingsOfAnEmptyPeriodIsAnEmptyArray) {
+    Result r = run({"bookings", "--property", "Casa Blu", "--month", "4", "--year", "2024"}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[]\n");
+}
+
+TEST(PeriodCommandsOutput, BookingsIsTwoSpaceIndentedJson) {
+    test::TempDir home;
+    test::ScopedEnv env{"LOCALAPPDATA", home.path().string()};
+    {
+        Store s(Store::default_file());
+        s.run("INSERT INTO properties (name) VALUES ('Casa')");
+        s.run(
+            "INSERT INTO property_settings (property_id, platform, pm, cedolare) "
+            "VALUES (1, 0, 25, 25)");
+        // No composition: the one default guest counts as a taxable adult.
+        s.run("INSERT INTO bookings (property_id, platform, gross) VALUES (1, 'Diretto', 100)");
+    }
+    Result r = test::run_binary({"bookings"}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "[\n"
+              "  {\n"
+              "    \"id\": 1,\n"
+              "    \"imm\": \"Casa\",\n"
+              "    \"figures\": {\n"
+              "      \"gross\": 100.0,\n"
+              "      \"city_tax\": 0.0,\n"
+              "      \"base\": 100.0,\n"
+              "      \"platform\": 0.0,\n"
+              "      \"pm\": 25.0,\n"
+              "      \"pm_percentage\": 25.0,\n"
+              "      \"pm_booking_fixed\": 0.0,\n"
+              "      \"pm_base\": 100.0,\n"
+              "      \"pm_mode\": \"percentage\",\n"
+              "      \"pm_basis\": \"minus_platform\",\n"
+              "      \"cleaning\": 0.0,\n"
+              "      \"pm_clean\": 25.0,\n"
+              "      \"cedolare\": 25.0,\n"
+              "      \"extra\": 0.0,\n"
+              "      \"net\": 50.0,\n"
+              "      \"nights\": 0,\n"
+              "      \"taxable_nights\": 0,\n"
+              "      \"taxable_guests\": 1,\n"
+              "      \"exempt_guests\": 0,\n"
+              "      \"adults_taxable\": 1,\n"
+              "      \"minors_taxable\": 0,\n"
+              "      \"minors_exempt\": 0,\n"
+              "      \"other_exempt\": 0,\n"
+              "      \"total_guests\": 1\n"
+              "    }\n"
+              "  }\n"
+              "]\n");
+}
+
+TEST(PeriodCommandsOutput, InvalidUtf8InANameBecomesReplacementCharacter) {
+    test::TempDir home;
+    test::ScopedEnv env{"LOCALAPPDATA", home.path().string()};
+    {
+        Store s(Store::default_file());
+        s.run("INSERT INTO properties (name) VALUES (?)", {std::string("Casa \xff\xfe Blu")});
+        s.run("INSERT INTO bookings (property_id, gross) VALUES (1, 10)");
+    }
+    for (const char* cmd : {"bookings", "totals"}) {
+        Result r = test::run_binary({cmd}, home);
+        EXPECT_EQ(r.status, 0) << cmd << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(json::accept(r.out)) << r.out;
+    }
+    json list = json::parse(test::run_binary({"bookings"}, home).out);
+    EXPECT_EQ(list[0]["imm"], "Casa \xEF\xBF\xBD\xEF\xBF\xBD Blu");
+}
+
+TEST(PeriodCommandsOutput, DamagedFileGetsTheItalianSentence) {
+    test::TempDir home;
+    fs::create_directories(home / "Varnolt" / "Rorora Rovorez");
+    std::ofstream(home / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db", std::ios::binary)
+        << std::string(4096, 'x');
+    Result r = test::run_binary({"totals"}, home);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(": Il file del database è danneggiato o non è un database. (file is "
+                         "not a database)\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(PeriodCommands, UsageErrorsExitTwoWithNothingOnStdout) {
