@@ -114,7 +114,7 @@ std::string booking_cell_text(const BookingRec& b, std::size_t col) {
         case 0:
             return std::to_string(b.id);
         case 1:
-            return b.imm.value_or("");
+            return b.imm ? *b.imm : std::string();
         case 2:
             return b.platform;
         case 3:

@@ -6,6 +6,7 @@
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "model/calc.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 
@@ -27,7 +28,7 @@ BookingFormTexts default_booking_form() {
     return f;
 }
 
-std::int64_t form_count(std::string_view text) { return std::max<std::int64_t>(0, whole(text)); }
+std::int64_t form_count(std::string_view text) { return clamp_count(whole(text)); }
 
 Composition compose_guests(const BookingFormTexts& f) {
     Composition c;
@@ -37,7 +38,7 @@ Composition compose_guests(const BookingFormTexts& f) {
     c.other_exempt = form_count(f.other_exempt);
     c.guests = c.adults_taxable + c.minors_taxable + c.minors_exempt + c.other_exempt;
     if (c.guests == 0) {
-        c.guests = std::max<std::int64_t>(1, whole(f.guests));
+        c.guests = clamp_count(whole(f.guests), 1);
         c.adults_taxable = c.guests;
     }
     return c;
@@ -122,13 +123,17 @@ std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
     f.guest = b.get("guest").text();
     f.checkin = b.get("checkin").text();
     f.checkout = b.get("checkout").text();
-    std::int64_t guests = whole(b.get("guests"));
+    // Counts held like calc's, so that their sum below cannot overflow.
+    std::int64_t guests = std::clamp(whole(b.get("guests")), -MAX_COUNT, MAX_COUNT);
     std::string guests_text = guests == 0 ? "1" : std::to_string(guests);
     f.guests = guests_text;
-    std::int64_t a = whole(b.get("adults_taxable"));
-    std::int64_t mt = whole(b.get("minors_taxable"));
-    std::int64_t me = whole(b.get("minors_exempt"));
-    std::int64_t oe = whole(b.get("other_exempt"));
+    auto count = [&](const char* col) {
+        return std::clamp(whole(b.get(col)), -MAX_COUNT, MAX_COUNT);
+    };
+    std::int64_t a = count("adults_taxable");
+    std::int64_t mt = count("minors_taxable");
+    std::int64_t me = count("minors_exempt");
+    std::int64_t oe = count("other_exempt");
     f.adults_taxable = a + mt + me + oe <= 0 ? guests_text : std::to_string(a);
     f.minors_taxable = std::to_string(mt);
     f.minors_exempt = std::to_string(me);

@@ -36,14 +36,14 @@ BookingFigures calc(const BookingInput& b, const Settings& st) {
     if (b.checkin && b.checkout)
         f.nights = std::max<std::int64_t>(0, b.checkout->serial() - b.checkin->serial());
 
-    f.adults_taxable = std::max<std::int64_t>(0, b.adults_taxable);
-    f.minors_taxable = std::max<std::int64_t>(0, b.minors_taxable);
-    f.minors_exempt = std::max<std::int64_t>(0, b.minors_exempt);
-    f.other_exempt = std::max<std::int64_t>(0, b.other_exempt);
+    f.adults_taxable = clamp_count(b.adults_taxable);
+    f.minors_taxable = clamp_count(b.minors_taxable);
+    f.minors_exempt = clamp_count(b.minors_exempt);
+    f.other_exempt = clamp_count(b.other_exempt);
     f.total_guests = f.adults_taxable + f.minors_taxable + f.minors_exempt + f.other_exempt;
     if (f.total_guests == 0) {
         // No composition recorded: every guest counts as a taxable adult.
-        std::int64_t fallback = std::max<std::int64_t>(1, b.guests);
+        std::int64_t fallback = clamp_count(b.guests, 1);
         f.adults_taxable = fallback;
         f.total_guests = fallback;
     }
@@ -64,21 +64,28 @@ BookingFigures calc(const BookingInput& b, const Settings& st) {
     f.cedolare = f.base * st.cedolare / 100;
     f.cleaning = st.cleaning;
 
-    f.pm_mode = st.mode();
-    f.pm_basis = st.basis();
-    if (f.pm_basis == "gross_after_tax")
-        f.pm_base = f.base;
-    else if (f.pm_basis == "minus_cedolare")
-        f.pm_base = f.base - f.cedolare;
-    else if (f.pm_basis == "minus_both")
-        f.pm_base = f.base - f.platform - f.cedolare;
-    else
-        f.pm_base = f.base - f.platform;
+    f.pm_mode = st.pm_mode;
+    f.pm_basis = st.pm_basis;
+    switch (f.pm_basis.kind()) {
+        case FeeBasis::gross_after_tax:
+            f.pm_base = f.base;
+            break;
+        case FeeBasis::minus_cedolare:
+            f.pm_base = f.base - f.cedolare;
+            break;
+        case FeeBasis::minus_both:
+            f.pm_base = f.base - f.platform - f.cedolare;
+            break;
+        case FeeBasis::minus_platform:
+        case FeeBasis::other:
+            f.pm_base = f.base - f.platform;
+            break;
+    }
     f.pm_base = std::max(0.0, f.pm_base);
 
-    if (mode_has_percentage(f.pm_mode)) f.pm_percentage = f.pm_base * st.pm / 100;
-    if (f.pm_mode == "fixed_booking" || f.pm_mode == "percentage_fixed_booking")
-        f.pm_booking_fixed = st.pm_fixed_booking;
+    const FeeMode mode = f.pm_mode.kind();
+    if (mode_has_percentage(mode)) f.pm_percentage = f.pm_base * st.pm / 100;
+    if (mode_has_booking_fixed(mode)) f.pm_booking_fixed = st.pm_fixed_booking;
     f.pm = b.manual_pm != 0 ? b.manual_pm : f.pm_percentage + f.pm_booking_fixed;
     f.pm_clean = f.pm + f.cleaning;
     f.net = f.gross - f.city_tax - f.platform - f.cedolare - f.pm_clean - f.extra;
@@ -100,8 +107,8 @@ std::vector<std::pair<const char*, Value>> fields(const BookingFigures& f) {
         {"pm_percentage", f.pm_percentage},
         {"pm_booking_fixed", f.pm_booking_fixed},
         {"pm_base", f.pm_base},
-        {"pm_mode", f.pm_mode},
-        {"pm_basis", f.pm_basis},
+        {"pm_mode", f.pm_mode.code()},
+        {"pm_basis", f.pm_basis.code()},
         {"cleaning", f.cleaning},
         {"pm_clean", f.pm_clean},
         {"cedolare", f.cedolare},

@@ -17,6 +17,14 @@ namespace rr {
 
 class Store;
 
+// Counts of guests are held to 0..MAX_COUNT where they are read, so that no
+// sum of them can overflow: far more than any stay has, and even 10^9 such
+// counts add up to less than 2^63.
+inline constexpr std::int64_t MAX_COUNT = 1'000'000'000;
+inline std::int64_t clamp_count(std::int64_t v, std::int64_t low = 0) {
+    return v < low ? low : (v > MAX_COUNT ? MAX_COUNT : v);
+}
+
 // The booking columns calc reads, already through num / whole / parse_date.
 struct BookingInput {
     std::optional<std::int64_t> property_id;
@@ -47,8 +55,8 @@ struct BookingFigures {
     double pm_percentage = 0;
     double pm_booking_fixed = 0;
     double pm_base = 0;
-    std::string pm_mode;
-    std::string pm_basis;
+    ModeCode pm_mode;
+    BasisCode pm_basis;
     double cleaning = 0;
     double pm_clean = 0;
     double cedolare = 0;

@@ -5,6 +5,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/settings.h"
+#include "store/settings_columns.h"
 #include "store/store.h"
 
 namespace rr {
@@ -81,24 +82,31 @@ PropertyOutcome add_property(Store& s, const PropertyFields& f) {
     out.written = true;
     out.id = id;
 
+    // Every setting column copied from the global row, read as its column
+    // is read; an empty code takes the column's default.
     const Row g = setting(s, std::nullopt);
     const bool ciampino = is_ciampino(f.city);
-    auto code = [&](const char* col, const char* fallback) {
-        std::string t = g.get(col).text();
-        return trim(t).empty() ? std::string(fallback) : t;
-    };
-    s.run(
-        "INSERT OR IGNORE INTO property_settings (property_id, platform, booking_platform, "
-        "airbnb_platform, pm, cedolare, cleaning, city_tax_pppn, tax_exempt_age, tax_max_nights, "
-        "lodgify_children_exempt, pm_mode, pm_basis, pm_fixed_monthly, pm_fixed_booking) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {id, num(g.get("platform")), num(g.get("booking_platform")), num(g.get("airbnb_platform")),
-         num(g.get("pm")), num(g.get("cedolare")), num(g.get("cleaning")),
-         num(g.get("city_tax_pppn")), ciampino ? std::int64_t{10} : whole(g.get("tax_exempt_age")),
-         whole(g.get("tax_max_nights")),
-         ciampino ? std::int64_t{1} : whole(g.get("lodgify_children_exempt")),
-         code("pm_mode", "percentage"), code("pm_basis", "minus_platform"),
-         num(g.get("pm_fixed_monthly")), num(g.get("pm_fixed_booking"))});
+    std::string names = "property_id", marks = "?";
+    Params params{id};
+    for (const SettingColumn& c : setting_columns()) {
+        names += std::string(", ") + c.name;
+        marks += ", ?";
+        const Value& v = g.get(c.name);
+        const std::string_view col = c.name;
+        if (ciampino && col == "tax_exempt_age")
+            params.emplace_back(10);
+        else if (ciampino && col == "lodgify_children_exempt")
+            params.emplace_back(1);
+        else if (c.type == SettingType::real)
+            params.emplace_back(num(v));
+        else if (c.type == SettingType::integer)
+            params.emplace_back(static_cast<long long>(whole(v)));
+        else if (trim(v.text()).empty())
+            params.push_back(setting_default(c, false));
+        else
+            params.emplace_back(v.text());
+    }
+    s.run("INSERT OR IGNORE INTO property_settings (" + names + ") VALUES (" + marks + ")", params);
     return out;
 }
 

@@ -1,34 +1,52 @@
 #include "model/settings.h"
 
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <type_traits>
+#include <variant>
+
 #include "base/names.h"
 #include "base/numbers.h"
+#include "store/settings_columns.h"
 #include "store/store.h"
 
 namespace rr {
 
 PropMap::PropMap(const std::vector<Entry>& read) {
-    for (const auto& [name, id] : read) {
-        auto it = at_.find(name);
-        if (it == at_.end()) {
-            at_.emplace(name, entries_.size());
-            entries_.emplace_back(name, id);
-        } else {
-            entries_[it->second].second = id;
-        }
+    entries_.reserve(read.size());
+    for (const auto& [name, id] : read) add(name, id);
+}
+
+void PropMap::add(std::string_view name, std::int64_t id) {
+    auto less = [this](std::uint32_t pos, std::string_view n) { return entries_[pos].first < n; };
+    auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name, less);
+    if (it != by_name_.end() && entries_[*it].first == name) {
+        entries_[*it].second = id;
+        return;
     }
+    by_name_.insert(it, static_cast<std::uint32_t>(entries_.size()));
+    entries_.emplace_back(std::string(name), id);
 }
 
 PropMap PropMap::from_rows(const std::vector<Row>& rows) {
-    std::vector<Entry> read;
-    read.reserve(rows.size());
-    for (const auto& r : rows) read.emplace_back(r.get("name").text(), whole(r.get("id")));
-    return PropMap(read);
+    PropMap m;
+    m.entries_.reserve(rows.size());
+    for (const auto& r : rows) {
+        const Value& name = r.get("name");
+        if (name.is_text())
+            m.add(name.as_text(), whole(r.get("id")));
+        else
+            m.add(name.text(), whole(r.get("id")));
+    }
+    return m;
 }
 
 std::optional<std::int64_t> PropMap::find(std::string_view name) const {
-    auto it = at_.find(std::string(name));
-    if (it == at_.end()) return std::nullopt;
-    return entries_[it->second].second;
+    auto less = [this](std::uint32_t pos, std::string_view n) { return entries_[pos].first < n; };
+    auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name, less);
+    if (it == by_name_.end() || entries_[*it].first != name) return std::nullopt;
+    return entries_[*it].second;
 }
 
 std::vector<std::string> PropMap::names() const {
@@ -50,27 +68,82 @@ std::optional<std::int64_t> prop_id(const PropMap& map, std::string_view choice)
     return map.find(choice);
 }
 
-Settings Settings::from_row(const Row& row) {
-    Settings st;
-    st.platform = num(row.get("platform"));
-    st.booking_platform = num(row.get("booking_platform"));
-    st.airbnb_platform = num(row.get("airbnb_platform"));
-    st.pm = num(row.get("pm"));
-    st.cedolare = num(row.get("cedolare"));
-    st.cleaning = num(row.get("cleaning"));
-    st.city_tax_pppn = num(row.get("city_tax_pppn"));
-    st.tax_exempt_age = whole(row.get("tax_exempt_age"));
-    st.tax_max_nights = whole(row.get("tax_max_nights"));
-    st.lodgify_children_exempt = whole(row.get("lodgify_children_exempt"));
-    st.pm_mode = row.get("pm_mode").text();
-    st.pm_basis = row.get("pm_basis").text();
-    st.pm_fixed_monthly = num(row.get("pm_fixed_monthly"));
-    st.pm_fixed_booking = num(row.get("pm_fixed_booking"));
+namespace {
+
+// Where Settings keeps each setting column, by the column's name.
+using Member = std::variant<double Settings::*, std::int64_t Settings::*, ModeCode Settings::*,
+                            BasisCode Settings::*>;
+
+const std::array<Member, SETTING_COLUMNS>& members() {
+    static const auto by_column = [] {
+        const std::pair<std::string_view, Member> named[] = {
+            {"platform", &Settings::platform},
+            {"booking_platform", &Settings::booking_platform},
+            {"airbnb_platform", &Settings::airbnb_platform},
+            {"pm", &Settings::pm},
+            {"cedolare", &Settings::cedolare},
+            {"cleaning", &Settings::cleaning},
+            {"city_tax_pppn", &Settings::city_tax_pppn},
+            {"tax_exempt_age", &Settings::tax_exempt_age},
+            {"tax_max_nights", &Settings::tax_max_nights},
+            {"lodgify_children_exempt", &Settings::lodgify_children_exempt},
+            {"pm_mode", &Settings::pm_mode},
+            {"pm_basis", &Settings::pm_basis},
+            {"pm_fixed_monthly", &Settings::pm_fixed_monthly},
+            {"pm_fixed_booking", &Settings::pm_fixed_booking},
+        };
+        std::array<Member, SETTING_COLUMNS> out{};
+        const auto& cols = setting_columns();
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            bool found = false;
+            for (const auto& [name, m] : named) {
+                if (name != cols[i].name) continue;
+                out[i] = m;
+                found = true;
+            }
+            if (!found) throw std::logic_error(std::string("no member for ") + cols[i].name);
+        }
+        return out;
+    }();
+    return by_column;
+}
+
+// A value read the way its column is read: num, whole or a fee code.
+void assign(Settings& st, const Member& member, const Value& v) {
+    std::visit(
+        [&](auto m) {
+            using T = std::remove_reference_t<decltype(st.*m)>;
+            if constexpr (std::is_same_v<T, double>)
+                st.*m = num(v);
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                st.*m = whole(v);
+            else
+                st.*m = v.is_text() ? T(v.as_text()) : T(v.text());
+        },
+        member);
+}
+
+}  // namespace
+
+Settings Settings::table_defaults() {
+    Settings st{Zero{}};
+    const auto& cols = setting_columns();
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        assign(st, members()[i], setting_default(cols[i], false));
     return st;
 }
 
-std::string Settings::mode() const { return pm_mode.empty() ? "percentage" : pm_mode; }
-std::string Settings::basis() const { return pm_basis.empty() ? "minus_platform" : pm_basis; }
+Settings::Settings() {
+    static const Settings defaults = table_defaults();
+    *this = defaults;
+}
+
+Settings Settings::from_row(const Row& row) {
+    Settings st;
+    const auto& cols = setting_columns();
+    for (std::size_t i = 0; i < cols.size(); ++i) assign(st, members()[i], row.get(cols[i].name));
+    return st;
+}
 
 Row setting(Store& s, std::optional<std::int64_t> pid) {
     if (pid && *pid != 0) {
@@ -103,68 +176,110 @@ double platform_pct(std::string_view platform, const Settings& st) {
     return st.platform;
 }
 
-const std::vector<FeeOption>& pm_mode_options() {
-    static const std::vector<FeeOption> opts = {
-        {"percentage", "Percentuale"},
-        {"fixed_monthly", "Importo fisso mensile"},
-        {"fixed_booking", "Importo fisso per prenotazione"},
-        {"percentage_fixed_monthly", "Percentuale + importo fisso mensile"},
-        {"percentage_fixed_booking", "Percentuale + importo fisso per prenotazione"},
-    };
-    return opts;
-}
-
-const std::vector<FeeOption>& pm_basis_options() {
-    static const std::vector<FeeOption> opts = {
-        {"gross_after_tax", "Lordo meno tassa di soggiorno"},
-        {"minus_platform", "Lordo meno tassa e commissione piattaforma"},
-        {"minus_cedolare", "Lordo meno tassa e cedolare secca"},
-        {"minus_both", "Lordo meno tassa, commissione piattaforma e cedolare"},
-    };
-    return opts;
-}
-
 namespace {
 
-std::string label_of(const std::vector<FeeOption>& opts, std::string_view code,
-                     const char* fallback_code) {
-    if (code.empty()) code = fallback_code;
-    for (const auto& o : opts)
-        if (code == o.code) return o.label;
-    return std::string(code);
+constexpr FeeChoice<FeeMode> MODES[] = {
+    {FeeMode::percentage, "percentage", "Percentuale"},
+    {FeeMode::fixed_monthly, "fixed_monthly", "Importo fisso mensile"},
+    {FeeMode::fixed_booking, "fixed_booking", "Importo fisso per prenotazione"},
+    {FeeMode::percentage_fixed_monthly, "percentage_fixed_monthly",
+     "Percentuale + importo fisso mensile"},
+    {FeeMode::percentage_fixed_booking, "percentage_fixed_booking",
+     "Percentuale + importo fisso per prenotazione"},
+};
+
+constexpr FeeChoice<FeeBasis> BASES[] = {
+    {FeeBasis::gross_after_tax, "gross_after_tax", "Lordo meno tassa di soggiorno"},
+    {FeeBasis::minus_platform, "minus_platform", "Lordo meno tassa e commissione piattaforma"},
+    {FeeBasis::minus_cedolare, "minus_cedolare", "Lordo meno tassa e cedolare secca"},
+    {FeeBasis::minus_both, "minus_both", "Lordo meno tassa, commissione piattaforma e cedolare"},
+};
+
+std::span<const FeeChoice<FeeMode>> table_of(FeeMode) { return MODES; }
+std::span<const FeeChoice<FeeBasis>> table_of(FeeBasis) { return BASES; }
+
+template <class Kind>
+const FeeChoice<Kind>& choice_of(Kind k) {
+    for (const auto& c : table_of(k))
+        if (c.kind == k) return c;
+    throw std::logic_error("fee code outside its table");
 }
 
-std::string code_of(const std::vector<FeeOption>& opts, std::string_view label,
-                    const char* fallback_code) {
-    for (const auto& o : opts)
-        if (label == o.label) return o.code;
-    for (const auto& o : opts)
-        if (label == o.code) return o.code;
-    return fallback_code;
+template <class Kind>
+std::vector<FeeOption> options_of() {
+    std::vector<FeeOption> out;
+    for (const auto& c : table_of(Kind{})) out.push_back({c.code, c.label});
+    return out;
+}
+
+template <class Kind>
+std::string code_of_label(std::string_view label) {
+    for (const auto& c : table_of(Kind{}))
+        if (label == c.label) return c.code;
+    for (const auto& c : table_of(Kind{}))
+        if (label == c.code) return c.code;
+    return choice_of(default_fee(Kind{})).code;
 }
 
 }  // namespace
 
-std::string pm_mode_label(std::string_view code) {
-    return label_of(pm_mode_options(), code, "percentage");
-}
-std::string pm_basis_label(std::string_view code) {
-    return label_of(pm_basis_options(), code, "minus_platform");
-}
-std::string pm_mode_code(std::string_view label) {
-    return code_of(pm_mode_options(), label, "percentage");
-}
-std::string pm_basis_code(std::string_view label) {
-    return code_of(pm_basis_options(), label, "minus_platform");
+std::span<const FeeChoice<FeeMode>> fee_modes() { return MODES; }
+std::span<const FeeChoice<FeeBasis>> fee_bases() { return BASES; }
+
+template <class Kind>
+FeeCode<Kind>::FeeCode(std::string_view stored) {
+    if (stored.empty()) return;
+    for (const auto& c : table_of(Kind{})) {
+        if (stored == c.code) {
+            kind_ = c.kind;
+            return;
+        }
+    }
+    kind_ = Kind::other;
+    other_ = std::make_shared<const std::string>(stored);
 }
 
-bool mode_has_percentage(std::string_view mode) {
-    return mode == "percentage" || mode == "percentage_fixed_monthly" ||
-           mode == "percentage_fixed_booking";
+template <class Kind>
+std::string_view FeeCode<Kind>::code() const {
+    if (kind_ == Kind::other) return other_ ? std::string_view(*other_) : std::string_view();
+    return choice_of(kind_).code;
 }
 
-bool mode_has_monthly(std::string_view mode) {
-    return mode == "fixed_monthly" || mode == "percentage_fixed_monthly";
+template <class Kind>
+std::string_view FeeCode<Kind>::label() const {
+    if (kind_ == Kind::other) return code();
+    return choice_of(kind_).label;
+}
+
+template class FeeCode<FeeMode>;
+template class FeeCode<FeeBasis>;
+
+const std::vector<FeeOption>& pm_mode_options() {
+    static const std::vector<FeeOption> opts = options_of<FeeMode>();
+    return opts;
+}
+
+const std::vector<FeeOption>& pm_basis_options() {
+    static const std::vector<FeeOption> opts = options_of<FeeBasis>();
+    return opts;
+}
+
+std::string pm_mode_label(std::string_view code) { return std::string(ModeCode(code).label()); }
+std::string pm_basis_label(std::string_view code) { return std::string(BasisCode(code).label()); }
+std::string pm_mode_code(std::string_view label) { return code_of_label<FeeMode>(label); }
+std::string pm_basis_code(std::string_view label) { return code_of_label<FeeBasis>(label); }
+
+bool mode_has_percentage(FeeMode mode) {
+    return mode == FeeMode::percentage || mode == FeeMode::percentage_fixed_monthly ||
+           mode == FeeMode::percentage_fixed_booking;
+}
+
+bool mode_has_monthly(FeeMode mode) {
+    return mode == FeeMode::fixed_monthly || mode == FeeMode::percentage_fixed_monthly;
+}
+
+bool mode_has_booking_fixed(FeeMode mode) {
+    return mode == FeeMode::fixed_booking || mode == FeeMode::percentage_fixed_booking;
 }
 
 }  // namespace rr

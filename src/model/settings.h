@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,8 +39,10 @@ class PropMap {
     bool empty() const { return entries_.empty(); }
 
   private:
+    void add(std::string_view name, std::int64_t id);
+
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, std::size_t> at_;
+    std::vector<std::uint32_t> by_name_;  // positions in entries_, sorted by name
 };
 
 struct PropsResult {
@@ -53,31 +57,98 @@ PropsResult props(Store& s);
 // GENERAL and any name not in the map.
 std::optional<std::int64_t> prop_id(const PropMap& map, std::string_view choice);
 
+// Property-manager fee modes and bases of the percentage fee; `other`
+// stands for any stored code outside the tables.
+enum class FeeMode : std::uint8_t {
+    percentage,
+    fixed_monthly,
+    fixed_booking,
+    percentage_fixed_monthly,
+    percentage_fixed_booking,
+    other
+};
+enum class FeeBasis : std::uint8_t {
+    gross_after_tax,
+    minus_platform,
+    minus_cedolare,
+    minus_both,
+    other
+};
+
+// The code missing or empty codes read as.
+constexpr FeeMode default_fee(FeeMode) { return FeeMode::percentage; }
+constexpr FeeBasis default_fee(FeeBasis) { return FeeBasis::minus_platform; }
+
+template <class Kind>
+struct FeeChoice {
+    Kind kind;
+    const char* code;   // as stored
+    const char* label;  // as the settings form shows it
+};
+
+// The one table of each kind, in the order of the settings selector.
+std::span<const FeeChoice<FeeMode>> fee_modes();
+std::span<const FeeChoice<FeeBasis>> fee_bases();
+
+// A stored mode or basis code: one of its table's, or any other text kept as
+// it was stored (shared, so copying never copies the text). An empty code
+// reads as the default.
+template <class Kind>
+class FeeCode {
+  public:
+    FeeCode() = default;
+    FeeCode(std::string_view stored);
+    FeeCode(const char* stored) : FeeCode(std::string_view(stored)) {}
+    FeeCode(const std::string& stored) : FeeCode(std::string_view(stored)) {}
+
+    Kind kind() const { return kind_; }
+    // The table's code, or the stored text of another code.
+    std::string_view code() const;
+    // The table's label; another code shows as its own text.
+    std::string_view label() const;
+    bool operator==(const FeeCode& o) const { return kind_ == o.kind_ && code() == o.code(); }
+    bool operator==(Kind k) const { return kind_ == k; }
+
+  private:
+    Kind kind_ = default_fee(Kind{});
+    std::shared_ptr<const std::string> other_;
+};
+
+using ModeCode = FeeCode<FeeMode>;
+using BasisCode = FeeCode<FeeBasis>;
+
 // The fourteen setting columns of a `settings` or `property_settings` row,
-// read through num / whole / text. A default-constructed value carries the
-// defaults of the global settings table.
+// read through num / whole / the fee tables. A default-constructed value
+// carries the defaults of the global settings table.
 struct Settings {
-    double platform = 15;
-    double booking_platform = 15;
-    double airbnb_platform = 14;
-    double pm = 20;
-    double cedolare = 21;
+    Settings();
+
+    double platform = 0;
+    double booking_platform = 0;
+    double airbnb_platform = 0;
+    double pm = 0;
+    double cedolare = 0;
     double cleaning = 0;
     double city_tax_pppn = 0;
     std::int64_t tax_exempt_age = 0;
     std::int64_t tax_max_nights = 0;
     std::int64_t lodgify_children_exempt = 0;
-    std::string pm_mode = "percentage";  // as stored; may be empty
-    std::string pm_basis = "minus_platform";
+    ModeCode pm_mode;
+    BasisCode pm_basis;
     double pm_fixed_monthly = 0;
     double pm_fixed_booking = 0;
 
-    // Missing or unreadable columns read as 0 / empty text.
+    // Missing or unreadable columns read as 0 / the default code.
     static Settings from_row(const Row& row);
 
-    // The mode and basis in force: the stored code, or the default when empty.
-    std::string mode() const;
-    std::string basis() const;
+    // The codes in force: the stored code, or the default when empty.
+    std::string_view mode() const { return pm_mode.code(); }
+    std::string_view basis() const { return pm_basis.code(); }
+
+  private:
+    struct Zero {};
+    explicit Settings(Zero) {}
+    static Settings table_defaults();
 };
 
 // The effective settings row: the property's own `property_settings` row, or
@@ -96,6 +167,7 @@ struct FeeOption {
     const char* label;
 };
 
+// The fee tables as (code, label) pairs.
 const std::vector<FeeOption>& pm_mode_options();
 const std::vector<FeeOption>& pm_basis_options();
 
@@ -108,8 +180,10 @@ std::string pm_mode_code(std::string_view label);
 std::string pm_basis_code(std::string_view label);
 
 // True for the three modes that carry a percentage fee.
-bool mode_has_percentage(std::string_view mode);
+bool mode_has_percentage(FeeMode mode);
 // True for the two modes that carry a monthly fixed fee.
-bool mode_has_monthly(std::string_view mode);
+bool mode_has_monthly(FeeMode mode);
+// True for the two modes that carry a fixed fee per booking.
+bool mode_has_booking_fixed(FeeMode mode);
 
 }  // namespace rr

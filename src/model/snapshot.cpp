@@ -11,29 +11,36 @@ namespace rr {
 
 namespace {
 
-// The columns read this way are declared TEXT, so SQLite keeps any number
-// written to them as text: the stored text is the value's text.
-std::string cell_text(const Cursor& c, int i) { return std::string(c.text(i)); }
-
 std::optional<std::int64_t> cell_id(const Cursor& c, int i) {
-    Value v = c.value(i);
-    if (v.is_null()) return std::nullopt;
-    return whole(v);
+    if (c.is_null(i)) return std::nullopt;
+    return c.integer(i);
 }
 
-// Room for every row: ids only grow, so the highest id is an upper bound
-// that, unlike count(*), is read without a scan.
-std::size_t room_for(Store& s, const std::string& table) {
-    auto r = s.one("SELECT max(id) AS n FROM " + table);
-    std::int64_t n = r ? whole(r->get("n")) : 0;
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, 5'000'000));
+// Room for every row of a table, from its count: ids may have gaps of any
+// size, so the highest id says nothing about how many rows there are.
+std::size_t room_for(Store& s, const char* count_sql) {
+    auto r = s.one(count_sql);
+    std::int64_t n = r ? whole(r->at(0)) : 0;
+    return static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
+}
+
+// A-Z folded, without building a lower-cased copy.
+bool equals_folded(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool is_cancelled_status(std::string_view status) {
-    std::string s = ascii_lower(status);
-    return s == "cancelled" || s == "canceled" || s == "declined" || s == "deleted" || s == "trash";
+    for (std::string_view word : {"cancelled", "canceled", "declined", "deleted", "trash"})
+        if (equals_folded(status, word)) return true;
+    return false;
 }
 
 void PeriodIndex::reserve(std::size_t n) {
@@ -93,94 +100,89 @@ std::vector<std::uint32_t> PeriodIndex::select(std::optional<std::int64_t> pid,
 Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
     Snapshot snap;
     snap.today = today ? *today : rr::today();
+    s.read_transaction([&] {
+        snap.properties = s.all("SELECT * FROM properties ORDER BY name");
+        snap.prop_map = PropMap::from_rows(snap.properties);
+        snap.names_by_id_.reserve(snap.properties.size());
+        for (const auto& r : snap.properties) {
+            const Value& name = r.get("name");
+            snap.names_by_id_[whole(r.get("id"))] =
+                name.is_text() ? &name.as_text() : &snap.odd_names_.emplace_back(name.text());
+        }
 
-    snap.properties = s.all("SELECT * FROM properties ORDER BY name");
-    snap.prop_map = PropMap::from_rows(snap.properties);
-    for (const auto& r : snap.properties)
-        snap.names_by_id[whole(r.get("id"))] = r.get("name").text();
+        if (auto g = s.one("SELECT * FROM settings WHERE id = 1"))
+            snap.global = Settings::from_row(*g);
+        else
+            snap.global = Settings::from_row(Row());
+        for (const auto& r : s.all("SELECT * FROM property_settings"))
+            snap.property_settings[whole(r.get("property_id"))] = Settings::from_row(r);
+        for (auto& r : s.all("SELECT * FROM owner_contracts"))
+            snap.contracts[whole(r.get("property_id"))] = std::move(r);
 
-    if (auto g = s.one("SELECT * FROM settings WHERE id = 1")) snap.global_row = *g;
-    snap.global = Settings::from_row(snap.global_row);
-    for (auto& r : s.all("SELECT * FROM property_settings")) {
-        std::int64_t pid = whole(r.get("property_id"));
-        snap.property_settings[pid] = Settings::from_row(r);
-        snap.property_rows[pid] = std::move(r);
-    }
-    for (auto& r : s.all("SELECT * FROM owner_contracts"))
-        snap.contracts[whole(r.get("property_id"))] = std::move(r);
+        const std::size_t n_bookings = room_for(s, "SELECT count(*) FROM bookings");
+        snap.bookings.reserve(n_bookings);
+        snap.booking_index.reserve(n_bookings);
+        BookingInput in;  // one for every row, so its text keeps its room
+        s.each(
+            "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
+            " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
+            " manual_platform, manual_pm, external_status FROM bookings ORDER BY id",
+            {}, [&](const Cursor& c) {
+                const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
+                BookingRec& b = snap.bookings.emplace_back();
+                b.id = c.integer(0);
+                b.property_id = cell_id(c, 1);
+                b.imm = snap.property_name(b.property_id);
+                b.platform = c.text(2);
+                b.guest = c.text(3);
+                b.checkin = c.text(4);
+                b.checkout = c.text(5);
+                b.cancelled = is_cancelled_status(c.text(16));
 
-    snap.bookings.reserve(room_for(s, "bookings"));
-    s.each(
-        "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
-        " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
-        " manual_platform, manual_pm, external_status FROM bookings ORDER BY id",
-        {}, [&](const Cursor& c) {
-            BookingRec& b = snap.bookings.emplace_back();
-            b.id = c.integer(0);
-            b.property_id = cell_id(c, 1);
-            b.imm = snap.property_name(b.property_id);
-            b.platform = cell_text(c, 2);
-            b.guest = cell_text(c, 3);
-            b.checkin = cell_text(c, 4);
-            b.checkout = cell_text(c, 5);
-            b.external_status = cell_text(c, 16);
-            b.cancelled = is_cancelled_status(b.external_status);
+                in.property_id = b.property_id;
+                in.gross = c.number(6);
+                in.extra = c.number(7);
+                in.checkin = parse_date(std::string_view(b.checkin));
+                in.checkout = parse_date(std::string_view(b.checkout));
+                in.adults_taxable = c.integer(8);
+                in.minors_taxable = c.integer(9);
+                in.minors_exempt = c.integer(10);
+                in.other_exempt = c.integer(11);
+                in.guests = c.integer(12);
+                in.city_tax = c.number(13);
+                in.platform.assign(b.platform);
+                in.manual_platform = c.number(14);
+                in.manual_pm = c.number(15);
+                b.figures = calc(in, snap.settings(b.property_id));
+                if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
+            });
 
-            BookingInput& in = b.input;
-            in.property_id = b.property_id;
-            in.gross = c.number(6);
-            in.extra = c.number(7);
-            in.checkin = parse_date(b.checkin);
-            in.checkout = parse_date(b.checkout);
-            in.adults_taxable = c.integer(8);
-            in.minors_taxable = c.integer(9);
-            in.minors_exempt = c.integer(10);
-            in.other_exempt = c.integer(11);
-            in.guests = c.integer(12);
-            in.city_tax = c.number(13);
-            in.platform = b.platform;
-            in.manual_platform = c.number(14);
-            in.manual_pm = c.number(15);
-            b.figures = calc(in, snap.settings(b.property_id));
-        });
-    snap.booking_index.reserve(snap.bookings.size());
-    for (std::size_t i = 0; i < snap.bookings.size(); ++i) {
-        const BookingRec& b = snap.bookings[i];
-        if (!b.cancelled)
-            snap.booking_index.add(static_cast<std::uint32_t>(i), b.property_id, b.input.checkin);
-    }
-
-    snap.expenses.reserve(room_for(s, "expenses"));
-    s.each(
-        "SELECT id, property_id, date, category, description, amount, charged_to"
-        " FROM expenses ORDER BY id",
-        {}, [&](const Cursor& c) {
-            ExpenseRec& e = snap.expenses.emplace_back();
-            e.id = c.integer(0);
-            e.property_id = cell_id(c, 1);
-            e.imm = snap.property_name(e.property_id);
-            e.date = cell_text(c, 2);
-            e.category = cell_text(c, 3);
-            e.description = cell_text(c, 4);
-            e.amount = c.number(5);
-            e.charged_to = c.is_null(6) ? std::string("owner") : cell_text(c, 6);
-            e.by_pm = ascii_lower(e.charged_to) == "pm";
-            e.when = parse_date(e.date);
-        });
-    snap.expense_index.reserve(snap.expenses.size());
-    for (std::size_t i = 0; i < snap.expenses.size(); ++i) {
-        const ExpenseRec& e = snap.expenses[i];
-        snap.expense_index.add(static_cast<std::uint32_t>(i), e.property_id, e.when);
-    }
+        const std::size_t n_expenses = room_for(s, "SELECT count(*) FROM expenses");
+        snap.expenses.reserve(n_expenses);
+        snap.expense_index.reserve(n_expenses);
+        s.each(
+            "SELECT id, property_id, date, category, description, amount, charged_to"
+            " FROM expenses ORDER BY id",
+            {}, [&](const Cursor& c) {
+                const auto pos = static_cast<std::uint32_t>(snap.expenses.size());
+                ExpenseRec& e = snap.expenses.emplace_back();
+                e.id = c.integer(0);
+                e.property_id = cell_id(c, 1);
+                e.imm = snap.property_name(e.property_id);
+                e.date = c.text(2);
+                e.category = c.text(3);
+                e.description = c.text(4);
+                e.amount = c.number(5);
+                if (c.is_null(6))
+                    e.charged_to = "owner";
+                else
+                    e.charged_to = c.text(6);
+                e.by_pm = equals_folded(e.charged_to, "pm");
+                e.when = parse_date(std::string_view(e.date));
+                snap.expense_index.add(pos, e.property_id, e.when);
+            });
+    });
     return snap;
-}
-
-const Row& Snapshot::setting_row(std::optional<std::int64_t> pid) const {
-    if (pid && *pid != 0) {
-        auto it = property_rows.find(*pid);
-        if (it != property_rows.end()) return it->second;
-    }
-    return global_row;
 }
 
 const Settings& Snapshot::settings(std::optional<std::int64_t> pid) const {
@@ -191,11 +193,10 @@ const Settings& Snapshot::settings(std::optional<std::int64_t> pid) const {
     return global;
 }
 
-std::optional<std::string> Snapshot::property_name(std::optional<std::int64_t> pid) const {
-    if (!pid) return std::nullopt;
-    auto it = names_by_id.find(*pid);
-    if (it == names_by_id.end()) return std::nullopt;
-    return it->second;
+const std::string* Snapshot::property_name(std::optional<std::int64_t> pid) const {
+    if (!pid) return nullptr;
+    auto it = names_by_id_.find(*pid);
+    return it == names_by_id_.end() ? nullptr : it->second;
 }
 
 }  // namespace rr

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,22 +23,22 @@ class Store;
 struct BookingRec {
     std::int64_t id = 0;
     std::optional<std::int64_t> property_id;
-    std::optional<std::string> imm;  // the property's name; none when it no longer exists
+    // The property's name, held by the snapshot (so a copy of the record is
+    // valid only while its snapshot lives); null when it no longer exists.
+    const std::string* imm = nullptr;
     std::string platform;
     std::string guest;
     std::string checkin;  // as stored
     std::string checkout;
-    std::string external_status;
     bool cancelled = false;  // left out of every list and total
-    BookingInput input;
     BookingFigures figures;  // calc under the property's effective settings
 };
 
 struct ExpenseRec {
     std::int64_t id = 0;
     std::optional<std::int64_t> property_id;  // none for a general expense
-    std::optional<std::string> imm;
-    std::string date;  // as stored
+    const std::string* imm = nullptr;         // as in BookingRec
+    std::string date;                         // as stored
     std::string category;
     std::string description;
     double amount = 0;
@@ -73,21 +74,26 @@ class PeriodIndex {
     std::unordered_map<std::int64_t, std::vector<Item>> by_prop_;
 };
 
+// Immutable once loaded. Records point into the snapshot's own storage, so
+// it moves but is never copied.
 class Snapshot {
   public:
-    // Reads properties, settings, bookings, expenses and contracts once.
+    // Reads properties, settings, bookings, expenses and contracts in one
+    // read transaction, so that everything belongs to one committed state.
     // today: the current date for the rules that need one (default: now).
     static Snapshot load(Store& s, std::optional<Date> today = std::nullopt);
+
+    Snapshot(Snapshot&&) = default;
+    Snapshot& operator=(Snapshot&&) = default;
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
 
     Date today;
 
     std::vector<Row> properties;  // by name, byte order
     PropMap prop_map;
-    std::unordered_map<std::int64_t, std::string> names_by_id;
 
-    Row global_row;
     Settings global;
-    std::unordered_map<std::int64_t, Row> property_rows;
     std::unordered_map<std::int64_t, Settings> property_settings;
 
     std::vector<BookingRec> bookings;                 // ascending id, cancelled ones included
@@ -98,9 +104,17 @@ class Snapshot {
     PeriodIndex expense_index;  // every expense, by date
 
     // Effective settings of a property: its own row, else the global one.
-    const Row& setting_row(std::optional<std::int64_t> pid) const;
     const Settings& settings(std::optional<std::int64_t> pid) const;
-    std::optional<std::string> property_name(std::optional<std::int64_t> pid) const;
+    // The name of a property in `properties`, or null.
+    const std::string* property_name(std::optional<std::int64_t> pid) const;
+
+  private:
+    Snapshot() = default;
+
+    // Names by property id, pointing into `properties` (or odd_names_ for a
+    // name that is not stored as text).
+    std::unordered_map<std::int64_t, const std::string*> names_by_id_;
+    std::deque<std::string> odd_names_;
 };
 
 // The status words that leave a booking out of every figure (exact, after

@@ -17,20 +17,6 @@ int clamp_int(std::int64_t v) {
     return static_cast<int>(std::clamp<std::int64_t>(v, -lim, lim));
 }
 
-// The year of the date tests: nothing when blank; a text that is no whole
-// number stands for the current year.
-std::optional<int> test_year(const std::string& year, const Date& today) {
-    if (trim(year).empty()) return std::nullopt;
-    if (auto y = reads_whole(year)) return clamp_int(*y);
-    return today.year;
-}
-
-std::optional<int> test_month(const std::string& month, const Date& today) {
-    if (month == ALL_MONTHS) return std::nullopt;
-    if (auto m = reads_whole(month)) return clamp_int(*m);
-    return today.month;
-}
-
 std::optional<Date> contract_limit(const Row& contract, const char* column) {
     std::string t = contract.get(column).text();
     if (t.empty()) return std::nullopt;
@@ -39,14 +25,30 @@ std::optional<Date> contract_limit(const Row& contract, const char* column) {
 
 }  // namespace
 
-std::vector<const BookingRec*> filtered_bookings(const Snapshot& snap, const PeriodFilter& f) {
-    auto pid = prop_id(snap.prop_map, f.property);
-    auto positions = snap.booking_index.select(pid, test_year(f.year, snap.today),
-                                               test_month(f.month, snap.today));
+ResolvedPeriod resolve(const Snapshot& snap, const PeriodFilter& f) {
+    std::optional<int> year, month;
+    if (!trim(f.year).empty()) {
+        auto y = reads_whole(f.year);
+        year = y ? clamp_int(*y) : snap.today.year;
+    }
+    if (f.month != ALL_MONTHS) {
+        auto m = reads_whole(f.month);
+        month = m ? clamp_int(*m) : snap.today.month;
+    }
+    return ResolvedPeriod(prop_id(snap.prop_map, f.property), year, month,
+                          year.value_or(snap.today.year));
+}
+
+std::vector<const BookingRec*> filtered_bookings(const Snapshot& snap, const ResolvedPeriod& p) {
+    auto positions = snap.booking_index.select(p.property, p.year, p.month);
     std::vector<const BookingRec*> out;
     out.reserve(positions.size());
     for (auto pos : positions) out.push_back(&snap.bookings[pos]);
     return out;
+}
+
+std::vector<const BookingRec*> filtered_bookings(const Snapshot& snap, const PeriodFilter& f) {
+    return filtered_bookings(snap, resolve(snap, f));
 }
 
 std::optional<Row> contract_for_property(const Snapshot& snap, std::optional<std::int64_t> pid) {
@@ -57,7 +59,7 @@ std::optional<Row> contract_for_property(const Snapshot& snap, std::optional<std
 }
 
 int months_in_period(const Snapshot& snap, std::optional<std::int64_t> pid,
-                     const std::string& month, const std::string& year) {
+                     const ResolvedPeriod& p) {
     if (!pid || *pid == 0) return 0;
     std::optional<Date> start, end;
     auto it = snap.contracts.find(*pid);
@@ -65,8 +67,7 @@ int months_in_period(const Snapshot& snap, std::optional<std::int64_t> pid,
         start = contract_limit(it->second, "start_date");
         end = contract_limit(it->second, "end_date");
     }
-    auto ry = reads_whole(year);
-    int y = ry ? clamp_int(*ry) : snap.today.year;
+    const int y = p.fee_year;
     auto counts = [&](int m) {
         Date first{y, m, 1};
         Date last{y, m, days_in_month(y, m)};
@@ -74,41 +75,42 @@ int months_in_period(const Snapshot& snap, std::optional<std::int64_t> pid,
         if (end && *end < first) return false;
         return true;
     };
-    if (month != ALL_MONTHS) {
-        auto rm = reads_whole(month);
-        int m = rm ? clamp_int(*rm) : snap.today.month;
-        return counts(m) ? 1 : 0;
-    }
+    if (p.month) return counts(*p.month) ? 1 : 0;
     int n = 0;
     for (int m = 1; m <= 12; ++m) n += counts(m) ? 1 : 0;
     return n;
 }
 
+int months_in_period(const Snapshot& snap, std::optional<std::int64_t> pid,
+                     const std::string& month, const std::string& year) {
+    return months_in_period(snap, pid, resolve(snap, PeriodFilter{ALL, month, year}));
+}
+
 namespace {
 
-double monthly_fixed_of(const Snapshot& snap, std::int64_t pid, const PeriodFilter& f) {
+double monthly_fixed_of(const Snapshot& snap, std::int64_t pid, const ResolvedPeriod& p) {
     const Settings& st = snap.settings(pid);
-    if (!mode_has_monthly(st.mode())) return 0;
-    return st.pm_fixed_monthly * months_in_period(snap, pid, f.month, f.year);
+    if (!mode_has_monthly(st.pm_mode.kind())) return 0;
+    return st.pm_fixed_monthly * months_in_period(snap, pid, p);
 }
 
 }  // namespace
 
-double pm_monthly_fixed_total(const Snapshot& snap, const PeriodFilter& f) {
-    if (auto pid = prop_id(snap.prop_map, f.property)) return monthly_fixed_of(snap, *pid, f);
+double pm_monthly_fixed_total(const Snapshot& snap, const ResolvedPeriod& p) {
+    if (p.property) return monthly_fixed_of(snap, *p.property, p);
     double sum = 0;
-    for (const auto& [name, id] : snap.prop_map.entries()) sum += monthly_fixed_of(snap, id, f);
+    for (const auto& [name, id] : snap.prop_map.entries()) sum += monthly_fixed_of(snap, id, p);
     return sum;
 }
 
-PeriodTotals totals(const Snapshot& snap, const PeriodFilter& f) {
-    PeriodTotals t;
-    auto pid = prop_id(snap.prop_map, f.property);
-    auto year = test_year(f.year, snap.today);
-    auto month = test_month(f.month, snap.today);
+double pm_monthly_fixed_total(const Snapshot& snap, const PeriodFilter& f) {
+    return pm_monthly_fixed_total(snap, resolve(snap, f));
+}
 
+PeriodTotals totals(const Snapshot& snap, const ResolvedPeriod& p) {
+    PeriodTotals t;
     double pct = 0;
-    for (auto pos : snap.booking_index.select(pid, year, month)) {
+    for (auto pos : snap.booking_index.select(p.property, p.year, p.month)) {
         const BookingFigures& b = snap.bookings[pos].figures;
         t.gross += b.gross;
         t.city_tax += b.city_tax;
@@ -123,21 +125,21 @@ PeriodTotals totals(const Snapshot& snap, const PeriodFilter& f) {
         t.net += b.net;
     }
 
-    double m_fixed = pm_monthly_fixed_total(snap, f);
+    double m_fixed = pm_monthly_fixed_total(snap, p);
     t.pm_monthly_fixed = m_fixed;
     t.pm += m_fixed;
     t.pm_clean += m_fixed;
     t.net -= m_fixed;
 
     double owner = 0, by_pm = 0, reduction = 0;
-    for (auto pos : snap.expense_index.select(pid, year, month)) {
+    for (auto pos : snap.expense_index.select(p.property, p.year, p.month)) {
         const ExpenseRec& e = snap.expenses[pos];
         if (e.by_pm) {
             by_pm += e.amount;
             // The manager's expenses on a property come off the percentage fee.
             if (e.property_id) {
                 const Settings& st = snap.settings(e.property_id);
-                if (mode_has_percentage(st.mode())) reduction += e.amount * st.pm / 100;
+                if (mode_has_percentage(st.pm_mode.kind())) reduction += e.amount * st.pm / 100;
             }
         } else {
             owner += e.amount;
@@ -163,10 +165,13 @@ PeriodTotals totals(const Snapshot& snap, const PeriodFilter& f) {
     return t;
 }
 
-std::vector<const ExpenseRec*> filtered_expense_rows(const Snapshot& snap, const PeriodFilter& f) {
-    auto pid = prop_id(snap.prop_map, f.property);
-    auto positions = snap.expense_index.select(pid, test_year(f.year, snap.today),
-                                               test_month(f.month, snap.today));
+PeriodTotals totals(const Snapshot& snap, const PeriodFilter& f) {
+    return totals(snap, resolve(snap, f));
+}
+
+std::vector<const ExpenseRec*> filtered_expense_rows(const Snapshot& snap,
+                                                     const ResolvedPeriod& p) {
+    auto positions = snap.expense_index.select(p.property, p.year, p.month);
     std::vector<const ExpenseRec*> out;
     out.reserve(positions.size());
     for (auto pos : positions) out.push_back(&snap.expenses[pos]);
@@ -175,6 +180,10 @@ std::vector<const ExpenseRec*> filtered_expense_rows(const Snapshot& snap, const
         return a->id > b->id;
     });
     return out;
+}
+
+std::vector<const ExpenseRec*> filtered_expense_rows(const Snapshot& snap, const PeriodFilter& f) {
+    return filtered_expense_rows(snap, resolve(snap, f));
 }
 
 PeriodTotals totals(Store& s, const PeriodFilter& f) { return totals(Snapshot::load(s), f); }

@@ -1,12 +1,71 @@
 #include "store/schema.h"
 
+#include <array>
+#include <string_view>
 #include <utility>
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "store/settings_columns.h"
 #include "store/store.h"
 
 namespace rr {
+
+const std::array<SettingColumn, SETTING_COLUMNS>& setting_columns() {
+    using T = SettingType;
+    // name, type, global default, property default, first in settings, first in
+    // property_settings, added to property_settings, seeded from the global row
+    static const std::array<SettingColumn, SETTING_COLUMNS> cols{{
+        {"platform", T::real, "15", "0", true, true, false, true},
+        {"booking_platform", T::real, "15", "15", false, true, false, true},
+        {"airbnb_platform", T::real, "14", "14", false, true, false, true},
+        {"pm", T::real, "20", "20", true, true, false, true},
+        {"cedolare", T::real, "21", "21", true, true, false, true},
+        {"cleaning", T::real, "0", "0", true, true, false, true},
+        {"city_tax_pppn", T::real, "0", "0", false, true, false, true},
+        {"tax_exempt_age", T::integer, "0", "0", false, true, true, false},
+        {"tax_max_nights", T::integer, "0", "0", false, true, true, false},
+        {"lodgify_children_exempt", T::integer, "0", "0", false, true, true, false},
+        {"pm_mode", T::text, "'percentage'", "'percentage'", false, false, true, false},
+        {"pm_basis", T::text, "'minus_platform'", "'minus_platform'", false, false, true, false},
+        {"pm_fixed_monthly", T::real, "0", "0", false, false, true, false},
+        {"pm_fixed_booking", T::real, "0", "0", false, false, true, false},
+    }};
+    return cols;
+}
+
+const char* sql_type(SettingType t) {
+    switch (t) {
+        case SettingType::real:
+            return "REAL";
+        case SettingType::integer:
+            return "INTEGER";
+        case SettingType::text:
+            return "TEXT";
+    }
+    return "TEXT";
+}
+
+std::string setting_decl(const SettingColumn& c, bool property) {
+    return std::string(sql_type(c.type)) + " DEFAULT " +
+           (property ? c.property_default : c.global_default);
+}
+
+Value setting_default(const SettingColumn& c, bool property) {
+    std::string_view lit = property ? c.property_default : c.global_default;
+    switch (c.type) {
+        case SettingType::real:
+            return num(lit);
+        case SettingType::integer:
+            return static_cast<long long>(whole(lit));
+        case SettingType::text:
+            // The literals are plain quoted words.
+            if (lit.size() >= 2 && lit.front() == '\'' && lit.back() == '\'')
+                lit = lit.substr(1, lit.size() - 2);
+            return lit;
+    }
+    return Value();
+}
 
 namespace {
 
@@ -30,24 +89,19 @@ void step_properties(Store& s) {
 }
 
 void step_settings(Store& s) {
-    s.run(
-        "CREATE TABLE IF NOT EXISTS settings ("
-        "id INTEGER PRIMARY KEY CHECK (id = 1), platform REAL DEFAULT 15, pm REAL DEFAULT 20, "
-        "cedolare REAL DEFAULT 21, cleaning REAL DEFAULT 0)");
-    s.run(
-        "INSERT OR IGNORE INTO settings (id, platform, pm, cedolare, cleaning) "
-        "VALUES (1, 15, 20, 21, 0)");
-    addcols(s, "settings",
-            {{"booking_platform", "REAL DEFAULT 15"},
-             {"airbnb_platform", "REAL DEFAULT 14"},
-             {"city_tax_pppn", "REAL DEFAULT 0"},
-             {"tax_exempt_age", "INTEGER DEFAULT 0"},
-             {"tax_max_nights", "INTEGER DEFAULT 0"},
-             {"lodgify_children_exempt", "INTEGER DEFAULT 0"},
-             {"pm_mode", "TEXT DEFAULT 'percentage'"},
-             {"pm_basis", "TEXT DEFAULT 'minus_platform'"},
-             {"pm_fixed_monthly", "REAL DEFAULT 0"},
-             {"pm_fixed_booking", "REAL DEFAULT 0"}});
+    std::string create =
+        "CREATE TABLE IF NOT EXISTS settings (id INTEGER PRIMARY KEY CHECK (id = 1)";
+    std::string names = "id", values = "1";
+    for (const SettingColumn& c : setting_columns()) {
+        if (!c.first_in_settings) continue;
+        create += std::string(", ") + c.name + " " + setting_decl(c, false);
+        names += std::string(", ") + c.name;
+        values += std::string(", ") + c.global_default;
+    }
+    s.run(create + ")");
+    s.run("INSERT OR IGNORE INTO settings (" + names + ") VALUES (" + values + ")");
+    for (const SettingColumn& c : setting_columns())
+        if (!c.first_in_settings) s.addcol("settings", c.name, setting_decl(c, false));
 }
 
 void step_bookings(Store& s) {
@@ -166,26 +220,27 @@ void step_owner_contracts(Store& s) {
 }
 
 void step_property_settings(Store& s) {
-    s.run(
+    std::string create =
         "CREATE TABLE IF NOT EXISTS property_settings ("
-        "property_id INTEGER PRIMARY KEY REFERENCES properties(id), platform REAL DEFAULT 0, "
-        "booking_platform REAL DEFAULT 15, airbnb_platform REAL DEFAULT 14, pm REAL DEFAULT 20, "
-        "cedolare REAL DEFAULT 21, cleaning REAL DEFAULT 0, city_tax_pppn REAL DEFAULT 0, "
-        "tax_exempt_age INTEGER DEFAULT 0, tax_max_nights INTEGER DEFAULT 0, "
-        "lodgify_children_exempt INTEGER DEFAULT 0)");
-    addcols(s, "property_settings",
-            {{"tax_exempt_age", "INTEGER DEFAULT 0"},
-             {"tax_max_nights", "INTEGER DEFAULT 0"},
-             {"lodgify_children_exempt", "INTEGER DEFAULT 0"},
-             {"pm_mode", "TEXT DEFAULT 'percentage'"},
-             {"pm_basis", "TEXT DEFAULT 'minus_platform'"},
-             {"pm_fixed_monthly", "REAL DEFAULT 0"},
-             {"pm_fixed_booking", "REAL DEFAULT 0"}});
+        "property_id INTEGER PRIMARY KEY REFERENCES properties(id)";
+    for (const SettingColumn& c : setting_columns())
+        if (c.first_in_property) create += std::string(", ") + c.name + " " + setting_decl(c, true);
+    s.run(create + ")");
+    for (const SettingColumn& c : setting_columns())
+        if (c.added_to_property) s.addcol("property_settings", c.name, setting_decl(c, true));
 }
 
+// Every property without its own settings row gets one: the global amounts,
+// its city's tax rate (else the global one), and column defaults for the rest.
 void step_seed_property_settings(Store& s) {
     auto g = s.one("SELECT * FROM settings WHERE id = 1");
-    auto global = [&](const char* col) { return g ? num(g->get(col)) : 0.0; };
+    std::string names = "property_id", marks = "?";
+    for (const SettingColumn& c : setting_columns()) {
+        names += std::string(", ") + c.name;
+        marks += std::string(", ") + (c.seeded_from_global ? "?" : c.property_default);
+    }
+    const std::string insert =
+        "INSERT INTO property_settings (" + names + ") VALUES (" + marks + ")";
     for (const Row& p : s.all("SELECT id, city FROM properties")) {
         const Value& id = p["id"];
         if (s.one("SELECT 1 FROM property_settings WHERE property_id = ?", {id})) continue;
@@ -195,15 +250,14 @@ void step_seed_property_settings(Store& s) {
             auto r = s.one("SELECT tax_pppn FROM city_taxes WHERE lower(city) = lower(?)", {city});
             if (r) tax = num(r->get("tax_pppn"));
         }
-        if (tax == 0.0) tax = global("city_tax_pppn");
-        s.run(
-            "INSERT INTO property_settings (property_id, platform, booking_platform, "
-            "airbnb_platform, pm, cedolare, cleaning, city_tax_pppn, tax_exempt_age, "
-            "tax_max_nights, lodgify_children_exempt, pm_mode, pm_basis, pm_fixed_monthly, "
-            "pm_fixed_booking) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 'percentage', "
-            "'minus_platform', 0, 0)",
-            {id, global("platform"), global("booking_platform"), global("airbnb_platform"),
-             global("pm"), global("cedolare"), global("cleaning"), tax});
+        Params params{id};
+        for (const SettingColumn& c : setting_columns()) {
+            if (!c.seeded_from_global) continue;
+            double global = g ? num(g->get(c.name)) : 0.0;
+            bool city_rate = std::string_view(c.name) == "city_tax_pppn" && tax != 0.0;
+            params.emplace_back(city_rate ? tax : global);
+        }
+        s.run(insert, params);
     }
 }
 

@@ -49,7 +49,8 @@ TEST(BookingColumns, HeadingsAndWidths) {
 
 TEST(BookingSortValue, KeysPerColumn) {
     BookingRec b = rec(5, "ÉLodie Rossi", "31/12/2023");
-    b.imm = "Casa BLU";
+    const std::string name = "Casa BLU";
+    b.imm = &name;
     b.platform = "AirBnb";
     b.checkout = "2024-02-30";
     b.figures.city_tax = 4;
@@ -63,7 +64,7 @@ TEST(BookingSortValue, KeysPerColumn) {
     EXPECT_EQ(booking_sort_value(b, "co"), SortValue(-std::numeric_limits<double>::infinity()));
     EXPECT_EQ(booking_sort_value(b, "tax"), SortValue(4.0));
     EXPECT_EQ(booking_sort_value(b, "fee"), SortValue(7.0));
-    b.imm.reset();
+    b.imm = nullptr;
     EXPECT_EQ(booking_sort_value(b, "imm"), SortValue(std::string()));
 }
 
@@ -136,7 +137,8 @@ TEST(ChangeBookingMonth, StepsAcrossYearsAndFallsBackToToday) {
 
 TEST(BookingRowTexts, ValuesAsShown) {
     BookingRec b = rec(12, "Rossi", "05/03/2024");
-    b.imm = "Casa Blu";
+    const std::string name = "Casa Blu";
+    b.imm = &name;
     b.platform = "Airbnb";
     b.checkout = "2024-03-08";
     b.figures.gross = 500;
@@ -151,7 +153,7 @@ TEST(BookingRowTexts, ValuesAsShown) {
         "12",      "Casa Blu", "Airbnb",  "Rossi",    "05/03/2024", "2024-03-08", "500,00 €",
         "16,00 €", "67,76 €",  "83,25 €", "101,64 €", "10,00 €",    "221,35 €"};
     EXPECT_EQ(t, want);
-    b.imm.reset();
+    b.imm = nullptr;
     EXPECT_EQ(booking_row_texts(b)[1], "");
 }
 

@@ -5,6 +5,7 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "model_fixture.h"
+#include "store/settings_columns.h"
 
 namespace rr {
 namespace {
@@ -131,6 +132,122 @@ TEST(FeeOptions, LabelsAndCodesFallBack) {
     EXPECT_EQ(pm_basis_code("Lordo meno tassa di soggiorno"), "gross_after_tax");
     EXPECT_EQ(pm_basis_code("minus_both"), "minus_both");
     EXPECT_EQ(pm_basis_code("lordo"), "minus_platform");
+}
+
+// The schema of both settings tables is the one table of setting columns.
+TEST(SettingColumns, SchemaOfBothTablesComesFromTheTable) {
+    ModelDb db;
+    Store& s = db.store();
+    auto info = [&](const char* table) {
+        return s.all("SELECT name, type, dflt_value FROM pragma_table_info(?) ORDER BY cid",
+                     {table});
+    };
+    const auto& cols = setting_columns();
+    auto ps = info("property_settings");
+    ASSERT_EQ(ps.size(), cols.size() + 1);
+    EXPECT_EQ(ps[0]["name"].text(), "property_id");
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        EXPECT_EQ(ps[i + 1]["name"].text(), cols[i].name);
+        EXPECT_EQ(ps[i + 1]["type"].text(), sql_type(cols[i].type)) << cols[i].name;
+        EXPECT_EQ(ps[i + 1]["dflt_value"].text(), cols[i].property_default) << cols[i].name;
+    }
+    // settings: id, the four first columns, then the others in table order.
+    std::vector<std::string> want{"id"};
+    for (const auto& c : cols)
+        if (c.first_in_settings) want.push_back(c.name);
+    for (const auto& c : cols)
+        if (!c.first_in_settings) want.push_back(c.name);
+    auto g = info("settings");
+    ASSERT_EQ(g.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(g[i]["name"].text(), want[i]);
+    for (const auto& c : cols) {
+        for (const Row& r : g) {
+            if (r["name"].text() != c.name) continue;
+            EXPECT_EQ(r["type"].text(), sql_type(c.type)) << c.name;
+            EXPECT_EQ(r["dflt_value"].text(), c.global_default) << c.name;
+        }
+    }
+    EXPECT_STREQ(cols[0].property_default, "0");  // platform: 0 per apartment, 15 globally
+    EXPECT_STREQ(cols[0].global_default, "15");
+}
+
+TEST(SettingColumns, EveryColumnReachesItsOwnMember) {
+    ModelDb db;
+    auto pid = db.property("P", {{"platform", 1.5},
+                                 {"booking_platform", 2.5},
+                                 {"airbnb_platform", 3.5},
+                                 {"pm", 4.5},
+                                 {"cedolare", 5.5},
+                                 {"cleaning", 6.5},
+                                 {"city_tax_pppn", 7.5},
+                                 {"tax_exempt_age", 8},
+                                 {"tax_max_nights", 9},
+                                 {"lodgify_children_exempt", 1},
+                                 {"pm_mode", "fixed_booking"},
+                                 {"pm_basis", "minus_both"},
+                                 {"pm_fixed_monthly", 13.5},
+                                 {"pm_fixed_booking", 14.5}});
+    Settings st = settings_of(db.store(), pid);
+    EXPECT_EQ(st.platform, 1.5);
+    EXPECT_EQ(st.booking_platform, 2.5);
+    EXPECT_EQ(st.airbnb_platform, 3.5);
+    EXPECT_EQ(st.pm, 4.5);
+    EXPECT_EQ(st.cedolare, 5.5);
+    EXPECT_EQ(st.cleaning, 6.5);
+    EXPECT_EQ(st.city_tax_pppn, 7.5);
+    EXPECT_EQ(st.tax_exempt_age, 8);
+    EXPECT_EQ(st.tax_max_nights, 9);
+    EXPECT_EQ(st.lodgify_children_exempt, 1);
+    EXPECT_EQ(st.pm_mode.kind(), FeeMode::fixed_booking);
+    EXPECT_EQ(st.pm_basis.kind(), FeeBasis::minus_both);
+    EXPECT_EQ(st.pm_fixed_monthly, 13.5);
+    EXPECT_EQ(st.pm_fixed_booking, 14.5);
+}
+
+TEST(SettingColumns, DefaultSettingsAreTheGlobalDefaults) {
+    Settings d;
+    EXPECT_EQ(d.platform, 15);
+    EXPECT_EQ(d.booking_platform, 15);
+    EXPECT_EQ(d.airbnb_platform, 14);
+    EXPECT_EQ(d.pm, 20);
+    EXPECT_EQ(d.cedolare, 21);
+    EXPECT_EQ(d.cleaning, 0);
+    EXPECT_EQ(d.mode(), "percentage");
+    EXPECT_EQ(d.basis(), "minus_platform");
+    // A new file's global row reads as the defaults, column by column.
+    ModelDb db;
+    Settings g = settings_of(db.store(), std::nullopt);
+    EXPECT_EQ(g.platform, d.platform);
+    EXPECT_EQ(g.booking_platform, d.booking_platform);
+    EXPECT_EQ(g.airbnb_platform, d.airbnb_platform);
+    EXPECT_EQ(g.pm, d.pm);
+    EXPECT_EQ(g.cedolare, d.cedolare);
+    EXPECT_EQ(g.pm_mode, d.pm_mode);
+    EXPECT_EQ(g.pm_basis, d.pm_basis);
+    // The fee tables' defaults are the columns' defaults.
+    for (const auto& c : setting_columns()) {
+        if (std::string_view(c.name) == "pm_mode") {
+            EXPECT_EQ(ModeCode().code(), setting_default(c, false).text());
+        }
+        if (std::string_view(c.name) == "pm_basis") {
+            EXPECT_EQ(BasisCode().code(), setting_default(c, true).text());
+        }
+    }
+}
+
+TEST(FeeOptions, OneTableGivesKindsCodesAndLabels) {
+    ASSERT_EQ(fee_modes().size(), pm_mode_options().size());
+    for (std::size_t i = 0; i < fee_modes().size(); ++i) {
+        const auto& c = fee_modes()[i];
+        EXPECT_EQ(static_cast<std::size_t>(c.kind), i);
+        EXPECT_EQ(ModeCode(c.code).kind(), c.kind);
+        EXPECT_EQ(ModeCode(c.code).label(), c.label);
+        EXPECT_EQ(pm_mode_code(c.label), c.code);
+    }
+    for (const auto& c : fee_bases()) {
+        EXPECT_EQ(BasisCode(c.code).kind(), c.kind);
+        EXPECT_EQ(pm_basis_label(c.code), c.label);
+    }
 }
 
 }  // namespace

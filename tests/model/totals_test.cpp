@@ -381,9 +381,10 @@ TEST(Totals, DeletedOrGeneralChoiceMeansEveryProperty) {
     EXPECT_DOUBLE_EQ(totals(snap, {}).gross, 150);
     auto rows = filtered_bookings(snap, {});
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0]->imm, "A");
+    ASSERT_NE(rows[0]->imm, nullptr);
+    EXPECT_EQ(*rows[0]->imm, "A");
     EXPECT_EQ(rows[1]->id, orphan);
-    EXPECT_FALSE(rows[1]->imm.has_value());
+    EXPECT_EQ(rows[1]->imm, nullptr);
 }
 
 TEST(Totals, DuplicateNamesCountTheIdOfTheMap) {
@@ -420,8 +421,9 @@ TEST(FilteredExpenseRows, DateDescendingAsTextThenIdDescending) {
     EXPECT_EQ(order(filtered_expense_rows(snap, period("A", "Tutti", ""))),
               (std::vector<std::int64_t>{e6, e2, e3, e1, e5}));
     auto rows = filtered_expense_rows(snap, period(ALL, "3", "2024"));
-    EXPECT_FALSE(rows[0]->imm.has_value());
-    EXPECT_EQ(rows[1]->imm, "A");
+    EXPECT_EQ(rows[0]->imm, nullptr);
+    ASSERT_NE(rows[1]->imm, nullptr);
+    EXPECT_EQ(*rows[1]->imm, "A");
 }
 
 TEST(Totals, SumsOfBookingFigures) {
