@@ -26,8 +26,8 @@ PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
     const Settings& st = snap.settings(pid);
     const PeriodTotals t = totals(snap, PeriodFilter{name, period.month, period.year});
     return {name,
-            pm_mode_label(st.pm_mode),
-            pm_basis_label(st.pm_basis),
+            std::string(st.pm_mode.label()),
+            std::string(st.pm_basis.label()),
             euro(t.gross),
             euro(t.platform),
             euro(t.cedolare),

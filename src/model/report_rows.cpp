@@ -29,8 +29,8 @@ std::vector<SummaryLine> report_rows(const Snapshot& snap, const PeriodTotals& t
     };
     if (pid) {
         const Settings& st = snap.settings(*pid);
-        rows.push_back({"Metodo PM", pm_mode_label(st.pm_mode)});
-        rows.push_back({"Base percentuale PM", pm_basis_label(st.pm_basis)});
+        rows.push_back({"Metodo PM", std::string(st.pm_mode.label())});
+        rows.push_back({"Base percentuale PM", std::string(st.pm_basis.label())});
     }
     return rows;
 }

@@ -210,8 +210,8 @@ void SettingsTab::show(const Notice& n) {
 
 void SettingsTab::load_settings() {
     ctx_.run(this, QString::fromUtf8(SETTINGS_TITLE), [this] {
-        std::shared_ptr<const Snapshot> snap = ctx_.current();
-        set_form(settings_form_texts(snap->setting_row(ctx_.prop_id(setcombo->currentText()))));
+        // The stored row itself: the form shows how each value is stored.
+        set_form(settings_form_texts(setting(ctx_.store(), ctx_.prop_id(setcombo->currentText()))));
     });
 }
 
