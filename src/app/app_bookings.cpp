@@ -18,5 +18,6 @@ void App::refresh_bookings() {
 
 // The PDF reports come later; the button is wired already.
 void App::export_pdf_report(const std::string&) {}
+void App::export_report(const std::string&) {}
 
 }  // namespace rr

@@ -36,6 +36,8 @@ class TabContext {
 
     virtual void lodgify_log(const std::string& level, const std::string& message) = 0;
     virtual void export_pdf_report(const std::string& kind) = 0;
+    // CSV export of a summary table ("dashboard", "pm", "report").
+    virtual void export_report(const std::string& kind) = 0;
 
     // Runs one operation of a tab. A failure (of the store or anything else)
     // shows an error box with the tab's title and the reason; the window

@@ -36,6 +36,7 @@ class FakeContext : public TabContext {
         logged.emplace_back(level, message);
     }
     void export_pdf_report(const std::string& kind) override { exports.push_back(kind); }
+    void export_report(const std::string& kind) override { exports.push_back("csv:" + kind); }
 
     void reload() { map_ = Snapshot::load(s_).prop_map; }
 
