@@ -256,38 +256,46 @@ void BookingOrder::arrange(const std::shared_ptr<const Snapshot>& snap,
 std::array<std::vector<std::string>, BOOKING_COLUMNS> booking_widest_texts(
     const std::vector<const BookingRec*>& rows, std::size_t per_text_column) {
     std::array<std::vector<std::string>, BOOKING_COLUMNS> out;
-    if (rows.empty()) return out;
+    if (rows.empty() || per_text_column == 0) return out;
     std::int64_t max_id = 0;
     bool negative_id = false;
-    std::array<double, BOOKING_COLUMNS> max_abs{};
-    std::array<bool, BOOKING_COLUMNS> negative{};
+    constexpr int AMOUNTS = C_NET - C_GROSS + 1;
+    double max_abs[AMOUNTS] = {}, min_value[AMOUNTS] = {};
     constexpr int TEXTS[] = {C_IMM, C_PLAT, C_GUEST, C_CI, C_CO};
-    // The longest texts so far per text column, longest first.
-    std::array<std::vector<const std::string*>, BOOKING_COLUMNS> longest;
+    constexpr int TEXT_COUNT = 5;
+    // The longest texts so far per text column, longest first, and the
+    // length a text must pass to join them once they are full.
+    std::vector<const std::string*> longest[TEXT_COUNT];
+    std::size_t floor[TEXT_COUNT] = {};
     for (const BookingRec* r : rows) {
-        max_id = std::max(max_id, r->id < 0 ? -r->id : r->id);
-        negative_id = negative_id || r->id < 0;
-        for (int c = C_GROSS; c <= C_NET; ++c) {
-            double v = amount_of(*r, c);
-            double a = v < 0 ? -v : v;
-            if (a > max_abs[c]) max_abs[c] = a;
-            if (v < 0) negative[c] = true;
+        const std::int64_t id = r->id;
+        max_id = std::max(max_id, id < 0 ? -id : id);
+        negative_id = negative_id || id < 0;
+        const BookingFigures& f = r->figures;
+        const double values[AMOUNTS] = {f.gross,    f.city_tax, f.platform, f.pm_clean,
+                                        f.cedolare, f.extra,    f.net};
+        for (int a = 0; a < AMOUNTS; ++a) {
+            max_abs[a] = std::max(max_abs[a], values[a] < 0 ? -values[a] : values[a]);
+            min_value[a] = std::min(min_value[a], values[a]);
         }
-        for (int c : TEXTS) {
-            const std::string& t = text_of(*r, c);
+        const std::string* texts[TEXT_COUNT] = {&name_of(*r), &r->platform, &r->guest, &r->checkin,
+                                                &r->checkout};
+        for (int c = 0; c < TEXT_COUNT; ++c) {
+            const std::string& t = *texts[c];
             auto& top = longest[c];
-            if (top.size() == per_text_column && t.size() <= top.back()->size()) continue;
+            if (top.size() == per_text_column && t.size() <= floor[c]) continue;
             auto at = std::find_if(top.begin(), top.end(),
-                                   [&](const std::string* s) { return s->size() < t.size(); });
+                                   [&](const std::string* x) { return x->size() < t.size(); });
             top.insert(at, &t);
             if (top.size() > per_text_column) top.pop_back();
+            floor[c] = top.back()->size();
         }
     }
-    out[C_ID].push_back((negative_id ? "-" : "") + std::to_string(max_id));
-    for (int c = C_GROSS; c <= C_NET; ++c)
-        out[c].push_back(euro(negative[c] ? -max_abs[c] : max_abs[c]));
-    for (int c : TEXTS)
-        for (const std::string* t : longest[c]) out[c].push_back(*t);
+    out[C_ID].push_back(std::to_string(negative_id ? -max_id : max_id));
+    for (int a = 0; a < AMOUNTS; ++a)
+        out[C_GROSS + a].push_back(euro(min_value[a] < 0 ? -max_abs[a] : max_abs[a]));
+    for (int c = 0; c < TEXT_COUNT; ++c)
+        for (const std::string* t : longest[c]) out[TEXTS[c]].push_back(*t);
     return out;
 }
 

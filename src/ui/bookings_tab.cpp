@@ -258,7 +258,17 @@ void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     std::vector<const BookingRec*> rows = filtered_bookings(*snap, filter());
     order_.arrange(snap, rows, sort_);
     show_sort_indicator();
-    list_fit_->fit(as_vectors(booking_widest_texts(rows)));
+    if (widest_of_ != snap.get()) {
+        // Measured once per snapshot over every booking it can list, so the
+        // columns keep their widths from one filter to the next.
+        std::vector<const BookingRec*> listable;
+        listable.reserve(snap->bookings.size());
+        for (const BookingRec& b : snap->bookings)
+            if (!b.cancelled) listable.push_back(&b);
+        widest_ = as_vectors(booking_widest_texts(listable));
+        widest_of_ = snap.get();
+    }
+    list_fit_->fit(widest_);
     model_->set_bookings(snap, std::move(rows));
     refresh_booking_month_summary(*snap);
 }
@@ -266,6 +276,7 @@ void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
 void BookingsTab::release() {
     model_->clear();
     order_.clear();
+    widest_of_ = nullptr;
 }
 
 void BookingsTab::refresh_booking_month_summary(const Snapshot& snap) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/booking_list.h"
@@ -99,6 +100,9 @@ class BookingsTab : public Tab {
 
     BookingSort sort_;
     BookingOrder order_;
+    // The texts that size the list's columns, and the snapshot they are of.
+    std::vector<std::vector<std::string>> widest_;
+    const Snapshot* widest_of_ = nullptr;
     BookingTableModel* model_ = nullptr;
     BookingSummaryModel* summary_model_ = nullptr;
     ColumnFit* list_fit_ = nullptr;

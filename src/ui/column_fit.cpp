@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <algorithm>
 
@@ -23,10 +24,17 @@ ColumnFit::ColumnFit(QTableView* view, std::vector<int> starting)
 }
 
 int ColumnFit::cell_width(const QString& text) const {
-    // The item delegate's text margins on both sides, and the grid line.
-    const int margin =
-        view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
-    return view_->fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+    // What the item delegate asks of the style for such a cell, and the grid
+    // line.
+    QStyleOptionViewItem opt;
+    opt.initFrom(view_);
+    opt.font = view_->font();
+    opt.fontMetrics = view_->fontMetrics();
+    opt.features |= QStyleOptionViewItem::HasDisplay;
+    opt.text = text;
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return view_->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), view_).width() +
+           1;
 }
 
 int ColumnFit::heading_width(int c) const {

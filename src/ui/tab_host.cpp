@@ -62,7 +62,7 @@ void TabHost::add_selector(QComboBox* cb, Choices choices) {
     if (cb) selectors_.push_back({cb, choices});
 }
 
-std::vector<Tab*> TabHost::tabs() const {
+std::vector<Tab*> TabHost::all_tabs() const {
     std::vector<Tab*> out;
     for (const QPointer<Tab>& t : tabs_)
         if (t) out.push_back(t.data());
@@ -91,7 +91,7 @@ std::shared_ptr<const Snapshot> TabHost::current() {
 }
 
 void TabHost::drop() {
-    for (Tab* t : tabs()) t->dropped();
+    for (Tab* t : all_tabs()) t->dropped();
     std::weak_ptr<const Snapshot> old = snap_;
     snap_.reset();
     if (!old.expired()) ++overlaps_;
@@ -137,7 +137,7 @@ void TabHost::refresh() {
     Busy busy(busy_);
     reload();
     const std::shared_ptr<const Snapshot> snap = snap_;
-    for (Tab* t : tabs()) t->refreshed(snap);
+    for (Tab* t : all_tabs()) t->refreshed(snap);
 }
 
 void TabHost::window_activated() {
@@ -149,7 +149,7 @@ void TabHost::window_activated() {
         same = false;  // the redraw below reports it, once
     }
     if (same) return;
-    for (Tab* t : tabs()) {
+    for (Tab* t : all_tabs()) {
         if (t->isVisible()) t->redraw();
         if (!snap_) break;  // the load failed and said so once
     }

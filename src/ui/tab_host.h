@@ -47,11 +47,11 @@ class TabHost : public TabContext {
     void window_activated();
 
     // Every tab built on this context, in the order they were built.
-    std::vector<Tab*> tabs() const;
+    std::vector<Tab*> all_tabs() const;
     // The first tab of type T, or null.
     template <class T>
     T* tab() const {
-        for (Tab* t : tabs())
+        for (Tab* t : all_tabs())
             if (auto* found = dynamic_cast<T*>(t)) return found;
         return nullptr;
     }
