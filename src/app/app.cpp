@@ -1,25 +1,21 @@
 #include "app/app.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
-#include <QListView>
 #include <QMainWindow>
-#include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/names.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
+#include "ui/bookings_tab.h"
 #include "ui/properties_tab.h"
-#include "ui/property_table_model.h"
 #include "ui/style.h"
 
 namespace rr {
@@ -39,37 +35,8 @@ QWidget* tab_frame(QWidget* parent) {
 
 }  // namespace
 
-void set_choices(QComboBox* cb, const std::vector<std::string>& choices) {
-    if (!cb) return;
-    QSignalBlocker block(cb);
-    const QString current = cb->currentText();
-    cb->clear();
-    int keep = -1;
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        QString name = q(choices[i]);
-        if (keep < 0 && name == current) keep = static_cast<int>(i);
-        cb->addItem(name);
-    }
-    auto* view = qobject_cast<QListView*>(cb->view());
-    if (view)
-        for (int i = 0; i < cb->count(); ++i) view->setRowHidden(i, false);
-    if (keep >= 0) {
-        cb->setCurrentIndex(keep);
-    } else if (current.isEmpty()) {
-        cb->setCurrentIndex(-1);
-    } else {
-        // A vanished name stays shown: an extra entry that the list hides and
-        // that cannot be picked again.
-        cb->addItem(current);
-        int last = cb->count() - 1;
-        if (auto* m = qobject_cast<QStandardItemModel*>(cb->model()))
-            m->item(last)->setEnabled(false);
-        if (view) view->setRowHidden(last, true);
-        cb->setCurrentIndex(last);
-    }
-}
-
-App::App(Store& store, QMainWindow* window) : QObject(window), s(store), root(window) {
+App::App(Store& store, QMainWindow* window)
+    : QObject(window), TabHost(store), s(store), root(window) {
     root->setWindowTitle(q(std::string(APP) + " " + VER));
     root->resize(1380, 860);
     root->setMinimumSize(1150, 720);
@@ -90,10 +57,18 @@ App::App(Store& store, QMainWindow* window) : QObject(window), s(store), root(wi
     header();
     tabs();
     refresh();
+    root->installEventFilter(this);
     QTimer::singleShot(1500, this, [this] { lodgify_auto_sync(); });
 }
 
 App::~App() = default;
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    // Back in the window: show what another program (a scheduled import)
+    // may have written meanwhile.
+    if (watched == root && event->type() == QEvent::WindowActivate) window_activated();
+    return QObject::eventFilter(watched, event);
+}
 
 void App::header() {
     auto* band = new QWidget(root->centralWidget());
@@ -160,64 +135,15 @@ void App::tabs() {
     channel_manager_tab();
 }
 
-std::shared_ptr<const Snapshot> App::current() {
-    if (refreshing_ && snap_) return snap_;
-    return std::make_shared<const Snapshot>(Snapshot::load(s));
-}
-
-void App::refresh() {
-    // The snapshot serves this refresh only; holding it afterwards would
-    // keep every booking in memory for nothing.
-    struct Guard {
-        bool& flag;
-        std::shared_ptr<const Snapshot>& snap;
-        ~Guard() {
-            flag = false;
-            snap.reset();
-        }
-    } guard{refreshing_, snap_};
-    refreshing_ = false;
-    snap_.reset();
-    snap_ = std::make_shared<const Snapshot>(Snapshot::load(s));
-    refreshing_ = true;
-    const Snapshot& snap = *snap_;
-
-    prop_map_ = snap.prop_map;
-    const std::vector<std::string> names = prop_map_.names();
-    std::vector<std::string> with_all{ALL};
-    with_all.insert(with_all.end(), names.begin(), names.end());
-    std::vector<std::string> with_general{GENERAL};
-    with_general.insert(with_general.end(), names.begin(), names.end());
-
-    for (QComboBox* cb : {dcombo, eviewcombo, pmcombo, rcombo, setcombo, bfilter_prop_cb})
-        set_choices(cb, with_all);
-    set_choices(bcombo, names);
-    set_choices(ecombo, with_general);
-
-    if (pt)
-        if (auto* m = qobject_cast<PropertyTableModel*>(pt->model())) m->set_rows(snap.properties);
-
-    refresh_bookings();
-    refresh_expenses();
-    refresh_dash();
-    refresh_pm();
-    refresh_report();
-    load_settings();
-    refresh_contracts();
-    lodgify_refresh_ui();
-}
-
 void App::lodgify_log(const std::string& level, const std::string& message) {
     rr::lodgify_log(s, level, message);
 }
 
-void App::properties() {
-    prop_tab = new PropertiesTab(*this, tprop);
-    tprop->layout()->addWidget(prop_tab);
-    pt = prop_tab->table;
-}
+void App::properties() { add<PropertiesTab>(tprop); }
 
-// Tabs still to come: empty frames, nothing to redraw.
+void App::bookings() { add<BookingsTab>(tbook); }
+
+// Tabs still to come: empty frames.
 void App::dashboard() {}
 void App::expenses() {}
 void App::pm_tab() {}
@@ -226,13 +152,6 @@ void App::settings() {}
 void App::contracts_tab() {}
 void App::lodgify_tab() {}
 void App::channel_manager_tab() {}
-void App::refresh_expenses() {}
-void App::refresh_dash() {}
-void App::refresh_pm() {}
-void App::refresh_report() {}
-void App::load_settings() {}
-void App::refresh_contracts() {}
-void App::lodgify_refresh_ui() {}
 void App::lodgify_auto_sync() {}
 
 }  // namespace rr

@@ -1,56 +1,36 @@
-// The application object: owns the main window's content, the name-to-id map
-// of the apartments, and the refresh cycle that redraws every tab.
+// The application object: builds the main window's header and notebook,
+// one tab per frame, and runs the refresh cycle through its tab context.
 #pragma once
 
+#include <QLayout>
 #include <QObject>
 #include <QString>
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "model/settings.h"
-#include "model/snapshot.h"
-#include "ui/tab_context.h"
+#include "ui/tab_host.h"
 
-class QComboBox;
+class QEvent;
 class QMainWindow;
 class QTabWidget;
-class QTableView;
 class QWidget;
 
 namespace rr {
 
 class Store;
-class PropertiesTab;
-class BookingsTab;
 
-// Replaces a selector's choices and keeps its current text, even when that
-// text is no longer among them (it stays shown but cannot be chosen again).
-// An empty current text stays empty. Emits no change signals.
-void set_choices(QComboBox* cb, const std::vector<std::string>& choices);
-
-class App : public QObject, public TabContext {
+class App : public QObject, public TabHost {
     Q_OBJECT
 
   public:
-    // Builds the header, the notebooks and every tab, then refreshes them all.
+    // Builds the header, the notebooks and every tab, then the first
+    // refresh. A failure of that refresh is passed on: the start fails.
     App(Store& store, QMainWindow* window);
     ~App() override;
 
     void header();
     void tabs();
-    // Reloads the apartment names into every selector and redraws every tab.
-    void refresh() override;
 
-    // TabContext
-    Store& store() override { return s; }
-    const PropMap& prop_map() const override { return prop_map_; }
-    // During refresh() the one snapshot loaded for it, otherwise a freshly
-    // loaded one.
-    std::shared_ptr<const Snapshot> current() override;
-
-    // Tab builders, in notebook order.
+    // Tab builders, in notebook order. Each is one line: add<SomeTab>(frame).
     void dashboard();
     void properties();
     void bookings();
@@ -62,16 +42,6 @@ class App : public QObject, public TabContext {
     void lodgify_tab();
     void channel_manager_tab();
 
-    // Tab redraws, in the order refresh() calls them.
-    void refresh_bookings();
-    void refresh_expenses();
-    void refresh_dash();
-    void refresh_pm();
-    void refresh_report();
-    void load_settings();
-    void refresh_contracts();
-    void lodgify_refresh_ui();
-
     // PDF export of one report kind ("bookings" from the bookings tab).
     void export_pdf_report(const std::string& kind) override;
     void export_report(const std::string& kind) override;
@@ -81,7 +51,6 @@ class App : public QObject, public TabContext {
 
     Store& s;
     QMainWindow* root;
-    PropMap prop_map_;
 
     QTabWidget* nb = nullptr;
     QWidget* tdash = nullptr;
@@ -97,25 +66,18 @@ class App : public QObject, public TabContext {
     QWidget* tlod = nullptr;
     QWidget* tchannels_other = nullptr;
 
-    // Selectors that refresh() fills; null until their tab builds them.
-    QComboBox* dcombo = nullptr;
-    QComboBox* eviewcombo = nullptr;
-    QComboBox* ecombo = nullptr;
-    QComboBox* pmcombo = nullptr;
-    QComboBox* rcombo = nullptr;
-    QComboBox* setcombo = nullptr;
-    QComboBox* bfilter_prop_cb = nullptr;
-    QComboBox* bcombo = nullptr;
-    QComboBox* contract_combo = nullptr;
-
-    // The properties table and the tab that holds it.
-    QTableView* pt = nullptr;
-    PropertiesTab* prop_tab = nullptr;
-    BookingsTab* book_tab = nullptr;
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    std::shared_ptr<const Snapshot> snap_;
-    bool refreshing_ = false;
+    // Builds a tab of type T in frame; the tab registers itself with this
+    // context, which draws it from then on.
+    template <class T>
+    T* add(QWidget* frame) {
+        auto* tab = new T(*this, frame);
+        frame->layout()->addWidget(tab);
+        return tab;
+    }
 };
 
 }  // namespace rr

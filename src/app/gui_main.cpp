@@ -17,8 +17,11 @@ int start_gui(QApplication& qapp, bool run_loop) {
     style::apply(qapp);
     const std::filesystem::path file = Store::default_file();
     std::unique_ptr<Store> store;
+    // The first refresh belongs to the start: its failure ends the start too.
+    QMainWindow window;
     try {
         store = std::make_unique<Store>(file);
+        new App(*store, &window);  // owned by the window
     } catch (const std::exception& e) {
         dialogs::error(nullptr, QString::fromUtf8(APP),
                        QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
@@ -26,8 +29,6 @@ int start_gui(QApplication& qapp, bool run_loop) {
                                 QString::fromStdString(store_error_text(e))));
         return 1;
     }
-    QMainWindow window;
-    App app(*store, &window);
     window.show();
     if (!run_loop) return 0;
     return qapp.exec();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,11 +48,38 @@ struct BookingSort {
 
     // A click on a heading: the same column flips, a new one sorts ascending.
     void click(std::string_view column);
+    bool operator==(const BookingSort&) const = default;
 };
 
 // Sorts by the column's key; equal keys stay in ascending id in both
 // directions.
 void sort_bookings(std::vector<const BookingRec*>& rows, const BookingSort& sort);
+
+// The order of every booking of one snapshot under one sort, kept so that
+// a filter change only picks its rows out of it instead of sorting again.
+class BookingOrder {
+  public:
+    // Puts rows (bookings of snap) in the order of sort, as sort_bookings
+    // does. A small part of the snapshot is sorted on its own; a large one
+    // is picked out of the snapshot's whole order, worked out once per
+    // snapshot and sort.
+    void arrange(const std::shared_ptr<const Snapshot>& snap, std::vector<const BookingRec*>& rows,
+                 const BookingSort& sort);
+    // Forgets the order (and the snapshot).
+    void clear();
+
+  private:
+    std::weak_ptr<const Snapshot> snap_;
+    BookingSort sort_;
+    std::vector<std::uint32_t> order_;  // positions in the snapshot's bookings
+    std::vector<std::uint8_t> picked_;  // scratch, one flag per position
+};
+
+// The texts that decide the width of each list column over rows: the
+// highest id, each amount column's largest magnitude (signed when a value is
+// negative), and the few longest texts (by bytes) of the other columns.
+std::array<std::vector<std::string>, BOOKING_COLUMNS> booking_widest_texts(
+    const std::vector<const BookingRec*>& rows, std::size_t per_text_column = 3);
 
 // The text a booking shows in column col (0 to 12) of the list.
 std::string booking_cell_text(const BookingRec& b, std::size_t col);

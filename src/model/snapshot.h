@@ -83,6 +83,8 @@ class Snapshot {
     // today: the current date for the rules that need one (default: now).
     static Snapshot load(Store& s, std::optional<Date> today = std::nullopt);
 
+    // An empty snapshot, for records a caller puts together itself.
+    Snapshot() = default;
     Snapshot(Snapshot&&) = default;
     Snapshot& operator=(Snapshot&&) = default;
     Snapshot(const Snapshot&) = delete;
@@ -109,8 +111,6 @@ class Snapshot {
     const std::string* property_name(std::optional<std::int64_t> pid) const;
 
   private:
-    Snapshot() = default;
-
     // Names by property id, pointing into `properties` (or odd_names_ for a
     // name that is not stored as text).
     std::unordered_map<std::int64_t, const std::string*> names_by_id_;

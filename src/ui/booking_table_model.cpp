@@ -4,13 +4,18 @@ namespace rr {
 
 BookingTableModel::BookingTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void BookingTableModel::set_bookings(std::vector<BookingRec> recs, const BookingSort& sort) {
+void BookingTableModel::set_bookings(std::shared_ptr<const Snapshot> snap,
+                                     std::vector<const BookingRec*> rows) {
     beginResetModel();
-    recs_ = std::move(recs);
-    order_.clear();
-    order_.reserve(recs_.size());
-    for (const BookingRec& r : recs_) order_.push_back(&r);
-    sort_bookings(order_, sort);
+    order_ = std::move(rows);
+    snap_ = std::move(snap);
+    endResetModel();
+}
+
+void BookingTableModel::clear() {
+    beginResetModel();
+    order_ = {};
+    snap_.reset();
     endResetModel();
 }
 

@@ -1,10 +1,11 @@
 // Table models of the bookings tab: the booking list and its monthly summary.
-// They hold the rows of the last rebuild and format each cell on demand, so
-// a long list costs no widgets.
+// The list points into the snapshot it was drawn from and formats each cell
+// on demand, so a long list costs neither copies nor widgets.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/booking_list.h"
@@ -18,9 +19,12 @@ class BookingTableModel : public QAbstractTableModel {
   public:
     explicit BookingTableModel(QObject* parent = nullptr);
 
-    // Takes the listed bookings (any order) and shows them sorted.
-    void set_bookings(std::vector<BookingRec> recs, const BookingSort& sort);
-    // Shows the same bookings in another order.
+    // Shows rows, bookings of snap in the order to show them; keeps snap
+    // alive until the next call or clear().
+    void set_bookings(std::shared_ptr<const Snapshot> snap, std::vector<const BookingRec*> rows);
+    // Shows nothing and lets go of the snapshot.
+    void clear();
+    const std::vector<const BookingRec*>& rows() const { return order_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -33,7 +37,7 @@ class BookingTableModel : public QAbstractTableModel {
     const BookingRec* booking_at(int row) const;
 
   private:
-    std::vector<BookingRec> recs_;
+    std::shared_ptr<const Snapshot> snap_;
     std::vector<const BookingRec*> order_;
 };
 

@@ -13,13 +13,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
 
 #include "base/dates.h"
 #include "base/names.h"
 #include "model/totals.h"
 #include "ui/booking_table_model.h"
-#include "ui/dialogs.h"
+#include "ui/column_fit.h"
+#include "ui/flow_layout.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
 
@@ -39,6 +39,23 @@ QLineEdit* entry(QWidget* parent, int chars) {
     return e;
 }
 
+// A label and its field, kept together on one line of the filter bar.
+QWidget* labelled(QWidget* parent, const QString& label, QWidget* field) {
+    auto* box = new QWidget(parent);
+    auto* lay = new QHBoxLayout(box);
+    lay->setContentsMargins(0, 0, 6, 0);
+    lay->setSpacing(6);
+    lay->addWidget(new QLabel(label, box));
+    field->setParent(box);
+    lay->addWidget(field);
+    return box;
+}
+
+std::vector<std::vector<std::string>> as_vectors(
+    std::array<std::vector<std::string>, BOOKING_COLUMNS>&& a) {
+    return {std::make_move_iterator(a.begin()), std::make_move_iterator(a.end())};
+}
+
 QComboBox* dropdown(QWidget* parent, int chars) {
     auto* c = new QComboBox(parent);
     c->setEditable(false);
@@ -55,16 +72,6 @@ void set_combo_text(QComboBox* c, const QString& text) {
     c->setCurrentIndex(i);
 }
 
-// A store failure ends the operation with its message instead of the program.
-template <class F>
-void guarded(QWidget* parent, const char* title, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        dialogs::error(parent, QString::fromUtf8(title), QString::fromUtf8(e.what()));
-    }
-}
-
 int rows_height(const QTableView* v, int rows) {
     return v->horizontalHeader()->sizeHint().height() +
            v->verticalHeader()->defaultSectionSize() * rows + 2 * v->frameWidth() + 2;
@@ -72,7 +79,8 @@ int rows_height(const QTableView* v, int rows) {
 
 }  // namespace
 
-BookingsTab::BookingsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+BookingsTab::BookingsTab(TabContext& ctx, QWidget* parent)
+    : Tab(ctx, QStringLiteral("Prenotazioni / Incassi"), parent) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(10, 8, 10, 8);
     lay->setSpacing(6);
@@ -83,32 +91,28 @@ BookingsTab::BookingsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ct
 }
 
 void BookingsTab::build_filter_bar() {
-    auto* bar = new QHBoxLayout();
-    bar->setSpacing(6);
-    bar->addWidget(new QLabel(QStringLiteral("Appartamento:"), this));
-    filter_prop = dropdown(this, 28);
+    // One line at the usual window size; at the narrowest the buttons go on
+    // a second line instead of squeezing the fields.
+    auto* bar_box = new QWidget(this);
+    auto* bar = new FlowLayout(bar_box, 6, 4);
+    filter_prop = dropdown(bar_box, 28);
     // Starts on every apartment; refresh fills in the names and keeps the choice.
     filter_prop->addItem(QString::fromUtf8(ALL));
-    bar->addWidget(filter_prop);
-    bar->addSpacing(6);
-    bar->addWidget(new QLabel(QStringLiteral("Mese:"), this));
-    filter_month = dropdown(this, 12);
+    bar->addWidget(labelled(bar_box, QStringLiteral("Appartamento:"), filter_prop));
+    filter_month = dropdown(bar_box, 12);
     filter_month->addItem(QString::fromUtf8(ALL_MONTHS));
     for (int m = 1; m <= 12; ++m) filter_month->addItem(QString::number(m));
-    bar->addWidget(filter_month);
-    bar->addSpacing(6);
-    bar->addWidget(new QLabel(QStringLiteral("Anno:"), this));
-    filter_year = entry(this, 8);
+    bar->addWidget(labelled(bar_box, QStringLiteral("Mese:"), filter_month));
+    filter_year = entry(bar_box, 8);
     filter_year->setText(QString::number(today().year));
-    bar->addWidget(filter_year);
-    bar->addSpacing(6);
-    refresh_button = new QPushButton(QStringLiteral("Aggiorna elenco"), this);
-    prev_button = new QPushButton(QStringLiteral("Mese precedente"), this);
-    next_button = new QPushButton(QStringLiteral("Mese successivo"), this);
-    pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), this);
+    bar->addWidget(labelled(bar_box, QStringLiteral("Anno:"), filter_year));
+    refresh_button = new QPushButton(QStringLiteral("Aggiorna elenco"), bar_box);
+    prev_button = new QPushButton(QStringLiteral("Mese precedente"), bar_box);
+    next_button = new QPushButton(QStringLiteral("Mese successivo"), bar_box);
+    pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), bar_box);
     for (auto* b : {refresh_button, prev_button, next_button, pdf_button}) bar->addWidget(b);
-    bar->addStretch(1);
-    static_cast<QVBoxLayout*>(layout())->addLayout(bar);
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar_box);
+    ctx().add_selector(filter_prop, Choices::all_and_names);
 
     connect(filter_prop, &QComboBox::activated, this, [this] { refresh_bookings(); });
     connect(filter_month, &QComboBox::activated, this, [this] { refresh_bookings(); });
@@ -116,7 +120,7 @@ void BookingsTab::build_filter_bar() {
     connect(prev_button, &QPushButton::clicked, this, [this] { change_booking_month(-1); });
     connect(next_button, &QPushButton::clicked, this, [this] { change_booking_month(1); });
     connect(pdf_button, &QPushButton::clicked, this,
-            [this] { ctx_.export_pdf_report("bookings"); });
+            [this] { run([&] { ctx().export_pdf_report("bookings"); }); });
 }
 
 void BookingsTab::build_form() {
@@ -175,6 +179,8 @@ void BookingsTab::build_form() {
     outer->addLayout(buttons);
     static_cast<QVBoxLayout*>(layout())->addWidget(box);
 
+    ctx().add_selector(bcombo, Choices::names);
+
     connect(add_button, &QPushButton::clicked, this, &BookingsTab::add_book);
     connect(edit_button, &QPushButton::clicked, this, &BookingsTab::edit_book);
     connect(delete_button, &QPushButton::clicked, this, &BookingsTab::del_book);
@@ -184,8 +190,8 @@ void BookingsTab::build_form() {
 
 void BookingsTab::build_list() {
     list = new QTableView(this);
-    model = new BookingTableModel(list);
-    list->setModel(model);
+    model_ = new BookingTableModel(list);
+    list->setModel(model_);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -196,11 +202,10 @@ void BookingsTab::build_list() {
     auto* h = list->horizontalHeader();
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
-    h->setStretchLastSection(false);
-    h->setSectionResizeMode(QHeaderView::Interactive);
     h->setSortIndicatorShown(true);
-    for (std::size_t i = 0; i < BOOKING_COLUMNS; ++i)
-        h->resizeSection(static_cast<int>(i), booking_columns()[i].width);
+    std::vector<int> widths;
+    for (const ListColumn& c : booking_columns()) widths.push_back(c.width);
+    list_fit_ = new ColumnFit(list, widths);
     show_sort_indicator();
     list->setMinimumHeight(rows_height(list, 6));
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -224,8 +229,8 @@ void BookingsTab::build_summary() {
     static_cast<QVBoxLayout*>(layout())->addWidget(summary_label);
 
     summary = new QTableView(this);
-    summary_model = new BookingSummaryModel(summary);
-    summary->setModel(summary_model);
+    summary_model_ = new BookingSummaryModel(summary);
+    summary->setModel(summary_model_);
     summary->setSelectionMode(QAbstractItemView::NoSelection);
     summary->setEditTriggers(QAbstractItemView::NoEditTriggers);
     summary->setFocusPolicy(Qt::NoFocus);
@@ -233,11 +238,11 @@ void BookingsTab::build_summary() {
     summary->verticalHeader()->setDefaultSectionSize(summary->fontMetrics().height() + 6);
     summary->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     auto* h = summary->horizontalHeader();
-    h->setStretchLastSection(false);
     h->setSectionsClickable(false);
     h->setHighlightSections(false);
-    for (std::size_t i = 0; i < SUMMARY_COLUMNS; ++i)
-        h->resizeSection(static_cast<int>(i), booking_summary_columns()[i].width);
+    std::vector<int> widths;
+    for (const ListColumn& c : booking_summary_columns()) widths.push_back(c.width);
+    summary_fit_ = new ColumnFit(summary, widths);
     summary->setFixedHeight(rows_height(summary, 5));
     static_cast<QVBoxLayout*>(layout())->addWidget(summary);
 }
@@ -247,21 +252,52 @@ PeriodFilter BookingsTab::filter() const {
                         u(filter_year->text())};
 }
 
-void BookingsTab::refresh_bookings() {
-    const auto held = ctx_.current();
-    const Snapshot& snap = *held;
-    std::vector<BookingRec> recs;
-    for (const BookingRec* b : filtered_bookings(snap, filter())) recs.push_back(*b);
-    model->set_bookings(std::move(recs), sort_);
+void BookingsTab::refresh_bookings() { redraw(); }
+
+void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
+    std::vector<const BookingRec*> rows = filtered_bookings(*snap, filter());
+    order_.arrange(snap, rows, sort_);
     show_sort_indicator();
-    rebuild_summary(snap);
+    if (widest_of_ != snap.get()) {
+        // Measured once per snapshot over every booking it can list, so the
+        // columns keep their widths from one filter to the next.
+        std::vector<const BookingRec*> listable;
+        listable.reserve(snap->bookings.size());
+        for (const BookingRec& b : snap->bookings)
+            if (!b.cancelled) listable.push_back(&b);
+        widest_ = as_vectors(booking_widest_texts(listable));
+        widest_of_ = snap.get();
+    }
+    list_fit_->fit(widest_);
+    model_->set_bookings(snap, std::move(rows));
+    refresh_booking_month_summary(*snap);
 }
 
-void BookingsTab::refresh_booking_month_summary() { rebuild_summary(*ctx_.current()); }
+void BookingsTab::release() {
+    model_->clear();
+    order_.clear();
+    widest_of_ = nullptr;
+}
 
-void BookingsTab::rebuild_summary(const Snapshot& snap) {
-    summary_model->set_rows(
+void BookingsTab::refresh_booking_month_summary(const Snapshot& snap) {
+    summary_model_->set_rows(
         booking_month_summary(snap, u(filter_prop->currentText()), u(filter_year->text())));
+    std::vector<std::vector<std::string>> texts(SUMMARY_COLUMNS);
+    for (const MonthSummaryRow& r : summary_model_->rows()) {
+        auto cells = summary_row_texts(r);
+        for (std::size_t c = 0; c < SUMMARY_COLUMNS; ++c) texts[c].push_back(std::move(cells[c]));
+    }
+    summary_fit_->fit(texts);
+}
+
+BookingTableModel* BookingsTab::list_model() {
+    ensure_drawn();
+    return model_;
+}
+
+BookingSummaryModel* BookingsTab::month_summary() {
+    ensure_drawn();
+    return summary_model_;
 }
 
 void BookingsTab::show_sort_indicator() {
@@ -280,8 +316,8 @@ void BookingsTab::change_booking_month(int delta) {
 void BookingsTab::sort_booking_column(const QString& col) {
     if (booking_column_index(u(col)) < 0) return;
     sort_.click(u(col));
-    // Always reread: a scheduled import from the command line may have
-    // changed the bookings since the list was drawn.
+    // The snapshot in hand serves unless another program or this one has
+    // written since it was loaded.
     refresh_bookings();
 }
 
@@ -317,28 +353,29 @@ void BookingsTab::set_form_texts(const BookingFormTexts& f) {
     e_extra->setText(q(f.extra));
 }
 
-std::vector<std::int64_t> BookingsTab::selected_ids() const {
+std::vector<std::int64_t> BookingsTab::selected_ids() {
+    ensure_drawn();
     std::vector<int> rows;
     for (const QModelIndex& i : list->selectionModel()->selectedRows()) rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     std::vector<std::int64_t> ids;
     for (int r : rows)
-        if (std::int64_t id = model->id_at(r)) ids.push_back(id);
+        if (std::int64_t id = model_->id_at(r)) ids.push_back(id);
     return ids;
 }
 
 void BookingsTab::clear_booking_form() { set_form_texts(default_booking_form()); }
 
 void BookingsTab::add_book() {
-    guarded(this, "Prenotazioni", [&] {
+    run(QStringLiteral("Prenotazioni"), [&] {
         auto read =
-            read_booking_form(form_texts(), ctx_.prop_id(bcombo->currentText()), FormAction::add);
+            read_booking_form(form_texts(), ctx().prop_id(bcombo->currentText()), FormAction::add);
         if (auto* p = std::get_if<FormProblem>(&read)) {
-            dialogs::warning(this, q(p->title), q(p->text));
+            ctx().warning(this, q(p->title), q(p->text));
             return;
         }
-        insert_booking(ctx_.store(), std::get<BookingEntry>(read));
-        ctx_.refresh();
+        insert_booking(ctx().store(), std::get<BookingEntry>(read));
+        ctx().refresh();
         clear_booking_form();
     });
 }
@@ -347,62 +384,61 @@ void BookingsTab::load_selected_booking() {
     auto ids = selected_ids();
     if (ids.empty()) return;
     if (ids.size() > 1) {
-        dialogs::warning(this, QStringLiteral("Modifica prenotazione"),
-                         QStringLiteral("Per modificare seleziona una sola prenotazione."));
+        ctx().warning(this, QStringLiteral("Modifica prenotazione"),
+                      QStringLiteral("Per modificare seleziona una sola prenotazione."));
         return;
     }
-    guarded(this, "Modifica prenotazione", [&] {
-        if (auto f = booking_form_texts(ctx_.store(), ids.front())) set_form_texts(*f);
+    run(QStringLiteral("Modifica prenotazione"), [&] {
+        if (auto f = booking_form_texts(ctx().store(), ids.front())) set_form_texts(*f);
     });
 }
 
 void BookingsTab::edit_book() {
     auto ids = selected_ids();
     if (ids.size() != 1) {
-        dialogs::warning(this, QStringLiteral("Modifica prenotazione"),
-                         QStringLiteral("Seleziona una sola prenotazione da modificare."));
+        ctx().warning(this, QStringLiteral("Modifica prenotazione"),
+                      QStringLiteral("Seleziona una sola prenotazione da modificare."));
         return;
     }
-    guarded(this, "Modifica prenotazione", [&] {
-        auto stored = read_booking(ctx_.store(), ids.front());
+    run(QStringLiteral("Modifica prenotazione"), [&] {
+        auto stored = read_booking(ctx().store(), ids.front());
         if (!stored) return;
         auto read =
-            read_booking_form(form_texts(), ctx_.prop_id(bcombo->currentText()), FormAction::edit);
+            read_booking_form(form_texts(), ctx().prop_id(bcombo->currentText()), FormAction::edit);
         if (auto* p = std::get_if<FormProblem>(&read)) {
-            dialogs::warning(this, q(p->title), q(p->text));
+            ctx().warning(this, q(p->title), q(p->text));
             return;
         }
         if (is_synchronised(*stored) &&
-            !dialogs::ask_yes_no(this, QString::fromUtf8(LODGIFY_EDIT_TITLE),
-                                 QString::fromUtf8(LODGIFY_EDIT_QUESTION)))
+            !ctx().ask_yes_no(this, QString::fromUtf8(LODGIFY_EDIT_TITLE),
+                              QString::fromUtf8(LODGIFY_EDIT_QUESTION)))
             return;
-        update_booking(ctx_.store(), *stored, std::get<BookingEntry>(read));
-        ctx_.refresh();
+        update_booking(ctx().store(), *stored, std::get<BookingEntry>(read));
+        ctx().refresh();
         clear_booking_form();
-        dialogs::information(this, QStringLiteral("Modifica prenotazione"),
-                             QStringLiteral("Prenotazione aggiornata correttamente."));
+        ctx().information(this, QStringLiteral("Modifica prenotazione"),
+                          QStringLiteral("Prenotazione aggiornata correttamente."));
     });
 }
 
 void BookingsTab::del_book() {
     auto ids = selected_ids();
     if (ids.empty()) {
-        dialogs::warning(this, QStringLiteral("Elimina prenotazioni"),
-                         QStringLiteral("Seleziona almeno una prenotazione."));
+        ctx().warning(this, QStringLiteral("Elimina prenotazioni"),
+                      QStringLiteral("Seleziona almeno una prenotazione."));
         return;
     }
-    guarded(this, "Elimina prenotazioni", [&] {
-        DeletePlan plan = plan_delete(ctx_.store(), ids);
+    run(QStringLiteral("Elimina prenotazioni"), [&] {
+        DeletePlan plan = plan_delete(ctx().store(), ids);
         if (plan.rows.empty()) return;
-        if (!dialogs::ask_yes_no(this, QStringLiteral("Elimina prenotazioni"),
-                                 q(delete_question(plan))))
+        if (!ctx().ask_yes_no(this, QStringLiteral("Elimina prenotazioni"),
+                              q(delete_question(plan))))
             return;
-        DeleteOutcome out = delete_bookings(ctx_.store(), plan);
-        ctx_.refresh();
+        DeleteOutcome out = delete_bookings(ctx().store(), plan);
+        ctx().refresh();
         clear_booking_form();
-        ctx_.lodgify_log("OK", delete_log_text(out));
-        dialogs::information(this, QStringLiteral("Elimina prenotazioni"),
-                             q(delete_info_text(out)));
+        ctx().lodgify_log("OK", delete_log_text(out));
+        ctx().information(this, QStringLiteral("Elimina prenotazioni"), q(delete_info_text(out)));
     });
 }
 

@@ -3,14 +3,15 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "model/booking_list.h"
 #include "model/booking_records.h"
 #include "model/totals.h"
+#include "ui/tab.h"
 
 class QComboBox;
 class QLabel;
@@ -20,11 +21,11 @@ class QTableView;
 
 namespace rr {
 
-class TabContext;
 class BookingTableModel;
 class BookingSummaryModel;
+class ColumnFit;
 
-class BookingsTab : public QWidget {
+class BookingsTab : public Tab {
     Q_OBJECT
 
   public:
@@ -35,11 +36,14 @@ class BookingsTab : public QWidget {
     void set_form_texts(const BookingFormTexts& f);
 
     // Ids of the selected list rows, top to bottom.
-    std::vector<std::int64_t> selected_ids() const;
+    std::vector<std::int64_t> selected_ids();
     const BookingSort& sort_state() const { return sort_; }
+    // The list and the summary, drawn from the current data.
+    BookingTableModel* list_model();
+    BookingSummaryModel* month_summary();
 
     // Filter bar.
-    QComboBox* filter_prop = nullptr;
+    QComboBox* filter_prop = nullptr;  // bfilter_prop_cb
     QComboBox* filter_month = nullptr;
     QLineEdit* filter_year = nullptr;
     QPushButton* refresh_button = nullptr;
@@ -66,14 +70,12 @@ class BookingsTab : public QWidget {
     QPushButton* clear_button = nullptr;
 
     QTableView* list = nullptr;
-    BookingTableModel* model = nullptr;
     QLabel* summary_label = nullptr;
     QTableView* summary = nullptr;
-    BookingSummaryModel* summary_model = nullptr;
 
   public slots:
+    // Rebuilds the list and the summary from the filter and the sort state.
     void refresh_bookings();
-    void refresh_booking_month_summary();
     void change_booking_month(int delta);
     void sort_booking_column(const QString& col);
 
@@ -83,18 +85,28 @@ class BookingsTab : public QWidget {
     void clear_booking_form();
     void load_selected_booking();
 
+  protected:
+    void draw(const std::shared_ptr<const Snapshot>& snap) override;
+    void release() override;
+
   private:
     void build_filter_bar();
     void build_form();
     void build_list();
     void build_summary();
     PeriodFilter filter() const;
-    void rebuild_summary(const Snapshot& snap);
+    void refresh_booking_month_summary(const Snapshot& snap);
     void show_sort_indicator();
 
-    TabContext& ctx_;
     BookingSort sort_;
-    // The filter of the bookings now listed.
+    BookingOrder order_;
+    // The texts that size the list's columns, and the snapshot they are of.
+    std::vector<std::vector<std::string>> widest_;
+    const Snapshot* widest_of_ = nullptr;
+    BookingTableModel* model_ = nullptr;
+    BookingSummaryModel* summary_model_ = nullptr;
+    ColumnFit* list_fit_ = nullptr;
+    ColumnFit* summary_fit_ = nullptr;
 };
 
 }  // namespace rr

@@ -104,4 +104,10 @@ const std::vector<Shown>& shown() { return state().shown; }
 
 void clear_shown() { state().shown.clear(); }
 
+void reset_test_state() {
+    state().answers.clear();
+    state().files.clear();
+    state().shown.clear();
+}
+
 }  // namespace rr::dialogs

@@ -33,5 +33,8 @@ void queue_answer(bool yes);
 void queue_file(const QString& path);
 const std::vector<Shown>& shown();
 void clear_shown();
+// Forgets every queued answer and file name and every recorded dialog, so
+// that one test cannot leave answers to the next.
+void reset_test_state();
 
 }  // namespace rr::dialogs

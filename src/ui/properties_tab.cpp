@@ -1,7 +1,6 @@
 #include "ui/properties_tab.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,9 +9,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/dialogs.h"
+#include "ui/column_fit.h"
+#include "ui/flow_layout.h"
 #include "ui/property_table_model.h"
-#include "ui/style.h"
 #include "ui/tab_context.h"
 
 namespace rr {
@@ -41,9 +40,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-PropertiesTab::PropertiesTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(style::TAB_FRAME);
-    setAttribute(Qt::WA_StyledBackground, true);
+PropertiesTab::PropertiesTab(TabContext& ctx, QWidget* parent)
+    : Tab(ctx, QStringLiteral("Immobili"), parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSpacing(10);
@@ -74,30 +72,30 @@ PropertiesTab::PropertiesTab(TabContext& ctx, QWidget* parent) : QWidget(parent)
         }
         ++i;
     }
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(6);
-    add_button = new QPushButton(QStringLiteral("Aggiungi immobile"), form_box);
-    edit_button = new QPushButton(QStringLiteral("Modifica immobile"), form_box);
-    delete_button = new QPushButton(QStringLiteral("Elimina selezionato"), form_box);
-    clear_button = new QPushButton(QStringLiteral("Pulisci campi"), form_box);
+    // The buttons follow the notes on their line and continue below them
+    // when the window is too narrow for all four.
+    auto* buttons_box = new QWidget(form_box);
+    auto* buttons = new FlowLayout(buttons_box, 6, 4);
+    add_button = new QPushButton(QStringLiteral("Aggiungi immobile"), buttons_box);
+    edit_button = new QPushButton(QStringLiteral("Modifica immobile"), buttons_box);
+    delete_button = new QPushButton(QStringLiteral("Elimina selezionato"), buttons_box);
+    clear_button = new QPushButton(QStringLiteral("Pulisci campi"), buttons_box);
     for (QPushButton* b : {add_button, edit_button, delete_button, clear_button})
         buttons->addWidget(b);
-    buttons->addStretch(1);
-    grid->addLayout(buttons, 5, 3, 1, 2);
+    grid->addWidget(buttons_box, 5, 3, 1, 2, Qt::AlignTop);
     grid->setColumnStretch(4, 1);
     outer->addWidget(form_box);
 
     table = new QTableView(this);
-    model = new PropertyTableModel(table);
-    table->setModel(model);
+    model_ = new PropertyTableModel(table);
+    table->setModel(model_);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
     table->verticalHeader()->hide();
     table->setAlternatingRowColors(false);
-    const auto& widths = PropertyTableModel::widths();
-    for (int c = 0; c < static_cast<int>(widths.size()); ++c) table->setColumnWidth(c, widths[c]);
-    table->horizontalHeader()->setStretchLastSection(false);
+    fit_ = new ColumnFit(table, PropertyTableModel::widths());
     outer->addWidget(table, 1);
 
     connect(add_button, &QPushButton::clicked, this, &PropertiesTab::add_prop);
@@ -105,6 +103,18 @@ PropertiesTab::PropertiesTab(TabContext& ctx, QWidget* parent) : QWidget(parent)
     connect(delete_button, &QPushButton::clicked, this, &PropertiesTab::del_prop);
     connect(clear_button, &QPushButton::clicked, this, &PropertiesTab::clear_property_form);
     connect(table, &QTableView::doubleClicked, this, &PropertiesTab::load_selected_property);
+}
+
+void PropertiesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
+    model_->set_snapshot(snap);
+    fit_->fit(model_->widest_texts());
+}
+
+void PropertiesTab::release() { model_->clear(); }
+
+PropertyTableModel* PropertiesTab::table_model() {
+    ensure_drawn();
+    return model_;
 }
 
 PropertyFields PropertiesTab::form() const {
@@ -117,60 +127,50 @@ void PropertiesTab::set_form(const PropertyFields& f) {
     for (const std::string& k : PropertyFields::keys()) fields.at(k)->setText(q(f[k]));
 }
 
-std::vector<std::int64_t> PropertiesTab::selected_ids() const {
+std::vector<std::int64_t> PropertiesTab::selected_ids() {
+    ensure_drawn();
     std::vector<int> rows;
     for (const QModelIndex& ix : table->selectionModel()->selectedRows()) rows.push_back(ix.row());
     std::sort(rows.begin(), rows.end());
     std::vector<std::int64_t> ids;
-    for (int r : rows) ids.push_back(model->id_at(r));
+    for (int r : rows) ids.push_back(model_->id_at(r));
     return ids;
 }
 
 void PropertiesTab::show(const Notice& n) {
     if (n.kind == Notice::Kind::warning)
-        dialogs::warning(this, q(n.title), q(n.text));
+        ctx().warning(this, q(n.title), q(n.text));
     else if (n.kind == Notice::Kind::information)
-        dialogs::information(this, q(n.title), q(n.text));
-}
-
-void PropertiesTab::failed(const std::exception& e) {
-    dialogs::error(this, QStringLiteral("Immobili"), QString::fromUtf8(e.what()));
+        ctx().information(this, q(n.title), q(n.text));
 }
 
 void PropertiesTab::add_prop() {
-    try {
-        PropertyOutcome out = add_property(ctx_.store(), form());
+    run([&] {
+        PropertyOutcome out = add_property(ctx().store(), form());
         if (!out.written) return show(out.notice);
         clear_property_form();
-        ctx_.refresh();
-    } catch (const std::exception& e) {
-        failed(e);
-    }
+        ctx().refresh();
+    });
 }
 
 void PropertiesTab::edit_prop() {
-    try {
-        PropertyOutcome out = edit_property(ctx_.store(), selected_ids(), form());
+    run([&] {
+        PropertyOutcome out = edit_property(ctx().store(), selected_ids(), form());
         if (!out.written) return show(out.notice);
-        ctx_.refresh();
+        ctx().refresh();
         clear_property_form();
         show(out.notice);
-    } catch (const std::exception& e) {
-        failed(e);
-    }
+    });
 }
 
 void PropertiesTab::del_prop() {
-    try {
+    run([&] {
         std::vector<std::int64_t> ids = selected_ids();
         if (ids.empty()) return;
-        if (!dialogs::ask_yes_no(this, q(DELETE_PROPERTY_TITLE), q(DELETE_PROPERTY_QUESTION)))
-            return;
-        delete_property(ctx_.store(), ids.front());
-        ctx_.refresh();
-    } catch (const std::exception& e) {
-        failed(e);
-    }
+        if (!ctx().ask_yes_no(this, q(DELETE_PROPERTY_TITLE), q(DELETE_PROPERTY_QUESTION))) return;
+        delete_property(ctx().store(), ids.front());
+        ctx().refresh();
+    });
 }
 
 void PropertiesTab::clear_property_form() {
@@ -178,13 +178,11 @@ void PropertiesTab::clear_property_form() {
 }
 
 void PropertiesTab::load_selected_property() {
-    try {
-        LoadOutcome out = load_property(ctx_.store(), selected_ids());
+    run([&] {
+        LoadOutcome out = load_property(ctx().store(), selected_ids());
         if (out.notice) return show(out.notice);
         if (out.fields) set_form(*out.fields);
-    } catch (const std::exception& e) {
-        failed(e);
-    }
+    });
 }
 
 }  // namespace rr

@@ -1,13 +1,13 @@
 // The "Immobili" tab: the apartment form, its four buttons and the list.
 #pragma once
 
-#include <QWidget>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "model/property_records.h"
+#include "ui/tab.h"
 
 class QLineEdit;
 class QPushButton;
@@ -15,10 +15,10 @@ class QTableView;
 
 namespace rr {
 
-class TabContext;
+class ColumnFit;
 class PropertyTableModel;
 
-class PropertiesTab : public QWidget {
+class PropertiesTab : public Tab {
     Q_OBJECT
 
   public:
@@ -29,7 +29,9 @@ class PropertiesTab : public QWidget {
     PropertyFields form() const;
     void set_form(const PropertyFields& f);
     // Ids of the selected lines, in list order.
-    std::vector<std::int64_t> selected_ids() const;
+    std::vector<std::int64_t> selected_ids();
+    // The table's model, drawn from the current data.
+    PropertyTableModel* table_model();
 
     std::map<std::string, QLineEdit*> fields;
     QPushButton* add_button = nullptr;
@@ -37,7 +39,6 @@ class PropertiesTab : public QWidget {
     QPushButton* delete_button = nullptr;
     QPushButton* clear_button = nullptr;
     QTableView* table = nullptr;
-    PropertyTableModel* model = nullptr;
 
   public slots:
     void add_prop();
@@ -46,11 +47,15 @@ class PropertiesTab : public QWidget {
     void clear_property_form();
     void load_selected_property();
 
+  protected:
+    void draw(const std::shared_ptr<const Snapshot>& snap) override;
+    void release() override;
+
   private:
     void show(const Notice& n);
-    void failed(const std::exception& e);
 
-    TabContext& ctx_;
+    PropertyTableModel* model_ = nullptr;
+    ColumnFit* fit_ = nullptr;
 };
 
 }  // namespace rr

@@ -1,12 +1,15 @@
-// The apartments as the Properties tab's table shows them.
+// The apartments as the Properties tab's table shows them: rows of the
+// snapshot it was drawn from, each cell read when the view asks for it.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "base/value.h"
+#include "model/snapshot.h"
 
 namespace rr {
 
@@ -16,12 +19,16 @@ class PropertyTableModel : public QAbstractTableModel {
   public:
     explicit PropertyTableModel(QObject* parent = nullptr);
 
-    // Replaces every line; properties rows in the order to show them.
-    void set_rows(const std::vector<Row>& rows);
+    // Shows the snapshot's apartments, in its order (by name); keeps snap
+    // alive until the next call or clear().
+    void set_snapshot(std::shared_ptr<const Snapshot> snap);
+    void clear();
     std::int64_t id_at(int row) const;
 
     static const QStringList& headings();
     static const std::vector<int>& widths();
+    // Per column, the few texts that decide its width.
+    std::vector<std::vector<std::string>> widest_texts() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,11 +37,9 @@ class PropertyTableModel : public QAbstractTableModel {
                         int role = Qt::DisplayRole) const override;
 
   private:
-    struct Line {
-        std::int64_t id = 0;
-        QStringList cells;
-    };
-    std::vector<Line> lines_;
+    std::string cell(int row, int col) const;
+
+    std::shared_ptr<const Snapshot> snap_;
 };
 
 }  // namespace rr

@@ -1,6 +1,7 @@
 // What a tab may reach of the window: the store, the apartment map, the
-// snapshot of the current data and the refresh cycle. Tabs know nothing else
-// of the application object.
+// snapshot of the current data, the refresh cycle, the dialogs, and the one
+// place where a failed operation turns into an error box. Tabs know nothing
+// else of the application object.
 #pragma once
 
 #include <QString>
@@ -13,25 +14,35 @@
 #include "model/settings.h"
 #include "model/snapshot.h"
 
+class QComboBox;
 class QWidget;
 
 namespace rr {
 
 class Store;
+class Tab;
+
+// The choices an apartment selector gets at every refresh.
+enum class Choices {
+    all_and_names,      // ALL, then every name (the view selectors)
+    names,              // every name alone (the booking form)
+    general_and_names,  // GENERAL, then every name (the expense form)
+};
 
 class TabContext {
   public:
     virtual ~TabContext() = default;
 
     virtual Store& store() = 0;
-    // The apartment names of the last refresh.
+    // The apartment names of the snapshot last loaded.
     virtual const PropMap& prop_map() const = 0;
     std::optional<std::int64_t> prop_id(const QString& choice) const;
 
     // The snapshot of the data as stored now: the one in hand when nothing
     // can have changed since it was loaded, a fresh one otherwise.
     virtual std::shared_ptr<const Snapshot> current() = 0;
-    // After a write: reloads and redraws every tab.
+    // After a write: loads a fresh snapshot, refills every selector, redraws
+    // the shown tabs and marks the others stale.
     virtual void refresh() = 0;
 
     virtual void lodgify_log(const std::string& level, const std::string& message) = 0;
@@ -40,10 +51,27 @@ class TabContext {
     virtual void export_report(const std::string& kind) = 0;
     virtual void export_city_tax_report() {}  // the Report period's city tax, as CSV
 
+    // A tab built on this context (Tab's constructor calls it): from then on
+    // refresh draws it or marks it stale. A context that draws no tabs of
+    // its own (a test's stand-in) may ignore it.
+    virtual void add_tab(Tab& tab);
+    // An apartment selector that every refresh refills with these choices,
+    // keeping its current text.
+    virtual void add_selector(QComboBox* cb, Choices choices);
+
     // Runs one operation of a tab. A failure (of the store or anything else)
-    // shows an error box with the tab's title and the reason; the window
-    // and the form's contents stay as they are. False when it failed.
+    // shows an error box with the title and the reason; the window and the
+    // form's contents stay as they are. False when it failed.
     bool run(QWidget* parent, const QString& title, const std::function<void()>& f);
+
+    // The dialog layer, for the tabs.
+    void warning(QWidget* parent, const QString& title, const QString& text);
+    void information(QWidget* parent, const QString& title, const QString& text);
+    void error(QWidget* parent, const QString& title, const QString& text);
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+    QString open_file(QWidget* parent, const QString& title, const QString& filter);
+    QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
+                      const QString& filter);
 };
 
 }  // namespace rr

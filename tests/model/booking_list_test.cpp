@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+#include <type_traits>
+
 #include "base/text.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
@@ -29,6 +33,16 @@ std::vector<std::int64_t> ids_sorted(const std::vector<BookingRec>& recs, const 
 
 using Ids = std::vector<std::int64_t>;
 
+// The apartment's name of a booking, however the record holds it (a name of
+// its own or a pointer to the snapshot's); name must outlive b.
+template <class Field>
+void set_name(Field& field, const std::string& name) {
+    if constexpr (std::is_pointer_v<Field>)
+        field = &name;
+    else
+        field = name;
+}
+
 TEST(BookingColumns, HeadingsAndWidths) {
     std::string all;
     for (const auto& c : booking_columns())
@@ -50,7 +64,7 @@ TEST(BookingColumns, HeadingsAndWidths) {
 TEST(BookingSortValue, KeysPerColumn) {
     BookingRec b = rec(5, "ÉLodie Rossi", "31/12/2023");
     const std::string name = "Casa BLU";
-    b.imm = &name;
+    set_name(b.imm, name);
     b.platform = "AirBnb";
     b.checkout = "2024-02-30";
     b.figures.city_tax = 4;
@@ -64,7 +78,7 @@ TEST(BookingSortValue, KeysPerColumn) {
     EXPECT_EQ(booking_sort_value(b, "co"), SortValue(-std::numeric_limits<double>::infinity()));
     EXPECT_EQ(booking_sort_value(b, "tax"), SortValue(4.0));
     EXPECT_EQ(booking_sort_value(b, "fee"), SortValue(7.0));
-    b.imm = nullptr;
+    b.imm = {};
     EXPECT_EQ(booking_sort_value(b, "imm"), SortValue(std::string()));
 }
 
@@ -95,6 +109,101 @@ TEST(SortBookings, AmountsNumerically) {
                               rec(4, "", "", 100)};
     EXPECT_EQ(ids_sorted(r, BookingSort{"net", false}), (Ids{2, 3, 1, 4}));
     EXPECT_EQ(ids_sorted(r, BookingSort{"net", true}), (Ids{1, 4, 3, 2}));
+}
+
+TEST(SortBookings, TextKeysIgnoreCaseAlsoBeyondAscii) {
+    std::vector<BookingRec> r{rec(1, "Ödön", ""), rec(2, "öDÖN", ""), rec(3, "Zoe", ""),
+                              rec(4, "zoé", ""), rec(5, "ZOE", "")};
+    // "zoe" < "zoé" < "ödön" by code point.
+    EXPECT_EQ(ids_sorted(r, BookingSort{"guest", false}), (Ids{3, 5, 4, 1, 2}));
+    EXPECT_EQ(ids_sorted(r, BookingSort{"guest", true}), (Ids{1, 2, 4, 3, 5}));
+}
+
+// A snapshot's worth of bookings whose every key repeats, for the order that
+// a filter change picks its rows from.
+std::shared_ptr<Snapshot> many_bookings() {
+    auto snap = std::make_shared<Snapshot>();
+    static const std::string names[] = {"Casa Blu", "casa blu", "Àrco"};
+    std::mt19937 gen(3);
+    for (int i = 1; i <= 400; ++i) {
+        BookingRec& b = snap->bookings.emplace_back(
+            rec(i, gen() % 2 ? "Rossi" : "rossi",
+                gen() % 5 ? "2024-0" + std::to_string(1 + gen() % 9) + "-10" : "boh",
+                static_cast<double>(gen() % 7) - 3));
+        set_name(b.imm, names[gen() % 3]);
+        b.platform = gen() % 2 ? "Airbnb" : "booking.com";
+        b.checkout = b.checkin;
+        b.figures.gross = static_cast<double>(gen() % 4);
+    }
+    return snap;
+}
+
+TEST(BookingOrder, PicksTheSameOrderAsASortForEveryColumnAndSubset) {
+    const std::shared_ptr<const Snapshot> snap = many_bookings();
+    BookingOrder order;
+    std::mt19937 gen(11);
+    for (const ListColumn& c : booking_columns())
+        for (bool desc : {false, true}) {
+            const BookingSort sort{c.key, desc};
+            for (int keep : {1, 2, 3, 50}) {  // every row, half, a third, a fiftieth
+                std::vector<const BookingRec*> rows;
+                for (const BookingRec& b : snap->bookings)
+                    if (gen() % static_cast<unsigned>(keep) == 0) rows.push_back(&b);
+                std::vector<const BookingRec*> want = rows;
+                sort_bookings(want, sort);
+                order.arrange(snap, rows, sort);
+                ASSERT_EQ(rows, want) << c.key << " desc " << desc << " keep 1/" << keep;
+            }
+        }
+    // Forgetting the order changes nothing but the time.
+    order.clear();
+    std::vector<const BookingRec*> rows;
+    for (const BookingRec& b : snap->bookings) rows.push_back(&b);
+    std::vector<const BookingRec*> want = rows;
+    sort_bookings(want, BookingSort{});
+    order.arrange(snap, rows, BookingSort{});
+    EXPECT_EQ(rows, want);
+}
+
+TEST(BookingOrder, AnotherSnapshotIsNeverServedFromTheOldOrder) {
+    std::shared_ptr<const Snapshot> a = many_bookings();
+    BookingOrder order;
+    std::vector<const BookingRec*> rows;
+    for (const BookingRec& b : a->bookings) rows.push_back(&b);
+    order.arrange(a, rows, BookingSort{"guest", false});
+    a.reset();
+    auto b = many_bookings();
+    std::reverse(b->bookings.begin(), b->bookings.end());
+    std::shared_ptr<const Snapshot> bc = b;
+    rows.clear();
+    for (const BookingRec& r : bc->bookings) rows.push_back(&r);
+    std::vector<const BookingRec*> want = rows;
+    sort_bookings(want, BookingSort{"guest", false});
+    order.arrange(bc, rows, BookingSort{"guest", false});
+    EXPECT_EQ(rows, want);
+}
+
+TEST(BookingWidestTexts, HighestIdLargestAmountsAndLongestTexts) {
+    std::vector<BookingRec> r{rec(7, "Al", "2024-03-05", 12.5), rec(1234, "Bernardino", "5/3/2024"),
+                              rec(52, "Ugo Foscolo Jr", "")};
+    const std::string longer = "Appartamento", shorter = "Casa";
+    set_name(r[0].imm, shorter);
+    set_name(r[1].imm, longer);
+    r[0].figures.gross = 1234567.891;
+    r[1].figures.gross = -99;
+    r[2].figures.net = -1500000;
+    r[0].platform = "booking.com";
+    std::vector<const BookingRec*> rows{&r[0], &r[1], &r[2]};
+    auto w = booking_widest_texts(rows, 2);
+    EXPECT_EQ(w[0], (std::vector<std::string>{"1234"}));
+    EXPECT_EQ(w[1], (std::vector<std::string>{"Appartamento", "Casa"}));
+    EXPECT_EQ(w[2], (std::vector<std::string>{"booking.com", ""}));
+    EXPECT_EQ(w[3], (std::vector<std::string>{"Ugo Foscolo Jr", "Bernardino"}));
+    EXPECT_EQ(w[4], (std::vector<std::string>{"2024-03-05", "5/3/2024"}));
+    EXPECT_EQ(w[6], (std::vector<std::string>{"-1234567,89 €"}));
+    EXPECT_EQ(w[7], (std::vector<std::string>{"0,00 €"}));
+    EXPECT_EQ(w[12], (std::vector<std::string>{"-1500000,00 €"}));
+    EXPECT_TRUE(booking_widest_texts({})[0].empty());
 }
 
 TEST(BookingSort, ClickNewColumnAscendingSameFlips) {
@@ -138,7 +247,7 @@ TEST(ChangeBookingMonth, StepsAcrossYearsAndFallsBackToToday) {
 TEST(BookingRowTexts, ValuesAsShown) {
     BookingRec b = rec(12, "Rossi", "05/03/2024");
     const std::string name = "Casa Blu";
-    b.imm = &name;
+    set_name(b.imm, name);
     b.platform = "Airbnb";
     b.checkout = "2024-03-08";
     b.figures.gross = 500;
@@ -153,7 +262,7 @@ TEST(BookingRowTexts, ValuesAsShown) {
         "12",      "Casa Blu", "Airbnb",  "Rossi",    "05/03/2024", "2024-03-08", "500,00 €",
         "16,00 €", "67,76 €",  "83,25 €", "101,64 €", "10,00 €",    "221,35 €"};
     EXPECT_EQ(t, want);
-    b.imm = nullptr;
+    b.imm = {};
     EXPECT_EQ(booking_row_texts(b)[1], "");
 }
 

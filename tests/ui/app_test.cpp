@@ -7,6 +7,9 @@
 
 #include "app/gui_main.h"
 #include "app_fixture.h"
+#include "ui/bookings_tab.h"
+#include "ui/properties_tab.h"
+#include "ui/property_table_model.h"
 
 namespace rr {
 namespace {
@@ -22,17 +25,31 @@ QStringList tab_titles(QTabWidget* nb) {
 
 class AppTest : public AppFixture {
   protected:
-    // Every selector that refresh fills; the ones no tab has built yet get a
-    // stand-in so that the rules can be checked for all of them.
+    // Every selector that refresh fills; the ones of tabs still to come get
+    // a stand-in so that the rules can be checked for all of them.
     void build_missing_selectors() {
-        for (QComboBox** cb : {&app->dcombo, &app->eviewcombo, &app->ecombo, &app->pmcombo,
-                               &app->rcombo, &app->setcombo, &app->bfilter_prop_cb, &app->bcombo})
-            if (!*cb) *cb = new QComboBox(window.get());
+        BookingsTab* book = app->tab<BookingsTab>();
+        bcombo = book->bcombo;
+        auto stand_in = [&](Choices c) {
+            auto* cb = new QComboBox(window.get());
+            app->add_selector(cb, c);
+            return cb;
+        };
+        dcombo = stand_in(Choices::all_and_names);
+        views = {dcombo,
+                 stand_in(Choices::all_and_names),
+                 pmcombo = stand_in(Choices::all_and_names),
+                 rcombo = stand_in(Choices::all_and_names),
+                 setcombo = stand_in(Choices::all_and_names),
+                 book->filter_prop};
+        ecombo = stand_in(Choices::general_and_names);
     }
-    std::vector<QComboBox*> view_selectors() {
-        return {app->dcombo, app->eviewcombo, app->pmcombo,
-                app->rcombo, app->setcombo,   app->bfilter_prop_cb};
-    }
+    const std::vector<QComboBox*>& view_selectors() const { return views; }
+    PropertyTableModel* pt() { return app->tab<PropertiesTab>()->table_model(); }
+
+    QComboBox *dcombo = nullptr, *pmcombo = nullptr, *rcombo = nullptr, *setcombo = nullptr,
+              *ecombo = nullptr, *bcombo = nullptr;
+    std::vector<QComboBox*> views;
 };
 
 TEST_F(AppTest, WindowHasTitleSizesHeaderAndTabsInOrder) {
@@ -65,11 +82,10 @@ TEST_F(AppTest, EmptyDatabaseShowsOnlyTheFixedChoices) {
     for (QComboBox* cb : view_selectors()) {
         EXPECT_EQ(choices(cb), QStringList{"Tutti gli appartamenti"});
     }
-    EXPECT_EQ(choices(app->ecombo), QStringList{"Spesa generale"});
-    EXPECT_TRUE(choices(app->bcombo).isEmpty());
-    EXPECT_EQ(app->bcombo->currentText(), "");
-    ASSERT_TRUE(app->pt);
-    EXPECT_EQ(app->pt->model()->rowCount(), 0);
+    EXPECT_EQ(choices(ecombo), QStringList{"Spesa generale"});
+    EXPECT_TRUE(choices(bcombo).isEmpty());
+    EXPECT_EQ(bcombo->currentText(), "");
+    EXPECT_EQ(pt()->rowCount(), 0);
 }
 
 TEST_F(AppTest, SelectorsFollowARenameWhileAChosenOldNameStaysShown) {
@@ -78,35 +94,34 @@ TEST_F(AppTest, SelectorsFollowARenameWhileAChosenOldNameStaysShown) {
     insert_property("Delta");
     insert_property("Carlo");
     app->refresh();
-    EXPECT_EQ(choices(app->dcombo),
-              (QStringList{"Tutti gli appartamenti", "Beta", "Carlo", "Delta"}));
-    app->dcombo->setCurrentText("Beta");
-    app->bcombo->setCurrentText("Beta");
-    app->rcombo->setCurrentText("Delta");
-    app->pmcombo->setCurrentText("Tutti gli appartamenti");
-    app->setcombo->setCurrentIndex(-1);
+    EXPECT_EQ(choices(dcombo), (QStringList{"Tutti gli appartamenti", "Beta", "Carlo", "Delta"}));
+    dcombo->setCurrentText("Beta");
+    bcombo->setCurrentText("Beta");
+    rcombo->setCurrentText("Delta");
+    pmcombo->setCurrentText("Tutti gli appartamenti");
+    setcombo->setCurrentIndex(-1);
 
     store->run("UPDATE properties SET name = 'Alfa' WHERE id = ?", {beta});
     app->refresh();
 
     const QStringList all{"Tutti gli appartamenti", "Alfa", "Carlo", "Delta"};
     for (QComboBox* cb : view_selectors()) EXPECT_EQ(choices(cb), all);
-    EXPECT_EQ(choices(app->bcombo), (QStringList{"Alfa", "Carlo", "Delta"}));
-    EXPECT_EQ(choices(app->ecombo), (QStringList{"Spesa generale", "Alfa", "Carlo", "Delta"}));
-    EXPECT_EQ(app->dcombo->currentText(), "Beta");
-    EXPECT_EQ(app->bcombo->currentText(), "Beta");
-    EXPECT_EQ(app->rcombo->currentText(), "Delta");
-    EXPECT_EQ(app->pmcombo->currentText(), "Tutti gli appartamenti");
-    EXPECT_EQ(app->setcombo->currentText(), "") << "no choice made, none imposed";
+    EXPECT_EQ(choices(bcombo), (QStringList{"Alfa", "Carlo", "Delta"}));
+    EXPECT_EQ(choices(ecombo), (QStringList{"Spesa generale", "Alfa", "Carlo", "Delta"}));
+    EXPECT_EQ(dcombo->currentText(), "Beta");
+    EXPECT_EQ(bcombo->currentText(), "Beta");
+    EXPECT_EQ(rcombo->currentText(), "Delta");
+    EXPECT_EQ(pmcombo->currentText(), "Tutti gli appartamenti");
+    EXPECT_EQ(setcombo->currentText(), "") << "no choice made, none imposed";
     // The old name means no apartment any more.
-    EXPECT_FALSE(app->prop_id(app->dcombo->currentText()));
+    EXPECT_FALSE(app->prop_id(dcombo->currentText()));
     EXPECT_EQ(app->prop_id("Alfa"), beta);
 
     // Once another name is chosen the old one is gone for good.
-    app->dcombo->setCurrentText("Carlo");
+    dcombo->setCurrentText("Carlo");
     app->refresh();
-    EXPECT_EQ(app->dcombo->count(), 4);
-    EXPECT_EQ(app->dcombo->currentText(), "Carlo");
+    EXPECT_EQ(dcombo->count(), 4);
+    EXPECT_EQ(dcombo->currentText(), "Carlo");
 }
 
 TEST_F(AppTest, PropertiesTableListsApartmentsByName) {
@@ -114,7 +129,7 @@ TEST_F(AppTest, PropertiesTableListsApartmentsByName) {
     insert_property("B");
     insert_property("A");
     app->refresh();
-    QAbstractItemModel* m = app->pt->model();
+    QAbstractItemModel* m = pt();
     ASSERT_EQ(m->rowCount(), 3);
     EXPECT_EQ(m->index(0, 1).data().toString(), "A");
     EXPECT_EQ(m->index(1, 1).data().toString(), "B");
@@ -122,7 +137,7 @@ TEST_F(AppTest, PropertiesTableListsApartmentsByName) {
     EXPECT_EQ(m->index(0, 0).data().toString(), "3");
 }
 
-TEST_F(AppTest, SnapshotIsReadOnceDuringARefreshAndFreshOutsideIt) {
+TEST_F(AppTest, SnapshotIsLoadedAgainAfterAWriteOfThisConnection) {
     auto first = app->current();
     EXPECT_TRUE(first->properties.empty());
     insert_property("A");
@@ -167,6 +182,49 @@ TEST(StartUp, ANonDatabaseFileStopsTheStartWithAnErrorAndStaysUntouched) {
     dialogs::clear_shown();
 }
 
+TEST(StartUp, DamagedBookingPagesStopTheStartWithAnErrorInsteadOfAnAbort) {
+    test::TempDir dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const fs::path db = dir / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db";
+    {
+        fs::create_directories(db.parent_path());
+        Store s(db);
+        s.run("INSERT INTO properties (name) VALUES ('Casa Blu')");
+        std::vector<Params> rows;
+        for (int i = 0; i < 20000; ++i)
+            rows.push_back({"Ospite " + std::to_string(i), "2024-03-01", "2024-03-04", 100.0 + i});
+        s.run_many(
+            "INSERT INTO bookings (property_id, guest, checkin, checkout, gross) VALUES (1, ?, ?, "
+            "?, ?)",
+            rows);
+    }
+    // 8 KB of noise in the middle of the file, where the bookings lie.
+    const auto size = fs::file_size(db);
+    ASSERT_GT(size, 200'000u);
+    std::string noise(8192, '\0');
+    std::mt19937 gen(7);
+    for (char& c : noise) c = static_cast<char>(gen() & 0xff);
+    {
+        std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096));
+        f.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    }
+    // The file still opens: it is the first refresh's read that fails.
+    ASSERT_NO_THROW(Store{db});
+
+    const int windows_before = QApplication::topLevelWidgets().size();
+    EXPECT_EQ(start_gui(*qApp, false), 1);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows_before);
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    const dialogs::Shown& d = dialogs::shown()[0];
+    EXPECT_EQ(d.kind, "error");
+    EXPECT_EQ(d.title, "Varnolt Rorora Rovorez");
+    const QString head =
+        "Impossibile aprire il database:\n" + QString::fromStdString(db.string()) + "\n\n";
+    EXPECT_TRUE(d.text.startsWith(head)) << d.text.toStdString();
+    EXPECT_GT(d.text.size(), head.size());
+}
+
 TEST(StartUp, AFolderThatCannotBeCreatedStopsTheStartWithAnError) {
     test::TempDir dir;
     const fs::path blocker = dir / "not-a-folder";
@@ -208,6 +266,21 @@ TEST(Dialogs, TestModeRecordsAndAnswersFromTheQueues) {
     EXPECT_EQ(s[7].kind, "error");
     EXPECT_EQ(s[7].title, "E");
     dialogs::clear_shown();
+}
+
+// Run as one program (not one process per test, as ctest does), the second
+// test would get the first one's leftovers without the reset before each.
+TEST(DialogQueues, ATestMayLeaveAnswersAndFilesBehind) {
+    dialogs::queue_answer(true);
+    dialogs::queue_file("/tmp/left-over.pdf");
+    dialogs::warning(nullptr, "W", "w");
+    SUCCEED();
+}
+
+TEST(DialogQueues, TheNextTestStartsWithNoAnswerFileOrRecord) {
+    EXPECT_TRUE(dialogs::shown().empty());
+    EXPECT_FALSE(dialogs::ask_yes_no(nullptr, "T", "Q"));
+    EXPECT_EQ(dialogs::save_file(nullptr, "Salva", "a.pdf", "PDF (*.pdf)"), "");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -46,7 +45,7 @@ class BookingsTabTest : public ::testing::Test {
 
     void start() {
         app = std::make_unique<App>(s, win.get());
-        tab = app->book_tab;
+        tab = app->tab<BookingsTab>();
         ASSERT_NE(tab, nullptr);
     }
 
@@ -65,15 +64,16 @@ class BookingsTabTest : public ::testing::Test {
 
     Ids shown_ids() const {
         Ids ids;
-        for (int r = 0; r < tab->model->rowCount(); ++r) ids.push_back(tab->model->id_at(r));
+        for (int r = 0; r < tab->list_model()->rowCount(); ++r)
+            ids.push_back(tab->list_model()->id_at(r));
         return ids;
     }
     void select(const Ids& ids) {
         auto* sel = tab->list->selectionModel();
         sel->clearSelection();
-        for (int r = 0; r < tab->model->rowCount(); ++r)
-            if (std::find(ids.begin(), ids.end(), tab->model->id_at(r)) != ids.end())
-                sel->select(tab->model->index(r, 0),
+        for (int r = 0; r < tab->list_model()->rowCount(); ++r)
+            if (std::find(ids.begin(), ids.end(), tab->list_model()->id_at(r)) != ids.end())
+                sel->select(tab->list_model()->index(r, 0),
                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     Row row(std::int64_t id) { return *read_booking(s, id); }
@@ -104,29 +104,28 @@ TEST_F(BookingsTabTest, StartsWithCurrentYearNewestFirst) {
     EXPECT_EQ(tab->filter_prop->currentText(), QString::fromUtf8(ALL));
     EXPECT_EQ(tab->filter_month->currentText(), "Tutti");
     EXPECT_EQ(tab->filter_year->text(), QString::fromStdString(year));
-    EXPECT_EQ(app->bfilter_prop_cb, tab->filter_prop);
-    EXPECT_EQ(app->bcombo, tab->bcombo);
     EXPECT_EQ(tab->filter_prop->count(), 3);
     EXPECT_EQ(tab->bcombo->count(), 2);
     EXPECT_EQ(tab->bcombo->currentIndex(), -1);
     EXPECT_EQ(shown_ids(), (Ids{c, a}));
-    EXPECT_EQ(tab->model->data(tab->model->index(0, 1)).toString(), "Casa Verde");
-    EXPECT_EQ(tab->model->data(tab->model->index(0, 6)).toString(), QString::fromUtf8("100,00 €"));
+    EXPECT_EQ(tab->list_model()->data(tab->list_model()->index(0, 1)).toString(), "Casa Verde");
+    EXPECT_EQ(tab->list_model()->data(tab->list_model()->index(0, 6)).toString(),
+              QString::fromUtf8("100,00 €"));
 
     QStringList heads;
     auto* h = tab->list->horizontalHeader();
-    for (int i = 0; i < tab->model->columnCount(); ++i)
-        heads << tab->model->headerData(i, Qt::Horizontal).toString() + ":" +
+    for (int i = 0; i < tab->list_model()->columnCount(); ++i)
+        heads << tab->list_model()->headerData(i, Qt::Horizontal).toString() + ":" +
                      QString::number(h->sectionSize(i));
-    EXPECT_EQ(heads.join(" "),
+    EXPECT_EQ(heads.join(" ").toStdString(),
               "ID:40 Immobile:150 Piattaforma:90 Ospite:120 Check-in:85 Check-out:85 Lordo:85 "
               "Tassa:75 Piattaforma:85 PM + pulizie:100 Cedolare:80 Extra:70 Netto:90");
     EXPECT_EQ(tab->list->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(tab->summary_label->text(), "Riepilogo mensile");
     EXPECT_TRUE(tab->summary_label->font().bold());
     EXPECT_EQ(tab->summary_label->font().pointSize(), 10);
-    EXPECT_EQ(tab->summary_model->rowCount(), 2);
-    EXPECT_EQ(tab->summary_model->data(tab->summary_model->index(0, 0)).toString(),
+    EXPECT_EQ(tab->month_summary()->rowCount(), 2);
+    EXPECT_EQ(tab->month_summary()->data(tab->month_summary()->index(0, 0)).toString(),
               "02/" + QString::fromStdString(year));
 }
 
@@ -148,10 +147,10 @@ TEST_F(BookingsTabTest, ApartmentAndMonthChoicesRebuildAtOnce) {
     auto old = book(1, "Vecchio", "2001-02-01", "2001-02-03");
     tab->refresh_button->click();
     EXPECT_EQ(shown_ids(), (Ids{old, b, a}));
-    EXPECT_EQ(tab->summary_model->rowCount(), 2);  // the current year's months
+    EXPECT_EQ(tab->month_summary()->rowCount(), 2);  // the current year's months
 }
 
-TEST_F(BookingsTabTest, LoadAThenEditBWritesAsValues) {
+TEST_F(BookingsTabTest, EditWritesTheLoadedFormIntoTheRowSelectedAtTheClick) {
     auto a = book(1, "Rossi", "05/03/2024", "2024-03-08", 480.5);
     s.run("UPDATE bookings SET minors_exempt = 1, extra = 12.25, guests = 3 WHERE id = ?",
           {Value(static_cast<long long>(a))});
@@ -356,7 +355,7 @@ TEST_F(BookingsTabTest, EditOfSynchronisedAsksAndProtects) {
     EXPECT_EQ(whole(row(c)["manual_override"]), 1);
 }
 
-TEST_F(BookingsTabTest, DeleteThreeWithOneSynchronised) {
+TEST_F(BookingsTabTest, DeleteAsksWithCountsRecordsSynchronisedOnesAndLogs) {
     auto a = book(1, "Rossi", this_year("02-01"), this_year("02-03"));
     auto b = book(2, "Lodgy", this_year("02-05"), this_year("02-07"), 321, "L-9", "Lodgify");
     auto c = book(1, "Neri", this_year("02-09"), this_year("02-11"));
@@ -496,9 +495,9 @@ TEST_F(BookingsTabTest, UnreadableCheckinShowsUnderEveryFilter) {
             tab->refresh_bookings();
             EXPECT_EQ(shown_ids(), (Ids{x})) << month << " " << y;
         }
-    EXPECT_EQ(tab->summary_model->rowCount(), 12);
-    EXPECT_EQ(tab->summary_model->data(tab->summary_model->index(11, 0)).toString(), "12/2040");
-    EXPECT_EQ(tab->summary_model->data(tab->summary_model->index(0, 1)).toString(), "1");
+    EXPECT_EQ(tab->month_summary()->rowCount(), 12);
+    EXPECT_EQ(tab->month_summary()->data(tab->month_summary()->index(11, 0)).toString(), "12/2040");
+    EXPECT_EQ(tab->month_summary()->data(tab->month_summary()->index(0, 1)).toString(), "1");
 }
 
 TEST_F(BookingsTabTest, VanishedApartmentChoiceListsEverything) {
@@ -514,7 +513,33 @@ TEST_F(BookingsTabTest, VanishedApartmentChoiceListsEverything) {
     EXPECT_EQ(shown_ids(), (Ids{b, a}));
 }
 
-TEST_F(BookingsTabTest, TenThousandBookingsSortQuickly) {
+TEST_F(BookingsTabTest, WideValuesWidenTheirColumnsAndAUsersWidthStays) {
+    s.run(
+        "INSERT INTO bookings (id, property_id, platform, guest, checkin, checkout, gross) "
+        "VALUES (52100, 1, 'booking.com', 'x', ?, ?, 1234567.5)",
+        {this_year("03-01"), this_year("03-04")});
+    start();
+    QHeaderView* h = tab->list->horizontalHeader();
+    const QFontMetrics fm = tab->list->fontMetrics();
+    tab->list_model();
+    for (auto [col, text] : {std::pair{0, "52100"}, {2, "booking.com"}, {6, "1234567,50 €"}}) {
+        EXPECT_GT(h->sectionSize(col), fm.horizontalAdvance(QString::fromUtf8(text))) << text;
+        EXPECT_GE(h->sectionSize(col), booking_columns()[col].width) << text;
+    }
+    EXPECT_EQ(h->sectionSize(3), 120) << "a column whose values fit keeps its width";
+    const QFontMetrics hm = tab->summary->horizontalHeader()->fontMetrics();
+    EXPECT_GT(tab->summary->horizontalHeader()->sectionSize(3),
+              hm.horizontalAdvance("Tassa soggiorno"));
+
+    // Every column can be resized, and the next rebuild leaves it so.
+    EXPECT_EQ(h->sectionResizeMode(0), QHeaderView::Interactive);
+    h->resizeSection(6, 60);
+    tab->refresh_bookings();
+    EXPECT_EQ(h->sectionSize(6), 60);
+}
+
+// The time it takes is measured by the UI benchmark; here only the order.
+TEST_F(BookingsTabTest, TenThousandBookingsSortByGuestThenByNet) {
     std::vector<Params> rows;
     for (int i = 0; i < 10000; ++i)
         rows.push_back({Value(1 + i % 2), "Ospite " + std::to_string(i % 97),
@@ -525,16 +550,19 @@ TEST_F(BookingsTabTest, TenThousandBookingsSortQuickly) {
         "?)",
         rows);
     start();
-    ASSERT_EQ(tab->model->rowCount(), 10000);
-    QElapsedTimer t;
-    t.start();
+    ASSERT_EQ(tab->list_model()->rowCount(), 10000);
     tab->sort_booking_column("guest");
+    BookingTableModel* m = tab->list_model();
+    ASSERT_EQ(m->rowCount(), 10000);
+    EXPECT_EQ(m->booking_at(0)->guest, "Ospite 0");
     tab->sort_booking_column("net");
-    qint64 ms = t.elapsed();
-    EXPECT_EQ(tab->model->rowCount(), 10000);
-    EXPECT_LT(ms, 5000);  // generous: sanitised debug build
-    auto first = tab->model->booking_at(0), second = tab->model->booking_at(1);
-    EXPECT_LE(first->figures.net, second->figures.net);
+    ASSERT_EQ(m->rowCount(), 10000);
+    for (int r = 1; r < m->rowCount(); ++r) {
+        const BookingRec *a = m->booking_at(r - 1), *b = m->booking_at(r);
+        ASSERT_TRUE(a->figures.net < b->figures.net ||
+                    (a->figures.net == b->figures.net && a->id < b->id))
+            << r;
+    }
 }
 
 }  // namespace

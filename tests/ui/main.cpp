@@ -7,11 +7,22 @@
 #include "ui/dialogs.h"
 #include "ui/style.h"
 
+namespace {
+
+// Every test starts with no queued answer or file name and no recorded
+// dialog, whatever the test before it left behind.
+class ResetDialogs : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { rr::dialogs::reset_test_state(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     rr::style::apply(app);
     rr::dialogs::set_test_mode(true);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetDialogs);
     return RUN_ALL_TESTS();
 }

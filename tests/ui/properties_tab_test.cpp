@@ -7,6 +7,7 @@
 
 #include "app_fixture.h"
 #include "base/numbers.h"
+#include "ui/bookings_tab.h"
 #include "ui/property_table_model.h"
 
 namespace rr {
@@ -16,7 +17,7 @@ using Fields = std::vector<std::pair<std::string, QString>>;
 
 class PropertiesTabTest : public test::AppFixture {
   protected:
-    PropertiesTab* tab() { return app->prop_tab; }
+    PropertiesTab* tab() { return app->tab<PropertiesTab>(); }
 
     void type(const Fields& values) {
         for (const auto& [key, text] : values) tab()->field(key)->setText(text);
@@ -40,10 +41,10 @@ class PropertiesTabTest : public test::AppFixture {
         QTableView* t = tab()->table;
         t->clearSelection();
         for (std::int64_t id : ids)
-            for (int r = 0; r < tab()->model->rowCount(); ++r)
-                if (tab()->model->id_at(r) == id)
+            for (int r = 0; r < tab()->table_model()->rowCount(); ++r)
+                if (tab()->table_model()->id_at(r) == id)
                     t->selectionModel()->select(
-                        tab()->model->index(r, 0),
+                        tab()->table_model()->index(r, 0),
                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     QString text(const std::string& key) { return tab()->field(key)->text(); }
@@ -74,12 +75,12 @@ TEST_F(PropertiesTabTest, AddStoresTheFormClearsItAndListsTheApartment) {
     EXPECT_EQ(prop(id)["beds"].as_int(), 4);
     EXPECT_TRUE(own_settings(id));
     for (const std::string& k : PropertyFields::keys()) EXPECT_TRUE(text(k).isEmpty()) << k;
-    ASSERT_EQ(tab()->model->rowCount(), 1);
+    ASSERT_EQ(tab()->table_model()->rowCount(), 1);
     const QStringList expected{
         QString::number(id), "Casa Blu", "Via Roma 1", "Rossi", "Roma", "IT1", "R1", "Anna", "4"};
     for (int c = 0; c < 9; ++c)
-        EXPECT_EQ(tab()->model->index(0, c).data().toString(), expected[c]) << c;
-    EXPECT_EQ(tab()->model->headerData(8, Qt::Horizontal).toString(), "Posti");
+        EXPECT_EQ(tab()->table_model()->index(0, c).data().toString(), expected[c]) << c;
+    EXPECT_EQ(tab()->table_model()->headerData(8, Qt::Horizontal).toString(), "Posti");
 }
 
 TEST_F(PropertiesTabTest, AddWithEmptyOrDuplicateNameWarnsAndKeepsTheForm) {
@@ -94,7 +95,7 @@ TEST_F(PropertiesTabTest, AddWithEmptyOrDuplicateNameWarnsAndKeepsTheForm) {
     EXPECT_EQ(store->all("SELECT id FROM properties").size(), 1u);
 }
 
-TEST_F(PropertiesTabTest, AddInCiampinoWithBlanksGetsAgeTenWhateverGlobalSays) {
+TEST_F(PropertiesTabTest, AddInCiampinoInAnyCaseSetsExemptAgeTenWhateverGlobalSays) {
     store->run("UPDATE settings SET tax_exempt_age = 16, lodgify_children_exempt = 0, pm = 25");
     add({{"name", "  Villa  "}, {"city", "  CIAMPINO "}});
     std::int64_t id = id_of("  Villa  ");
@@ -107,7 +108,7 @@ TEST_F(PropertiesTabTest, AddInCiampinoWithBlanksGetsAgeTenWhateverGlobalSays) {
     EXPECT_EQ(num((*st)["pm"]), 25);
 }
 
-TEST_F(PropertiesTabTest, EditToCiampinoKeepsAgeTwelveAndTrimsTheFields) {
+TEST_F(PropertiesTabTest, EditToCiampinoKeepsASetExemptAgeAndTrimsTheFields) {
     add({{"name", "  Villa  "}, {"city", "Roma"}});
     std::int64_t id = id_of("  Villa  ");
     store->run("UPDATE property_settings SET tax_exempt_age = 12 WHERE property_id = ?", {id});
@@ -226,8 +227,8 @@ TEST_F(PropertiesTabTest, DeleteAsksFirstAndLeavesTheBookings) {
     EXPECT_NE(id_of("B"), 0);
     EXPECT_TRUE(own_settings(b));
     EXPECT_EQ(store->all("SELECT id FROM bookings WHERE property_id = ?", {a}).size(), 1u);
-    ASSERT_EQ(tab()->model->rowCount(), 1);
-    EXPECT_EQ(tab()->model->id_at(0), b);
+    ASSERT_EQ(tab()->table_model()->rowCount(), 1);
+    EXPECT_EQ(tab()->table_model()->id_at(0), b);
 }
 
 TEST_F(PropertiesTabTest, LoadWithTwoRowsSelectedWarnsAndClearEmptiesTheForm) {
@@ -254,10 +255,10 @@ TEST_F(PropertiesTabTest, LoadWithTwoRowsSelectedWarnsAndClearEmptiesTheForm) {
 }
 
 TEST_F(PropertiesTabTest, AddedApartmentReachesTheSelectors) {
-    app->bcombo = app->bcombo ? app->bcombo : new QComboBox(window.get());
+    QComboBox* bcombo = app->tab<BookingsTab>()->bcombo;
     add({{"name", "Zeta"}});
     add({{"name", "Alfa"}});
-    EXPECT_EQ(choices(app->bcombo), (QStringList{"Alfa", "Zeta"}));
+    EXPECT_EQ(choices(bcombo), (QStringList{"Alfa", "Zeta"}));
     EXPECT_EQ(app->prop_id("Zeta"), id_of("Zeta"));
 }
 

@@ -1,0 +1,354 @@
+// The window's tabs on a large file, built offscreen: a filter change of the
+// bookings tab with unchanged data and a full refresh after a write, each
+// against a snapshot load of the same run; and the memory the window holds
+// after many filter changes and refreshes against its first refresh.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "base/dates.h"
+#include "model/snapshot.h"
+#include "store/store.h"
+#include "ui/booking_table_model.h"
+#include "ui/bookings_tab.h"
+#include "ui/style.h"
+#include "ui/tab.h"
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+constexpr int PROPERTIES = 200;
+constexpr int BOOKINGS = 100'000;
+constexpr int EXPENSES = 20'000;
+
+std::string two(int v) {
+    std::string s = std::to_string(v);
+    if (s.size() < 2) s.insert(s.begin(), '0');
+    return s;
+}
+
+// The same data as the refresh benchmark: 200 apartments, 100,000 bookings
+// (some cancelled, some with unreadable dates), 20,000 expenses.
+void fill(rr::Store& s) {
+    std::mt19937 rng(20240301);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* modes[] = {"percentage", "fixed_monthly", "fixed_booking",
+                           "percentage_fixed_monthly", "percentage_fixed_booking"};
+    const char* bases[] = {"gross_after_tax", "minus_platform", "minus_cedolare", "minus_both"};
+    const int year = rr::today().year;
+
+    std::vector<rr::Params> props, own, contracts;
+    for (int i = 1; i <= PROPERTIES; ++i) {
+        props.push_back({i, "Appartamento " + std::to_string(i), "Via Roma " + std::to_string(i),
+                         "Proprietario", "Roma"});
+        if (i % 4 != 0)
+            own.push_back({i, 15, 15 + i % 3, 14, 10 + i % 15, 21, i % 3 * 20.0, 1.5 + i % 3,
+                           i % 3 == 0 ? 7 : 0, modes[i % 5], bases[i % 4], 50.0 + i, 10.0 + i % 7});
+        if (i % 2 == 0)
+            contracts.push_back(
+                {i, "Proprietario",
+                 std::to_string(year - 1) + "-0" + std::to_string(1 + i % 9) + "-15",
+                 i % 6 == 0 ? std::to_string(year) + "-10-10" : ""});
+    }
+    s.run_many("INSERT INTO properties (id, name, address, owner, city) VALUES (?, ?, ?, ?, ?)",
+               props);
+    s.run_many(
+        "INSERT INTO property_settings (property_id, platform, booking_platform,"
+        " airbnb_platform, pm, cedolare, cleaning, city_tax_pppn, tax_max_nights, pm_mode,"
+        " pm_basis, pm_fixed_monthly, pm_fixed_booking)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        own);
+    s.run_many(
+        "INSERT INTO owner_contracts (property_id, owner_name, start_date, end_date)"
+        " VALUES (?, ?, ?, ?)",
+        contracts);
+
+    const char* platforms[] = {"Airbnb", "Booking.com", "Vrbo", "Diretto"};
+    const char* statuses[] = {"Cancelled", "declined", "TRASH"};
+    std::vector<rr::Params> bookings;
+    bookings.reserve(BOOKINGS);
+    for (int i = 0; i < BOOKINGS; ++i) {
+        int y = year - 9 + pick(10), m = 1 + pick(12), d = 1 + pick(28);
+        int nights = 1 + pick(10);
+        int d2 = d + nights > 28 ? 28 : d + nights;
+        std::string ci, co;
+        int kind = pick(100);
+        if (kind == 0) {
+            ci = "";
+        } else if (kind == 1) {
+            ci = "presto";
+        } else if (kind < 50) {
+            ci = std::to_string(y) + "-" + two(m) + "-" + two(d);
+            co = std::to_string(y) + "-" + two(m) + "-" + two(d2);
+        } else {
+            ci = two(d) + "/" + two(m) + "/" + std::to_string(y);
+            co = two(d2) + "/" + two(m) + "/" + std::to_string(y);
+        }
+        rr::Value status;
+        if (pick(100) < 3) status = rr::Value(statuses[pick(3)]);
+        bool manual = pick(100) < 2;
+        bookings.push_back(
+            {1 + pick(PROPERTIES + 2), platforms[pick(4)], "Ospite " + std::to_string(i), ci, co,
+             80.0 + pick(2000) / 1.7, manual ? 25.0 : 0.0, manual ? 40.0 : 0.0, pick(5) * 5.0,
+             pick(4), pick(2), pick(2), pick(3), 1 + pick(4), pick(20) == 0 ? 12.5 : 0.0, status});
+    }
+    s.run_many(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross,"
+        " manual_platform, manual_pm, extra, adults_taxable, minors_taxable, minors_exempt,"
+        " other_exempt, guests, city_tax, external_status)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        bookings);
+
+    std::vector<rr::Params> expenses;
+    expenses.reserve(EXPENSES);
+    for (int i = 0; i < EXPENSES; ++i) {
+        int y = year - 9 + pick(10), m = 1 + pick(12), d = 1 + pick(28);
+        rr::Value pid;
+        if (pick(10) != 0) pid = rr::Value(1 + pick(PROPERTIES));
+        expenses.push_back({pid, std::to_string(y) + "-" + two(m) + "-" + two(d), "Pulizie",
+                            "Spesa " + std::to_string(i), 5.0 + pick(500) / 3.0,
+                            i % 3 == 0 ? "pm" : "owner"});
+    }
+    s.run_many(
+        "INSERT INTO expenses (property_id, date, category, description, amount, charged_to)"
+        " VALUES (?, ?, ?, ?, ?, ?)",
+        expenses);
+}
+
+// Resident memory of this process, in MiB.
+double rss_mib() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+double peak_mib() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// A booking changed by the window's own connection.
+void write_one(rr::Store& s, int n) {
+    s.run("UPDATE bookings SET guest = ? WHERE id = ?",
+          {"Ospite cambiato " + std::to_string(n), 1 + n % BOOKINGS});
+}
+
+struct Window {
+    explicit Window(const fs::path& file) : store(file) {
+        app = new rr::App(store, &window);
+        tab = app->tab<rr::BookingsTab>();
+    }
+    rr::Store store;
+    QMainWindow window;
+    rr::App* app = nullptr;
+    rr::BookingsTab* tab = nullptr;
+
+    // A choice in the filter bar, as the user makes it.
+    void choose(QComboBox* cb, const QString& text) {
+        cb->setCurrentText(text);
+        emit cb->activated(cb->currentIndex());
+    }
+};
+
+fs::path g_file;
+std::unique_ptr<Window> g_window;
+
+Window& window() {
+    if (!g_window) g_window = std::make_unique<Window>(g_file);
+    return *g_window;
+}
+
+void BM_SnapshotLoad(benchmark::State& state) {
+    rr::Store& s = window().store;
+    for (auto _ : state) benchmark::DoNotOptimize(rr::Snapshot::load(s));
+}
+BENCHMARK(BM_SnapshotLoad)->Unit(benchmark::kMillisecond);
+
+// Rebuilds of the list with the data unchanged. Arg 0: month "Tutti" and "3"
+// in turn, current year, every apartment (the start's list); 1: "Aggiorna
+// elenco" over every year, the whole snapshot listed each time (the worst
+// case); 2: month "Tutti" and "3" in turn, every year; 3: as 2 for one
+// apartment.
+void BM_BookingsFilterChange(benchmark::State& state) {
+    Window& w = window();
+    rr::BookingsTab* tab = w.tab;
+    const int kind = static_cast<int>(state.range(0));
+    tab->filter_year->setText(kind == 0 ? QString::number(rr::today().year) : QString());
+    w.choose(tab->filter_month, QStringLiteral("Tutti"));
+    w.choose(tab->filter_prop, kind == 3 ? QStringLiteral("Appartamento 17")
+                                         : QStringLiteral("Tutti gli appartamenti"));
+    const auto loads = w.app->snapshot_loads();
+    int i = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        if (kind == 1)
+            tab->refresh_button->click();
+        else
+            w.choose(tab->filter_month, ++i % 2 ? QStringLiteral("3") : QStringLiteral("Tutti"));
+        rows += static_cast<std::size_t>(tab->list_model()->rowCount());
+    }
+    if (w.app->snapshot_loads() != loads) state.SkipWithError("a filter change loaded a snapshot");
+    state.counters["rows"] =
+        static_cast<double>(rows) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_BookingsFilterChange)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The texts that size the list's columns, measured once per snapshot.
+void BM_BookingsWidestTexts(benchmark::State& state) {
+    auto snap = window().app->current();
+    std::vector<const rr::BookingRec*> rows;
+    for (const rr::BookingRec& b : snap->bookings)
+        if (!b.cancelled) rows.push_back(&b);
+    for (auto _ : state) benchmark::DoNotOptimize(rr::booking_widest_texts(rows));
+}
+BENCHMARK(BM_BookingsWidestTexts)->Unit(benchmark::kMillisecond);
+
+// A heading click on a new column over the whole snapshot, then back.
+void BM_BookingsHeadingClick(benchmark::State& state) {
+    Window& w = window();
+    w.tab->filter_year->setText(QString());
+    w.choose(w.tab->filter_month, QStringLiteral("Tutti"));
+    w.choose(w.tab->filter_prop, QStringLiteral("Tutti gli appartamenti"));
+    int i = 0;
+    for (auto _ : state) w.tab->sort_booking_column(++i % 2 ? "guest" : "net");
+}
+BENCHMARK(BM_BookingsHeadingClick)->Unit(benchmark::kMillisecond);
+
+// What follows a save: one write, then refresh with every built tab drawn.
+void BM_FullRefreshAfterWrite(benchmark::State& state) {
+    Window& w = window();
+    w.tab->filter_year->setText(QString::number(rr::today().year));
+    w.choose(w.tab->filter_prop, QStringLiteral("Tutti gli appartamenti"));
+    w.choose(w.tab->filter_month, QStringLiteral("Tutti"));
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        write_one(w.store, ++n);
+        state.ResumeTiming();
+        w.app->refresh();
+        for (rr::Tab* t : w.app->all_tabs()) t->ensure_drawn();
+    }
+}
+BENCHMARK(BM_FullRefreshAfterWrite)->Unit(benchmark::kMillisecond);
+
+// Mean time of one iteration by benchmark name, for the ratios.
+class Collect : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
+                ms[r.benchmark_name()] =
+                    r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1 : 1e-6);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ms;
+};
+
+// Run in a process of its own, so that nothing of the data's generation or of
+// the timed runs counts: RSS after the first refresh against RSS after
+// twenty filter changes and five refreshes after a write.
+int memory_run(const fs::path& file) {
+    Window w(file);
+    w.window.show();
+    w.app->nb->setCurrentWidget(w.app->tbook);
+    QApplication::processEvents();
+    const double first = rss_mib();
+    for (int i = 0; i < 20; ++i) {
+        if (i % 4 == 0) {
+            write_one(w.store, i);
+            w.app->refresh();
+        }
+        static const char* months[] = {"Tutti", "3", "7", "Tutti", "12"};
+        w.tab->filter_year->setText(i % 3 ? QString() : QString::number(rr::today().year));
+        w.choose(w.tab->filter_month, QString::fromUtf8(months[i % 5]));
+    }
+    write_one(w.store, 99);
+    w.app->refresh();
+    QApplication::processEvents();
+    const double after = rss_mib();
+    std::printf(
+        "memory: after the first refresh %.1f MiB; after 20 filter changes and 5 refreshes %.1f "
+        "MiB; ratio %.3f (target <= 1.2); peak %.1f MiB; snapshots loaded %lld, overlapping %lld\n",
+        first, after, after / first, peak_mib(), static_cast<long long>(w.app->snapshot_loads()),
+        static_cast<long long>(w.app->overlapping_loads()));
+    return after / first <= 1.2 ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    rr::style::apply(qapp);
+    if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return memory_run(argv[2]);
+
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("rr_ui_bench_" + std::to_string(rd()));
+    fs::create_directories(dir);
+    g_file = dir / "bench.db";
+    {
+        rr::Store s(g_file);
+        fill(s);
+    }
+
+    // The memory figures first, from a clean process on the same file.
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string flag = "--memory", path = g_file.string();
+    char* child_argv[] = {self.data(), flag.data(), path.data(), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, child_argv, environ) == 0)
+        waitpid(pid, &status, 0);
+    std::fflush(stdout);
+
+    benchmark::Initialize(&argc, argv);
+    Collect reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    g_window.reset();
+    const double load = reporter.ms["BM_SnapshotLoad"];
+    auto ratio = [&](const char* name, double target) {
+        auto it = reporter.ms.find(name);
+        if (it == reporter.ms.end() || load <= 0) return;
+        std::printf("%-28s %8.2f ms = %.3f x snapshot load (%.2f ms)", name, it->second,
+                    it->second / load, load);
+        if (target > 0) std::printf(", target <= %.1f", target);
+        std::printf("\n");
+    };
+    ratio("BM_BookingsFilterChange/0", 0.1);
+    ratio("BM_BookingsFilterChange/1", 0.1);
+    ratio("BM_BookingsFilterChange/2", 0.1);
+    ratio("BM_BookingsFilterChange/3", 0.1);
+    ratio("BM_BookingsWidestTexts", 0);
+    ratio("BM_BookingsHeadingClick", 0);
+    ratio("BM_FullRefreshAfterWrite", 1.3);
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}

@@ -1,0 +1,158 @@
+#include "ui/tab_host.h"
+
+#include <QComboBox>
+#include <QListView>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+
+#include "base/names.h"
+#include "store/store.h"
+
+namespace rr {
+
+void set_choices(QComboBox* cb, const std::vector<std::string>& choices) {
+    if (!cb) return;
+    QSignalBlocker block(cb);
+    const QString current = cb->currentText();
+    cb->clear();
+    int keep = -1;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        QString name = QString::fromStdString(choices[i]);
+        if (keep < 0 && name == current) keep = static_cast<int>(i);
+        cb->addItem(name);
+    }
+    auto* view = qobject_cast<QListView*>(cb->view());
+    if (view)
+        for (int i = 0; i < cb->count(); ++i) view->setRowHidden(i, false);
+    if (keep >= 0) {
+        cb->setCurrentIndex(keep);
+    } else if (current.isEmpty()) {
+        cb->setCurrentIndex(-1);
+    } else {
+        // A vanished name stays shown: an extra entry that the list hides and
+        // that cannot be picked again.
+        cb->addItem(current);
+        int last = cb->count() - 1;
+        if (auto* m = qobject_cast<QStandardItemModel*>(cb->model()))
+            m->item(last)->setEnabled(false);
+        if (view) view->setRowHidden(last, true);
+        cb->setCurrentIndex(last);
+    }
+}
+
+namespace {
+
+// Marks a section of work during which no other reload may start.
+struct Busy {
+    explicit Busy(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~Busy() { flag_ = was_; }
+    bool& flag_;
+    bool was_;
+};
+
+}  // namespace
+
+TabHost::TabHost(Store& s) : store_(s) {}
+
+TabHost::~TabHost() = default;
+
+void TabHost::add_tab(Tab& tab) { tabs_.emplace_back(&tab); }
+
+void TabHost::add_selector(QComboBox* cb, Choices choices) {
+    if (cb) selectors_.push_back({cb, choices});
+}
+
+std::vector<Tab*> TabHost::all_tabs() const {
+    std::vector<Tab*> out;
+    for (const QPointer<Tab>& t : tabs_)
+        if (t) out.push_back(t.data());
+    return out;
+}
+
+bool TabHost::unchanged() {
+    return store_.data_version() == seen_.data_version &&
+           store_.total_changes() == seen_.total_changes && today() == snap_->today;
+}
+
+std::shared_ptr<const Snapshot> TabHost::current() {
+    if (snap_) {
+        bool same = false;
+        try {
+            same = unchanged();
+        } catch (...) {
+            // The store cannot even tell: nothing in hand can be trusted.
+            drop();
+            throw;
+        }
+        if (same) return snap_;
+    }
+    reload();
+    return snap_;
+}
+
+void TabHost::drop() {
+    for (Tab* t : all_tabs()) t->dropped();
+    std::weak_ptr<const Snapshot> old = snap_;
+    snap_.reset();
+    if (!old.expired()) ++overlaps_;
+}
+
+void TabHost::reload() {
+    Busy busy(busy_);
+    drop();
+    // Read the counters first: a commit that lands during the load then
+    // only costs one more load later, never a missed change.
+    Seen seen{store_.data_version(), store_.total_changes()};
+    auto fresh = std::make_shared<const Snapshot>(Snapshot::load(store_));
+    ++loads_;
+    snap_ = std::move(fresh);
+    seen_ = seen;
+    prop_map_ = snap_->prop_map;
+    fill_selectors();
+}
+
+void TabHost::fill_selectors() {
+    const std::vector<std::string> names = prop_map_.names();
+    std::vector<std::string> with_all{ALL};
+    with_all.insert(with_all.end(), names.begin(), names.end());
+    std::vector<std::string> with_general{GENERAL};
+    with_general.insert(with_general.end(), names.begin(), names.end());
+    for (const Selector& s : selectors_) {
+        if (!s.cb) continue;
+        switch (s.choices) {
+            case Choices::all_and_names:
+                set_choices(s.cb, with_all);
+                break;
+            case Choices::names:
+                set_choices(s.cb, names);
+                break;
+            case Choices::general_and_names:
+                set_choices(s.cb, with_general);
+                break;
+        }
+    }
+}
+
+void TabHost::refresh() {
+    Busy busy(busy_);
+    reload();
+    const std::shared_ptr<const Snapshot> snap = snap_;
+    for (Tab* t : all_tabs()) t->refreshed(snap);
+}
+
+void TabHost::window_activated() {
+    if (busy_ || !snap_) return;
+    bool same = true;
+    try {
+        same = unchanged();
+    } catch (...) {
+        same = false;  // the redraw below reports it, once
+    }
+    if (same) return;
+    for (Tab* t : all_tabs()) {
+        if (t->isVisible()) t->redraw();
+        if (!snap_) break;  // the load failed and said so once
+    }
+}
+
+}  // namespace rr
