@@ -195,6 +195,20 @@ TEST_F(BookingStoreTest, SynchronisedMeansTrimmedExternalId) {
     EXPECT_FALSE(is_synchronised(*read_booking(s, insert_booking(s, input(1)))));
 }
 
+TEST_F(BookingStoreTest, LargeAmountsLoadIntoTheFormWithoutExponent) {
+    auto pid = prop("Casa Blu");
+    const std::pair<double, const char*> cases[] = {
+        {100000, "100000"}, {20000000, "20000000"}, {1234.565, "1234.565"}, {12.5, "12.5"}};
+    for (const auto& [gross, shown] : cases) {
+        s.run("INSERT INTO bookings (property_id, gross, extra) VALUES (?, ?, ?)",
+              {pid, gross, gross});
+        auto f = booking_form_texts(s, s.last_insert_id());
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->gross, shown);
+        EXPECT_EQ(f->extra, shown);
+    }
+}
+
 TEST_F(BookingStoreTest, FormTextsOfStoredBooking) {
     auto pid = prop("Casa Blu");
     auto id = insert_booking(s, input(pid));
