@@ -15,7 +15,9 @@
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "ui/bookings_tab.h"
+#include "ui/contracts_tab.h"
 #include "ui/properties_tab.h"
+#include "ui/settings_tab.h"
 #include "ui/style.h"
 
 namespace rr {
@@ -143,13 +145,15 @@ void App::properties() { add<PropertiesTab>(tprop); }
 
 void App::bookings() { add<BookingsTab>(tbook); }
 
+void App::settings() { add<SettingsTab>(tset); }
+
+void App::contracts_tab() { add<ContractsTab>(tcontract); }
+
 // Tabs still to come: empty frames.
 void App::dashboard() {}
 void App::expenses() {}
 void App::pm_tab() {}
 void App::report_tab() {}
-void App::settings() {}
-void App::contracts_tab() {}
 void App::lodgify_tab() {}
 void App::channel_manager_tab() {}
 void App::lodgify_auto_sync() {}

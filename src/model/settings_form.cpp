@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 #include "base/names.h"
 #include "base/numbers.h"
@@ -12,33 +14,65 @@ namespace rr {
 
 namespace {
 
-// How a column is shown in the form and read back from it.
-enum class Kind { real, whole, flag, mode, basis, fixed_monthly, fixed_booking };
+// What the form makes of a setting column. The columns themselves, their
+// order and their types are the store's one table of them.
+enum class Kind { number, flag, mode, basis, fixed };
 
-struct Column {
-    const char* name;   // in `settings` and `property_settings`
-    const char* entry;  // key of its entry field, for the nine entries
-    Kind kind;
+struct Place {
+    const SettingColumn* col = nullptr;
+    Kind kind = Kind::number;
+    const char* entry = nullptr;                      // a number's entry field
+    std::string SettingsFormTexts::*fixed = nullptr;  // a fixed amount's text
 };
 
-// The fourteen setting columns, in form order: the one list that the form,
-// the reading and the writes go by.
-const Column COLUMNS[] = {
-    {"platform", "platform", Kind::real},
-    {"booking_platform", "booking", Kind::real},
-    {"airbnb_platform", "airbnb", Kind::real},
-    {"pm", "pm", Kind::real},
-    {"cedolare", "cedolare", Kind::real},
-    {"cleaning", "cleaning", Kind::real},
-    {"city_tax_pppn", "tax", Kind::real},
-    {"tax_exempt_age", "tax_age", Kind::whole},
-    {"tax_max_nights", "tax_max_nights", Kind::whole},
-    {"lodgify_children_exempt", nullptr, Kind::flag},
-    {"pm_mode", nullptr, Kind::mode},
-    {"pm_basis", nullptr, Kind::basis},
-    {"pm_fixed_monthly", nullptr, Kind::fixed_monthly},
-    {"pm_fixed_booking", nullptr, Kind::fixed_booking},
+// The entry fields of the number columns, by column name.
+const std::pair<std::string_view, const char*> ENTRIES[] = {
+    {"platform", "platform"},
+    {"booking_platform", "booking"},
+    {"airbnb_platform", "airbnb"},
+    {"pm", "pm"},
+    {"cedolare", "cedolare"},
+    {"cleaning", "cleaning"},
+    {"city_tax_pppn", "tax"},
+    {"tax_exempt_age", "tax_age"},
+    {"tax_max_nights", "tax_max_nights"},
 };
+
+// Every setting column in the store's order, with its place in the form. A
+// column the form has no place for is a programming error, caught at the
+// first use rather than left out of the writes.
+const std::vector<Place>& places() {
+    static const std::vector<Place> out = [] {
+        std::vector<Place> v;
+        for (const SettingColumn& c : setting_columns()) {
+            const std::string_view name = c.name;
+            Place p;
+            p.col = &c;
+            for (const auto& [column, entry] : ENTRIES)
+                if (column == name) p.entry = entry;
+            if (p.entry && c.type != SettingType::text) {
+                p.kind = Kind::number;
+            } else if (name == "lodgify_children_exempt") {
+                p.kind = Kind::flag;
+            } else if (name == "pm_mode") {
+                p.kind = Kind::mode;
+            } else if (name == "pm_basis") {
+                p.kind = Kind::basis;
+            } else if (name == "pm_fixed_monthly") {
+                p.kind = Kind::fixed;
+                p.fixed = &SettingsFormTexts::fixed_monthly;
+            } else if (name == "pm_fixed_booking") {
+                p.kind = Kind::fixed;
+                p.fixed = &SettingsFormTexts::fixed_booking;
+            } else {
+                throw std::logic_error("no place in the settings form for " + std::string(name));
+            }
+            v.push_back(p);
+        }
+        return v;
+    }();
+    return out;
+}
 
 // Shortest digits that read back to d, in plain decimal form.
 std::string plain_decimal(double d) {
@@ -56,7 +90,7 @@ std::string entry_of(const SettingsFormTexts& f, const char* key) {
 template <class F>
 std::string column_list(F&& each) {
     std::string out;
-    for (const Column& c : COLUMNS) {
+    for (const SettingColumn& c : setting_columns()) {
         if (!out.empty()) out += ", ";
         out += each(std::string(c.name));
     }
@@ -77,20 +111,11 @@ std::string upsert_sql(const std::string& table, const std::string& key) {
 const std::vector<std::string>& settings_entry_keys() {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> out;
-        for (const Column& c : COLUMNS)
-            if (c.entry) out.emplace_back(c.entry);
+        for (const Place& p : places())
+            if (p.kind == Kind::number) out.emplace_back(p.entry);
         return out;
     }();
     return keys;
-}
-
-const std::vector<std::string>& setting_columns() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> out;
-        for (const Column& c : COLUMNS) out.emplace_back(c.name);
-        return out;
-    }();
-    return names;
 }
 
 std::string setting_number_text(const Value& v, bool real) {
@@ -106,27 +131,24 @@ std::string setting_number_text(const Value& v, bool real) {
 
 SettingsFormTexts settings_form_texts(const Row& st) {
     SettingsFormTexts f;
-    for (const Column& c : COLUMNS) {
-        const Value& v = st.get(c.name);
-        switch (c.kind) {
-            case Kind::real:
-            case Kind::whole:
-                f.entries[c.entry] = setting_number_text(v, c.kind == Kind::real);
+    for (const Place& p : places()) {
+        const Value& v = st.get(p.col->name);
+        switch (p.kind) {
+            case Kind::number:
+                f.entries[p.entry] = setting_number_text(v, p.col->type == SettingType::real);
                 break;
             case Kind::flag:
                 f.children_exempt = whole(v) != 0;
                 break;
             case Kind::mode:
-                f.mode = pm_mode_label(v.text());
+                f.mode = ModeCode(v.text()).label();
                 break;
             case Kind::basis:
-                f.basis = pm_basis_label(v.text());
+                f.basis = BasisCode(v.text()).label();
                 break;
-            case Kind::fixed_monthly:
-                f.fixed_monthly = setting_number_text(Value(num(v)), true);
-                break;
-            case Kind::fixed_booking:
-                f.fixed_booking = setting_number_text(Value(num(v)), true);
+            case Kind::fixed:
+                // Always with a point, whatever the stored form.
+                f.*p.fixed = setting_number_text(Value(num(v)), true);
                 break;
         }
     }
@@ -135,14 +157,14 @@ SettingsFormTexts settings_form_texts(const Row& st) {
 
 std::vector<Value> read_settings_form(const SettingsFormTexts& f) {
     std::vector<Value> out;
-    out.reserve(std::size(COLUMNS));
-    for (const Column& c : COLUMNS) {
-        switch (c.kind) {
-            case Kind::real:
-                out.emplace_back(num(entry_of(f, c.entry)));
-                break;
-            case Kind::whole:
-                out.emplace_back(std::max<std::int64_t>(0, whole(entry_of(f, c.entry))));
+    out.reserve(places().size());
+    for (const Place& p : places()) {
+        switch (p.kind) {
+            case Kind::number:
+                if (p.col->type == SettingType::real)
+                    out.emplace_back(num(entry_of(f, p.entry)));
+                else
+                    out.emplace_back(std::max<std::int64_t>(0, whole(entry_of(f, p.entry))));
                 break;
             case Kind::flag:
                 out.emplace_back(f.children_exempt ? 1 : 0);
@@ -153,11 +175,8 @@ std::vector<Value> read_settings_form(const SettingsFormTexts& f) {
             case Kind::basis:
                 out.emplace_back(pm_basis_code(f.basis));
                 break;
-            case Kind::fixed_monthly:
-                out.emplace_back(num(f.fixed_monthly));
-                break;
-            case Kind::fixed_booking:
-                out.emplace_back(num(f.fixed_booking));
+            case Kind::fixed:
+                out.emplace_back(num(f.*p.fixed));
                 break;
         }
     }

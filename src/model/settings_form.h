@@ -12,6 +12,7 @@
 #include "base/value.h"
 #include "model/property_records.h"
 #include "model/settings.h"
+#include "store/settings_columns.h"
 
 namespace rr {
 
@@ -20,7 +21,8 @@ class Store;
 inline constexpr const char* SETTINGS_TITLE = "Impostazioni";
 
 // The form as shown: the nine entry fields by key, the check box, the texts
-// of the mode and basis drop-downs and the two fixed amounts.
+// of the mode and basis drop-downs and the two fixed amounts. It stands for
+// the fourteen columns of setting_columns(), in their order.
 struct SettingsFormTexts {
     std::map<std::string, std::string> entries;  // keys: settings_entry_keys()
     bool children_exempt = false;
@@ -36,10 +38,6 @@ struct SettingsFormTexts {
 // pm, cedolare, cleaning, tax, tax_age, tax_max_nights.
 const std::vector<std::string>& settings_entry_keys();
 
-// The fourteen setting columns of `settings` and `property_settings`, in
-// form order.
-const std::vector<std::string>& setting_columns();
-
 // A stored value as the form writes it: a number in its shortest exact
 // decimal form, never with an exponent; `real` keeps at least one decimal
 // (15 gives "15.0"), otherwise a whole number shows none ("10"). Text shows
@@ -49,7 +47,8 @@ std::string setting_number_text(const Value& v, bool real);
 // The form for an effective settings row.
 SettingsFormTexts settings_form_texts(const Row& st);
 
-// The fourteen values the form stands for, in setting_columns() order:
+// The fourteen values the form stands for, in setting_columns() order
+// (the store's table of setting columns):
 // unreadable numbers are 0, the age and night limit whole and never
 // negative, labels turned into codes.
 std::vector<Value> read_settings_form(const SettingsFormTexts& f);

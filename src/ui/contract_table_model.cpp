@@ -25,6 +25,13 @@ void ContractTableModel::set_snapshot(std::shared_ptr<const Snapshot> snap) {
     endResetModel();
 }
 
+void ContractTableModel::clear() {
+    beginResetModel();
+    lines_.clear();
+    snap_.reset();
+    endResetModel();
+}
+
 std::int64_t ContractTableModel::id_at(int row) const {
     return row >= 0 && row < static_cast<int>(lines_.size()) ? lines_[row].id : 0;
 }

@@ -19,6 +19,8 @@ class ContractTableModel : public QAbstractTableModel {
 
     // One line per apartment of the snapshot, in name order.
     void set_snapshot(std::shared_ptr<const Snapshot> snap);
+    // No lines, and no hold on the snapshot.
+    void clear();
     // The apartment id of a line, 0 outside the table.
     std::int64_t id_at(int row) const;
 

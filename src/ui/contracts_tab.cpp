@@ -7,16 +7,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <vector>
 
 #include "ui/contract_table_model.h"
-#include "ui/dialogs.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
 
@@ -57,32 +53,6 @@ QLabel* bold_label(const QString& text, QWidget* parent) {
     return l;
 }
 
-// The names as choices; the current text stays, shown but not offered again
-// when its apartment has gone.
-void set_names(QComboBox* cb, const std::vector<std::string>& names) {
-    QSignalBlocker block(cb);
-    const QString current = cb->currentText();
-    cb->clear();
-    int keep = -1;
-    for (const std::string& n : names) {
-        if (keep < 0 && q(n) == current) keep = cb->count();
-        cb->addItem(q(n));
-    }
-    auto* view = qobject_cast<QListView*>(cb->view());
-    if (keep >= 0) {
-        cb->setCurrentIndex(keep);
-    } else if (current.isEmpty()) {
-        cb->setCurrentIndex(-1);
-    } else {
-        cb->addItem(current);
-        const int last = cb->count() - 1;
-        if (auto* m = qobject_cast<QStandardItemModel*>(cb->model()))
-            m->item(last)->setEnabled(false);
-        if (view) view->setRowHidden(last, true);
-        cb->setCurrentIndex(last);
-    }
-}
-
 int rows_height(const QTableView* v, int rows) {
     return v->horizontalHeader()->sizeHint().height() +
            v->verticalHeader()->defaultSectionSize() * rows + 2 * v->frameWidth() + 2;
@@ -90,12 +60,13 @@ int rows_height(const QTableView* v, int rows) {
 
 }  // namespace
 
-ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(style::TAB_FRAME);
-    setAttribute(Qt::WA_StyledBackground, true);
+ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent)
+    : Tab(ctx, QStringLiteral("Contratti proprietari"), parent) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
-    outer->setSpacing(10);
+    // Tight enough that the form, the buttons and nine lines of the table
+    // fit at the window's minimum size without squeezing the fields.
+    outer->setContentsMargins(12, 8, 12, 8);
+    outer->setSpacing(6);
 
     auto* bar = new QHBoxLayout();
     bar->setSpacing(8);
@@ -107,13 +78,14 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), 
     bar->addWidget(contract_combo);
     bar->addStretch(1);
     outer->addLayout(bar);
+    ctx.add_selector(contract_combo, Choices::names);
 
     auto* box = new QFrame(this);
     box->setObjectName(style::BOX);
     auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(14, 10, 14, 12);
+    grid->setContentsMargins(14, 6, 14, 8);
     grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(3);
+    grid->setVerticalSpacing(1);
     int i = 0;
     for (const FieldSpec& fs : FIELDS) {
         auto* edit = new QLineEdit(box);
@@ -126,7 +98,8 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), 
         grid->addWidget(bold_label(QString::fromUtf8(fs.label), box), row, col,
                         Qt::AlignLeft | Qt::AlignBottom);
         grid->addWidget(edit, row + 1, col, 1, span, Qt::AlignLeft);
-        if (row > 0) grid->setRowMinimumHeight(row, 24);
+        // A small gap above each label but the first, none below it.
+        if (row > 0) grid->setRowMinimumHeight(row, fontMetrics().height() + 5);
         ++i;
     }
     grid->setColumnStretch(2, 1);
@@ -146,8 +119,8 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), 
 
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("contracts_table"));
-    model = new ContractTableModel(table);
-    table->setModel(model);
+    model_ = new ContractTableModel(table);
+    table->setModel(model_);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -160,16 +133,27 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), 
     h->setHighlightSections(false);
     const auto& cols = contract_columns();
     for (int c = 0; c < static_cast<int>(cols.size()); ++c) h->resizeSection(c, cols[c].width);
-    table->setMinimumHeight(rows_height(table, 9));
+    // Nine lines stay visible even under the horizontal scroll bar that the
+    // columns need at the narrowest window.
+    table->setMinimumHeight(rows_height(table, 9) +
+                            table->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     outer->addWidget(table, 1);
 
     connect(contract_combo, &QComboBox::activated, this, [this] { load_contract(); });
     connect(save_button, &QPushButton::clicked, this, &ContractsTab::save_contract);
     connect(delete_button, &QPushButton::clicked, this, &ContractsTab::delete_contract);
     connect(pdf_button, &QPushButton::clicked, this, [this] {
-        ctx_.run(this, QStringLiteral("Esportazione PDF"),
-                 [this] { ctx_.export_pdf_report("owner"); });
+        run(QStringLiteral("Esportazione PDF"), [this] { this->ctx().export_pdf_report("owner"); });
     });
+}
+
+void ContractsTab::draw(const std::shared_ptr<const Snapshot>& snap) { model_->set_snapshot(snap); }
+
+void ContractsTab::release() { model_->clear(); }
+
+ContractTableModel* ContractsTab::table_model() {
+    ensure_drawn();
+    return model_;
 }
 
 QString ContractsTab::contract_prop() const { return contract_combo->currentText(); }
@@ -186,29 +170,25 @@ void ContractsTab::set_form(const ContractFields& f) {
 
 void ContractsTab::show(const Notice& n) {
     if (n.kind == Notice::Kind::warning)
-        dialogs::warning(this, q(n.title), q(n.text));
+        ctx().warning(this, q(n.title), q(n.text));
     else if (n.kind == Notice::Kind::information)
-        dialogs::information(this, q(n.title), q(n.text));
+        ctx().information(this, q(n.title), q(n.text));
 }
 
-void ContractsTab::refresh_contracts() {
-    ctx_.run(this, QString::fromUtf8(CONTRACTS_TITLE), [this] {
-        std::shared_ptr<const Snapshot> snap = ctx_.current();
-        set_names(contract_combo, ctx_.prop_map().names());
-        model->set_snapshot(std::move(snap));
-    });
-}
+void ContractsTab::refresh_contracts() { redraw(); }
 
 void ContractsTab::load_contract() {
-    ctx_.run(this, QString::fromUtf8(CONTRACTS_TITLE), [this] {
-        if (auto f = rr::load_contract(ctx_.store(), ctx_.prop_id(contract_prop()))) set_form(*f);
+    run(QString::fromUtf8(CONTRACTS_TITLE), [this] {
+        if (auto f = rr::load_contract(ctx().store(), ctx().prop_id(contract_prop()))) set_form(*f);
     });
 }
 
+// A contract's save or delete redraws this tab alone, not the whole window:
+// the figures that depend on its dates follow at the next refresh.
 void ContractsTab::save_contract() {
-    ctx_.run(this, QString::fromUtf8(CONTRACTS_TITLE), [this] {
+    run(QString::fromUtf8(CONTRACTS_TITLE), [this] {
         ContractOutcome out =
-            rr::save_contract(ctx_.store(), ctx_.prop_id(contract_prop()), form());
+            rr::save_contract(ctx().store(), ctx().prop_id(contract_prop()), form());
         if (!out.written) return show(out.notice);
         refresh_contracts();
         show(out.notice);
@@ -216,13 +196,13 @@ void ContractsTab::save_contract() {
 }
 
 void ContractsTab::delete_contract() {
-    const auto pid = ctx_.prop_id(contract_prop());
+    const auto pid = ctx().prop_id(contract_prop());
     if (!pid) return;
-    if (!dialogs::ask_yes_no(this, QString::fromUtf8(CONTRACTS_TITLE),
-                             QString::fromUtf8(DELETE_CONTRACT_QUESTION)))
+    if (!ctx().ask_yes_no(this, QString::fromUtf8(CONTRACTS_TITLE),
+                          QString::fromUtf8(DELETE_CONTRACT_QUESTION)))
         return;
-    ctx_.run(this, QString::fromUtf8(CONTRACTS_TITLE), [&] {
-        rr::delete_contract(ctx_.store(), *pid);
+    run(QString::fromUtf8(CONTRACTS_TITLE), [&] {
+        rr::delete_contract(ctx().store(), *pid);
         load_contract();
         refresh_contracts();
     });

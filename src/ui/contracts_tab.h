@@ -3,11 +3,12 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "model/contract_records.h"
+#include "ui/tab.h"
 
 class QComboBox;
 class QLineEdit;
@@ -16,10 +17,9 @@ class QTableView;
 
 namespace rr {
 
-class TabContext;
 class ContractTableModel;
 
-class ContractsTab : public QWidget {
+class ContractsTab : public Tab {
     Q_OBJECT
 
   public:
@@ -32,27 +32,33 @@ class ContractsTab : public QWidget {
     QLineEdit* field(const std::string& key) const { return fields.at(key); }
     ContractFields form() const;
     void set_form(const ContractFields& f);
+    // The summary table's model, drawn from the current data.
+    ContractTableModel* table_model();
 
+    // The names alone, filled at every refresh; starts empty.
     QComboBox* contract_combo = nullptr;
     std::map<std::string, QLineEdit*> fields;
     QPushButton* save_button = nullptr;
     QPushButton* delete_button = nullptr;
     QPushButton* pdf_button = nullptr;
     QTableView* table = nullptr;
-    ContractTableModel* model = nullptr;
 
   public slots:
-    // Sets the selector's choices (apartment names, current choice kept) and
-    // redraws the table.
+    // Redraws the table. The selector's choices come with the data it is
+    // drawn from, the current choice kept.
     void refresh_contracts();
     void load_contract();
     void save_contract();
     void delete_contract();
 
+  protected:
+    void draw(const std::shared_ptr<const Snapshot>& snap) override;
+    void release() override;
+
   private:
     void show(const Notice& n);
 
-    TabContext& ctx_;
+    ContractTableModel* model_ = nullptr;
 };
 
 }  // namespace rr

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "base/names.h"
-#include "ui/dialogs.h"
+#include "ui/filter_bar.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
 
@@ -93,30 +93,23 @@ void show_option(QComboBox* cb, std::size_t options, const QString& text) {
 
 }  // namespace
 
-SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(style::TAB_FRAME);
-    setAttribute(Qt::WA_StyledBackground, true);
+SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent)
+    : Tab(ctx, QString::fromUtf8(SETTINGS_TITLE), parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSpacing(10);
 
-    auto* bar = new QHBoxLayout();
-    bar->setSpacing(8);
-    bar->addWidget(bold_label(QStringLiteral("Appartamento:"), this));
-    setcombo = new QComboBox(this);
+    FilterBar bar = filter_bar(this, QString::fromUtf8(ALL), [this] { load_settings(); });
+    setcombo = bar.combo;
     setcombo->setObjectName(QStringLiteral("setcombo"));
-    setcombo->setEditable(false);
-    setcombo->setFixedWidth(char_width(setcombo, 30) + 28);
-    setcombo->addItem(QString::fromUtf8(ALL));
-    bar->addWidget(setcombo);
-    bar->addSpacing(8);
+    bar.add_spacing(8);
     auto* hint = new QLabel(QStringLiteral("Seleziona un appartamento per impostazioni specifiche; "
                                            "'Tutti' modifica i valori predefiniti."),
-                            this);
+                            bar.bar);
     hint->setObjectName(style::SECONDARY);
-    bar->addWidget(hint);
-    bar->addStretch(1);
-    outer->addLayout(bar);
+    bar.add(hint);
+    outer->addWidget(bar.bar);
+    ctx.add_selector(setcombo, Choices::all_and_names);
 
     auto* box = new QFrame(this);
     box->setObjectName(style::BOX);
@@ -174,7 +167,6 @@ SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ct
     outer->addWidget(box);
     outer->addStretch(1);
 
-    connect(setcombo, &QComboBox::activated, this, [this] { load_settings(); });
     connect(save_button, &QPushButton::clicked, this, &SettingsTab::save_settings);
 }
 
@@ -203,24 +195,26 @@ void SettingsTab::set_form(const SettingsFormTexts& f) {
 
 void SettingsTab::show(const Notice& n) {
     if (n.kind == Notice::Kind::warning)
-        dialogs::warning(this, q(n.title), q(n.text));
+        ctx().warning(this, q(n.title), q(n.text));
     else if (n.kind == Notice::Kind::information)
-        dialogs::information(this, q(n.title), q(n.text));
+        ctx().information(this, q(n.title), q(n.text));
 }
 
-void SettingsTab::load_settings() {
-    ctx_.run(this, QString::fromUtf8(SETTINGS_TITLE), [this] {
-        // The stored row itself: the form shows how each value is stored.
-        set_form(settings_form_texts(setting(ctx_.store(), ctx_.prop_id(setcombo->currentText()))));
-    });
+void SettingsTab::load_settings() { redraw(); }
+
+void SettingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
+    // The stored row itself, not the snapshot's reading of it: the form
+    // shows how each value is stored (15.0 for a real 15, 10 for a whole 10).
+    const auto pid = prop_id(snap->prop_map, u(setcombo->currentText()));
+    set_form(settings_form_texts(setting(ctx().store(), pid)));
 }
 
 void SettingsTab::save_settings() {
-    ctx_.run(this, QString::fromUtf8(SETTINGS_TITLE), [this] {
+    run([this] {
         SettingsOutcome out =
-            rr::save_settings(ctx_.store(), ctx_.prop_map(), u(setcombo->currentText()), form());
+            rr::save_settings(ctx().store(), ctx().prop_map(), u(setcombo->currentText()), form());
         show(out.notice);
-        if (out.written) ctx_.refresh();
+        if (out.written) ctx().refresh();
     });
 }
 

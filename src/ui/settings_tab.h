@@ -2,11 +2,12 @@
 // the global row or of one apartment, and "Salva impostazioni".
 #pragma once
 
-#include <QWidget>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "model/settings_form.h"
+#include "ui/tab.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,9 +16,7 @@ class QPushButton;
 
 namespace rr {
 
-class TabContext;
-
-class SettingsTab : public QWidget {
+class SettingsTab : public Tab {
     Q_OBJECT
 
   public:
@@ -28,8 +27,8 @@ class SettingsTab : public QWidget {
     SettingsFormTexts form() const;
     void set_form(const SettingsFormTexts& f);
 
-    // The property choice; the window's refresh sets its choices to ALL and
-    // the apartment names, keeping the current one. Starts on ALL.
+    // The property choice: ALL and the apartment names, filled at every
+    // refresh with the current one kept. Starts on ALL.
     QComboBox* setcombo = nullptr;
     std::map<std::string, QLineEdit*> svars;
     QCheckBox* s_lod_children_exempt = nullptr;
@@ -40,14 +39,17 @@ class SettingsTab : public QWidget {
     QPushButton* save_button = nullptr;
 
   public slots:
-    // Fills the form from the effective settings of the chosen property.
+    // Fills the form from the effective settings of the chosen property;
+    // every refresh does it too, so unsaved changes give way to the stored
+    // values.
     void load_settings();
     void save_settings();
 
+  protected:
+    void draw(const std::shared_ptr<const Snapshot>& snap) override;
+
   private:
     void show(const Notice& n);
-
-    TabContext& ctx_;
 };
 
 }  // namespace rr

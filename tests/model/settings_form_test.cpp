@@ -142,7 +142,7 @@ TEST_F(SettingsForm, ApartmentWithoutItsOwnRowGetsOneWithAllFourteen) {
         15.0, 15.0, 14.0, 12.5, 21.0, 0.0, 0.0, 0, 0, 0, "fixed_booking", "minus_platform",
         0.0,  5.0};
     for (std::size_t i = 0; i < setting_columns().size(); ++i)
-        EXPECT_EQ((*row)[setting_columns()[i]], expected[i]) << setting_columns()[i];
+        EXPECT_EQ((*row)[setting_columns()[i].name], expected[i]) << setting_columns()[i].name;
     EXPECT_EQ(global()["pm"], Value(20.0));
 
     f.entries["pm"] = "30";

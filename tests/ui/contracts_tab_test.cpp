@@ -37,8 +37,8 @@ class ContractsTabTest : public test::TabFixture {
     }
     QStringList line(int row) {
         QStringList out;
-        for (int c = 0; c < tab->model->columnCount(); ++c)
-            out << tab->model->index(row, c).data().toString();
+        for (int c = 0; c < tab->table_model()->columnCount(); ++c)
+            out << tab->table_model()->index(row, c).data().toString();
         return out;
     }
     void expect_only_shown(const char* kind, const char* title, const char* text) {
@@ -67,11 +67,11 @@ TEST_F(ContractsTabTest, ListsEveryApartmentAndOffersTheNamesAlone) {
         choices << tab->contract_combo->itemText(i);
     EXPECT_EQ(choices, (QStringList{"Casa A", "Casa B"}));
     EXPECT_EQ(tab->contract_prop(), "") << "starts empty";
-    ASSERT_EQ(tab->model->rowCount(), 2);
+    ASSERT_EQ(tab->table_model()->rowCount(), 2);
     EXPECT_EQ(line(0), (QStringList{"Casa A", "Casa A", "- / -", "Giorno 10", ""}));
     EXPECT_EQ(line(1), (QStringList{"Casa B", "Verdi", "01/03/2025 / -", "Giorno 5", "IT60X"}));
-    EXPECT_EQ(tab->model->id_at(1), b);
-    EXPECT_EQ(tab->model->headerData(2, Qt::Horizontal).toString(), "Durata contratto");
+    EXPECT_EQ(tab->table_model()->id_at(1), b);
+    EXPECT_EQ(tab->table_model()->headerData(2, Qt::Horizontal).toString(), "Durata contratto");
     EXPECT_EQ(tab->table->columnWidth(4), 300);
     EXPECT_TRUE(dialogs::shown().empty());
 }

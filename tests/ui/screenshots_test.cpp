@@ -4,24 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QTabWidget>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "app/app.h"
 #include "base/dates.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
+#include "ui/contracts_tab.h"
 
 namespace rr {
 namespace {
 
-TEST(Screenshots, BothTabsWithWideValuesAtUsualAndMinimumSize) {
-    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
-    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
-    test::TempDir dir;
-    Store s(dir / "rr.db");
+// Twelve apartments with long names and forty bookings of this year.
+void fill_wide_values(Store& s) {
     const std::string year = std::to_string(today().year);
     std::vector<Params> props, books;
     for (int i = 0; i < 12; ++i)
@@ -42,23 +43,65 @@ TEST(Screenshots, BothTabsWithWideValuesAtUsualAndMinimumSize) {
         "INSERT INTO bookings (id, property_id, platform, guest, checkin, checkout, gross,"
         " guests, adults_taxable) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
         books);
+}
 
-    QMainWindow window;
-    auto* app = new App(s, &window);
+// Shows each tab of the main notebook at both sizes and saves the window as
+// tab<index>_<width>x<height>.png.
+void shoot(QMainWindow& window, App* app, const QString& out, std::initializer_list<int> tabs,
+           const std::function<void(int)>& before = {}) {
     window.show();
     for (QSize size : {QSize(1380, 860), QSize(1150, 720)})
-        for (int tab : {1, 2}) {
+        for (int tab : tabs) {
             window.resize(size);
             app->nb->setCurrentIndex(tab);
+            if (before) before(tab);
             for (int i = 0; i < 5; ++i) QApplication::processEvents();
             const QString name = QString("%1/tab%2_%3x%4.png")
-                                     .arg(QString::fromUtf8(out))
+                                     .arg(out)
                                      .arg(tab)
                                      .arg(size.width())
                                      .arg(size.height());
             EXPECT_TRUE(window.grab().save(name)) << name.toStdString();
             EXPECT_EQ(window.size(), size);
         }
+}
+
+TEST(Screenshots, BothTabsWithWideValuesAtUsualAndMinimumSize) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    test::TempDir dir;
+    Store s(dir / "rr.db");
+    fill_wide_values(s);
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    shoot(window, app, QString::fromUtf8(out), {1, 2});
+}
+
+TEST(Screenshots, SettingsAndContractsWithWideValuesAtUsualAndMinimumSize) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    test::TempDir dir;
+    Store s(dir / "rr.db");
+    fill_wide_values(s);
+    std::vector<Params> contracts;
+    for (int i = 0; i < 12; i += 2)
+        contracts.push_back({1001 + i, "Maria Antonietta Bianchi Verdi", "BNCMNT80A41H501Z",
+                             "IT60X0542811101000000123456", 5 + i, "01/03/2025", "2027-02-28"});
+    s.run_many(
+        "INSERT INTO owner_contracts (property_id, owner_name, fiscal_code, iban, payment_day,"
+        " start_date, end_date) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        contracts);
+    s.run("UPDATE settings SET pm_mode = 'percentage_fixed_monthly', pm_fixed_monthly = 150");
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    auto* tab = app->tab<ContractsTab>();
+    ASSERT_TRUE(tab);
+    shoot(window, app, QString::fromUtf8(out), {6, 7}, [&](int index) {
+        if (index != 7) return;
+        // The form of an apartment with a contract, as after choosing it.
+        tab->contract_combo->setCurrentIndex(0);
+        tab->load_contract();
+    });
 }
 
 }  // namespace

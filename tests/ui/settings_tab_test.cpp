@@ -18,23 +18,10 @@ class SettingsTabTest : public test::TabFixture {
     SettingsTabTest() {
         tab = new SettingsTab(ctx, &window);
         window.setCentralWidget(tab);
-        // What the window's refresh does for this tab.
-        ctx.on_refresh = [this] {
-            fill_choices();
-            tab->load_settings();
-        };
         ctx.refresh();
         ctx.refreshes = 0;
     }
 
-    void fill_choices() {
-        const QString current = tab->setcombo->currentText();
-        tab->setcombo->clear();
-        tab->setcombo->addItem(QString::fromUtf8(ALL));
-        for (const std::string& n : ctx.prop_map().names())
-            tab->setcombo->addItem(QString::fromStdString(n));
-        tab->setcombo->setCurrentText(current);
-    }
     void choose(const QString& name) {
         tab->setcombo->setCurrentText(name);
         ASSERT_EQ(tab->setcombo->currentText(), name);

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/names.h"
 #include "model/snapshot.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 #include "ui/dialogs.h"
+#include "ui/tab.h"
 #include "ui/tab_context.h"
+#include "ui/tab_host.h"
 
 namespace rr::test {
 
@@ -27,10 +32,18 @@ class FakeContext : public TabContext {
         ++loads;
         return std::make_shared<const Snapshot>(Snapshot::load(s_));
     }
+    // As the window does: fresh names in every selector, every tab drawn
+    // (shown or not, so that a test reads what a user would see).
     void refresh() override {
         ++refreshes;
         reload();
+        for (const QPointer<Tab>& t : tabs_)
+            if (t) t->redraw();
         if (on_refresh) on_refresh();
+    }
+    void add_tab(Tab& tab) override { tabs_.emplace_back(&tab); }
+    void add_selector(QComboBox* cb, Choices choices) override {
+        selectors_.emplace_back(cb, choices);
     }
     void lodgify_log(const std::string& level, const std::string& message) override {
         logged.emplace_back(level, message);
@@ -38,7 +51,17 @@ class FakeContext : public TabContext {
     void export_pdf_report(const std::string& kind) override { exports.push_back(kind); }
     void export_report(const std::string& kind) override { exports.push_back("csv:" + kind); }
 
-    void reload() { map_ = Snapshot::load(s_).prop_map; }
+    // The names as stored now, into the map and every selector.
+    void reload() {
+        map_ = Snapshot::load(s_).prop_map;
+        for (auto& [cb, choices] : selectors_) {
+            std::vector<std::string> names;
+            if (choices == Choices::all_and_names) names.push_back(ALL);
+            if (choices == Choices::general_and_names) names.push_back(GENERAL);
+            for (std::string& n : map_.names()) names.push_back(std::move(n));
+            set_choices(cb, names);
+        }
+    }
 
     int loads = 0;
     int refreshes = 0;
@@ -49,6 +72,8 @@ class FakeContext : public TabContext {
   private:
     Store& s_;
     PropMap map_;
+    std::vector<QPointer<Tab>> tabs_;
+    std::vector<std::pair<QPointer<QComboBox>, Choices>> selectors_;
 };
 
 class TabFixture : public ::testing::Test {
