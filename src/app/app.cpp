@@ -15,7 +15,10 @@
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "ui/bookings_tab.h"
+#include "ui/dashboard_tab.h"
+#include "ui/pm_tab.h"
 #include "ui/properties_tab.h"
+#include "ui/report_tab.h"
 #include "ui/style.h"
 
 namespace rr {
@@ -144,10 +147,10 @@ void App::properties() { add<PropertiesTab>(tprop); }
 void App::bookings() { add<BookingsTab>(tbook); }
 
 // Tabs still to come: empty frames.
-void App::dashboard() {}
+void App::dashboard() { add<DashboardTab>(tdash); }
 void App::expenses() {}
-void App::pm_tab() {}
-void App::report_tab() {}
+void App::pm_tab() { add<PmTab>(tpm); }
+void App::report_tab() { add<ReportTab>(trep); }
 void App::settings() {}
 void App::contracts_tab() {}
 void App::lodgify_tab() {}
