@@ -1,7 +1,8 @@
-// The window's tabs on a large file, built offscreen: a filter change of the
-// bookings tab with unchanged data and a full refresh after a write, each
-// against a snapshot load of the same run; and the memory the window holds
-// after many filter changes and refreshes against its first refresh.
+// The window's tabs on a large file, built offscreen: filter changes of the
+// bookings tab and of the dashboard with unchanged data and a full refresh
+// after a write, each against a snapshot load of the same run; and the memory
+// the window holds after many filter changes and refreshes against its first
+// refresh.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,6 +31,10 @@
 #include "store/store.h"
 #include "ui/booking_table_model.h"
 #include "ui/bookings_tab.h"
+#include "ui/dashboard_tab.h"
+#include "ui/period_bar.h"
+#include "ui/pm_tab.h"
+#include "ui/report_tab.h"
 #include "ui/style.h"
 #include "ui/tab.h"
 
@@ -162,11 +167,17 @@ struct Window {
     explicit Window(const fs::path& file) : store(file) {
         app = new rr::App(store, &window);
         tab = app->tab<rr::BookingsTab>();
+        dash = app->tab<rr::DashboardTab>();
+        pm = app->tab<rr::PmTab>();
+        report = app->tab<rr::ReportTab>();
     }
     rr::Store store;
     QMainWindow window;
     rr::App* app = nullptr;
     rr::BookingsTab* tab = nullptr;
+    rr::DashboardTab* dash = nullptr;
+    rr::PmTab* pm = nullptr;
+    rr::ReportTab* report = nullptr;
 
     // A choice in the filter bar, as the user makes it.
     void choose(QComboBox* cb, const QString& text) {
@@ -240,9 +251,83 @@ void BM_BookingsHeadingClick(benchmark::State& state) {
 }
 BENCHMARK(BM_BookingsHeadingClick)->Unit(benchmark::kMillisecond);
 
-// What follows a save: one write, then refresh with every built tab drawn.
+// A change of the dashboard's apartment, period kind or month with the data
+// unchanged: the cards, the summary, the twelve months and the chart, drawn
+// from the snapshot in hand.
+void BM_DashboardFilterChange(benchmark::State& state) {
+    Window& w = window();
+    rr::DashboardTab* d = w.dash;
+    d->dyear->setText(QString::number(rr::today().year));
+    w.choose(d->dcombo, QStringLiteral("Tutti gli appartamenti"));
+    d->ensure_drawn();
+    struct Choice {
+        QComboBox* cb;
+        QString text;
+    };
+    const Choice choices[] = {
+        {d->dperiod_cb, QStringLiteral("Anno")},
+        {d->dmonth_cb, QStringLiteral("3")},
+        {d->dperiod_cb, QStringLiteral("Mese")},
+        {d->dcombo, QStringLiteral("Appartamento 17")},
+        {d->dperiod_cb, QStringLiteral("Totale generale")},
+        {d->dcombo, QStringLiteral("Tutti gli appartamenti")},
+    };
+    const auto loads = w.app->snapshot_loads();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Choice& c = choices[i++ % std::size(choices)];
+        w.choose(c.cb, c.text);
+    }
+    if (w.app->snapshot_loads() != loads) state.SkipWithError("a filter change loaded a snapshot");
+    if (d->summary_rows().size() != 13) state.SkipWithError("the summary is not drawn");
+}
+BENCHMARK(BM_DashboardFilterChange)->Unit(benchmark::kMillisecond);
+
+// A month choice in the property-manager and report bars, every apartment of
+// the current year, data unchanged.
+void BM_PmReportFilterChange(benchmark::State& state) {
+    Window& w = window();
+    const auto loads = w.app->snapshot_loads();
+    int i = 0;
+    for (auto _ : state) {
+        const QString month = ++i % 2 ? QStringLiteral("3") : QStringLiteral("Tutti");
+        w.choose(w.pm->bar->month, month);
+        w.choose(w.report->bar->month, month);
+    }
+    if (w.app->snapshot_loads() != loads) state.SkipWithError("a filter change loaded a snapshot");
+}
+BENCHMARK(BM_PmReportFilterChange)->Unit(benchmark::kMillisecond);
+
+// One tab drawn again from the snapshot in hand, by its place in the
+// notebook's build order: where the time of a full refresh beyond the load
+// goes.
+void BM_TabRedraw(benchmark::State& state) {
+    Window& w = window();
+    const std::vector<rr::Tab*> tabs = w.app->all_tabs();
+    const auto i = static_cast<std::size_t>(state.range(0));
+    if (i >= tabs.size()) {
+        state.SkipWithError("no such tab");
+        return;
+    }
+    state.SetLabel(tabs[i]->title().toStdString());
+    const auto loads = w.app->snapshot_loads();
+    for (auto _ : state) tabs[i]->redraw();
+    if (w.app->snapshot_loads() != loads) state.SkipWithError("a redraw loaded a snapshot");
+}
+BENCHMARK(BM_TabRedraw)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// What follows a save: one write, then refresh with every built tab drawn
+// (the dashboard's chart included). Arg 0: the window never shown, each tab
+// drawn as its rows are read; 1: the window on screen on the dashboard, the
+// others drawn as they are read, and the events (layout, painting) handled.
 void BM_FullRefreshAfterWrite(benchmark::State& state) {
     Window& w = window();
+    const bool shown = state.range(0) == 1;
+    if (shown) {
+        w.window.show();
+        w.app->nb->setCurrentWidget(w.app->tdash);
+        QApplication::processEvents();
+    }
     w.tab->filter_year->setText(QString::number(rr::today().year));
     w.choose(w.tab->filter_prop, QStringLiteral("Tutti gli appartamenti"));
     w.choose(w.tab->filter_month, QStringLiteral("Tutti"));
@@ -253,9 +338,13 @@ void BM_FullRefreshAfterWrite(benchmark::State& state) {
         state.ResumeTiming();
         w.app->refresh();
         for (rr::Tab* t : w.app->all_tabs()) t->ensure_drawn();
+        if (shown) QApplication::processEvents();
     }
+    if (w.dash->stale() || w.pm->stale() || w.report->stale())
+        state.SkipWithError("a tab was left undrawn");
+    if (shown) w.window.hide();
 }
-BENCHMARK(BM_FullRefreshAfterWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRefreshAfterWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Mean time of one iteration by benchmark name, for the ratios.
 class Collect : public benchmark::ConsoleReporter {
@@ -346,7 +435,10 @@ int main(int argc, char** argv) {
     ratio("BM_BookingsFilterChange/3", 0.1);
     ratio("BM_BookingsWidestTexts", 0);
     ratio("BM_BookingsHeadingClick", 0);
-    ratio("BM_FullRefreshAfterWrite", 1.3);
+    ratio("BM_DashboardFilterChange", 0.1);
+    ratio("BM_PmReportFilterChange", 0);
+    ratio("BM_FullRefreshAfterWrite/0", 1.3);
+    ratio("BM_FullRefreshAfterWrite/1", 1.3);
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -16,7 +16,10 @@
 #include "store/store.h"
 #include "ui/bookings_tab.h"
 #include "ui/contracts_tab.h"
+#include "ui/dashboard_tab.h"
+#include "ui/pm_tab.h"
 #include "ui/properties_tab.h"
+#include "ui/report_tab.h"
 #include "ui/settings_tab.h"
 #include "ui/style.h"
 
@@ -150,10 +153,10 @@ void App::settings() { add<SettingsTab>(tset); }
 void App::contracts_tab() { add<ContractsTab>(tcontract); }
 
 // Tabs still to come: empty frames.
-void App::dashboard() {}
+void App::dashboard() { add<DashboardTab>(tdash); }
 void App::expenses() {}
-void App::pm_tab() {}
-void App::report_tab() {}
+void App::pm_tab() { add<PmTab>(tpm); }
+void App::report_tab() { add<ReportTab>(trep); }
 void App::lodgify_tab() {}
 void App::channel_manager_tab() {}
 void App::lodgify_auto_sync() {}

@@ -72,9 +72,20 @@ class FitLabel : public QLabel {
         setMinimumWidth(1);
     }
 
+    void set_amount(const QString& amount) {
+        if (amount == text()) return;
+        setText(amount);
+        fit();
+    }
+
   protected:
     void resizeEvent(QResizeEvent* e) override {
         QLabel::resizeEvent(e);
+        fit();
+    }
+
+  private:
+    void fit() {
         QFont f = font();
         int pt = 18;
         f.setPointSize(pt);
@@ -96,8 +107,7 @@ void shrinkable(QComboBox* c, int chars, int min_chars) {
 
 }  // namespace
 
-DashboardTab::DashboardTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("dashboardTab"));
+DashboardTab::DashboardTab(TabContext& context, QWidget* parent) : Tab(context, TITLE, parent) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(10, 8, 10, 8);
     lay->setSpacing(8);
@@ -118,6 +128,7 @@ void DashboardTab::build_bar() {
     dcombo = fb.combo;
     dcombo->setObjectName(QStringLiteral("dcombo"));
     shrinkable(dcombo, 30, 16);
+    ctx().add_selector(dcombo, Choices::all_and_names);
 
     fb.add_spacing(6);
     fb.add(bold_label(QStringLiteral("Periodo:"), fb.bar));
@@ -162,9 +173,9 @@ void DashboardTab::build_bar() {
     connect(dmonth_cb, &QComboBox::activated, this, [this] { refresh_dash(); });
     connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_dash(); });
     connect(csv_button, &QPushButton::clicked, this,
-            [this] { ctx_.run(this, TITLE, [this] { ctx_.export_report("dashboard"); }); });
+            [this] { run([this] { ctx().export_report("dashboard"); }); });
     connect(pdf_button, &QPushButton::clicked, this,
-            [this] { ctx_.run(this, TITLE, [this] { ctx_.export_pdf_report("dashboard"); }); });
+            [this] { run([this] { ctx().export_pdf_report("dashboard"); }); });
 }
 
 void DashboardTab::build_halves() {
@@ -219,6 +230,10 @@ void DashboardTab::build_chart([[maybe_unused]] QWidget* parent,
     series->attachAxis(x_axis_);
     y_axis_ = new QCategoryAxis();
     y_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // A small chart elides its labels to "..." by default: an amount or a
+    // month must stay readable, the plot gives way instead.
+    x_axis_->setTruncateLabels(false);
+    y_axis_->setTruncateLabels(false);
     chart->addAxis(y_axis_, Qt::AlignLeft);
     series->attachAxis(y_axis_);
 
@@ -298,51 +313,56 @@ void DashboardTab::card(const QString& title, const QString& value) {
     static_cast<QHBoxLayout*>(cards->layout())->addWidget(box, 1);
 }
 
-void DashboardTab::refresh_dash() {
-    ctx_.run(this, TITLE, [this] {
-        auto snap = ctx_.current();
-        const DashboardView v = dashboard_view(*snap, u(dcombo->currentText()), fields());
-        apply_corrections(v.period);
+void DashboardTab::refresh_dash() { redraw(); }
 
+void DashboardTab::draw(const std::shared_ptr<const Snapshot>& snap) {
+    const DashboardView v = dashboard_view(*snap, u(dcombo->currentText()), fields());
+    apply_corrections(v.period);
+
+    // The cards stay and take the new amounts; only a first draw builds them.
+    auto values = cards->findChildren<QLabel*>(QStringLiteral("cardValue"));
+    if (values.size() != static_cast<qsizetype>(v.cards.size())) {
         for (QFrame* old : cards->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
             delete old;
         for (const Card& c : v.cards) card(QString::fromUtf8(c.title), q(euro(c.value)));
-
-        rep_model->set_rows(snap, v.summary);
-        TextRows months;
-        months.reserve(v.months.size());
-        for (const DashboardMonth& m : v.months) {
-            auto t = dashboard_month_texts(m);
-            months.emplace_back(t.begin(), t.end());
+    } else {
+        for (std::size_t i = 0; i < v.cards.size(); ++i) {
+            auto* l = static_cast<FitLabel*>(values[static_cast<qsizetype>(i)]);
+            l->set_amount(q(euro(v.cards[i].value)));
         }
-        dmonthly_model->set_rows(std::move(snap), std::move(months));
-        draw_chart(v.chart);
-        stale_ = false;
-        fit_columns(rep);
-        fit_columns(dmonthly);
-    });
+    }
+
+    rep_model->set_rows(snap, v.summary);
+    TextRows months;
+    months.reserve(v.months.size());
+    for (const DashboardMonth& m : v.months) {
+        auto t = dashboard_month_texts(m);
+        months.emplace_back(t.begin(), t.end());
+    }
+    dmonthly_model->set_rows(snap, std::move(months));
+    draw_chart(v.chart);
+    fit_columns(rep);
+    fit_columns(dmonthly);
 }
 
-void DashboardTab::mark_stale() {
-    if (isVisible())
-        refresh_dash();
-    else
-        stale_ = true;
-}
-
-void DashboardTab::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (stale_) refresh_dash();
+void DashboardTab::release() {
+    rep_model->release();
+    dmonthly_model->release();
 }
 
 const TextRows& DashboardTab::summary_rows() {
-    if (stale_) refresh_dash();
+    ensure_drawn();
     return rep_model->rows();
 }
 
 const TextRows& DashboardTab::month_rows() {
-    if (stale_) refresh_dash();
+    ensure_drawn();
     return dmonthly_model->rows();
+}
+
+const DashboardChart& DashboardTab::chart_data() {
+    ensure_drawn();
+    return chart_;
 }
 
 }  // namespace rr

@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "model/dashboard_rows.h"
+#include "ui/tab.h"
 #include "ui/text_table_model.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QShowEvent;
 class QTableView;
 class QVBoxLayout;
 #ifdef RR_HAVE_CHARTS
@@ -26,9 +26,7 @@ class QChartView;
 
 namespace rr {
 
-class TabContext;
-
-class DashboardTab : public QWidget {
+class DashboardTab : public Tab {
     Q_OBJECT
 
   public:
@@ -43,11 +41,10 @@ class DashboardTab : public QWidget {
     // Adds one card to the right of the others.
     void card(const QString& title, const QString& value);
 
-    // The rows now shown (drawn first if a refresh passed while hidden).
+    // What is shown now, drawn first if a refresh passed while hidden.
     const TextRows& summary_rows();
     const TextRows& month_rows();
-    // The figures the chart shows now.
-    const DashboardChart& chart_data() const { return chart_; }
+    const DashboardChart& chart_data();
 
     QComboBox* dcombo = nullptr;
     QComboBox* dperiod_cb = nullptr;
@@ -69,12 +66,13 @@ class DashboardTab : public QWidget {
 #endif
 
   public slots:
+    // Draws again from the current data (the snapshot in hand while nothing
+    // was written).
     void refresh_dash();
-    // A refresh while hidden: redraw when shown, or at once when visible.
-    void mark_stale();
 
   protected:
-    void showEvent(QShowEvent* e) override;
+    void draw(const std::shared_ptr<const Snapshot>& snap) override;
+    void release() override;
 
   private:
     void build_bar();
@@ -83,8 +81,6 @@ class DashboardTab : public QWidget {
     void apply_corrections(const DashboardPeriod& p);
     void draw_chart(const DashboardChart& c);
 
-    TabContext& ctx_;
-    bool stale_ = false;
     DashboardChart chart_;
 #ifdef RR_HAVE_CHARTS
     QCategoryAxis* y_axis_ = nullptr;

@@ -12,14 +12,15 @@
 
 namespace rr {
 
-PmTab::PmTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("pmTab"));
+PmTab::PmTab(TabContext& context, QWidget* parent)
+    : Tab(context, QStringLiteral("Property Manager"), parent) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(10, 8, 10, 8);
     lay->setSpacing(8);
 
     bar = period_bar(this, QStringLiteral("pm"), [this] { refresh_pm(); });
     pmcombo = bar->prop;
+    ctx().add_selector(pmcombo, Choices::all_and_names);
     lay->addWidget(bar);
 
     const auto& cols = pm_columns();
@@ -39,45 +40,25 @@ PmTab::PmTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     buttons->addStretch(1);
     lay->addLayout(buttons);
 
-    connect(csv_button, &QPushButton::clicked, this, [this] {
-        ctx_.run(this, QStringLiteral("Property Manager"), [this] { ctx_.export_report("pm"); });
-    });
-    connect(pdf_button, &QPushButton::clicked, this, [this] {
-        ctx_.run(this, QStringLiteral("Property Manager"),
-                 [this] { ctx_.export_pdf_report("pm"); });
-    });
-    connect(owner_button, &QPushButton::clicked, this, [this] {
-        ctx_.run(this, QStringLiteral("Property Manager"),
-                 [this] { ctx_.export_pdf_report("owner"); });
-    });
+    connect(csv_button, &QPushButton::clicked, this,
+            [this] { run([this] { ctx().export_report("pm"); }); });
+    connect(pdf_button, &QPushButton::clicked, this,
+            [this] { run([this] { ctx().export_pdf_report("pm"); }); });
+    connect(owner_button, &QPushButton::clicked, this,
+            [this] { run([this] { ctx().export_pdf_report("owner"); }); });
 }
 
 PeriodFilter PmTab::filter() const { return bar->filter(); }
 
-void PmTab::refresh_pm() {
-    ctx_.run(this, QStringLiteral("Property Manager"), [this] {
-        auto snap = ctx_.current();
-        auto rows = pm_rows(*snap, filter());
-        model->set_rows(std::move(snap), rows);
-        stale_ = false;
-        fit_columns(pmtree);
-    });
-}
+void PmTab::refresh_pm() { redraw(); }
 
-void PmTab::mark_stale() {
-    if (isVisible())
-        refresh_pm();
-    else
-        stale_ = true;
-}
-
-void PmTab::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (stale_) refresh_pm();
+void PmTab::draw(const std::shared_ptr<const Snapshot>& snap) {
+    model->set_rows(snap, pm_rows(*snap, filter()));
+    fit_columns(pmtree);
 }
 
 const TextRows& PmTab::rows() {
-    if (stale_) refresh_pm();
+    ensure_drawn();
     return model->rows();
 }
 

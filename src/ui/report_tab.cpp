@@ -12,14 +12,15 @@
 
 namespace rr {
 
-ReportTab::ReportTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("reportTab"));
+ReportTab::ReportTab(TabContext& context, QWidget* parent)
+    : Tab(context, QStringLiteral("Report"), parent) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(10, 8, 10, 8);
     lay->setSpacing(8);
 
     bar = period_bar(this, QStringLiteral("r"), [this] { refresh_report(); });
     rcombo = bar->prop;
+    ctx().add_selector(rcombo, Choices::all_and_names);
     lay->addWidget(bar);
 
     model = new TextTableModel({{"Voce", 620, false}, {"Valore", 200, true}});
@@ -41,44 +42,27 @@ ReportTab::ReportTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(c
     buttons->addStretch(1);
     lay->addLayout(buttons);
 
-    const QString title = QStringLiteral("Report");
     connect(csv_button, &QPushButton::clicked, this,
-            [this, title] { ctx_.run(this, title, [this] { ctx_.export_report("report"); }); });
+            [this] { run([this] { ctx().export_report("report"); }); });
     connect(city_tax_csv_button, &QPushButton::clicked, this,
-            [this, title] { ctx_.run(this, title, [this] { ctx_.export_city_tax_report(); }); });
+            [this] { run([this] { ctx().export_city_tax_report(); }); });
     connect(pdf_button, &QPushButton::clicked, this,
-            [this, title] { ctx_.run(this, title, [this] { ctx_.export_pdf_report("report"); }); });
-    connect(city_tax_pdf_button, &QPushButton::clicked, this, [this, title] {
-        ctx_.run(this, title, [this] { ctx_.export_pdf_report("city_tax"); });
-    });
+            [this] { run([this] { ctx().export_pdf_report("report"); }); });
+    connect(city_tax_pdf_button, &QPushButton::clicked, this,
+            [this] { run([this] { ctx().export_pdf_report("city_tax"); }); });
 }
 
 PeriodFilter ReportTab::filter() const { return bar->filter(); }
 
-void ReportTab::refresh_report() {
-    ctx_.run(this, QStringLiteral("Report"), [this] {
-        auto snap = ctx_.current();
-        auto rows = report_rows(*snap, filter());
-        model->set_rows(std::move(snap), rows);
-        stale_ = false;
-        fit_columns(rtree);
-    });
-}
+void ReportTab::refresh_report() { redraw(); }
 
-void ReportTab::mark_stale() {
-    if (isVisible())
-        refresh_report();
-    else
-        stale_ = true;
-}
-
-void ReportTab::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (stale_) refresh_report();
+void ReportTab::draw(const std::shared_ptr<const Snapshot>& snap) {
+    model->set_rows(snap, report_rows(*snap, filter()));
+    fit_columns(rtree);
 }
 
 const TextRows& ReportTab::rows() {
-    if (stale_) refresh_report();
+    ensure_drawn();
     return model->rows();
 }
 

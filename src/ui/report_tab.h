@@ -2,29 +2,26 @@
 // one apartment or all, and the export buttons.
 #pragma once
 
-#include <QWidget>
-
 #include "model/totals.h"
+#include "ui/tab.h"
 #include "ui/text_table_model.h"
 
 class QComboBox;
 class QPushButton;
-class QShowEvent;
 class QTableView;
 
 namespace rr {
 
-class TabContext;
 class PeriodBar;
 
-class ReportTab : public QWidget {
+class ReportTab : public Tab {
     Q_OBJECT
 
   public:
     ReportTab(TabContext& ctx, QWidget* parent);
 
     PeriodFilter filter() const;
-    // The rows now shown (drawn first if a refresh passed while hidden).
+    // The rows shown now, drawn first if a refresh passed while hidden.
     const TextRows& rows();
 
     PeriodBar* bar = nullptr;
@@ -37,16 +34,13 @@ class ReportTab : public QWidget {
     QPushButton* city_tax_pdf_button = nullptr;
 
   public slots:
+    // Draws again from the current data (the snapshot in hand while nothing
+    // was written).
     void refresh_report();
-    // A refresh while hidden: redraw when shown, or at once when visible.
-    void mark_stale();
 
   protected:
-    void showEvent(QShowEvent* e) override;
-
-  private:
-    TabContext& ctx_;
-    bool stale_ = false;
+    void draw(const std::shared_ptr<const Snapshot>& snap) override;
+    void release() override { model->release(); }
 };
 
 }  // namespace rr

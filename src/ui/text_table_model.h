@@ -35,6 +35,9 @@ class TextTableModel : public QAbstractTableModel {
         set_rows(std::move(snap), std::move(out));
     }
 
+    // Lets go of the snapshot; the texts stay shown until the next rows.
+    void release() { snap_.reset(); }
+
     const TextRows& rows() const { return rows_; }
     const std::vector<TableColumn>& columns() const { return columns_; }
     const std::shared_ptr<const Snapshot>& snapshot() const { return snap_; }

@@ -173,12 +173,16 @@ TEST_F(DashboardTabTest, ButtonsHandOverToTheExports) {
 }
 
 TEST_F(DashboardTabTest, HiddenTabDrawsWhenItsRowsAreRead) {
-    tab.mark_stale();
-    EXPECT_EQ(ctx.loads, 0);
+    tab.refresh_dash();
+    // A refresh while the tab is hidden only marks it.
+    tab.refreshed(std::make_shared<const Snapshot>(Snapshot::load(store)));
+    EXPECT_TRUE(tab.stale());
+    const int loads = ctx.loads;
     EXPECT_EQ(tab.summary_rows().size(), 13u);
-    EXPECT_EQ(ctx.loads, 1);
+    EXPECT_EQ(ctx.loads, loads + 1);
     EXPECT_EQ(tab.summary_rows().size(), 13u);
-    EXPECT_EQ(ctx.loads, 1);
+    EXPECT_EQ(tab.month_rows().size(), 0u);
+    EXPECT_EQ(ctx.loads, loads + 1);
 }
 
 class FailingContext : public test::FakeContext {

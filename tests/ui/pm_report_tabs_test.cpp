@@ -152,12 +152,19 @@ TEST_F(PmReportTabsTest, ButtonsHandOverToTheExports) {
 }
 
 TEST_F(PmReportTabsTest, HiddenTabsDrawWhenTheirRowsAreRead) {
-    pm.mark_stale();
-    rep.mark_stale();
-    EXPECT_EQ(rctx.loads, 0);
+    pm.refresh_pm();
+    rep.refresh_report();
+    // A refresh while the tabs are hidden only marks them.
+    auto snap = std::make_shared<const Snapshot>(Snapshot::load(store));
+    pm.refreshed(snap);
+    rep.refreshed(snap);
+    EXPECT_TRUE(pm.stale());
+    EXPECT_TRUE(rep.stale());
+    const int loads = rctx.loads;
     EXPECT_EQ(pm.rows().size(), 2u);
     EXPECT_EQ(rep.rows().size(), 18u);
-    EXPECT_EQ(rctx.loads, 2);
+    EXPECT_EQ(pm.rows().size(), 2u);
+    EXPECT_EQ(rctx.loads, loads + 2);
 }
 
 TEST(PmReportNoApartments, EmptyPmTableAndEighteenZeroRows) {

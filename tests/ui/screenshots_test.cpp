@@ -104,5 +104,79 @@ TEST(Screenshots, SettingsAndContractsWithWideValuesAtUsualAndMinimumSize) {
     });
 }
 
+// The dashboard, property-manager and report tabs over a year of ordinary
+// figures (several months, expenses, fee methods) and over wide amounts.
+TEST(Screenshots, DashboardPmAndReportTabsWithData) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    const std::string year = std::to_string(today().year);
+    const char* modes[] = {"percentage", "fixed_monthly", "fixed_booking",
+                           "percentage_fixed_monthly", "percentage_fixed_booking"};
+    const char* bases[] = {"gross_after_tax", "minus_platform", "minus_cedolare", "minus_both"};
+    for (bool wide : {false, true}) {
+        test::TempDir dir;
+        Store s(dir / "rr.db");
+        std::vector<Params> props, own, contracts, books, costs;
+        for (int i = 0; i < 8; ++i) {
+            props.push_back({101 + i, "Appartamento Panoramico " + std::to_string(i),
+                             "Via Roma " + std::to_string(i), "Proprietario", "Roma"});
+            own.push_back({101 + i, 15, 20, 21, 40, modes[i % 5], bases[i % 4], 120.0, 15.0});
+            contracts.push_back({101 + i, "Proprietario", year + "-01-01", ""});
+        }
+        for (int i = 0; i < 120; ++i) {
+            const int m = 1 + i % 10;
+            const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+            books.push_back({101 + i % 8, i % 3 ? "Airbnb" : "Booking.com",
+                             "Ospite " + std::to_string(i),
+                             year + "-" + mm + "-0" + std::to_string(1 + i % 8),
+                             year + "-" + mm + "-1" + std::to_string(i % 8),
+                             (wide ? 987654.32 : 380.0) + 17.5 * i, 2, 2});
+        }
+        for (int i = 0; i < 30; ++i) {
+            const int m = 1 + i % 11;
+            const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+            costs.push_back({i % 5 == 0 ? Value() : Value(101 + i % 8), year + "-" + mm + "-15",
+                             (wide ? 45678.9 : 35.0) + 4.0 * i, i % 3 ? "owner" : "pm"});
+        }
+        s.run_many("INSERT INTO properties (id, name, address, owner, city) VALUES (?, ?, ?, ?, ?)",
+                   props);
+        s.run_many(
+            "INSERT INTO property_settings (property_id, platform, pm, cedolare, cleaning,"
+            " pm_mode, pm_basis, pm_fixed_monthly, pm_fixed_booking)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            own);
+        s.run_many(
+            "INSERT INTO owner_contracts (property_id, owner_name, start_date, end_date)"
+            " VALUES (?, ?, ?, ?)",
+            contracts);
+        s.run_many(
+            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross,"
+            " guests, adults_taxable) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            books);
+        s.run_many(
+            "INSERT INTO expenses (property_id, date, category, description, amount, charged_to)"
+            " VALUES (?, ?, 'Pulizie', 'Spesa', ?, ?)",
+            costs);
+
+        QMainWindow window;
+        auto* app = new App(s, &window);
+        window.show();
+        for (QSize size : {QSize(1380, 860), QSize(1150, 720)})
+            for (int tab : {0, 4, 5}) {
+                window.resize(size);
+                app->nb->setCurrentIndex(tab);
+                for (int i = 0; i < 5; ++i) QApplication::processEvents();
+                const QString name = QString("%1/%2tab%3_%4x%5.png")
+                                         .arg(QString::fromUtf8(out))
+                                         .arg(wide ? "wide_" : "")
+                                         .arg(tab)
+                                         .arg(size.width())
+                                         .arg(size.height());
+                EXPECT_TRUE(window.grab().save(name)) << name.toStdString();
+                EXPECT_EQ(window.size(), size);
+            }
+    }
+}
+
 }  // namespace
 }  // namespace rr
