@@ -15,6 +15,7 @@
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "ui/bookings_tab.h"
+#include "ui/lodgify_tab.h"
 #include "ui/properties_tab.h"
 #include "ui/style.h"
 
@@ -137,6 +138,7 @@ void App::tabs() {
 
 void App::lodgify_log(const std::string& level, const std::string& message) {
     rr::lodgify_log(s, level, message);
+    if (auto* t = tab<LodgifyTab>()) t->lodgify_refresh_logs();
 }
 
 void App::properties() { add<PropertiesTab>(tprop); }
@@ -150,7 +152,7 @@ void App::pm_tab() {}
 void App::report_tab() {}
 void App::settings() {}
 void App::contracts_tab() {}
-void App::lodgify_tab() {}
+void App::lodgify_tab() { add<LodgifyTab>(tlod); }
 void App::channel_manager_tab() {}
 void App::lodgify_auto_sync() {}
 
