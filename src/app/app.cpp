@@ -17,6 +17,7 @@
 #include "ui/bookings_tab.h"
 #include "ui/contracts_tab.h"
 #include "ui/dashboard_tab.h"
+#include "ui/lodgify_tab.h"
 #include "ui/pm_tab.h"
 #include "ui/properties_tab.h"
 #include "ui/report_tab.h"
@@ -142,6 +143,7 @@ void App::tabs() {
 
 void App::lodgify_log(const std::string& level, const std::string& message) {
     rr::lodgify_log(s, level, message);
+    if (auto* t = tab<LodgifyTab>()) t->lodgify_refresh_logs();
 }
 
 void App::properties() { add<PropertiesTab>(tprop); }
@@ -152,12 +154,13 @@ void App::settings() { add<SettingsTab>(tset); }
 
 void App::contracts_tab() { add<ContractsTab>(tcontract); }
 
-// Tabs still to come: empty frames.
 void App::dashboard() { add<DashboardTab>(tdash); }
 void App::expenses() {}
 void App::pm_tab() { add<PmTab>(tpm); }
 void App::report_tab() { add<ReportTab>(trep); }
-void App::lodgify_tab() {}
+void App::lodgify_tab() { add<LodgifyTab>(tlod); }
+
+// Tabs still to come: empty frames.
 void App::channel_manager_tab() {}
 void App::lodgify_auto_sync() {}
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QTabWidget>
@@ -14,9 +15,11 @@
 
 #include "app/app.h"
 #include "base/dates.h"
+#include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 #include "ui/contracts_tab.h"
+#include "ui/lodgify_tab.h"
 
 namespace rr {
 namespace {
@@ -175,6 +178,54 @@ TEST(Screenshots, DashboardPmAndReportTabsWithData) {
                 EXPECT_TRUE(window.grab().save(name)) << name.toStdString();
                 EXPECT_EQ(window.size(), size);
             }
+TEST(Screenshots, LodgifyPageWithMappedProperties) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    test::TempDir dir;
+    test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
+    Store s(dir / "rr.db");
+    std::vector<Params> props, remote, mapped;
+    for (int i = 0; i < 9; ++i) {
+        props.push_back({1001 + i, "Appartamento Panoramico " + std::to_string(i)});
+        remote.push_back({std::to_string(480100 + i),
+                          "Panoramic Apartment With A Rather Long Name " + std::to_string(i)});
+        if (i < 6)
+            mapped.push_back({1001 + i, std::to_string(480100 + i),
+                              "Panoramic Apartment With A Rather Long Name " + std::to_string(i)});
+    }
+    s.run_many("INSERT INTO properties (id, name) VALUES (?, ?)", props);
+    s.run_many(
+        "INSERT INTO lodgify_properties (lodgify_id, name, raw_json, updated_at) "
+        "VALUES (?, ?, '{}', '')",
+        remote);
+    s.run_many(
+        "INSERT INTO lodgify_property_mapping (property_id, lodgify_id, lodgify_name) "
+        "VALUES (?, ?, ?)",
+        mapped);
+    lodgify_log(s, "OK", "Importati/aggiornati 9 immobili Lodgify tramite /v2/properties.");
+    lodgify_log(s, "ERRORE",
+                "Nessun endpoint Lodgify ha risposto.\n/v2/properties: HTTP 401: Unauthorized\n"
+                "/v1/properties: HTTP 401: Unauthorized\n/properties: HTTP 404: Not Found");
+    for (int i = 0; i < 30; ++i)
+        lodgify_log(s, "OK", "Connessione riuscita tramite /v2/properties.");
+
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    auto* tab = app->tab<LodgifyTab>();
+    ASSERT_NE(tab, nullptr);
+    tab->lod_key->setText("una-chiave-api-di-prova");
+    window.show();
+    app->nb->setCurrentIndex(app->nb->indexOf(app->tchannels));
+    app->channels_nb->setCurrentIndex(0);
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        window.resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString name = QString("%1/lodgify_%2x%3.png")
+                                 .arg(QString::fromUtf8(out))
+                                 .arg(size.width())
+                                 .arg(size.height());
+        EXPECT_TRUE(window.grab().save(name)) << name.toStdString();
+        EXPECT_EQ(window.size(), size);
     }
 }
 

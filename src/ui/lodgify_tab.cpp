@@ -1,0 +1,315 @@
+#include "ui/lodgify_tab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "lodgify/tab_support.h"
+#include "model/settings.h"
+#include "ui/flow_layout.h"
+#include "ui/style.h"
+#include "ui/tab_context.h"
+#include "ui/tab_host.h"
+
+namespace rr {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string u(const QString& s) { return s.toStdString(); }
+
+int char_width(const QWidget* w, int n) { return w->fontMetrics().horizontalAdvance('0') * n; }
+
+QLineEdit* entry(QWidget* parent, int chars) {
+    auto* e = new QLineEdit(parent);
+    e->setFixedWidth(char_width(e, chars) + 12);
+    return e;
+}
+
+QComboBox* dropdown(QWidget* parent, int chars) {
+    auto* c = new QComboBox(parent);
+    c->setEditable(false);
+    c->setFixedWidth(char_width(c, chars) + 28);
+    return c;
+}
+
+QLabel* caption(QWidget* parent, const QString& text, bool bold = false) {
+    auto* l = new QLabel(text, parent);
+    if (bold) l->setFont(QFont(QString::fromUtf8(style::FONT), 10, QFont::Bold));
+    return l;
+}
+
+QTableView* table_view(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths) {
+    auto* v = new QTableView(parent);
+    v->setModel(model);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setWordWrap(false);
+    v->verticalHeader()->hide();
+    v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
+    v->horizontalHeader()->setStretchLastSection(true);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        v->setColumnWidth(static_cast<int>(c), widths[c]);
+    return v;
+}
+
+}  // namespace
+
+LodgifyTab::LodgifyTab(TabContext& ctx, QWidget* parent, CredentialVault vault)
+    : Tab(ctx, QString::fromUtf8(LODGIFY_TITLE), parent), vault_(std::move(vault)) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(12, 10, 12, 10);
+    lay->setSpacing(8);
+    build_config();
+    build_mapping();
+    build_tables();
+
+    run([&] {
+        LodgifyFields f = fields();
+        ConfigLoad load = lodgify_load_config(ctx.store(), f, vault_);
+        set_fields(f);
+        // Shown once the window is up, not over an empty screen at start.
+        if (load.notice) QTimer::singleShot(0, this, [this, n = load.notice] { show(n); });
+    });
+}
+
+void LodgifyTab::build_config() {
+    auto* band = new QWidget(this);
+    auto* grid = new QGridLayout(band);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
+
+    grid->addWidget(caption(band, QStringLiteral("API Key Lodgify:"), true), 0, 0);
+    grid->addWidget(caption(band, QStringLiteral("Base API:")), 0, 1);
+    grid->addWidget(caption(band, QStringLiteral("Storico da importare (giorni):")), 0, 2);
+    grid->addWidget(caption(band, QStringLiteral("Giorni futuri:")), 0, 3);
+
+    lod_key = entry(band, 45);
+    lod_key->setEchoMode(QLineEdit::Password);
+    lod_key->setStyleSheet(QStringLiteral("lineedit-password-character: 9679;"));  // "●"
+    lod_base = entry(band, 32);
+    lod_past = entry(band, 10);
+    lod_future = entry(band, 10);
+    lod_auto = new QCheckBox(QStringLiteral("Sincronizza automaticamente all'avvio"), band);
+    set_fields(LodgifyFields());
+    grid->addWidget(lod_key, 1, 0);
+    grid->addWidget(lod_base, 1, 1);
+    grid->addWidget(lod_past, 1, 2, Qt::AlignLeft);
+    grid->addWidget(lod_future, 1, 3, Qt::AlignLeft);
+
+    grid->addWidget(lod_auto, 2, 0, Qt::AlignLeft | Qt::AlignTop);
+
+    // The six buttons start under the base address, so that two lines hold
+    // them even at the narrowest window.
+    auto* buttons_box = new QWidget(band);
+    auto* buttons = new FlowLayout(buttons_box, 6, 4);
+    save_config_button = new QPushButton(QStringLiteral("Salva configurazione"), buttons_box);
+    test_button = new QPushButton(QStringLiteral("Verifica connessione"), buttons_box);
+    import_button = new QPushButton(QStringLiteral("Importa immobili Lodgify"), buttons_box);
+    sync_button = new QPushButton(QStringLiteral("Sincronizza prenotazioni"), buttons_box);
+    diagnostics_button = new QPushButton(QStringLiteral("Esporta diagnostica API"), buttons_box);
+    ignored_button = new QPushButton(QStringLiteral("Eliminate localmente"), buttons_box);
+    for (QPushButton* b : {save_config_button, test_button, import_button, sync_button,
+                           diagnostics_button, ignored_button})
+        buttons->addWidget(b);
+    grid->addWidget(buttons_box, 2, 1, 1, 4, Qt::AlignTop);
+    grid->setColumnStretch(4, 1);
+    static_cast<QVBoxLayout*>(layout())->addWidget(band);
+
+    connect(save_config_button, &QPushButton::clicked, this, &LodgifyTab::lodgify_save_config);
+    connect(test_button, &QPushButton::clicked, this, &LodgifyTab::lodgify_test);
+    connect(import_button, &QPushButton::clicked, this, &LodgifyTab::lodgify_fetch_properties);
+    connect(sync_button, &QPushButton::clicked, this, &LodgifyTab::lodgify_sync);
+    connect(diagnostics_button, &QPushButton::clicked, this,
+            &LodgifyTab::lodgify_export_diagnostics);
+    connect(ignored_button, &QPushButton::clicked, this, &LodgifyTab::lodgify_manage_ignored);
+}
+
+void LodgifyTab::build_mapping() {
+    auto* group = new QGroupBox(QStringLiteral("Associazione immobili"), this);
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(caption(group, QStringLiteral("Immobile Rorora Rovorez")), 0, 0);
+    grid->addWidget(caption(group, QStringLiteral("Immobile Lodgify")), 0, 1);
+    lod_local = dropdown(group, 32);
+    lod_remote = dropdown(group, 42);
+    lod_local->setCurrentIndex(-1);
+    lod_remote->setCurrentIndex(-1);
+    save_mapping_button = new QPushButton(QStringLiteral("Salva associazione"), group);
+    remove_mapping_button = new QPushButton(QStringLiteral("Rimuovi associazione"), group);
+    grid->addWidget(lod_local, 1, 0);
+    grid->addWidget(lod_remote, 1, 1);
+    grid->addWidget(save_mapping_button, 1, 2);
+    grid->addWidget(remove_mapping_button, 1, 3);
+    grid->setColumnStretch(4, 1);
+    static_cast<QVBoxLayout*>(layout())->addWidget(group);
+
+    connect(save_mapping_button, &QPushButton::clicked, this, &LodgifyTab::lodgify_save_mapping);
+    connect(remove_mapping_button, &QPushButton::clicked, this,
+            &LodgifyTab::lodgify_remove_mapping);
+}
+
+void LodgifyTab::build_tables() {
+    auto* lay = static_cast<QVBoxLayout*>(layout());
+    mapping_model_ = lodgify_mapping_model(this);
+    mapping_table = table_view(this, mapping_model_, {280, 150, 360});
+    // Seven rows high, whatever the number of mappings.
+    mapping_table->setFixedHeight(mapping_table->horizontalHeader()->sizeHint().height() +
+                                  mapping_table->verticalHeader()->defaultSectionSize() * 7 +
+                                  2 * mapping_table->frameWidth());
+    lay->addWidget(mapping_table);
+    lay->addWidget(caption(this, QStringLiteral("Registro sincronizzazione"), true));
+    log_model_ = lodgify_log_model(this);
+    log_table = table_view(this, log_model_, {150, 80, 760});
+    lay->addWidget(log_table, 1);
+}
+
+LodgifyFields LodgifyTab::fields() const {
+    LodgifyFields f;
+    f.key = u(lod_key->text());
+    f.base = u(lod_base->text());
+    f.past = u(lod_past->text());
+    f.future = u(lod_future->text());
+    f.auto_sync = lod_auto->isChecked();
+    return f;
+}
+
+void LodgifyTab::set_fields(const LodgifyFields& f) {
+    lod_key->setText(q(f.key));
+    lod_base->setText(q(f.base));
+    lod_past->setText(q(f.past));
+    lod_future->setText(q(f.future));
+    lod_auto->setChecked(f.auto_sync);
+}
+
+LodgifyMappingModel* LodgifyTab::mapping_model() {
+    ensure_drawn();
+    return mapping_model_;
+}
+
+LodgifyLogModel* LodgifyTab::log_model() {
+    ensure_drawn();
+    return log_model_;
+}
+
+void LodgifyTab::draw(const std::shared_ptr<const Snapshot>& snap) { fill(snap->prop_map.names()); }
+
+void LodgifyTab::fill(const std::vector<std::string>& local_names) {
+    Store& s = ctx().store();
+    std::vector<LodgifyPropertyOption> options = lodgify_property_options(s);
+    std::vector<MappingRow> mappings = lodgify_mapping_rows(s);
+    std::vector<std::string> labels;
+    labels.reserve(options.size());
+    for (const LodgifyPropertyOption& o : options) labels.push_back(o.label);
+    fill_logs();
+    // Both choices stay as they are, even when gone from the lists.
+    set_choices(lod_local, local_names);
+    set_choices(lod_remote, labels);
+    lod_remote_values = lodgify_remote_values(options);
+    mapping_model_->set_rows(std::move(mappings));
+}
+
+void LodgifyTab::fill_logs() { log_model_->set_rows(lodgify_log_entries(ctx().store())); }
+
+void LodgifyTab::lodgify_refresh_ui() {
+    run([&] { fill(props(ctx().store()).map.names()); });
+}
+
+void LodgifyTab::lodgify_refresh_logs() {
+    run([&] { fill_logs(); });
+}
+
+void LodgifyTab::show(const LodgifyNotice& n) {
+    switch (n.kind) {
+        case LodgifyNotice::Kind::none:
+            break;
+        case LodgifyNotice::Kind::information:
+            ctx().information(this, q(n.title), q(n.text));
+            break;
+        case LodgifyNotice::Kind::warning:
+            ctx().warning(this, q(n.title), q(n.text));
+            break;
+        case LodgifyNotice::Kind::error:
+            ctx().error(this, q(n.title), q(n.text));
+            break;
+    }
+}
+
+void LodgifyTab::lodgify_save_config() {
+    run([&] { show(rr::lodgify_save_config(ctx().store(), fields(), false, vault_)); });
+}
+
+void LodgifyTab::lodgify_test() {
+    run([&] {
+        Store& s = ctx().store();
+        const LodgifyFields f = fields();
+        LodgifyNotice n;
+        try {
+            LodgifyConnection c = lodgify_prepare(s, f, vault_);
+            std::string path = lodgify_probe(c);  // network only
+            n = lodgify_test_passed(s, path);
+        } catch (const std::exception& e) {
+            n = lodgify_failed(s, f, e);
+        }
+        fill_logs();
+        show(n);
+    });
+}
+
+void LodgifyTab::lodgify_fetch_properties() {
+    run([&] {
+        Store& s = ctx().store();
+        const LodgifyFields f = fields();
+        LodgifyNotice n;
+        try {
+            LodgifyConnection c = lodgify_prepare(s, f, vault_);
+            PropertyPage page = lodgify_request_properties(c);  // network only
+            n = lodgify_import_stored(s, page);
+        } catch (const std::exception& e) {
+            n = lodgify_failed(s, f, e);
+        }
+        // Rows stored before a failure stay, and show.
+        fill(props(s).map.names());
+        show(n);
+    });
+}
+
+void LodgifyTab::lodgify_save_mapping() {
+    run([&] {
+        Store& s = ctx().store();
+        LodgifyNotice n = rr::lodgify_save_mapping(s, u(lod_local->currentText()),
+                                                   lod_remote_values, u(lod_remote->currentText()));
+        if (n.kind == LodgifyNotice::Kind::information) fill(props(s).map.names());
+        show(n);
+    });
+}
+
+void LodgifyTab::lodgify_remove_mapping() {
+    run([&] {
+        Store& s = ctx().store();
+        LodgifyNotice n = rr::lodgify_remove_mapping(s, u(lod_local->currentText()));
+        if (!n) fill(props(s).map.names());
+        show(n);
+    });
+}
+
+void LodgifyTab::lodgify_sync() {}
+
+void LodgifyTab::lodgify_export_diagnostics() {}
+
+void LodgifyTab::lodgify_manage_ignored() {}
+
+}  // namespace rr
