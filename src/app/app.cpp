@@ -15,6 +15,7 @@
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "ui/bookings_tab.h"
+#include "ui/expenses_tab.h"
 #include "ui/properties_tab.h"
 #include "ui/style.h"
 
@@ -145,7 +146,7 @@ void App::bookings() { add<BookingsTab>(tbook); }
 
 // Tabs still to come: empty frames.
 void App::dashboard() {}
-void App::expenses() {}
+void App::expenses() { add<ExpensesTab>(texp); }
 void App::pm_tab() {}
 void App::report_tab() {}
 void App::settings() {}
