@@ -17,6 +17,7 @@
 #include "ui/bookings_tab.h"
 #include "ui/contracts_tab.h"
 #include "ui/dashboard_tab.h"
+#include "ui/expenses_tab.h"
 #include "ui/lodgify_tab.h"
 #include "ui/pm_tab.h"
 #include "ui/properties_tab.h"
@@ -155,7 +156,7 @@ void App::settings() { add<SettingsTab>(tset); }
 void App::contracts_tab() { add<ContractsTab>(tcontract); }
 
 void App::dashboard() { add<DashboardTab>(tdash); }
-void App::expenses() {}
+void App::expenses() { add<ExpensesTab>(texp); }
 void App::pm_tab() { add<PmTab>(tpm); }
 void App::report_tab() { add<ReportTab>(trep); }
 void App::lodgify_tab() { add<LodgifyTab>(tlod); }

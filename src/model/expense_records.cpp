@@ -335,4 +335,40 @@ std::string expense_cell_text(const ExpenseRec& e, std::size_t column) {
     }
 }
 
+std::array<std::vector<std::string>, EXPENSE_COLUMNS> expense_widest_texts(
+    const Snapshot& snap, std::size_t per_text_column) {
+    std::array<std::vector<std::string>, EXPENSE_COLUMNS> out;
+    if (snap.expenses.empty() || per_text_column == 0) return out;
+    constexpr std::size_t TEXTS[] = {1, 2, 3};  // apartment, date, category
+    std::vector<std::string> longest[3];
+    std::int64_t max_id = 0;
+    bool negative_id = false;
+    double max_abs = 0, min_value = 0;
+    bool owner = false, pm = false;
+    const std::string general = GENERAL;
+    auto keep = [per_text_column](std::vector<std::string>& top, const std::string& t) {
+        if (top.size() == per_text_column && t.size() <= top.back().size()) return;
+        auto at = std::find_if(top.begin(), top.end(),
+                               [&](const std::string& x) { return x.size() < t.size(); });
+        top.insert(at, t);
+        if (top.size() > per_text_column) top.pop_back();
+    };
+    for (const ExpenseRec& e : snap.expenses) {
+        max_id = std::max(max_id, e.id < 0 ? -e.id : e.id);
+        negative_id = negative_id || e.id < 0;
+        max_abs = std::max(max_abs, std::fabs(e.amount));
+        min_value = std::min(min_value, e.amount);
+        (e.by_pm ? pm : owner) = true;
+        keep(longest[0], e.imm ? *e.imm : general);
+        keep(longest[1], e.date);
+        keep(longest[2], e.category);
+    }
+    out[0].push_back(std::to_string(negative_id ? -max_id : max_id));
+    for (std::size_t i = 0; i < 3; ++i) out[TEXTS[i]] = std::move(longest[i]);
+    if (owner) out[5].push_back(OWNER_LABEL);
+    if (pm) out[5].push_back(PM_LABEL);
+    out[6].push_back(euro(min_value < 0 ? -max_abs : max_abs));
+    return out;
+}
+
 }  // namespace rr

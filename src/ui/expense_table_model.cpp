@@ -6,6 +6,7 @@ namespace rr {
 
 namespace {
 
+constexpr int DESCRIPTION_COLUMN = 4;
 constexpr int AMOUNT_COLUMN = 6;
 
 }  // namespace
@@ -17,6 +18,14 @@ void ExpenseTableModel::set_rows(std::shared_ptr<const Snapshot> snap,
     beginResetModel();
     snap_ = std::move(snap);
     rows_ = std::move(rows);
+    endResetModel();
+}
+
+void ExpenseTableModel::clear() {
+    beginResetModel();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    snap_.reset();
     endResetModel();
 }
 
@@ -36,6 +45,9 @@ QVariant ExpenseTableModel::data(const QModelIndex& index, int role) const {
             expense_cell_text(*e, static_cast<std::size_t>(index.column())));
     if (role == Qt::TextAlignmentRole && index.column() == AMOUNT_COLUMN)
         return QVariant::fromValue(Qt::AlignVCenter | Qt::AlignRight);
+    // Its column keeps its width: the whole text on pointing at it.
+    if (role == Qt::ToolTipRole && index.column() == DESCRIPTION_COLUMN && !e->description.empty())
+        return QString::fromStdString(e->description);
     return {};
 }
 

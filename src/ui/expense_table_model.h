@@ -20,6 +20,8 @@ class ExpenseTableModel : public QAbstractTableModel {
 
     // rows point into snap, in the order to show them.
     void set_rows(std::shared_ptr<const Snapshot> snap, std::vector<const ExpenseRec*> rows);
+    // No rows, and the snapshot let go.
+    void clear();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,12 +1,15 @@
 #include "ui/expenses_tab.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,7 +17,7 @@
 #include "base/dates.h"
 #include "base/names.h"
 #include "model/totals.h"
-#include "ui/dialogs.h"
+#include "ui/column_fit.h"
 #include "ui/expense_table_model.h"
 #include "ui/filter_bar.h"
 #include "ui/month_dialog.h"
@@ -56,12 +59,11 @@ QPushButton* button(QWidget* parent, const char* name, const char* text) {
 
 constexpr const char* ADD_TEXT = "Aggiungi spesa";
 constexpr const char* SAVE_EDIT_TEXT = "Salva modifica";
+constexpr int FORM_SPACING = 8;
 
 }  // namespace
 
-ExpensesTab::ExpensesTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
-    setObjectName(style::TAB_FRAME);
-    setAttribute(Qt::WA_StyledBackground, true);
+ExpensesTab::ExpensesTab(TabContext& ctx, QWidget* parent) : Tab(ctx, q(EXPENSES_TITLE), parent) {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(12, 10, 12, 10);
     lay->setSpacing(10);
@@ -69,6 +71,7 @@ ExpensesTab::ExpensesTab(TabContext& ctx, QWidget* parent) : QWidget(parent), ct
     FilterBar bar = filter_bar(this, q(ALL), [this] { refresh_expenses(); });
     eviewcombo = bar.combo;
     eviewcombo->setObjectName(QStringLiteral("eviewcombo"));
+    ctx.add_selector(eviewcombo, Choices::all_and_names);
     lay->addWidget(bar.bar);
     build_form();
     build_list();
@@ -79,14 +82,23 @@ void ExpensesTab::build_form() {
     form->setObjectName(QStringLiteral("expenseForm"));
     auto* grid = new QGridLayout(form);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(10);
+    grid->setHorizontalSpacing(FORM_SPACING);
     grid->setVerticalSpacing(4);
+    grid_ = grid;
 
     ecombo = dropdown(form, "ecombo", 22);
+    // Starts on a general expense; refresh fills in the names and keeps the choice.
     ecombo->addItem(q(GENERAL));
+    ctx().add_selector(ecombo, Choices::general_and_names);
     e_date = entry(form, "e_date", 12);
     e_category = entry(form, "e_category", 18);
-    e_description = entry(form, "e_description", 28);
+    // The one field that gives way: at the usual window size the buttons
+    // fit on its row only with a somewhat narrower description.
+    e_description = new QLineEdit(form);
+    e_description->setObjectName(QStringLiteral("e_description"));
+    e_description->setMinimumWidth(char_width(e_description, 16) + 12);
+    e_description->setMaximumWidth(char_width(e_description, 28) + 12);
+    e_description->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     e_amount = entry(form, "e_amount", 12);
     e_charged = dropdown(form, "e_charged", 18);
     e_charged->addItem(q(OWNER_LABEL));
@@ -99,7 +111,10 @@ void ExpensesTab::build_form() {
     int col = 0;
     for (const auto& [label, field] : fields) {
         grid->addWidget(new QLabel(q(label), form), 0, col, Qt::AlignLeft | Qt::AlignBottom);
-        grid->addWidget(field, 1, col, Qt::AlignLeft);
+        if (field == e_description)
+            grid->addWidget(field, 1, col);
+        else
+            grid->addWidget(field, 1, col, Qt::AlignLeft);
         ++col;
     }
 
@@ -115,16 +130,23 @@ void ExpensesTab::build_form() {
     // Twelve chosen months make a long line: it wraps under its three fields
     // instead of widening the form.
     repeat_line->setWordWrap(true);
+    repeat_line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     repeat_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    repeat_line->installEventFilter(this);
 
-    grid->addWidget(save_button, 1, 6);
-    grid->addWidget(edit_button, 1, 7);
-    grid->addWidget(delete_button, 1, 8);
-    grid->addWidget(months_button, 2, 0, Qt::AlignLeft);
-    grid->addWidget(repeat_line, 2, 1, 1, 3);
-    grid->addWidget(cancel_edit_button, 2, 6);
-    grid->addWidget(pdf_button, 2, 8);
-    grid->setColumnStretch(9, 1);
+    grid->addWidget(months_button, 2, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(repeat_line, 2, 1, 1, 3, Qt::AlignTop);
+    // Room to spare goes to the description first.
+    grid->setColumnStretch(3, 1);
+    // Where the buttons go when the window is too narrow for them beside
+    // the fields: one line under the form.
+    narrow_row_ = new QWidget(form);
+    auto* row = new QHBoxLayout(narrow_row_);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->setSpacing(FORM_SPACING);
+    row->addStretch(1);
+    grid->addWidget(narrow_row_, 3, 0, 1, 10);
+    arrange_buttons(true);
     static_cast<QVBoxLayout*>(layout())->addWidget(form);
 
     connect(save_button, &QPushButton::clicked, this, &ExpensesTab::save_expense);
@@ -133,8 +155,76 @@ void ExpensesTab::build_form() {
     connect(months_button, &QPushButton::clicked, this, &ExpensesTab::choose_expense_months);
     connect(cancel_edit_button, &QPushButton::clicked, this, &ExpensesTab::clear_expense_form);
     connect(pdf_button, &QPushButton::clicked, this,
-            [this] { ctx_.export_pdf_report("expenses"); });
+            [this] { ctx().export_pdf_report("expenses"); });
     clear_expense_form();
+}
+
+void ExpensesTab::arrange_buttons(bool wide) {
+    if (wide_ == wide) return;
+    wide_ = wide;
+    QPushButton* const buttons[] = {save_button, edit_button, delete_button, cancel_edit_button,
+                                    pdf_button};
+    for (QPushButton* b : buttons) {
+        grid_->removeWidget(b);
+        narrow_row_->layout()->removeWidget(b);
+    }
+    if (wide) {
+        grid_->addWidget(save_button, 1, 6);
+        grid_->addWidget(edit_button, 1, 7);
+        grid_->addWidget(delete_button, 1, 8);
+        // At the top of the row, beside "Scegli mesi...", however many lines
+        // the repetition takes.
+        grid_->addWidget(cancel_edit_button, 2, 6, Qt::AlignTop);
+        grid_->addWidget(pdf_button, 2, 8, Qt::AlignTop);
+    } else {
+        auto* row = static_cast<QHBoxLayout*>(narrow_row_->layout());
+        int at = 0;
+        for (QPushButton* b : buttons) row->insertWidget(at++, b);
+    }
+    narrow_row_->setVisible(!wide);
+}
+
+int ExpensesTab::wide_width() const {
+    // The fields' fixed widths; the buttons' natural ones.
+    auto w = [](const QWidget* x) {
+        return x->minimumWidth() > 0 ? x->minimumWidth() : x->sizeHint().width();
+    };
+    // The save button's text changes with the mode: room for both.
+    const int save = std::max(save_button->fontMetrics().horizontalAdvance(q(SAVE_EDIT_TEXT)),
+                              save_button->fontMetrics().horizontalAdvance(q(ADD_TEXT))) +
+                     save_button->sizeHint().width() -
+                     save_button->fontMetrics().horizontalAdvance(save_button->text());
+    return w(ecombo) + w(e_date) + w(e_category) + e_description->minimumWidth() + w(e_amount) +
+           w(e_charged) + std::max(save, w(cancel_edit_button)) + w(edit_button) +
+           std::max(w(delete_button), w(pdf_button)) + 8 * FORM_SPACING;
+}
+
+void ExpensesTab::resizeEvent(QResizeEvent* e) {
+    Tab::resizeEvent(e);
+    const QMargins m = layout()->contentsMargins();
+    arrange_buttons(e->size().width() - m.left() - m.right() >= wide_width());
+}
+
+bool ExpensesTab::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == repeat_line && e->type() == QEvent::Resize) fit_repeat_line();
+    return Tab::eventFilter(watched, e);
+}
+
+void ExpensesTab::fit_repeat_line() {
+    // Exactly the height of its lines at its width, measured as the label
+    // draws them: the layout does not ask a label of ignored width for it.
+    const QRect room = repeat_line->contentsRect();
+    const int h =
+        repeat_line->fontMetrics()
+            .boundingRect(QRect(0, 0, std::max(1, room.width()), 100000),
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, repeat_line->text())
+            .height();
+    repeat_line->setFixedHeight(h + repeat_line->height() - room.height());
+}
+
+void ExpensesTab::set_repeat_line(const QString& text) {
+    repeat_line->setText(text);
+    fit_repeat_line();
 }
 
 void ExpensesTab::build_list() {
@@ -149,12 +239,10 @@ void ExpensesTab::build_list() {
     et->verticalHeader()->hide();
     et->verticalHeader()->setDefaultSectionSize(et->fontMetrics().height() + 6);
     et->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    auto* h = et->horizontalHeader();
-    h->setHighlightSections(false);
-    h->setStretchLastSection(false);
-    h->setSectionResizeMode(QHeaderView::Interactive);
-    for (std::size_t i = 0; i < EXPENSE_COLUMNS; ++i)
-        h->resizeSection(static_cast<int>(i), expense_columns()[i].width);
+    et->horizontalHeader()->setHighlightSections(false);
+    std::vector<int> widths;
+    for (const ExpenseColumn& c : expense_columns()) widths.push_back(c.width);
+    fit_ = new ColumnFit(et, std::move(widths));
     et->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     static_cast<QVBoxLayout*>(layout())->addWidget(et, 1);
     connect(et, &QTableView::doubleClicked, this, [this] { load_expense_for_edit(); });
@@ -180,7 +268,8 @@ void ExpensesTab::set_form_texts(const ExpenseFormTexts& f) {
     e_charged->setCurrentIndex(std::max(0, e_charged->findText(q(f.charged), Qt::MatchExactly)));
 }
 
-std::vector<std::int64_t> ExpensesTab::selected_ids() const {
+std::vector<std::int64_t> ExpensesTab::selected_ids() {
+    ensure_drawn();
     std::vector<int> rows;
     for (const QModelIndex& i : et->selectionModel()->selectedRows()) rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
@@ -196,26 +285,45 @@ void ExpensesTab::show(const ExpenseNotice& n) {
     const QString title = q(n.title), text = q(n.text);
     switch (n.kind) {
         case ExpenseNotice::Kind::warning:
-            dialogs::warning(this, title, text);
+            ctx().warning(this, title, text);
             break;
         case ExpenseNotice::Kind::information:
-            dialogs::information(this, title, text);
+            ctx().information(this, title, text);
             break;
         case ExpenseNotice::Kind::error:
-            dialogs::error(this, title, text);
+            ctx().error(this, title, text);
             break;
         case ExpenseNotice::Kind::none:
             break;
     }
 }
 
-void ExpensesTab::refresh_expenses() {
-    ctx_.run(this, q(EXPENSES_TITLE), [&] {
-        auto snap = ctx_.current();
-        auto rows = filtered_expense_rows(
-            *snap, PeriodFilter{u(eviewcombo->currentText()), ALL_MONTHS, ""});
-        model->set_rows(std::move(snap), std::move(rows));
-    });
+void ExpensesTab::refresh_expenses() { redraw(); }
+
+void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
+    // Every month of every year: the list filters by apartment only.
+    auto rows =
+        filtered_expense_rows(*snap, PeriodFilter{u(eviewcombo->currentText()), ALL_MONTHS, ""});
+    if (widest_of_ != snap.get()) {
+        // Measured once per snapshot over every expense, so the columns keep
+        // their widths from one apartment to the next.
+        auto widest = expense_widest_texts(*snap);
+        widest_.assign(std::make_move_iterator(widest.begin()),
+                       std::make_move_iterator(widest.end()));
+        widest_of_ = snap.get();
+    }
+    fit_->fit(widest_);
+    model->set_rows(snap, std::move(rows));
+}
+
+void ExpensesTab::release() {
+    model->clear();
+    widest_of_ = nullptr;
+}
+
+ExpenseTableModel* ExpensesTab::list_model() {
+    ensure_drawn();
+    return model;
 }
 
 void ExpensesTab::choose_expense_months() {
@@ -224,11 +332,11 @@ void ExpensesTab::choose_expense_months() {
     switch (picked.outcome) {
         case MonthDialog::Outcome::confirmed:
             exp_repeat_months = std::move(picked.months);
-            repeat_line->setText(q(repeat_label(exp_repeat_months)));
+            set_repeat_line(q(repeat_label(exp_repeat_months)));
             break;
         case MonthDialog::Outcome::only_date:
             exp_repeat_months.clear();
-            repeat_line->setText(q(NO_REPEAT_LABEL));
+            set_repeat_line(q(NO_REPEAT_LABEL));
             break;
         case MonthDialog::Outcome::cancelled:
             break;
@@ -236,9 +344,9 @@ void ExpensesTab::choose_expense_months() {
 }
 
 void ExpensesTab::save_expense() {
-    ctx_.run(this, q(EXPENSES_TITLE), [&] {
+    run([&] {
         ExpenseSaveOutcome out =
-            rr::save_expense(ctx_.store(), form_texts(), ctx_.prop_id(ecombo->currentText()),
+            rr::save_expense(ctx().store(), form_texts(), ctx().prop_id(ecombo->currentText()),
                              exp_repeat_months, expense_edit_id);
         if (!out.saved) {
             if (out.redraw_list) refresh_expenses();
@@ -247,7 +355,7 @@ void ExpensesTab::save_expense() {
         }
         // The new state behind the confirmation.
         clear_expense_form();
-        ctx_.refresh();
+        ctx().refresh();
         show(out.notice);
     });
 }
@@ -255,16 +363,16 @@ void ExpensesTab::save_expense() {
 void ExpensesTab::load_expense_for_edit() {
     auto ids = selected_ids();
     if (ids.empty()) {
-        dialogs::warning(this, q(EDIT_EXPENSE_TITLE), q(SELECT_EXPENSE_TEXT));
+        ctx().warning(this, q(EDIT_EXPENSE_TITLE), q(SELECT_EXPENSE_TEXT));
         return;
     }
-    ctx_.run(this, q(EDIT_EXPENSE_TITLE), [&] {
-        auto f = expense_form_texts(ctx_.store(), ids.front());
+    run(q(EDIT_EXPENSE_TITLE), [&] {
+        auto f = expense_form_texts(ctx().store(), ids.front());
         if (!f) return;
         expense_edit_id = ids.front();
         set_form_texts(*f);
         exp_repeat_months.clear();
-        repeat_line->setText(q(EDIT_SINGLE_LABEL));
+        set_repeat_line(q(EDIT_SINGLE_LABEL));
         save_button->setText(q(SAVE_EDIT_TEXT));
     });
 }
@@ -275,17 +383,17 @@ void ExpensesTab::clear_expense_form() {
     f.property = u(ecombo->currentText());  // the apartment stays chosen
     set_form_texts(f);
     exp_repeat_months.clear();
-    repeat_line->setText(q(NO_REPEAT_LABEL));
+    set_repeat_line(q(NO_REPEAT_LABEL));
     save_button->setText(q(ADD_TEXT));
 }
 
 void ExpensesTab::del_exp() {
     auto ids = selected_ids();
     if (ids.empty()) return;
-    if (!dialogs::ask_yes_no(this, q(DELETE_EXPENSE_TITLE), q(DELETE_EXPENSE_QUESTION))) return;
-    ctx_.run(this, q(EXPENSES_TITLE), [&] {
-        delete_expense(ctx_.store(), ids.front());
-        ctx_.refresh();
+    if (!ctx().ask_yes_no(this, q(DELETE_EXPENSE_TITLE), q(DELETE_EXPENSE_QUESTION))) return;
+    run([&] {
+        delete_expense(ctx().store(), ids.front());
+        ctx().refresh();
     });
 }
 

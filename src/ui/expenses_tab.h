@@ -3,15 +3,16 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model/expense_records.h"
+#include "ui/tab.h"
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,10 +20,10 @@ class QTableView;
 
 namespace rr {
 
-class TabContext;
+class ColumnFit;
 class ExpenseTableModel;
 
-class ExpensesTab : public QWidget {
+class ExpensesTab : public Tab {
     Q_OBJECT
 
   public:
@@ -33,7 +34,9 @@ class ExpensesTab : public QWidget {
     void set_form_texts(const ExpenseFormTexts& f);
 
     // Ids of the selected list rows, in list order.
-    std::vector<std::int64_t> selected_ids() const;
+    std::vector<std::int64_t> selected_ids();
+    // The list's model, drawn from the current data.
+    ExpenseTableModel* list_model();
     QString exp_repeat_label() const;
 
     // The expense being edited; none while adding.
@@ -56,9 +59,10 @@ class ExpensesTab : public QWidget {
     QPushButton* pdf_button = nullptr;
     QLabel* repeat_line = nullptr;
     QTableView* et = nullptr;
-    ExpenseTableModel* model = nullptr;
+    ExpenseTableModel* model = nullptr;  // as last drawn; list_model() draws first
 
   public slots:
+    // Rebuilds the list from the filter's choice.
     void refresh_expenses();
     void choose_expense_months();
     void save_expense();
@@ -66,12 +70,30 @@ class ExpensesTab : public QWidget {
     void clear_expense_form();
     void del_exp();
 
+  protected:
+    void draw(const std::shared_ptr<const Snapshot>& snap) override;
+    void release() override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
   private:
     void build_form();
     void build_list();
     void show(const ExpenseNotice& n);
+    // The buttons beside the fields (wide) or on a line under the form.
+    void arrange_buttons(bool wide);
+    // The width that the fields and the buttons beside them need.
+    int wide_width() const;
+    void set_repeat_line(const QString& text);
+    void fit_repeat_line();
 
-    TabContext& ctx_;
+    ColumnFit* fit_ = nullptr;
+    // The texts that size the list's columns, and the snapshot they are of.
+    std::vector<std::vector<std::string>> widest_;
+    const Snapshot* widest_of_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    QWidget* narrow_row_ = nullptr;
+    std::optional<bool> wide_;  // none until first arranged
 };
 
 }  // namespace rr

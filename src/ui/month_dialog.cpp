@@ -130,7 +130,7 @@ MonthDialog::Result MonthDialog::choose(const MonthChoice& start, QWidget* paren
 
 void MonthDialog::set_test_mode(bool on) {
     test_state().on = on;
-    if (!on) test_state().actions.clear();
+    test_state().actions.clear();
 }
 
 void MonthDialog::queue_action(std::function<void(MonthDialog&)> action) {

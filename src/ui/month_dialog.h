@@ -33,7 +33,8 @@ class MonthDialog : public QDialog {
 
     // Test hooks. While on, choose() shows nothing: it hands the dialog to
     // the next queued action (which types, ticks and presses buttons) and
-    // then gives its result; with no action queued it cancels.
+    // then gives its result; with no action queued it cancels. Switching
+    // it (on or off) drops every queued action.
     static void set_test_mode(bool on);
     static void queue_action(std::function<void(MonthDialog&)> action);
 

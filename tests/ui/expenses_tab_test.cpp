@@ -31,7 +31,6 @@ QString q(const char* s) { return QString::fromUtf8(s); }
 class ExpensesTabTest : public test::TabFixture {
   protected:
     void SetUp() override {
-        MonthDialog::set_test_mode(true);
         blu = insert_property("Casa Blu");
         verde = insert_property("Casa Verde");
         tab = std::make_unique<ExpensesTab>(ctx, nullptr);
@@ -48,7 +47,6 @@ class ExpensesTabTest : public test::TabFixture {
         ctx.refresh();
         ctx.refreshes = 0;
     }
-    void TearDown() override { MonthDialog::set_test_mode(false); }
 
     std::int64_t expense(std::optional<std::int64_t> pid, const std::string& date, double amount,
                          const char* charged = "owner", const char* desc = "Caldaia") {
@@ -422,6 +420,31 @@ TEST_F(ExpensesTabTest, ListNewestFirstAndTheApartmentFilter) {
     tab->eviewcombo->setCurrentText(q(ALL));
     emit tab->eviewcombo->activated(0);
     EXPECT_EQ(listed().size(), 4u);
+}
+
+TEST_F(ExpensesTabTest, ColumnsWidenForLongValuesButTheDescriptionKeepsItsWidth) {
+    const std::string name = "Appartamento Panoramico Sul Lago Maggiore";
+    store.run("UPDATE properties SET name = ? WHERE id = ?", {name, blu});
+    const std::string long_text(200, 'x');
+    store.run(
+        "INSERT INTO expenses (property_id, date, category, description, amount, charged_to) "
+        "VALUES (?, '2025-01-10', 'Manutenzione straordinaria impianti', ?, 1234567.89, 'pm')",
+        {blu, long_text});
+    expense(verde, "2025-01-11", 5);
+    ctx.refresh();
+    QHeaderView* h = tab->et->horizontalHeader();
+    EXPECT_GT(h->sectionSize(1), 165);
+    EXPECT_GT(h->sectionSize(3), 130);
+    EXPECT_EQ(h->sectionSize(4), 360);
+    // The whole description where its column cuts it.
+    EXPECT_EQ(tab->model->data(tab->model->index(1, 4), Qt::ToolTipRole).toString(),
+              QString::fromStdString(long_text));
+    // The widths hold while the filter shows only the short rows.
+    const int imm = h->sectionSize(1);
+    tab->eviewcombo->setCurrentText("Casa Verde");
+    emit tab->eviewcombo->activated(tab->eviewcombo->currentIndex());
+    EXPECT_EQ(listed().size(), 1u);
+    EXPECT_EQ(h->sectionSize(1), imm);
 }
 
 TEST_F(ExpensesTabTest, LoadNeedsASelectionAndTakesTheFirstRow) {

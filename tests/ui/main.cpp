@@ -5,14 +5,18 @@
 #include <QApplication>
 
 #include "ui/dialogs.h"
+#include "ui/month_dialog.h"
 #include "ui/style.h"
 
 namespace {
 
-// Every test starts with no queued answer or file name and no recorded
-// dialog, whatever the test before it left behind.
+// Every test starts with no queued answer, file name or month choice and no
+// recorded dialog, whatever the test before it left behind.
 class ResetDialogs : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { rr::dialogs::reset_test_state(); }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        rr::dialogs::reset_test_state();
+        rr::MonthDialog::set_test_mode(true);
+    }
 };
 
 }  // namespace
