@@ -1,9 +1,11 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing.
 # Runs apt-get update only when something has to be installed.
 
+# fonts-liberation2: the metric-compatible sans that Helvetica maps to, for the PDF reports.
 RR_PACKAGES_BUILD="g++ make cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libsqlite3-dev
-libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libsodium-dev fonts-dejavu-core"
-RR_PACKAGES_TEST="libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev"
+libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libsodium-dev fonts-dejavu-core
+fonts-liberation2"
+RR_PACKAGES_TEST="libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev poppler-utils"
 RR_PACKAGES_RUN="xvfb xauth"
 
 rr_install_missing() {

@@ -45,6 +45,7 @@ class App : public QObject, public TabHost {
     // PDF export of one report kind ("bookings" from the bookings tab).
     void export_pdf_report(const std::string& kind) override;
     void export_report(const std::string& kind) override;
+    void export_city_tax_report() override;
 
     void lodgify_auto_sync();
     void lodgify_log(const std::string& level, const std::string& message) override;

@@ -12,10 +12,11 @@ namespace rr {
 
 namespace {
 
-void usage(std::ostream& o) {
+void usage(std::ostream& o, const std::vector<Subcommand>& extra) {
     o << "Uso: rorora-rovorez [--version | --help | COMANDO [OPZIONI]]\n"
          "Senza argomenti apre la finestra del programma.\n\nComandi:\n";
     for (const auto& c : subcommands()) o << "  rorora-rovorez " << c.usage << "\n";
+    for (const auto& c : extra) o << "  rorora-rovorez " << c.usage << "\n";
 }
 
 }  // namespace
@@ -37,10 +38,11 @@ bool wants_cli(int argc, char** argv) {
     return a.rfind("-", 0) != 0 || a.rfind("--", 0) == 0;
 }
 
-int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
+            const std::vector<Subcommand>& extra) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        usage(err);
+        usage(err, extra);
         return EXIT_USAGE;
     }
     const std::string& cmd = args[0];
@@ -49,10 +51,14 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 0;
     }
     if (cmd == "--help" || cmd == "-h") {
-        usage(out);
+        usage(out, extra);
         return 0;
     }
-    for (const auto& c : subcommands()) {
+    std::vector<const Subcommand*> all;
+    for (const auto& c : subcommands()) all.push_back(&c);
+    for (const auto& c : extra) all.push_back(&c);
+    for (const Subcommand* found : all) {
+        const Subcommand& c = *found;
         if (c.name != cmd) continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
         try {
@@ -65,7 +71,7 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err) {
         }
     }
     err << "Comando sconosciuto: " << cmd << "\n";
-    usage(err);
+    usage(err, extra);
     return EXIT_USAGE;
 }
 

@@ -26,7 +26,9 @@ const std::vector<Subcommand>& subcommands();
 bool wants_cli(int argc, char** argv);
 
 // Runs --version, --help or a subcommand against the store in the default
-// data folder. Returns the process exit status.
-int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err);
+// data folder; extra: subcommands that a higher layer adds (the exports).
+// Returns the process exit status.
+int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
+            const std::vector<Subcommand>& extra = {});
 
 }  // namespace rr

@@ -1,0 +1,157 @@
+#include "app/export_command.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QString>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "base/names.h"
+#include "cli/period_commands.h"
+#include "model/dashboard_rows.h"
+#include "model/pm_rows.h"
+#include "model/report_docs.h"
+#include "model/report_rows.h"
+#include "model/snapshot.h"
+#include "reports/csv/csv_export.h"
+#include "reports/pdf/pdf_report.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+constexpr const char* USAGE =
+    "export pdf|csv TIPO FILE [--property NOME] [--month Tutti|1..12] [--year ANNO]";
+
+const std::vector<std::string>& csv_kinds() {
+    static const std::vector<std::string> kinds = {"city_tax", "pm", "report", "dashboard"};
+    return kinds;
+}
+
+bool among(const std::vector<std::string>& list, const std::string& v) {
+    return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+int usage_error(std::ostream& err, const std::string& message) {
+    err << message << "\nUso: rorora-rovorez " << USAGE << "\n"
+        << "Tipi pdf: dashboard, bookings, expenses, pm, report, city_tax, owner\n"
+        << "Tipi csv: city_tax, pm, report, dashboard\n";
+    return EXIT_USAGE;
+}
+
+// The dashboard's fields for the options: nothing is "Totale generale", a
+// year alone "Anno", a month "Mese".
+DashboardFields dashboard_fields(const PeriodFilter& f) {
+    DashboardFields d;
+    if (f.month != ALL_MONTHS) {
+        d.kind = PERIOD_MONTH;
+        d.month = f.month;
+    } else if (!f.year.empty()) {
+        d.kind = PERIOD_YEAR;
+    }
+    d.year = f.year;
+    return d;
+}
+
+// The document or file of a kind, from the rows the tab would show.
+ReportDoc pdf_doc(const Snapshot& snap, const std::string& kind, const PeriodFilter& f) {
+    if (kind == "dashboard") {
+        const DashboardView v = dashboard_view(snap, f.property, dashboard_fields(f));
+        TextTable summary;
+        for (const auto& r : v.summary) summary.emplace_back(r.begin(), r.end());
+        return dashboard_doc(snap, f.property, v.period.month, v.period.year, v.label, summary);
+    }
+    if (kind == "bookings") return bookings_doc(snap, f);
+    if (kind == "expenses") return expenses_doc(f.property, expense_list_rows(snap, f.property));
+    if (kind == "pm") {
+        TextTable rows;
+        for (const auto& r : pm_rows(snap, f)) rows.emplace_back(r.begin(), r.end());
+        return pm_doc(f, rows);
+    }
+    if (kind == "report") {
+        TextTable rows;
+        for (const auto& r : report_rows(snap, f)) rows.emplace_back(r.begin(), r.end());
+        return report_doc(snap, f, rows);
+    }
+    if (kind == "city_tax") return city_tax_doc(snap, f);
+    return owner_doc(snap, f.property, f.month, f.year);
+}
+
+std::string csv_text(const Snapshot& snap, const std::string& kind, const PeriodFilter& f) {
+    if (kind == "city_tax") return city_tax_csv(snap, f).text;
+    TextTable rows;
+    if (kind == "pm") {
+        for (const auto& r : pm_rows(snap, f)) rows.emplace_back(r.begin(), r.end());
+    } else if (kind == "report") {
+        for (const auto& r : report_rows(snap, f)) rows.emplace_back(r.begin(), r.end());
+    } else {
+        for (const auto& r : dashboard_view(snap, f.property, dashboard_fields(f)).summary)
+            rows.emplace_back(r.begin(), r.end());
+    }
+    return summary_csv(kind, rows);
+}
+
+// The PDF writer measures text with Qt's fonts, which need a GUI
+// application; headless it runs on the offscreen platform.
+std::unique_ptr<QGuiApplication> gui_for_pdf() {
+    if (QCoreApplication::instance()) return nullptr;
+    static char name[] = "rorora-rovorez";
+    static char platform_flag[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, platform_flag, platform, nullptr};
+    static int argc = 3;
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int run_export(Store& store, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err) {
+    if (args.size() < 3) return usage_error(err, "Argomenti mancanti");
+    const std::string& format = args[0];
+    const std::string& kind = args[1];
+    const std::string& file = args[2];
+    if (format != "pdf" && format != "csv")
+        return usage_error(err, "Formato sconosciuto: " + format);
+    if (!among(format == "pdf" ? pdf_kinds() : csv_kinds(), kind))
+        return usage_error(err, "Tipo sconosciuto per " + format + ": " + kind);
+    if (file.empty()) return usage_error(err, "Nome del file mancante");
+    std::string error;
+    const std::vector<std::string> options(args.begin() + 3, args.end());
+    auto filter = parse_period_args(options, error);
+    if (!filter) return usage_error(err, error);
+    const bool has_property =
+        std::find(options.begin(), options.end(), "--property") != options.end();
+    if (kind == "owner" && !has_property)
+        return usage_error(err, "Il rendiconto proprietario richiede --property");
+
+    std::optional<Snapshot> snap;
+    store.read_transaction([&] { snap = Snapshot::load(store); });
+    if (kind == "owner" && !owner_apartment(*snap, filter->property, "")) {
+        err << OWNER_NEEDS_APARTMENT << "\n";
+        return 1;
+    }
+
+    try {
+        if (format == "pdf") {
+            auto gui = gui_for_pdf();
+            write_pdf(pdf_doc(*snap, kind, *filter), QString::fromStdString(file));
+        } else {
+            write_file_atomically(std::filesystem::path(file), csv_text(*snap, kind, *filter));
+        }
+    } catch (const std::runtime_error& e) {
+        err << cannot_write_text(file, e.what()) << "\n";
+        return 1;
+    }
+    out << file << "\n";
+    out.flush();
+    return 0;
+}
+
+}  // namespace
+
+Subcommand export_command() { return Subcommand{"export", USAGE, run_export}; }
+
+}  // namespace rr

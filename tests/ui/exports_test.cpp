@@ -1,0 +1,272 @@
+// The window's exports through the dialog layer: the file asked for, the
+// message shown, the file written, and the same cents on the screen, in the
+// CSV and in the PDF.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app_fixture.h"
+#include "base/names.h"
+#include "model/report_docs.h"
+#include "model/snapshot.h"
+#include "reports/csv/csv_export.h"
+#include "reports/pdf/pdf_report.h"
+#include "support/pdf_text.h"
+#include "support/store_files.h"
+#include "ui/bookings_tab.h"
+#include "ui/contracts_tab.h"
+#include "ui/dashboard_tab.h"
+#include "ui/period_bar.h"
+#include "ui/pm_tab.h"
+#include "ui/report_tab.h"
+
+namespace rr {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString qs(const fs::path& p) { return QString::fromStdString(p.string()); }
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+class ExportsTest : public test::AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        const auto casa = insert_property("Casa Blu");
+        store->run("INSERT INTO property_settings (property_id, city_tax_pppn) VALUES (?, 2.5)",
+                   {casa});
+        store->run(
+            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross,"
+            " adults_taxable, guests) VALUES (?, 'Airbnb', 'Neri & <Figli>', '2024-03-01',"
+            " '2024-03-04', 512.34, 2, 2)",
+            {casa});
+        store->run(
+            "INSERT INTO expenses (property_id, date, category, description, amount, charged_to)"
+            " VALUES (?, '2024-03-05', 'Varie', 'Lampadine', 20.1, 'pm')",
+            {casa});
+        app->refresh();
+        pm = app->tab<PmTab>();
+        rep = app->tab<ReportTab>();
+        dash = app->tab<DashboardTab>();
+        ASSERT_TRUE(pm && rep && dash);
+        for (PeriodBar* bar : {pm->bar, rep->bar}) {
+            bar->year->setText(QStringLiteral("2024"));
+            bar->refresh_button->click();
+        }
+        dialogs::clear_shown();
+    }
+
+    // The dialogs shown since the last call, as "kind|title|text".
+    std::vector<std::string> shown() {
+        std::vector<std::string> out;
+        for (const auto& d : dialogs::shown())
+            out.push_back((d.kind + "|" + d.title + "|" + d.text).toStdString());
+        dialogs::clear_shown();
+        return out;
+    }
+
+    PmTab* pm = nullptr;
+    ReportTab* rep = nullptr;
+    DashboardTab* dash = nullptr;
+};
+
+TEST_F(ExportsTest, PdfButtonsAskForTheFileAndReport) {
+    struct Case {
+        QPushButton* button;
+        std::string name, title;
+    };
+    auto* book = app->tab<BookingsTab>();
+    book->filter_year->setText(QStringLiteral("2024"));
+    const std::vector<Case> cases = {
+        {pm->pdf_button, "property_manager.pdf", "Rendiconto Property Manager"},
+        {rep->pdf_button, "report_generale.pdf", "Report economico"},
+        {rep->city_tax_pdf_button, "tassa_soggiorno.pdf", "Rendiconto tassa di soggiorno"},
+        {dash->pdf_button, "dashboard_generale.pdf", "Dashboard gestionale"},
+        {book->pdf_button, "prenotazioni.pdf", "Elenco prenotazioni"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / c.name;
+        dialogs::queue_file(qs(file));
+        c.button->click();
+        ASSERT_EQ(dialogs::shown().size(), 2u) << c.name;
+        const auto& save = dialogs::shown()[0];
+        EXPECT_EQ(save.kind, "save");
+        EXPECT_EQ(save.title, "Esportazione PDF");
+        EXPECT_EQ(save.text, qs(c.name));
+        EXPECT_EQ(save.filter, "Documento PDF (*.pdf)");
+        EXPECT_EQ(shown()[1],
+                  "information|Esportazione PDF|PDF creato correttamente:\n" + file.string());
+        EXPECT_NE(test::pdf_text(file).find(c.title), std::string::npos) << c.name;
+    }
+    // The booking list's guest, literally.
+    const std::string list = test::pdf_text(dir / "prenotazioni.pdf");
+    EXPECT_NE(list.find("Tutti gli appartamenti \u2014 mese Tutti, anno 2024"), std::string::npos);
+    EXPECT_NE(list.find("Neri & <Figli>"), std::string::npos) << list;
+    // Cancelled: nothing but the dialog.
+    pm->pdf_button->click();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"save|Esportazione PDF|property_manager.pdf"}));
+}
+
+TEST_F(ExportsTest, OwnerStatementNeedsOneApartment) {
+    const fs::path file = dir / "owner.pdf";
+    dialogs::queue_file(qs(file));
+    pm->owner_button->click();
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{
+                  "save|Esportazione PDF|rendiconto_proprietario.pdf",
+                  "warning|Rendiconto proprietario|" + std::string(OWNER_NEEDS_APARTMENT)}));
+    EXPECT_FALSE(fs::exists(file));
+
+    // From the contracts tab's choice, the period of the manager's bar.
+    auto* contracts = app->tab<ContractsTab>();
+    contracts->contract_combo->setCurrentText(QStringLiteral("Casa Blu"));
+    pm->bar->month->setCurrentText(QStringLiteral("3"));
+    dialogs::clear_shown();
+    dialogs::queue_file(qs(file));
+    contracts->pdf_button->click();
+    ASSERT_EQ(shown().back(),
+              "information|Esportazione PDF|PDF creato correttamente:\n" + file.string());
+    const std::string text = test::pdf_text(file);
+    for (const char* part : {"Casa Blu \u2014 periodo: mese 3, anno 2024", "- / -",
+                             "Giorno pagamento 10", "Dettaglio spese", "Lampadine"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+TEST_F(ExportsTest, UnwritableFileShowsTheErrorAndLeavesNothing) {
+    const fs::path file = dir / "manca" / "r.pdf";
+    dialogs::queue_file(qs(file));
+    rep->pdf_button->click();
+    auto s = shown();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(
+        s[1].rfind(
+            "error|Esportazione PDF|Impossibile scrivere il file:\n" + file.string() + "\n\n", 0),
+        0u)
+        << s[1];
+    EXPECT_FALSE(fs::exists(dir / "manca"));
+
+    const fs::path csv = dir / "manca" / "r.csv";
+    dialogs::queue_file(qs(csv));
+    rep->csv_button->click();
+    s = shown();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[1].rfind("error|Export|Impossibile scrivere il file:\n" + csv.string(), 0), 0u);
+    dialogs::queue_file(qs(csv));
+    rep->city_tax_csv_button->click();
+    s = shown();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[1].rfind("error|Tassa soggiorno|Impossibile scrivere il file:\n", 0), 0u);
+    EXPECT_FALSE(fs::exists(dir / "manca"));
+}
+
+// Every amount the tab shows is in the CSV and in the PDF, as the same text.
+TEST_F(ExportsTest, TabCsvAndPdfShowTheSameCents) {
+    struct Case {
+        QPushButton* csv;
+        QPushButton* pdf;
+        std::function<TextRows()> rows;
+    };
+    const std::vector<Case> cases = {
+        {rep->csv_button, rep->pdf_button, [&] { return rep->rows(); }},
+        {pm->csv_button, pm->pdf_button, [&] { return pm->rows(); }},
+        {dash->csv_button, dash->pdf_button, [&] { return dash->summary_rows(); }},
+    };
+    for (const auto& c : cases) {
+        const fs::path csv = dir / "t.csv", pdf = dir / "t.pdf";
+        dialogs::queue_file(qs(csv));
+        c.csv->click();
+        EXPECT_EQ(shown().back(), "information|Export|Report salvato");
+        dialogs::queue_file(qs(pdf));
+        c.pdf->click();
+        const std::string bytes = test::read_bytes(csv);
+        const std::string text = test::pdf_text(pdf);
+        const TextRows rows = c.rows();
+        ASSERT_FALSE(rows.empty());
+        for (const auto& row : rows) {
+            std::string line;
+            for (const auto& cell : row) line += (line.empty() ? "" : ";") + csv_field(cell);
+            EXPECT_NE(bytes.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+            for (const auto& cell : row)
+                if (cell.find("\u20ac") != std::string::npos) {
+                    EXPECT_NE(text.find(cell), std::string::npos) << cell;
+                }
+        }
+    }
+    EXPECT_NE(rep->rows()[0][1], "0,00 \u20ac");  // the booking counts
+}
+
+TEST_F(ExportsTest, CityTaxCsvProposesTheYearAndShowsTheTotal) {
+    const fs::path file = dir / "tassa.csv";
+    dialogs::queue_file(qs(file));
+    rep->city_tax_csv_button->click();
+    const auto& d = dialogs::shown();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].text, "tassa_soggiorno_2024.csv");
+    EXPECT_EQ(d[0].filter, "CSV (*.csv)");
+    EXPECT_EQ(shown()[1],
+              "information|Tassa soggiorno|Report salvato.\nTotale tassa soggiorno: "
+              "15,00 \u20ac");
+    EXPECT_EQ(test::read_bytes(file),
+              city_tax_csv(Snapshot::load(*store), PeriodFilter{ALL, ALL_MONTHS, "2024"}).text);
+
+    // A name typed without extension gets ".csv".
+    dialogs::queue_file(qs(dir / "senza"));
+    rep->city_tax_csv_button->click();
+    EXPECT_TRUE(fs::exists(dir / "senza.csv"));
+}
+
+// A year typed but not applied: the subtitle and the cards follow the field,
+// the table keeps the rows still shown.
+TEST_F(ExportsTest, ReportPdfUsesTheRowsAsShown) {
+    const std::string shown_gross = rep->rows()[0][1];
+    rep->bar->year->setText(QStringLiteral("1999"));
+    const fs::path file = dir / "r.pdf";
+    dialogs::queue_file(qs(file));
+    rep->pdf_button->click();
+    const std::string text = test::pdf_text(file);
+    EXPECT_NE(text.find("mese Tutti, anno 1999"), std::string::npos);
+    EXPECT_NE(text.find("Incasso lordo " + shown_gross), std::string::npos) << text;
+    EXPECT_NE(text.find("0,00 \u20ac"), std::string::npos);  // the cards of 1999
+}
+
+// A cell taller than a page goes on over the next pages; a word wider than
+// its column breaks inside it; the fonts used are in the file.
+TEST(PdfLayout, OversizedCellsAndEmbeddedFonts) {
+    test::TempDir tmp;
+    ReportDoc doc;
+    doc.kind = "expenses";
+    doc.orientation = PageOrientation::landscape;
+    std::string tall;
+    for (int i = 0; i < 4000; ++i) tall += "parola" + std::to_string(i) + " ";
+    doc.blocks.push_back(DocParagraph{ParagraphStyle::title, "Prova"});
+    doc.blocks.push_back(
+        DocTable{{"A", "B"}, {20, 60}, {{std::string(300, 'x'), tall}, {"fine", "ultima riga"}}});
+    const fs::path file = tmp / "alta.pdf";
+    const int pages = write_pdf(doc, qs(file));
+    EXPECT_GT(pages, 2);
+    EXPECT_EQ(test::pdf_pages(file), pages);
+    const std::string text = test::pdf_text(file);
+    EXPECT_NE(text.find("parola3999"), std::string::npos);
+    EXPECT_NE(text.find("ultima riga"), std::string::npos);
+    const std::string fonts = test::command_output("pdffonts " + test::shell_quoted(file.string()));
+    EXPECT_NE(fonts.find("TrueType"), std::string::npos) << fonts;
+    // Under the heading "emb" every font says "yes".
+    const auto emb = fonts.find("emb");
+    ASSERT_NE(emb, std::string::npos);
+    const auto line_start = fonts.rfind('\n', emb);
+    const auto column = emb - (line_start == std::string::npos ? 0 : line_start + 1);
+    std::size_t start = fonts.find('\n', fonts.find('\n', emb) + 1) + 1;  // past the rule
+    int checked = 0;
+    for (std::size_t end; start < fonts.size(); start = end + 1, ++checked) {
+        end = fonts.find('\n', start);
+        if (end == std::string::npos) end = fonts.size();
+        EXPECT_EQ(fonts.substr(start + column, 3), "yes") << fonts;
+    }
+    EXPECT_GE(checked, 1);
+}
+
+}  // namespace
+}  // namespace rr
