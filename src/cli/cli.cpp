@@ -5,6 +5,7 @@
 
 #include "base/names.h"
 #include "cli/period_commands.h"
+#include "cli/sync_command.h"
 #include "store/store.h"
 
 namespace rr {
@@ -23,6 +24,7 @@ const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> cmds = {
         totals_command(),
         bookings_command(),
+        sync_command(),
     };
     return cmds;
 }

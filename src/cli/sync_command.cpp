@@ -1,0 +1,49 @@
+#include "cli/sync_command.h"
+
+#include <ostream>
+#include <stdexcept>
+
+#include "lodgify/config.h"
+#include "lodgify/sync.h"
+#include "store/lodgify_tables.h"
+
+namespace rr {
+
+namespace {
+
+constexpr const char* SYNC_USAGE = "sync lodgify";
+
+}  // namespace
+
+Subcommand sync_command() {
+    return Subcommand{"sync", SYNC_USAGE,
+                      [](Store& store, const std::vector<std::string>& args, std::ostream& out,
+                         std::ostream& err) {
+                          if (args.size() != 1 || args[0] != "lodgify") {
+                              err << (args.empty()           ? std::string("Servizio mancante")
+                                      : args[0] != "lodgify" ? "Servizio sconosciuto: " + args[0]
+                                                             : "Argomento in più: " + args[1])
+                                  << "\nUso: rorora-rovorez " << SYNC_USAGE << "\n";
+                              return EXIT_USAGE;
+                          }
+                          LodgifyFields fields;
+                          ConfigLoad load = lodgify_load_config(store, fields);
+                          // Saving the empty field would erase the stored key.
+                          if (load.key_unreadable) {
+                              err << KEY_UNREADABLE << "\n";
+                              return 1;
+                          }
+                          SyncOutcome o = lodgify_sync(store, fields, true);
+                          if (o.completed) {
+                              out << o.summary << "\n";
+                              out.flush();
+                              if (!out)
+                                  throw std::runtime_error("scrittura dell'uscita non riuscita");
+                              return 0;
+                          }
+                          err << o.problem << "\n";
+                          return 1;
+                      }};
+}
+
+}  // namespace rr

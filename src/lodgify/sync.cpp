@@ -1,0 +1,602 @@
+#include "lodgify/sync.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/numbers.h"
+#include "base/text.h"
+#include "lodgify/records.h"
+#include "model/settings.h"
+#include "store/lodgify_tables.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+class SyncError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr std::size_t FETCH_NOTES = 6;
+constexpr const char* LINK_MARKER = "Collegata a Lodgify. Stato: ";
+constexpr const char* IMPORT_MARKER = "Importata da Lodgify. Stato: ";
+constexpr const char* NO_STATUS = "non indicato";
+
+struct DateStyle {
+    const char* from;  // nullptr: no date parameters
+    const char* to;
+};
+constexpr DateStyle DATE_STYLES[] = {
+    {"start_date", "end_date"}, {"arrival_from", "arrival_to"}, {"from", "to"}, {nullptr, nullptr}};
+
+// 0001-01-01 and 9999-12-31: a day count typed too large stays a date.
+constexpr std::int64_t FIRST_DAY = -719162;
+constexpr std::int64_t LAST_DAY = 2932896;
+
+std::string date_of_serial(std::int64_t serial) {
+    using namespace std::chrono;
+    serial = std::clamp(serial, FIRST_DAY, LAST_DAY);
+    year_month_day ymd{sys_days{days{serial}}};
+    Date d{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+           static_cast<int>(static_cast<unsigned>(ymd.day()))};
+    return iso_date(d);
+}
+
+std::int64_t day_count(const std::string& field, std::int64_t fallback) {
+    std::int64_t n = whole(field);
+    // Far beyond any calendar: clamped by date_of_serial, kept from overflow here.
+    n = std::clamp<std::int64_t>(n, -LAST_DAY * 2, LAST_DAY * 2);
+    return n == 0 ? fallback : n;
+}
+
+// FNV-1a, 64 bits.
+std::string hash_hex(std::string_view text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+Json json_of(const Value& v) {
+    if (v.is_text()) return v.as_text();
+    if (v.is_int()) return v.as_int();
+    if (v.is_real()) return v.as_real();
+    return nullptr;
+}
+
+std::string status_text(std::string_view status) {
+    return status.empty() ? std::string(NO_STATUS) : std::string(status);
+}
+
+// A manual booking as the match compares it.
+struct Candidate {
+    std::int64_t id = 0;
+    std::string checkin, checkout;  // normalised
+    std::string guest;              // normalised
+    std::string platform;           // platform key
+    double gross = 0;
+};
+
+Candidate candidate_of(std::int64_t id, const Value& ci, const Value& co, const Value& guest,
+                       const Value& platform, const Value& gross) {
+    Candidate c;
+    c.id = id;
+    c.checkin = lodgify_normalize_date(json_of(ci));
+    c.checkout = lodgify_normalize_date(json_of(co));
+    c.guest = lodgify_normalize_text(json_of(guest));
+    c.platform = lodgify_platform_key(json_of(platform));
+    c.gross = num(gross);
+    return c;
+}
+
+bool has(std::string_view hay, std::string_view needle) {
+    return hay.find(needle) != std::string_view::npos;
+}
+
+// The stay the Lodgify booking describes, normalised once.
+struct Wanted {
+    std::string checkin, checkout, guest, platform;
+    double gross = 0;
+};
+
+Wanted wanted_of(std::string_view ci, std::string_view co, std::string_view guest,
+                 std::string_view platform, double gross) {
+    return Wanted{lodgify_normalize_date(std::string(ci)), lodgify_normalize_date(std::string(co)),
+                  lodgify_normalize_text(std::string(guest)),
+                  lodgify_platform_key(std::string(platform)), gross};
+}
+
+int score(const Wanted& w, const Candidate& c) {
+    int s = 100;
+    if (!w.guest.empty() && !c.guest.empty()) {
+        if (w.guest == c.guest)
+            s += 50;
+        else if (has(w.guest, c.guest) || has(c.guest, w.guest))
+            s += 30;
+        else
+            s -= 35;
+    }
+    if (!w.platform.empty() && !c.platform.empty()) {
+        if (w.platform == c.platform)
+            s += 25;
+        else if (has(w.platform, c.platform) || has(c.platform, w.platform))
+            s += 12;
+        else
+            s -= 8;
+    }
+    if (w.gross > 0 && c.gross > 0) {
+        // Amounts in cents: a difference of exactly 0.02 is not lost to
+        // binary fractions.
+        double diff = std::fabs(w.gross - c.gross) - 1e-9;
+        if (diff <= 0.02)
+            s += 35;
+        else if (diff <= 1)
+            s += 25;
+        else if (diff <= 5)
+            s += 10;
+        else
+            s -= 15;
+    }
+    return s;
+}
+
+std::optional<std::int64_t> best_match(const Wanted& w, const std::vector<Candidate>& all,
+                                       std::optional<std::int64_t> exclude_id) {
+    struct Scored {
+        int score;
+        std::int64_t id;
+    };
+    std::vector<Scored> kept;
+    for (const Candidate& c : all) {
+        if (exclude_id && c.id == *exclude_id) continue;
+        if (c.checkin != w.checkin || c.checkout != w.checkout) continue;
+        kept.push_back({score(w, c), c.id});
+    }
+    if (kept.empty()) return std::nullopt;
+    std::sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) {
+        return a.score != b.score ? a.score > b.score : a.id < b.id;
+    });
+    int needed = kept.size() == 1 ? 65 : 115;
+    if (kept.front().score >= needed) return kept.front().id;
+    return std::nullopt;
+}
+
+constexpr const char* MANUAL_SELECT =
+    "SELECT id, property_id, checkin, checkout, guest, platform, gross, external_id "
+    "FROM bookings ";
+
+bool manual(const Value& external_id) { return trim(external_id.text()).empty(); }
+
+// The manual bookings of the mapped apartments, read once per run and kept
+// exact as the run links them: the run is their only writer meanwhile.
+class ManualIndex {
+  public:
+    ManualIndex(Store& s, const LodgifyMap& map) {
+        std::unordered_set<std::int64_t> wanted;
+        for (const auto& [lid, pid] : map) wanted.insert(pid);
+        s.each(std::string(MANUAL_SELECT) + "ORDER BY id", {}, [&](const Cursor& c) {
+            if (!manual(c.value(7))) return;
+            std::int64_t pid = c.integer(1);
+            if (c.is_null(1) || !wanted.count(pid)) return;
+            by_property_[pid].push_back(candidate_of(c.integer(0), c.value(2), c.value(3),
+                                                     c.value(4), c.value(5), c.value(6)));
+        });
+    }
+
+    std::optional<std::int64_t> match(std::int64_t pid, const Wanted& w,
+                                      std::optional<std::int64_t> exclude_id) const {
+        auto it = by_property_.find(pid);
+        if (it == by_property_.end()) return std::nullopt;
+        return best_match(w, it->second, exclude_id);
+    }
+
+    // The booking now carries a Lodgify id: no longer manual.
+    void linked(std::int64_t id) {
+        for (auto& [pid, list] : by_property_)
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const Candidate& c) { return c.id == id; }),
+                       list.end());
+    }
+
+  private:
+    std::unordered_map<std::int64_t, std::vector<Candidate>> by_property_;
+};
+
+struct Linked {
+    std::int64_t id = 0;
+    std::string notes;
+    bool override_set = false;
+};
+
+std::optional<Linked> linked_booking(Store& s, const std::string& external_id) {
+    auto r = s.one(
+        "SELECT id, notes, manual_override FROM bookings "
+        "WHERE external_source = ? AND external_id = ?",
+        {LODGIFY_SOURCE, external_id});
+    if (!r) return std::nullopt;
+    return Linked{r->at(0).as_int(), r->at(1).text(), whole(r->at(2)) != 0};
+}
+
+void log_quietly(Store& s, const std::string& level, const std::string& text) {
+    try {
+        lodgify_log(s, level, text);
+    } catch (const std::exception&) {
+        // The store itself failed: the outcome still carries the text.
+    }
+}
+
+// One run's handling of the records.
+class Filing {
+  public:
+    Filing(Store& s, const LodgifyMap& map, std::string stamp)
+        : s_(s), map_(map), stamp_(std::move(stamp)), manual_(s, map) {}
+
+    void file(const Json& record) {
+        std::string eid = lodgify_pick_text(
+            record, {"id", "booking_id", "bookingId", "reservation_id", "reservationId"});
+        std::string epid = lodgify_pick_text(
+            record, {"property_id", "propertyId", "property.id", "rental_id", "rentalId"});
+        auto apartment = map_.find(epid);
+        if (eid.empty() || apartment == map_.end()) {
+            ++n.skipped;
+            return;
+        }
+        std::int64_t pid = apartment->second;
+        Json status = lodgify_pick(record, {"status", "booking_status", "bookingStatus"});
+        bool deleted = lodgify_set(lodgify_pick(record, {"is_deleted", "isDeleted", "deleted"}));
+        std::optional<Linked> existing = linked_booking(s_, eid);
+        if (lodgify_is_cancelled(status, deleted)) {
+            if (existing) s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
+            ++n.cancelled;
+            return;
+        }
+        if (lodgify_is_ignored(s_, eid)) {
+            ++n.locally_deleted;
+            return;
+        }
+        LodgifyBooking b = lodgify_read_booking(record);
+        Composition comp = lodgify_composition(b.breakdown, children_exempt(pid));
+        std::string st = lodgify_normalize_text(status);
+        Wanted w = wanted_of(b.checkin, b.checkout, b.guest, b.platform, b.gross);
+        std::optional<std::int64_t> match =
+            manual_.match(pid, w, existing ? std::optional(existing->id) : std::nullopt);
+
+        if (match && link(*match, pid, eid, epid, st, b, comp, existing)) return;
+        if (existing) {
+            update(*existing, pid, epid, st, b, comp);
+            ++n.updated;
+            return;
+        }
+        insert(pid, eid, epid, st, b, comp);
+        ++n.inserted;
+    }
+
+    SyncCounts n;
+
+  private:
+    bool children_exempt(std::int64_t pid) {
+        auto it = exempt_.find(pid);
+        if (it == exempt_.end())
+            it = exempt_.emplace(pid, settings_of(s_, pid).lodgify_children_exempt != 0).first;
+        return it->second;
+    }
+
+    // Merge (with an existing linked copy) or link. False when the matched
+    // booking has meanwhile gone or become synchronised.
+    bool link(std::int64_t id, std::int64_t pid, const std::string& eid, const std::string& epid,
+              const std::string& st, const LodgifyBooking& b, const Composition& comp,
+              const std::optional<Linked>& existing) {
+        auto row = s_.one("SELECT notes, external_id FROM bookings WHERE id = ?", {id});
+        if (!row || !manual(row->at(1))) {
+            manual_.linked(id);
+            return false;
+        }
+        if (existing) s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
+        s_.run(
+            "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
+            "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
+            "minors_exempt = ?, other_exempt = ?, notes = ?, external_id = ?, "
+            "external_source = ?, external_property_id = ?, external_status = ?, "
+            "last_synced_at = ? WHERE id = ?",
+            {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
+             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
+             lodgify_merge_notes(row->at(0).text(), st), eid, LODGIFY_SOURCE, epid, st, stamp_,
+             id});
+        manual_.linked(id);
+        ++(existing ? n.merged : n.linked);
+        return true;
+    }
+
+    void update(const Linked& e, std::int64_t pid, const std::string& epid, const std::string& st,
+                const LodgifyBooking& b, const Composition& comp) {
+        std::string notes = lodgify_merge_notes(e.notes, st);
+        if (e.override_set) {
+            s_.run(
+                "UPDATE bookings SET notes = ?, external_property_id = ?, external_status = ?, "
+                "last_synced_at = ? WHERE id = ?",
+                {notes, epid, st, stamp_, e.id});
+            return;
+        }
+        s_.run(
+            "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
+            "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
+            "minors_exempt = ?, other_exempt = ?, notes = ?, external_property_id = ?, "
+            "external_status = ?, last_synced_at = ? WHERE id = ?",
+            {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
+             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
+             epid, st, stamp_, e.id});
+    }
+
+    void insert(std::int64_t pid, const std::string& eid, const std::string& epid,
+                const std::string& st, const LodgifyBooking& b, const Composition& comp) {
+        s_.run(
+            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+            "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, notes, "
+            "created, external_id, external_source, external_property_id, external_status, "
+            "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
+            {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
+             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
+             IMPORT_MARKER + status_text(st), stamp_, eid, LODGIFY_SOURCE, epid, st, stamp_});
+    }
+
+    Store& s_;
+    const LodgifyMap& map_;
+    std::string stamp_;
+    ManualIndex manual_;
+    std::unordered_map<std::int64_t, bool> exempt_;
+};
+
+}  // namespace
+
+const std::vector<std::string>& lodgify_booking_paths() {
+    static const std::vector<std::string> paths = {"/v2/reservations/bookings", "/v2/reservations",
+                                                   "/v1/reservations/bookings", "/v1/bookings",
+                                                   "/bookings"};
+    return paths;
+}
+
+DateWindow lodgify_sync_window(const LodgifyFields& f, const Date& today) {
+    std::int64_t t = today.serial();
+    return DateWindow{date_of_serial(t - day_count(f.past, 3650)),
+                      date_of_serial(t + day_count(f.future, 730))};
+}
+
+std::string lodgify_identity(const Json& record) {
+    std::string id = lodgify_pick_text(
+        record, {"id", "booking_id", "bookingId", "reservation_id", "reservationId"});
+    if (!id.empty()) return id;
+    return "NOID:" + hash_hex(json_sorted(record));
+}
+
+FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& c, const DateWindow& w,
+                                       std::atomic<bool>& cancel, const FetchProgress& progress) {
+    std::deque<std::string> notes;
+    for (const std::string& path : lodgify_booking_paths()) {
+        for (const DateStyle& style : DATE_STYLES) {
+            try {
+                std::vector<Json> got;
+                std::unordered_set<std::string> known;
+                std::vector<std::string> previous;
+                int offset = 0;
+                for (int page = 1; page <= MAX_PAGES; ++page) {
+                    if (cancel.load()) throw LodgifyCancelled();
+                    if (progress) progress(path, page);
+                    Query q;
+                    if (style.from) {
+                        q.emplace_back(style.from, w.start);
+                        q.emplace_back(style.to, w.end);
+                    }
+                    q.emplace_back("limit", PAGE_SIZE);
+                    q.emplace_back("offset", offset);
+                    Json items = lodgify_items(lodgify_request(c, path, q));
+                    if (items.empty()) break;
+                    std::vector<std::string> ids;
+                    ids.reserve(items.size());
+                    int fresh = 0;
+                    for (Json& record : items) {
+                        std::string id = lodgify_identity(record);
+                        if (known.insert(id).second) {
+                            got.push_back(std::move(record));
+                            ++fresh;
+                        }
+                        ids.push_back(std::move(id));
+                    }
+                    // A server that ignores offset sends the same page again.
+                    if (ids == previous) break;
+                    previous = std::move(ids);
+                    if (items.size() < static_cast<std::size_t>(PAGE_SIZE) || fresh == 0) break;
+                    offset += PAGE_SIZE;
+                }
+                if (!got.empty()) return FetchedBookings{std::move(got), path};
+            } catch (const LodgifyCancelled&) {
+                throw;
+            } catch (const std::exception& e) {
+                notes.push_back(path + ": " + e.what());
+                if (notes.size() > FETCH_NOTES) notes.pop_front();
+            }
+        }
+    }
+    std::string text = NO_BOOKINGS;
+    for (const std::string& line : notes) text += "\n" + line;
+    throw SyncError(text);
+}
+
+FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& c, const DateWindow& w) {
+    std::atomic<bool> never{false};
+    return lodgify_fetch_bookings(c, w, never);
+}
+
+std::optional<std::int64_t> lodgify_find_manual_match(Store& s, std::int64_t pid,
+                                                      std::string_view ci, std::string_view co,
+                                                      std::string_view guest,
+                                                      std::string_view platform, double gross,
+                                                      std::optional<std::int64_t> exclude_id) {
+    std::vector<Candidate> all;
+    s.each(std::string(MANUAL_SELECT) + "WHERE property_id = ? ORDER BY id", {pid},
+           [&](const Cursor& c) {
+               if (!manual(c.value(7))) return;
+               all.push_back(candidate_of(c.integer(0), c.value(2), c.value(3), c.value(4),
+                                          c.value(5), c.value(6)));
+           });
+    return best_match(wanted_of(ci, co, guest, platform, gross), all, exclude_id);
+}
+
+std::string lodgify_merge_notes(std::string_view manual_notes, std::string_view status) {
+    std::string notes = trim(manual_notes);
+    std::string marker = LINK_MARKER + status_text(status);
+    if (has(text_lower(notes), text_lower(marker))) return notes;
+    return trim(notes + "\n" + marker);
+}
+
+std::string lodgify_sync_summary(const std::string& path, const SyncCounts& n) {
+    return "Sincronizzazione " + path + ": " + std::to_string(n.inserted) + " nuove, " +
+           std::to_string(n.updated) + " aggiornate, " + std::to_string(n.linked) + " collegate, " +
+           std::to_string(n.merged) + " duplicati uniti, " + std::to_string(n.cancelled) +
+           " cancellate/rifiutate escluse, " + std::to_string(n.locally_deleted) +
+           " eliminate localmente, " + std::to_string(n.skipped) + " non associate.";
+}
+
+std::string lodgify_sync_information(const SyncCounts& n) {
+    return "Sincronizzazione completata.\n\nNuove: " + std::to_string(n.inserted) +
+           "\nAggiornate: " + std::to_string(n.updated) +
+           "\nManuali collegate: " + std::to_string(n.linked) +
+           "\nDuplicati uniti: " + std::to_string(n.merged) +
+           "\nCancellate/rifiutate escluse: " + std::to_string(n.cancelled) +
+           "\nEliminate localmente: " + std::to_string(n.locally_deleted) +
+           "\nNon associate: " + std::to_string(n.skipped);
+}
+
+LodgifyMap lodgify_mapping(Store& s) {
+    LodgifyMap map;
+    s.each("SELECT lodgify_id, property_id FROM lodgify_property_mapping", {},
+           [&](const Cursor& c) {
+               if (c.is_null(1)) return;
+               map[c.value(0).text()] = c.integer(1);
+           });
+    return map;
+}
+
+SyncStart lodgify_sync_begin(Store& s, const LodgifyFields& f, const CredentialVault& vault) {
+    lodgify_save_config(s, f, true, vault);
+    SyncStart st;
+    st.import_properties = !s.one("SELECT 1 FROM lodgify_properties LIMIT 1").has_value();
+    st.connection = lodgify_connection(f);
+    st.window = lodgify_sync_window(f);
+    return st;
+}
+
+SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBookings& fetched,
+                               bool quiet) {
+    SyncOutcome out;
+    out.path = fetched.path;
+    try {
+        std::string stamp = now_iso();
+        Filing filing(s, map, stamp);
+        try {
+            for (const Json& record : fetched.records) filing.file(record);
+        } catch (...) {
+            out.counts = filing.n;
+            throw;
+        }
+        out.counts = filing.n;
+        s.run("UPDATE lodgify_settings SET last_sync = ? WHERE id = 1", {stamp});
+        out.summary = lodgify_sync_summary(out.path, out.counts);
+        lodgify_log(s, "OK", out.summary);
+    } catch (const std::exception& e) {
+        out.summary.clear();
+        out.problem = store_error_text(e);
+        log_quietly(s, "ERRORE", out.problem);
+        if (!quiet) out.notice = LodgifyNotice::error(out.problem);
+        return out;
+    }
+    out.completed = true;
+    out.refresh = true;
+    if (!quiet) out.notice = LodgifyNotice::info(lodgify_sync_information(out.counts));
+    return out;
+}
+
+SyncOutcome lodgify_sync_failed(Store& s, const std::exception& e, const LodgifyFields& f,
+                                bool quiet) {
+    SyncOutcome out;
+    if (dynamic_cast<const LodgifyCancelled*>(&e)) {
+        out.cancelled = true;
+        out.problem = CANCELLED_BY_USER;
+        log_quietly(s, "ATTENZIONE", out.problem);
+        return out;
+    }
+    out.problem = lodgify_redact(store_error_text(e), trim(f.key));
+    log_quietly(s, "ERRORE", out.problem);
+    if (!quiet) out.notice = LodgifyNotice::error(out.problem);
+    return out;
+}
+
+SyncOutcome lodgify_sync_no_mapping(Store& s, bool quiet) {
+    SyncOutcome out;
+    out.problem = NO_MAPPING;
+    log_quietly(s, "ATTENZIONE", out.problem);
+    if (!quiet) out.notice = LodgifyNotice::warning(out.problem);
+    return out;
+}
+
+SyncOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet, const CredentialVault& vault,
+                         std::atomic<bool>& cancel, const FetchProgress& progress) {
+    try {
+        SyncStart st = lodgify_sync_begin(s, f, vault);
+        if (st.import_properties) {
+            if (cancel.load()) throw LodgifyCancelled();
+            try {
+                PropertyPage page = lodgify_request_properties(st.connection);
+                lodgify_store_properties(s, page);
+            } catch (const std::exception& e) {
+                // Only logged: the run goes on with what is mapped.
+                lodgify_log(s, "ERRORE", lodgify_redact(e.what(), st.connection.key));
+            }
+        }
+        LodgifyMap map = lodgify_mapping(s);
+        if (map.empty()) return lodgify_sync_no_mapping(s, quiet);
+        FetchedBookings fetched =
+            lodgify_fetch_bookings(st.connection, st.window, cancel, progress);
+        return lodgify_sync_store(s, map, fetched, quiet);
+    } catch (const std::exception& e) {
+        return lodgify_sync_failed(s, e, f, quiet);
+    }
+}
+
+SyncOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet,
+                         const CredentialVault& vault) {
+    std::atomic<bool> never{false};
+    return lodgify_sync(s, f, quiet, vault, never);
+}
+
+bool lodgify_auto_sync_wanted(Store& s) {
+    auto row = s.one("SELECT auto_sync, api_key FROM lodgify_settings WHERE id = 1");
+    return row && whole(row->at(0)) != 0 && !trim(row->at(1).text()).empty();
+}
+
+std::optional<SyncOutcome> lodgify_auto_sync(Store& s, const LodgifyFields& f,
+                                             const CredentialVault& vault) {
+    try {
+        // An empty key field with a key stored means the stored key could not
+        // be read: a run would only save the empty field over it.
+        if (!lodgify_auto_sync_wanted(s) || trim(f.key).empty()) return std::nullopt;
+        return lodgify_sync(s, f, true, vault);
+    } catch (const std::exception& e) {
+        SyncOutcome out;
+        out.problem = AUTO_SYNC_PREFIX + lodgify_redact(store_error_text(e), trim(f.key));
+        log_quietly(s, "ERRORE", out.problem);
+        return out;
+    }
+}
+
+}  // namespace rr
