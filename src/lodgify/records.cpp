@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -310,7 +311,9 @@ std::string lodgify_normalize_text(const Json& value) {
     if (!lodgify_set(value)) return {};
     std::string s = net::utf8_repair(json_text(value));
     s = text_lower(trim(s));
-    return strip_marks_and_spaces(nfkd(s));
+    // ASCII decomposes to itself: only other text pays for NFKD.
+    bool ascii = std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
+    return strip_marks_and_spaces(ascii ? s : nfkd(s));
 }
 
 std::string lodgify_normalize_date(const Json& value) {

@@ -79,13 +79,32 @@ std::string status_text(std::string_view status) {
     return status.empty() ? std::string(NO_STATUS) : std::string(status);
 }
 
-// A manual booking as the match compares it.
+// A manual booking as the match compares it. Guest and platform are
+// normalised only when the dates agree: most candidates never get that far.
 struct Candidate {
     std::int64_t id = 0;
     std::string checkin, checkout;  // normalised
-    std::string guest;              // normalised
-    std::string platform;           // platform key
+    Json guest_raw, platform_raw;
     double gross = 0;
+
+    const std::string& guest() const {
+        normalise();
+        return guest_;
+    }
+    const std::string& platform() const {
+        normalise();
+        return platform_;
+    }
+
+  private:
+    void normalise() const {
+        if (normalised_) return;
+        guest_ = lodgify_normalize_text(guest_raw);
+        platform_ = lodgify_platform_key(platform_raw);
+        normalised_ = true;
+    }
+    mutable bool normalised_ = false;
+    mutable std::string guest_, platform_;
 };
 
 Candidate candidate_of(std::int64_t id, const Value& ci, const Value& co, const Value& guest,
@@ -94,8 +113,8 @@ Candidate candidate_of(std::int64_t id, const Value& ci, const Value& co, const 
     c.id = id;
     c.checkin = lodgify_normalize_date(json_of(ci));
     c.checkout = lodgify_normalize_date(json_of(co));
-    c.guest = lodgify_normalize_text(json_of(guest));
-    c.platform = lodgify_platform_key(json_of(platform));
+    c.guest_raw = json_of(guest);
+    c.platform_raw = json_of(platform);
     c.gross = num(gross);
     return c;
 }
@@ -119,25 +138,26 @@ Wanted wanted_of(std::string_view ci, std::string_view co, std::string_view gues
 
 int score(const Wanted& w, const Candidate& c) {
     int s = 100;
-    if (!w.guest.empty() && !c.guest.empty()) {
-        if (w.guest == c.guest)
+    const std::string& guest = c.guest();
+    if (!w.guest.empty() && !guest.empty()) {
+        if (w.guest == guest)
             s += 50;
-        else if (has(w.guest, c.guest) || has(c.guest, w.guest))
+        else if (has(w.guest, guest) || has(guest, w.guest))
             s += 30;
         else
             s -= 35;
     }
-    if (!w.platform.empty() && !c.platform.empty()) {
-        if (w.platform == c.platform)
+    const std::string& platform = c.platform();
+    if (!w.platform.empty() && !platform.empty()) {
+        if (w.platform == platform)
             s += 25;
-        else if (has(w.platform, c.platform) || has(c.platform, w.platform))
+        else if (has(w.platform, platform) || has(platform, w.platform))
             s += 12;
         else
             s -= 8;
     }
     if (w.gross > 0 && c.gross > 0) {
-        // Amounts in cents: a difference of exactly 0.02 is not lost to
-        // binary fractions.
+        // A difference of exactly 0.02 is not lost to binary fractions.
         double diff = std::fabs(w.gross - c.gross) - 1e-9;
         if (diff <= 0.02)
             s += 35;
@@ -151,20 +171,21 @@ int score(const Wanted& w, const Candidate& c) {
     return s;
 }
 
-std::optional<std::int64_t> best_match(const Wanted& w, const std::vector<Candidate>& all,
+// candidates in id order.
+std::optional<std::int64_t> best_match(const Wanted& w, const std::vector<Candidate>& candidates,
                                        std::optional<std::int64_t> exclude_id) {
     struct Scored {
         int score;
         std::int64_t id;
     };
     std::vector<Scored> kept;
-    for (const Candidate& c : all) {
+    for (const Candidate& c : candidates) {
         if (exclude_id && c.id == *exclude_id) continue;
         if (c.checkin != w.checkin || c.checkout != w.checkout) continue;
         kept.push_back({score(w, c), c.id});
     }
     if (kept.empty()) return std::nullopt;
-    std::sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) {
+    std::stable_sort(kept.begin(), kept.end(), [](const Scored& a, const Scored& b) {
         return a.score != b.score ? a.score > b.score : a.id < b.id;
     });
     int needed = kept.size() == 1 ? 65 : 115;
@@ -178,39 +199,46 @@ constexpr const char* MANUAL_SELECT =
 
 bool manual(const Value& external_id) { return trim(external_id.text()).empty(); }
 
-// The manual bookings of the mapped apartments, read once per run and kept
-// exact as the run links them: the run is their only writer meanwhile.
+std::string stay_key(std::int64_t pid, const std::string& ci, const std::string& co) {
+    return std::to_string(pid) + '\x1f' + ci + '\x1f' + co;
+}
+
+// The manual bookings of the mapped apartments by apartment and normalised
+// dates, read once per run and kept exact as the run links them: within a
+// run the run is their only writer.
 class ManualIndex {
   public:
     ManualIndex(Store& s, const LodgifyMap& map) {
         std::unordered_set<std::int64_t> wanted;
         for (const auto& [lid, pid] : map) wanted.insert(pid);
         s.each(std::string(MANUAL_SELECT) + "ORDER BY id", {}, [&](const Cursor& c) {
-            if (!manual(c.value(7))) return;
-            std::int64_t pid = c.integer(1);
-            if (c.is_null(1) || !wanted.count(pid)) return;
-            by_property_[pid].push_back(candidate_of(c.integer(0), c.value(2), c.value(3),
-                                                     c.value(4), c.value(5), c.value(6)));
+            if (c.is_null(1) || !wanted.count(c.integer(1)) || !manual(c.value(7))) return;
+            Candidate cand = candidate_of(c.integer(0), c.value(2), c.value(3), c.value(4),
+                                          c.value(5), c.value(6));
+            by_stay_[stay_key(c.integer(1), cand.checkin, cand.checkout)].push_back(
+                std::move(cand));
         });
     }
 
     std::optional<std::int64_t> match(std::int64_t pid, const Wanted& w,
                                       std::optional<std::int64_t> exclude_id) const {
-        auto it = by_property_.find(pid);
-        if (it == by_property_.end()) return std::nullopt;
+        auto it = by_stay_.find(stay_key(pid, w.checkin, w.checkout));
+        if (it == by_stay_.end()) return std::nullopt;
         return best_match(w, it->second, exclude_id);
     }
 
     // The booking now carries a Lodgify id: no longer manual.
-    void linked(std::int64_t id) {
-        for (auto& [pid, list] : by_property_)
-            list.erase(std::remove_if(list.begin(), list.end(),
-                                      [&](const Candidate& c) { return c.id == id; }),
-                       list.end());
+    void linked(std::int64_t pid, const Wanted& w, std::int64_t id) {
+        auto it = by_stay_.find(stay_key(pid, w.checkin, w.checkout));
+        if (it == by_stay_.end()) return;
+        auto& list = it->second;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const Candidate& c) { return c.id == id; }),
+                   list.end());
     }
 
   private:
-    std::unordered_map<std::int64_t, std::vector<Candidate>> by_property_;
+    std::unordered_map<std::string, std::vector<Candidate>> by_stay_;
 };
 
 struct Linked {
@@ -219,14 +247,65 @@ struct Linked {
     bool override_set = false;
 };
 
-std::optional<Linked> linked_booking(Store& s, const std::string& external_id) {
-    auto r = s.one(
-        "SELECT id, notes, manual_override FROM bookings "
-        "WHERE external_source = ? AND external_id = ?",
-        {LODGIFY_SOURCE, external_id});
-    if (!r) return std::nullopt;
-    return Linked{r->at(0).as_int(), r->at(1).text(), whole(r->at(2)) != 0};
-}
+// The bookings linked to Lodgify by external id, and the ids deleted
+// locally: read once per run, kept exact as the run writes.
+class LinkedIndex {
+  public:
+    explicit LinkedIndex(Store& s) {
+        s.each(
+            "SELECT id, external_id, notes, manual_override FROM bookings "
+            "WHERE external_source = ?",
+            {LODGIFY_SOURCE}, [&](const Cursor& c) {
+                by_id_[c.value(1).text()] =
+                    Linked{c.integer(0), c.value(2).text(), whole(c.value(3)) != 0};
+            });
+        s.each("SELECT external_id FROM lodgify_ignored_bookings", {},
+               [&](const Cursor& c) { ignored_.insert(c.value(0).text()); });
+    }
+    std::optional<Linked> find(const std::string& eid) const {
+        auto it = by_id_.find(eid);
+        if (it == by_id_.end()) return std::nullopt;
+        return it->second;
+    }
+    bool ignored(const std::string& eid) const { return ignored_.count(eid) > 0; }
+    void set(const std::string& eid, Linked l) { by_id_[eid] = std::move(l); }
+    void erase(const std::string& eid) { by_id_.erase(eid); }
+
+  private:
+    std::unordered_map<std::string, Linked> by_id_;
+    std::unordered_set<std::string> ignored_;
+};
+
+// The bookings' writes are each committed, so a run that dies keeps them;
+// with WAL they need not each wait for the disk. The first commit after the
+// level is restored (last_sync) flushes the log file, and with it every
+// write of the run.
+class RelaxedSync {
+  public:
+    explicit RelaxedSync(Store& s) : s_(s) {
+        if (auto r = s_.one("PRAGMA journal_mode"); !r || ascii_lower(r->at(0).text()) != "wal")
+            return;
+        if (auto r = s_.one("PRAGMA synchronous")) level_ = r->at(0).as_int();
+        if (level_ > 1) s_.run("PRAGMA synchronous = NORMAL");
+    }
+    ~RelaxedSync() {
+        try {
+            restore();
+        } catch (const std::exception&) {
+            // A connection that cannot take a pragma fails its next write.
+        }
+    }
+    RelaxedSync(const RelaxedSync&) = delete;
+    RelaxedSync& operator=(const RelaxedSync&) = delete;
+    void restore() {
+        if (level_ > 1) s_.run("PRAGMA synchronous = " + std::to_string(level_));
+        level_ = -1;
+    }
+
+  private:
+    Store& s_;
+    std::int64_t level_ = -1;
+};
 
 void log_quietly(Store& s, const std::string& level, const std::string& text) {
     try {
@@ -240,7 +319,7 @@ void log_quietly(Store& s, const std::string& level, const std::string& text) {
 class Filing {
   public:
     Filing(Store& s, const LodgifyMap& map, std::string stamp)
-        : s_(s), map_(map), stamp_(std::move(stamp)), manual_(s, map) {}
+        : s_(s), map_(map), stamp_(std::move(stamp)), manual_(s, map), linked_(s) {}
 
     void file(const Json& record) {
         std::string eid = lodgify_pick_text(
@@ -255,13 +334,16 @@ class Filing {
         std::int64_t pid = apartment->second;
         Json status = lodgify_pick(record, {"status", "booking_status", "bookingStatus"});
         bool deleted = lodgify_set(lodgify_pick(record, {"is_deleted", "isDeleted", "deleted"}));
-        std::optional<Linked> existing = linked_booking(s_, eid);
+        std::optional<Linked> existing = linked_.find(eid);
         if (lodgify_is_cancelled(status, deleted)) {
-            if (existing) s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
+            if (existing) {
+                s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
+                linked_.erase(eid);
+            }
             ++n.cancelled;
             return;
         }
-        if (lodgify_is_ignored(s_, eid)) {
+        if (linked_.ignored(eid)) {
             ++n.locally_deleted;
             return;
         }
@@ -272,9 +354,9 @@ class Filing {
         std::optional<std::int64_t> match =
             manual_.match(pid, w, existing ? std::optional(existing->id) : std::nullopt);
 
-        if (match && link(*match, pid, eid, epid, st, b, comp, existing)) return;
+        if (match && link(*match, pid, w, eid, epid, st, b, comp, existing)) return;
         if (existing) {
-            update(*existing, pid, epid, st, b, comp);
+            update(eid, *existing, pid, epid, st, b, comp);
             ++n.updated;
             return;
         }
@@ -293,16 +375,18 @@ class Filing {
     }
 
     // Merge (with an existing linked copy) or link. False when the matched
-    // booking has meanwhile gone or become synchronised.
-    bool link(std::int64_t id, std::int64_t pid, const std::string& eid, const std::string& epid,
-              const std::string& st, const LodgifyBooking& b, const Composition& comp,
-              const std::optional<Linked>& existing) {
+    // booking has gone or become synchronised meanwhile (another program).
+    bool link(std::int64_t id, std::int64_t pid, const Wanted& w, const std::string& eid,
+              const std::string& epid, const std::string& st, const LodgifyBooking& b,
+              const Composition& comp, const std::optional<Linked>& existing) {
+        manual_.linked(pid, w, id);
         auto row = s_.one("SELECT notes, external_id FROM bookings WHERE id = ?", {id});
-        if (!row || !manual(row->at(1))) {
-            manual_.linked(id);
-            return false;
+        if (!row || !manual(row->at(1))) return false;
+        if (existing) {
+            s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
+            linked_.erase(eid);
         }
-        if (existing) s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
+        std::string notes = lodgify_merge_notes(row->at(0).text(), st);
         s_.run(
             "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
             "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
@@ -310,50 +394,53 @@ class Filing {
             "external_source = ?, external_property_id = ?, external_status = ?, "
             "last_synced_at = ? WHERE id = ?",
             {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
-             lodgify_merge_notes(row->at(0).text(), st), eid, LODGIFY_SOURCE, epid, st, stamp_,
-             id});
-        manual_.linked(id);
+             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
+             eid, LODGIFY_SOURCE, epid, st, stamp_, id});
+        linked_.set(eid, Linked{id, notes, false});
         ++(existing ? n.merged : n.linked);
         return true;
     }
 
-    void update(const Linked& e, std::int64_t pid, const std::string& epid, const std::string& st,
-                const LodgifyBooking& b, const Composition& comp) {
-        std::string notes = lodgify_merge_notes(e.notes, st);
+    void update(const std::string& eid, Linked e, std::int64_t pid, const std::string& epid,
+                const std::string& st, const LodgifyBooking& b, const Composition& comp) {
+        e.notes = lodgify_merge_notes(e.notes, st);
         if (e.override_set) {
             s_.run(
                 "UPDATE bookings SET notes = ?, external_property_id = ?, external_status = ?, "
                 "last_synced_at = ? WHERE id = ?",
-                {notes, epid, st, stamp_, e.id});
-            return;
+                {e.notes, epid, st, stamp_, e.id});
+        } else {
+            s_.run(
+                "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
+                "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
+                "minors_exempt = ?, other_exempt = ?, notes = ?, external_property_id = ?, "
+                "external_status = ?, last_synced_at = ? WHERE id = ?",
+                {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
+                 comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
+                 e.notes, epid, st, stamp_, e.id});
         }
-        s_.run(
-            "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
-            "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
-            "minors_exempt = ?, other_exempt = ?, notes = ?, external_property_id = ?, "
-            "external_status = ?, last_synced_at = ? WHERE id = ?",
-            {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
-             epid, st, stamp_, e.id});
+        linked_.set(eid, std::move(e));
     }
 
     void insert(std::int64_t pid, const std::string& eid, const std::string& epid,
                 const std::string& st, const LodgifyBooking& b, const Composition& comp) {
+        std::string notes = IMPORT_MARKER + status_text(st);
         s_.run(
             "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
             "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, notes, "
             "created, external_id, external_source, external_property_id, external_status, "
             "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
             {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
-             IMPORT_MARKER + status_text(st), stamp_, eid, LODGIFY_SOURCE, epid, st, stamp_});
+             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
+             stamp_, eid, LODGIFY_SOURCE, epid, st, stamp_});
+        linked_.set(eid, Linked{s_.last_insert_id(), notes, false});
     }
 
     Store& s_;
     const LodgifyMap& map_;
     std::string stamp_;
     ManualIndex manual_;
+    LinkedIndex linked_;
     std::unordered_map<std::int64_t, bool> exempt_;
 };
 
@@ -502,6 +589,7 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
     out.path = fetched.path;
     try {
         std::string stamp = now_iso();
+        RelaxedSync relaxed(s);
         Filing filing(s, map, stamp);
         try {
             for (const Json& record : fetched.records) filing.file(record);
@@ -510,6 +598,7 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
             throw;
         }
         out.counts = filing.n;
+        relaxed.restore();
         s.run("UPDATE lodgify_settings SET last_sync = ? WHERE id = 1", {stamp});
         out.summary = lodgify_sync_summary(out.path, out.counts);
         lodgify_log(s, "OK", out.summary);
