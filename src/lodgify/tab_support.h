@@ -55,6 +55,10 @@ inline constexpr const char* PROGRESS_IMPORT = "Importazione degli immobili Lodg
 inline constexpr const char* PROGRESS_SYNC = "Sincronizzazione prenotazioni Lodgify";
 inline constexpr const char* PROGRESS_AUTO = "Sincronizzazione automatica Lodgify";
 inline constexpr const char* PROGRESS_DIAG = "Diagnostica API Lodgify";
+inline constexpr const char* PROGRESS_STORING =
+    "Sincronizzazione prenotazioni Lodgify\nSalvataggio delle prenotazioni ricevute...";
+inline constexpr const char* PROGRESS_AUTO_STORING =
+    "Sincronizzazione automatica Lodgify: salvataggio delle prenotazioni ricevute...";
 // "{PROGRESS_SYNC}\nPercorso {path}, pagina {page}"
 std::string lodgify_sync_progress(const std::string& path, int page);
 // One line, for the status bar: "{PROGRESS_AUTO}: {path}, pagina {page}"

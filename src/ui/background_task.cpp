@@ -140,6 +140,18 @@ void BackgroundTask::cancel() {
     if (self) end();
 }
 
+void BackgroundTask::show_now(const QString& text) {
+    text_ = text;
+    if (dialog_) {
+        dialog_->set_text(text);
+        dialog_->repaint();
+    }
+    if (bar_) {
+        bar_->showMessage(text);
+        bar_->repaint();
+    }
+}
+
 void BackgroundTask::hide_view() {
     timer_->stop();
     if (dialog_) dialog_->hide();

@@ -107,6 +107,10 @@ class BackgroundTask : public QObject {
     // not, unless its owner is gone.
     void on_ended(std::function<void()> f) { on_ended_ = std::move(f); }
 
+    // Shows text at once and draws it before returning: for a long step on
+    // the interface thread, during which the event loop does not run.
+    void show_now(const QString& text);
+
     // Closes the view before the task ends: a job's last step calls it
     // before it shows its outcome.
     void hide_view();

@@ -33,7 +33,7 @@ const std::vector<TableColumn>& columns() {
 IgnoredBookingsWindow::IgnoredBookingsWindow(TabContext& ctx, QWidget* parent,
                                              std::function<void()> logged)
     : QDialog(parent), ctx_(ctx), logged_(std::move(logged)) {
-    setWindowTitle(QStringLiteral("Prenotazioni eliminate localmente"));
+    setWindowTitle(QString::fromUtf8(IGNORED_WINDOW_TITLE));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -86,15 +86,15 @@ IgnoredBookingsWindow::IgnoredBookingsWindow(TabContext& ctx, QWidget* parent,
 }
 
 void IgnoredBookingsWindow::fill() {
-    std::vector<IgnoredEntry> rows = lodgify_ignored_entries(ctx_.store());
+    std::vector<IgnoredRow> rows = lodgify_ignored_rows(ctx_.store());
     TextRows texts;
     texts.reserve(rows.size());
-    for (const IgnoredEntry& e : rows)
+    for (const IgnoredRow& e : rows)
         texts.push_back({e.external_id, e.property, e.guest, e.checkin, e.checkout, e.platform,
                          e.gross, e.ignored_at});
     entries_ = std::move(rows);
     model_->set_rows(nullptr, std::move(texts));
-    count_line->setText(q(lodgify_ignored_count_line(entries_.size())));
+    count_line->setText(q(lodgify_ignored_count_text(entries_.size())));
 }
 
 std::vector<std::string> IgnoredBookingsWindow::selected_ids() const {
@@ -117,6 +117,22 @@ void IgnoredBookingsWindow::select_ids(const std::vector<std::string>& ids) {
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
+void IgnoredBookingsWindow::show_notice(const LodgifyNotice& n) {
+    switch (n.kind) {
+        case LodgifyNotice::Kind::none:
+            break;
+        case LodgifyNotice::Kind::information:
+            ctx_.information(this, q(n.title), q(n.text));
+            break;
+        case LodgifyNotice::Kind::warning:
+            ctx_.warning(this, q(n.title), q(n.text));
+            break;
+        case LodgifyNotice::Kind::error:
+            ctx_.error(this, q(n.title), q(n.text));
+            break;
+    }
+}
+
 void IgnoredBookingsWindow::restore_selected() {
     const QString title = QString::fromUtf8(RESTORE_TITLE);
     std::vector<std::string> ids = selected_ids();
@@ -125,24 +141,23 @@ void IgnoredBookingsWindow::restore_selected() {
         return;
     }
     if (!ctx_.ask_yes_no(this, title, q(lodgify_restore_question(ids.size())))) return;
-    bool done = ctx_.run(this, title, [&] {
-        lodgify_restore_ignored(ctx_.store(), ids);
-        fill();
-    });
+    LodgifyNotice n;
+    ctx_.run(this, title, [&] { n = lodgify_restore_selected(ctx_.store(), ids); });
+    // Entries deleted before a failure are gone: the table shows what stays.
+    ctx_.run(this, title, [&] { fill(); });
     if (logged_) logged_();
-    if (done) ctx_.information(this, title, QString::fromUtf8(RESTORED_INFO));
+    show_notice(n);
 }
 
 void IgnoredBookingsWindow::restore_all() {
     const QString title = QString::fromUtf8(RESTORE_ALL_TITLE);
     std::size_t count = 0;
-    if (!ctx_.run(this, title, [&] { count = lodgify_ignored_count(ctx_.store()); })) return;
+    // Counted from the store: the table may be older than the list.
+    if (!ctx_.run(this, title, [&] { count = lodgify_ignored_rows(ctx_.store()).size(); })) return;
     if (count == 0) return;
     if (!ctx_.ask_yes_no(this, title, q(lodgify_restore_all_question(count)))) return;
-    ctx_.run(this, title, [&] {
-        lodgify_restore_all_ignored(ctx_.store(), count);
-        fill();
-    });
+    ctx_.run(this, title, [&] { lodgify_restore_all(ctx_.store()); });
+    ctx_.run(this, title, [&] { fill(); });
     if (logged_) logged_();
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lodgify/ignored_list.h"
+#include "lodgify/ignored.h"
 
 class QLabel;
 class QPushButton;
@@ -28,7 +28,7 @@ class IgnoredBookingsWindow : public QDialog {
     IgnoredBookingsWindow(TabContext& ctx, QWidget* parent, std::function<void()> logged = {});
 
     // The rows shown, in order.
-    const std::vector<IgnoredEntry>& entries() const { return entries_; }
+    const std::vector<IgnoredRow>& entries() const { return entries_; }
     TextTableModel* model() const { return model_; }
     // Selects the rows of these ids (for tests and for the window's users).
     void select_ids(const std::vector<std::string>& ids);
@@ -47,11 +47,12 @@ class IgnoredBookingsWindow : public QDialog {
 
   private:
     std::vector<std::string> selected_ids() const;
+    void show_notice(const LodgifyNotice& n);
 
     TabContext& ctx_;
     std::function<void()> logged_;
     TextTableModel* model_ = nullptr;
-    std::vector<IgnoredEntry> entries_;
+    std::vector<IgnoredRow> entries_;
 };
 
 }  // namespace rr

@@ -474,6 +474,7 @@ void LodgifyTab::sync_after_properties(BackgroundTask* t, const LodgifyFields& f
                 SyncOutcome out;
                 try {
                     const FetchedBookings& fetched = r.get();
+                    t->show_now(q(quiet ? PROGRESS_AUTO_STORING : PROGRESS_STORING));
                     // Read again: the mapping may have changed while a quiet
                     // run was fetching.
                     out = lodgify_sync_store(store, lodgify_mapping(store), fetched, quiet);

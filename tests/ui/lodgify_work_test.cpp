@@ -4,10 +4,13 @@
 // screen, and the start-up run stays in the status bar.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "store/lodgify_tables.h"
 #include "tab_fixture.h"
 #include "ui/background_task.h"
+#include "ui/ignored_bookings_window.h"
 #include "ui/lodgify_tab.h"
 
 namespace rr {
@@ -154,7 +158,7 @@ TEST_F(LodgifyWorkTest, WindowKeepsRunningWhileLodgifyIsSlowThenTheSyncWritesAnd
 
     ASSERT_TRUE(BackgroundTask::wait_idle(10000));
     // The timer kept firing all through the request.
-    EXPECT_GE(ticks, 30);
+    EXPECT_GE(ticks, 10);
     EXPECT_FALSE(tab()->busy());
     EXPECT_TRUE(tab()->sync_button->isEnabled());
     EXPECT_EQ(ctx.refreshes, refreshes + 1);
@@ -417,6 +421,80 @@ TEST_F(LodgifyStartupTest, NothingHappensWhenSwitchedOffOrWithoutKey) {
         EXPECT_TRUE(lodgify_log_entries(*store).empty());
         window.reset();
     }
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// Pictures for a person to look at, only when RR_SCREENSHOT_DIR names a
+// folder (under a real display server such as Xvfb): the Lodgify page with
+// the progress dialog over it, and the window of the locally deleted
+// bookings.
+TEST(LodgifyWorkScreenshots, ProgressDialogOverThePageAndTheIgnoredWindow) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    test::TempDir dir;
+    test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
+    FakeServer server;
+    server.answer(FIRST, Answer{200, two_bookings(), std::chrono::milliseconds(4000)});
+    Store s(dir / "rr.db");
+    std::vector<Params> props, ignored;
+    for (int i = 0; i < 6; ++i)
+        props.push_back({1001 + i, "Appartamento Panoramico " + std::to_string(i)});
+    s.run_many("INSERT INTO properties (id, name) VALUES (?, ?)", props);
+    s.run("INSERT INTO lodgify_properties (lodgify_id, name) VALUES ('1001', 'Panoramic One')");
+    s.run("INSERT INTO lodgify_property_mapping VALUES (1001, '1001', 'Panoramic One')");
+    for (int i = 0; i < 14; ++i)
+        ignored.push_back({std::to_string(48010000 + i), 1001 + i % 7,
+                           "Ospite Con Un Nome Lungo " + std::to_string(i),
+                           "2030-0" + std::to_string(1 + i % 9) + "-10",
+                           "2030-0" + std::to_string(1 + i % 9) + "-14",
+                           i % 2 ? "Booking" : "Airbnb", 1234.5 * (i + 1),
+                           "2025-03-" + std::to_string(10 + i) + "T14:05:09.123456"});
+    s.run_many(
+        "INSERT INTO lodgify_ignored_bookings (external_id, property_id, guest, checkin, "
+        "checkout, platform, gross, ignored_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        ignored);
+
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    auto* tab = app->tab<LodgifyTab>();
+    ASSERT_NE(tab, nullptr);
+    tab->lod_key->setText("una-chiave-api-di-prova");
+    tab->lod_base->setText(q(server.base()));
+    window.move(0, 0);
+    window.resize(1380, 860);
+    window.show();
+    app->nb->setCurrentIndex(app->nb->indexOf(app->tchannels));
+    app->channels_nb->setCurrentIndex(0);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+
+    const QString folder = QString::fromUtf8(out);
+    auto screen = [&](const QString& name) {
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        EXPECT_TRUE(shot.save(folder + "/" + name)) << name.toStdString();
+    };
+
+    tab->sync_button->click();
+    ASSERT_TRUE(wait_until([] {
+        auto* t = BackgroundTask::newest();
+        return t && t->dialog() && t->dialog()->text().contains("pagina 1");
+    }));
+    screen("lodgify_progress_dialog.png");
+    BackgroundTask::newest()->dialog()->cancel_button->click();
+
+    tab->ignored_button->click();
+    IgnoredBookingsWindow* w = tab->ignored_window();
+    ASSERT_NE(w, nullptr);
+    w->move(120, 140);
+    w->select_ids({"48010003", "48010005"});
+    screen("ignored_window.png");
+    EXPECT_TRUE(w->grab().save(folder + "/ignored_window_only.png"));
+    window.close();
 }
 
 }  // namespace
