@@ -28,6 +28,17 @@ const std::vector<TableColumn>& columns() {
     return cols;
 }
 
+// The columns keep their starting widths, so a long name or time stamp is
+// cut: its whole text shows on hovering.
+class IgnoredModel : public TextTableModel {
+  public:
+    using TextTableModel::TextTableModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::ToolTipRole) role = Qt::DisplayRole;
+        return TextTableModel::data(index, role);
+    }
+};
+
 }  // namespace
 
 IgnoredBookingsWindow::IgnoredBookingsWindow(TabContext& ctx, QWidget* parent,
@@ -55,7 +66,7 @@ IgnoredBookingsWindow::IgnoredBookingsWindow(TabContext& ctx, QWidget* parent,
     explanation->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lay->addWidget(explanation);
 
-    model_ = new TextTableModel(columns(), this);
+    model_ = new IgnoredModel(columns(), this);
     table = text_table(this, model_);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->horizontalHeader()->setStretchLastSection(true);

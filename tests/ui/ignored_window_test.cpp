@@ -91,6 +91,9 @@ TEST_F(IgnoredWindowTest, ListsNewestFirstWithApartmentNamesAndTheCount) {
               (std::vector<std::string>{"L-2", "Casa Verde", "Anna", "2030-05-01", "2030-05-04",
                                         "Airbnb", "50,00 €", "2025-03-02T10:00:00.000001"}));
     EXPECT_EQ(w->model()->rows()[1][6], "123,46 €");
+    // A text cut by its column shows whole on hovering.
+    EXPECT_EQ(w->model()->data(w->model()->index(0, 7), Qt::ToolTipRole).toString(),
+              "2025-03-02T10:00:00.000001");
     EXPECT_EQ(w->model()->rows()[2][0], "L-3");
     EXPECT_EQ(w->model()->rows()[2][1], "");
     EXPECT_EQ(w->model()->rows()[3],
