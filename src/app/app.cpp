@@ -163,6 +163,10 @@ void App::lodgify_tab() { add<LodgifyTab>(tlod); }
 
 // Tabs still to come: empty frames.
 void App::channel_manager_tab() {}
-void App::lodgify_auto_sync() {}
+
+// Quiet: its progress goes to the status bar, its outcome to the log.
+void App::lodgify_auto_sync() {
+    if (auto* t = tab<LodgifyTab>()) t->lodgify_auto_sync(root->statusBar());
+}
 
 }  // namespace rr

@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,11 +14,16 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "lodgify/diagnostics.h"
 #include "lodgify/tab_support.h"
 #include "model/settings.h"
+#include "store/lodgify_tables.h"
+#include "ui/background_task.h"
 #include "ui/flow_layout.h"
+#include "ui/ignored_bookings_window.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
 #include "ui/tab_host.h"
@@ -63,7 +70,18 @@ QTableView* table_view(QWidget* parent, QAbstractItemModel* model, const std::ve
     return v;
 }
 
+LodgifyTab::FolderOpener& folder_opener() {
+    static LodgifyTab::FolderOpener open = [](const QString& folder) {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+        // A browser that cannot be started shows nothing.
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
+    return open;
+}
+
 }  // namespace
+
+void LodgifyTab::set_folder_opener(FolderOpener f) { folder_opener() = std::move(f); }
 
 LodgifyTab::LodgifyTab(TabContext& ctx, QWidget* parent, CredentialVault vault)
     : Tab(ctx, QString::fromUtf8(LODGIFY_TITLE), parent), vault_(std::move(vault)) {
@@ -252,38 +270,95 @@ void LodgifyTab::lodgify_save_config() {
     run([&] { show(rr::lodgify_save_config(ctx().store(), fields(), false, vault_)); });
 }
 
+BackgroundTask* LodgifyTab::start_task(const QString& title, const QString& text, bool quiet,
+                                       QStatusBar* bar) {
+    BackgroundTask* t = quiet ? BackgroundTask::with_status_bar(this, bar, text)
+                              : BackgroundTask::with_dialog(this, title, text);
+    task_ = t;
+    set_busy(true);
+    t->on_cancelled([this] {
+        run([&] {
+            rr::lodgify_log(ctx().store(), "ATTENZIONE", CANCELLED_BY_USER);
+            fill_logs();
+        });
+    });
+    t->on_ended([this, t] {
+        if (task_ == t) task_ = nullptr;
+        set_busy(false);
+    });
+    return t;
+}
+
+void LodgifyTab::set_busy(bool on) {
+    for (QPushButton* b : {test_button, import_button, sync_button, diagnostics_button})
+        b->setEnabled(!on);
+}
+
 void LodgifyTab::lodgify_test() {
+    if (busy()) return;
     run([&] {
         Store& s = ctx().store();
         const LodgifyFields f = fields();
-        LodgifyNotice n;
+        LodgifyConnection c;
         try {
-            LodgifyConnection c = lodgify_prepare(s, f, vault_);
-            std::string path = lodgify_probe(c);  // network only
-            n = lodgify_test_passed(s, path);
+            c = lodgify_prepare(s, f, vault_);
         } catch (const std::exception& e) {
-            n = lodgify_failed(s, f, e);
+            LodgifyNotice n = lodgify_failed(s, f, e);
+            fill_logs();
+            show(n);
+            return;
         }
-        fill_logs();
-        show(n);
+        BackgroundTask* t = start_task(q(LODGIFY_TITLE), q(PROGRESS_TEST));
+        t->then<std::string>([c](TaskControl&) { return lodgify_probe(c); },  // network only
+                             [this, f, t](Finished<std::string>& r) {
+                                 run([&] {
+                                     Store& st = ctx().store();
+                                     LodgifyNotice n;
+                                     try {
+                                         n = lodgify_test_passed(st, r.get());
+                                     } catch (const std::exception& e) {
+                                         n = lodgify_failed(st, f, e);
+                                     }
+                                     t->hide_view();
+                                     fill_logs();
+                                     show(n);
+                                 });
+                             });
     });
 }
 
 void LodgifyTab::lodgify_fetch_properties() {
+    if (busy()) return;
     run([&] {
         Store& s = ctx().store();
         const LodgifyFields f = fields();
-        LodgifyNotice n;
+        LodgifyConnection c;
         try {
-            LodgifyConnection c = lodgify_prepare(s, f, vault_);
-            PropertyPage page = lodgify_request_properties(c);  // network only
-            n = lodgify_import_stored(s, page);
+            c = lodgify_prepare(s, f, vault_);
         } catch (const std::exception& e) {
-            n = lodgify_failed(s, f, e);
+            LodgifyNotice n = lodgify_failed(s, f, e);
+            fill_logs();
+            show(n);
+            return;
         }
-        // Rows stored before a failure stay, and show.
-        fill(props(s).map.names());
-        show(n);
+        BackgroundTask* t = start_task(q(LODGIFY_TITLE), q(PROGRESS_IMPORT));
+        t->then<PropertyPage>(
+            [c](TaskControl&) { return lodgify_request_properties(c); },  // network only
+            [this, f, t](Finished<PropertyPage>& r) {
+                run([&] {
+                    Store& st = ctx().store();
+                    LodgifyNotice n;
+                    try {
+                        n = lodgify_import_stored(st, r.get());
+                    } catch (const std::exception& e) {
+                        n = lodgify_failed(st, f, e);
+                    }
+                    t->hide_view();
+                    // Rows stored before a failure stay, and show.
+                    fill(props(st).map.names());
+                    show(n);
+                });
+            });
     });
 }
 
@@ -306,10 +381,162 @@ void LodgifyTab::lodgify_remove_mapping() {
     });
 }
 
-void LodgifyTab::lodgify_sync() {}
+void LodgifyTab::lodgify_sync() {
+    if (busy()) return;
+    start_sync(false, nullptr);
+}
 
-void LodgifyTab::lodgify_export_diagnostics() {}
+void LodgifyTab::lodgify_auto_sync(QStatusBar* bar) {
+    if (busy()) return;
+    Store& s = ctx().store();
+    const LodgifyFields f = fields();
+    try {
+        if (!lodgify_auto_sync_due(s, f)) return;
+    } catch (const std::exception& e) {
+        lodgify_auto_sync_failed(s, f, e);
+        run([&] { fill_logs(); });
+        return;
+    }
+    start_sync(true, bar);
+}
 
-void LodgifyTab::lodgify_manage_ignored() {}
+void LodgifyTab::sync_step(bool quiet, const LodgifyFields& f, const std::function<void()>& step) {
+    if (!quiet) {
+        run(step);
+        return;
+    }
+    try {
+        step();
+    } catch (const std::exception& e) {
+        lodgify_auto_sync_failed(ctx().store(), f, e);
+        try {
+            fill_logs();
+        } catch (const std::exception&) {
+            // Quiet: the log could not be read back either.
+        }
+    }
+}
+
+void LodgifyTab::start_sync(bool quiet, QStatusBar* bar) {
+    const LodgifyFields f = fields();
+    sync_step(quiet, f, [&] {
+        Store& s = ctx().store();
+        SyncStart st;
+        try {
+            st = lodgify_sync_begin(s, f, vault_);
+        } catch (const std::exception& e) {
+            sync_finished(lodgify_sync_failed(s, e, f, quiet));
+            return;
+        }
+        if (!st.import_properties) {
+            sync_after_properties(nullptr, f, st, quiet, bar);
+            return;
+        }
+        // No Lodgify property stored yet: import them first, quietly.
+        BackgroundTask* t =
+            start_task(q(LODGIFY_TITLE), q(quiet ? PROGRESS_AUTO : PROGRESS_IMPORT), quiet, bar);
+        t->then<PropertyPage>(
+            [c = st.connection](TaskControl&) { return lodgify_request_properties(c); },
+            [this, f, st, quiet, bar, t](Finished<PropertyPage>& r) {
+                sync_step(quiet, f, [&] {
+                    try {
+                        lodgify_store_properties(ctx().store(), r.get());
+                    } catch (const std::exception& e) {
+                        // Only logged: the run goes on with what is mapped.
+                        lodgify_sync_import_failed(ctx().store(), f, e);
+                    }
+                    sync_after_properties(t, f, st, quiet, bar);
+                });
+            });
+    });
+}
+
+void LodgifyTab::sync_after_properties(BackgroundTask* t, const LodgifyFields& f,
+                                       const SyncStart& st, bool quiet, QStatusBar* bar) {
+    Store& s = ctx().store();
+    if (lodgify_mapping(s).empty()) {
+        if (t) t->hide_view();
+        sync_finished(lodgify_sync_no_mapping(s, quiet));
+        return;
+    }
+    if (!t) t = start_task(q(LODGIFY_TITLE), q(quiet ? PROGRESS_AUTO : PROGRESS_SYNC), quiet, bar);
+    t->then<FetchedBookings>(
+        [c = st.connection, w = st.window, quiet](TaskControl& tc) {
+            return lodgify_fetch_bookings(c, w, tc.cancel_flag(),
+                                          [&tc, quiet](const std::string& path, int page) {
+                                              tc.say(quiet ? lodgify_auto_sync_progress(path, page)
+                                                           : lodgify_sync_progress(path, page));
+                                          });
+        },
+        [this, f, quiet, t](Finished<FetchedBookings>& r) {
+            sync_step(quiet, f, [&] {
+                Store& store = ctx().store();
+                SyncOutcome out;
+                try {
+                    const FetchedBookings& fetched = r.get();
+                    t->show_now(q(quiet ? PROGRESS_AUTO_STORING : PROGRESS_STORING));
+                    // Read again: the mapping may have changed while a quiet
+                    // run was fetching.
+                    out = lodgify_sync_store(store, lodgify_mapping(store), fetched, quiet);
+                } catch (const std::exception& e) {
+                    out = lodgify_sync_failed(store, e, f, quiet);
+                }
+                t->hide_view();
+                sync_finished(out);
+            });
+        });
+}
+
+void LodgifyTab::sync_finished(const SyncOutcome& out) {
+    if (out.refresh)
+        ctx().refresh();
+    else
+        fill_logs();
+    show(out.notice);
+}
+
+void LodgifyTab::lodgify_export_diagnostics() {
+    if (busy()) return;
+    run([&] {
+        Store& s = ctx().store();
+        const LodgifyFields f = fields();
+        std::filesystem::path home;
+        try {
+            rr::lodgify_save_config(s, f, true, vault_);
+            home = lodgify_home_folder();
+        } catch (const std::exception& e) {
+            DiagnosticsOutcome out = lodgify_diagnostics_not_started(s, f, e);
+            fill_logs();
+            show(out.notice);
+            return;
+        }
+        BackgroundTask* t = start_task(q(DIAG_TITLE), q(lodgify_diagnostics_start_progress()));
+        t->then<DiagnosticsRun>(
+            [f, home](TaskControl& tc) {
+                return lodgify_run_diagnostics(
+                    f, home, tc.cancel_flag(), [&tc](int n, int total, const DiagnosticProbe& p) {
+                        tc.say(lodgify_probe_progress(n, total, p.description()));
+                    });
+            },
+            [this, t](Finished<DiagnosticsRun>& r) {
+                run([&] {
+                    DiagnosticsOutcome out = lodgify_finish_diagnostics(ctx().store(), r.get());
+                    t->hide_view();
+                    fill_logs();
+                    show(out.notice);
+                    if (out.completed) folder_opener()(q(out.folder.string()));
+                });
+            });
+    });
+}
+
+void LodgifyTab::lodgify_manage_ignored() {
+    QPointer<LodgifyTab> self(this);
+    auto* w = new IgnoredBookingsWindow(ctx(), window(), [self] {
+        if (self) self->lodgify_refresh_logs();
+    });
+    ignored_window_ = w;
+    w->show();
+}
 
 }  // namespace rr

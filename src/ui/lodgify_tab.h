@@ -3,10 +3,15 @@
 // table and the synchronisation log.
 #pragma once
 
+#include <QPointer>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "lodgify/properties.h"
+#include "lodgify/sync.h"
+#include "ui/background_task.h"
+#include "ui/ignored_bookings_window.h"
 #include "ui/lodgify_table_model.h"
 #include "ui/tab.h"
 
@@ -14,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QStatusBar;
 class QTableView;
 
 namespace rr {
@@ -68,11 +74,29 @@ class LodgifyTab : public Tab {
     // The log view alone: the newest entries first.
     void lodgify_refresh_logs();
 
-    // Operations that the buttons start and that come with the booking
-    // synchronisation: nothing happens yet.
+    // The booking synchronisation, with its progress in a modal dialog.
     void lodgify_sync();
     void lodgify_export_diagnostics();
+    // Opens a further window "Prenotazioni eliminate localmente".
     void lodgify_manage_ignored();
+
+  public:
+    // The start-up run: when the stored row wants it, a quiet
+    // synchronisation whose progress shows in bar; its outcome goes to the
+    // log only.
+    void lodgify_auto_sync(QStatusBar* bar);
+
+    // The network operation under way (its requests run on a worker
+    // thread), or null. One at a time: its buttons are disabled meanwhile.
+    BackgroundTask* task() const { return task_; }
+    bool busy() const { return task_ != nullptr; }
+    // The window that "Eliminate localmente" opened last, while it is open.
+    IgnoredBookingsWindow* ignored_window() const { return ignored_window_; }
+
+    // Opens a folder in the desktop's file browser; tests replace it. The
+    // default does nothing on a display-less platform (headless runs).
+    using FolderOpener = std::function<void(const QString& folder)>;
+    static void set_folder_opener(FolderOpener f);
 
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
@@ -85,10 +109,26 @@ class LodgifyTab : public Tab {
     void fill_logs();
     void show(const LodgifyNotice& n);
 
+    // A task with its progress in a dialog titled title (or in bar when
+    // quiet); its end enables the buttons again, "Annulla" logs the
+    // cancellation.
+    BackgroundTask* start_task(const QString& title, const QString& text, bool quiet = false,
+                               QStatusBar* bar = nullptr);
+    void set_busy(bool on);
+    // One step of a synchronisation on the interface thread; a failure that
+    // escapes is reported as a quiet run or a button would.
+    void sync_step(bool quiet, const LodgifyFields& f, const std::function<void()>& step);
+    void sync_after_properties(BackgroundTask* t, const LodgifyFields& f, const SyncStart& st,
+                               bool quiet, QStatusBar* bar);
+    void start_sync(bool quiet, QStatusBar* bar);
+    void sync_finished(const SyncOutcome& out);
+
     CredentialVault vault_;
     RemoteValues lod_remote_values;
     LodgifyMappingModel* mapping_model_ = nullptr;
     LodgifyLogModel* log_model_ = nullptr;
+    QPointer<BackgroundTask> task_;
+    QPointer<IgnoredBookingsWindow> ignored_window_;
 };
 
 }  // namespace rr

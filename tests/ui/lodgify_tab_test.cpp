@@ -14,6 +14,7 @@
 #include "net/fake_server.h"
 #include "store/lodgify_tables.h"
 #include "tab_fixture.h"
+#include "ui/background_task.h"
 
 namespace rr {
 namespace {
@@ -22,6 +23,13 @@ using test::Answer;
 using test::FakeServer;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Presses a button whose requests run on a worker thread, and waits until
+// its outcome is back on the interface thread.
+void press(QPushButton* b) {
+    b->click();
+    ASSERT_TRUE(BackgroundTask::wait_idle(20000));
+}
 
 // The choices that the drop-down list offers.
 QStringList choices(QComboBox* cb) {
@@ -136,7 +144,7 @@ TEST_F(LodgifyTabTest, ConnectionTestShowsTheOutcomeAndLogsIt) {
         for (const std::string& p : c.answering) own.answer(p, "limit=1", Answer{200, "[]"});
         tab()->lod_key->setText(q(c.key));
         tab()->lod_base->setText(q(own.base()));
-        tab()->test_button->click();
+        press(tab()->test_button);
         expect_only_shown(c.kind, c.text);
         EXPECT_EQ(newest_shown(), (LogEntry{newest_shown().created_at, c.level, c.logged}));
         EXPECT_EQ(own.requests().size(), c.requests);
@@ -146,7 +154,7 @@ TEST_F(LodgifyTabTest, ConnectionTestShowsTheOutcomeAndLogsIt) {
     // Nothing listening: the network layer's reason, per path.
     tab()->lod_key->setText("k-1");
     tab()->lod_base->setText(q("http://127.0.0.1:" + std::to_string(test::closed_port())));
-    tab()->test_button->click();
+    press(tab()->test_button);
     ASSERT_EQ(dialogs::shown().size(), 1u);
     EXPECT_EQ(dialogs::shown()[0].kind, "error");
     EXPECT_TRUE(dialogs::shown()[0].text.startsWith(
@@ -162,7 +170,7 @@ TEST_F(LodgifyTabTest, ImportStoresTheFirstPageAndOffersEachPropertyByItsLabel) 
         {"propertyId": 12}
     ]})"});
     connect_to_server();
-    tab()->import_button->click();
+    press(tab()->import_button);
     expect_only_shown("information", "Immobili Lodgify trovati: 4");
     EXPECT_EQ(choices(tab()->lod_remote),
               QStringList({"Attico  [ID a9]", "Casa Mare  [ID 7]", "Immobile 12  [ID 12]"}));
@@ -180,7 +188,7 @@ TEST_F(LodgifyTabTest, ImportStoresTheFirstPageAndOffersEachPropertyByItsLabel) 
     for (const char* p : {"/v2/properties", "/v1/properties", "/properties"})
         down.answer(p, Answer{500, "giù"});
     tab()->lod_base->setText(q(down.base()));
-    tab()->import_button->click();
+    press(tab()->import_button);
     const std::string why =
         "Nessun endpoint Lodgify ha risposto.\n/v2/properties: HTTP 500: giù\n"
         "/v1/properties: HTTP 500: giù\n/properties: HTTP 500: giù";
@@ -261,12 +269,12 @@ TEST_F(LodgifyTabTest, ReImportRenamesTheLabelButNotTheMappedName) {
     insert_property("Casa Blu");
     server.answer("/v2/properties", Answer{200, R"([{"id": 3, "name": "Vecchio"}])"});
     connect_to_server();
-    tab()->import_button->click();
+    press(tab()->import_button);
     choose(tab()->lod_local, "Casa Blu");
     choose(tab()->lod_remote, "Vecchio  [ID 3]");
     tab()->save_mapping_button->click();
     server.answer("/v2/properties", Answer{200, R"([{"id": 3, "name": "Nuovo"}])"});
-    tab()->import_button->click();
+    press(tab()->import_button);
     EXPECT_EQ(choices(tab()->lod_remote), QStringList({"Nuovo  [ID 3]"}));
     // The old label stays chosen but is no longer offered.
     EXPECT_EQ(tab()->lod_remote->currentText(), "Vecchio  [ID 3]");
@@ -320,13 +328,13 @@ TEST_F(LodgifyTabTest, KeyNeverShowsInAMessageTheLogOrTheDatabase) {
     for (const char* p : {"/v2/properties", "/v1/properties", "/properties"})
         server.answer(p, Answer{401, "chiave non valida: " + key});
     connect_to_server(key);
-    tab()->test_button->click();
-    tab()->import_button->click();
+    press(tab()->test_button);
+    press(tab()->import_button);
     ASSERT_EQ(dialogs::shown().size(), 2u);
     EXPECT_TRUE(dialogs::shown()[0].text.contains("HTTP 401: chiave non valida: ***"));
     server.answer("/v2/properties", Answer{200, R"([{"id": 1, "name": "Casa"}])"});
-    tab()->test_button->click();
-    tab()->import_button->click();
+    press(tab()->test_button);
+    press(tab()->import_button);
     tab()->save_config_button->click();
     ASSERT_EQ(dialogs::shown().size(), 5u);
 
@@ -349,16 +357,6 @@ TEST_F(LodgifyTabTest, KeyNeverShowsInAMessageTheLogOrTheDatabase) {
     EXPECT_EQ(
         vault.unprotect(store.one("SELECT api_key FROM lodgify_settings")->get("api_key").text()),
         key);
-}
-
-TEST_F(LodgifyTabTest, LaterOperationsAreWiredAndDoNothingYet) {
-    for (QPushButton* b : {tab()->sync_button, tab()->diagnostics_button, tab()->ignored_button})
-        b->click();
-    EXPECT_TRUE(dialogs::shown().empty());
-    EXPECT_TRUE(tab()->log_model()->rows().empty());
-    EXPECT_EQ(tab()->sync_button->text(), "Sincronizza prenotazioni");
-    EXPECT_EQ(tab()->diagnostics_button->text(), "Esporta diagnostica API");
-    EXPECT_EQ(tab()->ignored_button->text(), "Eliminate localmente");
 }
 
 // In the window: built into the Channel Manager's first page, drawn by the
