@@ -64,6 +64,7 @@ Json lodgify_request(const LodgifyConnection& c, std::string_view path, const Qu
     try {
         net::GetOptions opt = net::timeouts(timeout.value_or(c.timeout));
         opt.max_body = c.max_body;
+        opt.abort = c.abort;
         net::Response r =
             net::http_get(lodgify_url(c.base, path, params),
                           {{"X-ApiKey", key},

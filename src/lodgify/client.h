@@ -27,6 +27,8 @@ struct LodgifyConnection {
     std::string base;  // trimmed, default when empty, trailing "/" removed
     std::chrono::milliseconds timeout = LODGIFY_TIMEOUT;
     std::size_t max_body = net::MAX_BODY;
+    // Stops a request under way when set (the window's "Annulla").
+    const std::atomic<bool>* abort = nullptr;
 };
 
 // Query entries in order; a null value or one whose text form is empty is

@@ -168,6 +168,7 @@ DiagnosticsRun lodgify_run_diagnostics(const LodgifyFields& f, const fs::path& h
                                        std::atomic<bool>& cancel, const ProbeProgress& progress) {
     DiagnosticsRun run;
     LodgifyConnection c = lodgify_connection(f);
+    c.abort = &cancel;  // "Annulla" also stops the probe under way
     const std::string& key = c.key;
     try {
         std::string now = now_log();

@@ -466,8 +466,10 @@ std::string lodgify_identity(const Json& record) {
     return "NOID:" + hash_hex(json_sorted(record));
 }
 
-FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& c, const DateWindow& w,
+FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const DateWindow& w,
                                        std::atomic<bool>& cancel, const FetchProgress& progress) {
+    LodgifyConnection c = given;
+    c.abort = &cancel;  // "Annulla" also stops the request under way
     std::deque<std::string> notes;
     for (const std::string& path : lodgify_booking_paths()) {
         for (const DateStyle& style : DATE_STYLES) {

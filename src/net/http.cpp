@@ -63,6 +63,8 @@ struct Transfer {
     std::chrono::milliseconds read_timeout{0};
     bool connected = false;
     bool read_timed_out = false;
+    const std::atomic<bool>* abort = nullptr;
+    bool aborted = false;
     Clock::time_point last_activity = Clock::now();
     CURL* easy = nullptr;
 };
@@ -86,6 +88,10 @@ std::size_t on_header(char*, std::size_t size, std::size_t n, void* user) {
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->abort && t->abort->load()) {
+        t->aborted = true;
+        return 1;  // aborts the transfer
+    }
     Clock::time_point now = Clock::now();
     if (!t->connected) {
         // The connect time-out covers the handshake; the read time-out
@@ -206,6 +212,7 @@ Response http_get(const std::string& url, const Headers& headers, const GetOptio
     Transfer t;
     t.max_body = opt.max_body;
     t.read_timeout = opt.read_timeout;
+    t.abort = opt.abort;
     t.easy = c;
     char err[CURL_ERROR_SIZE] = {0};
 
@@ -231,6 +238,7 @@ Response http_get(const std::string& url, const Headers& headers, const GetOptio
 
     CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
+        if (t.aborted) throw NetError(CANCELLED);
         if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) throw NetError(TOO_LARGE);
         if (t.read_timed_out)
             throw NetError("Tempo scaduto in attesa della risposta (" +

@@ -3,6 +3,7 @@
 // between requests.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <stdexcept>
@@ -16,6 +17,7 @@ namespace rr::net {
 inline constexpr std::size_t MAX_BODY = 64u * 1024u * 1024u;
 inline constexpr const char* BAD_ADDRESS = "Indirizzo API non valido: usa https://";
 inline constexpr const char* TOO_LARGE = "Risposta troppo grande";
+inline constexpr const char* CANCELLED = "Operazione annullata dall'utente.";
 inline constexpr std::size_t ERROR_BODY_CHARS = 500;
 
 // Every failure of a request; what() is the text shown to the user.
@@ -44,9 +46,13 @@ struct GetOptions {
     std::chrono::milliseconds connect_timeout{30000};
     std::chrono::milliseconds read_timeout{30000};
     std::size_t max_body = MAX_BODY;
+    // Set from another thread to stop a request under way ("Annulla").
+    const std::atomic<bool>* abort = nullptr;
 };
 
-inline GetOptions timeouts(std::chrono::milliseconds t) { return GetOptions{t, t, MAX_BODY}; }
+inline GetOptions timeouts(std::chrono::milliseconds t) {
+    return GetOptions{t, t, MAX_BODY, nullptr};
+}
 
 struct Response {
     long status = 0;

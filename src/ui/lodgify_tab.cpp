@@ -309,21 +309,26 @@ void LodgifyTab::lodgify_test() {
             return;
         }
         BackgroundTask* t = start_task(q(LODGIFY_TITLE), q(PROGRESS_TEST));
-        t->then<std::string>([c](TaskControl&) { return lodgify_probe(c); },  // network only
-                             [this, f, t](Finished<std::string>& r) {
-                                 run([&] {
-                                     Store& st = ctx().store();
-                                     LodgifyNotice n;
-                                     try {
-                                         n = lodgify_test_passed(st, r.get());
-                                     } catch (const std::exception& e) {
-                                         n = lodgify_failed(st, f, e);
-                                     }
-                                     t->hide_view();
-                                     fill_logs();
-                                     show(n);
-                                 });
-                             });
+        t->then<std::string>(
+            [c](TaskControl& tc) {
+                LodgifyConnection stoppable = c;
+                stoppable.abort = &tc.cancel_flag();
+                return lodgify_probe(stoppable);
+            },  // network only
+            [this, f, t](Finished<std::string>& r) {
+                run([&] {
+                    Store& st = ctx().store();
+                    LodgifyNotice n;
+                    try {
+                        n = lodgify_test_passed(st, r.get());
+                    } catch (const std::exception& e) {
+                        n = lodgify_failed(st, f, e);
+                    }
+                    t->hide_view();
+                    fill_logs();
+                    show(n);
+                });
+            });
     });
 }
 
@@ -343,7 +348,11 @@ void LodgifyTab::lodgify_fetch_properties() {
         }
         BackgroundTask* t = start_task(q(LODGIFY_TITLE), q(PROGRESS_IMPORT));
         t->then<PropertyPage>(
-            [c](TaskControl&) { return lodgify_request_properties(c); },  // network only
+            [c](TaskControl& tc) {
+                LodgifyConnection stoppable = c;
+                stoppable.abort = &tc.cancel_flag();
+                return lodgify_request_properties(stoppable);
+            },  // network only
             [this, f, t](Finished<PropertyPage>& r) {
                 run([&] {
                     Store& st = ctx().store();
@@ -436,7 +445,11 @@ void LodgifyTab::start_sync(bool quiet, QStatusBar* bar) {
         BackgroundTask* t =
             start_task(q(LODGIFY_TITLE), q(quiet ? PROGRESS_AUTO : PROGRESS_IMPORT), quiet, bar);
         t->then<PropertyPage>(
-            [c = st.connection](TaskControl&) { return lodgify_request_properties(c); },
+            [c = st.connection](TaskControl& tc) {
+                LodgifyConnection stoppable = c;
+                stoppable.abort = &tc.cancel_flag();
+                return lodgify_request_properties(stoppable);
+            },
             [this, f, st, quiet, bar, t](Finished<PropertyPage>& r) {
                 sync_step(quiet, f, [&] {
                     try {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "net/fake_server.h"
 #include "net/utf8.h"
 
@@ -112,6 +115,23 @@ TEST(Http, StalledAnswerTimesOut) {
     server.answer("/slow", Answer{200, "{}", 10s});
     std::string e = error_of(server.base() + "/slow", {}, timeouts(500ms));
     EXPECT_EQ(e, "Tempo scaduto in attesa della risposta (500 ms)");
+}
+
+TEST(Http, AbortFlagStopsARequestUnderWay) {
+    FakeServer server;
+    server.answer("/slow", Answer{200, "{}", 3s});
+    std::atomic<bool> abort{false};
+    GetOptions opt = timeouts(20s);
+    opt.abort = &abort;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(200ms);
+        abort = true;
+    });
+    auto started = std::chrono::steady_clock::now();
+    std::string e = error_of(server.base() + "/slow", {}, opt);
+    stopper.join();
+    EXPECT_EQ(e, CANCELLED);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
 TEST(Http, AnswerOverTheLimitIsRefused) {
