@@ -221,7 +221,10 @@ TEST_F(LodgifyDiagnostics, CancelBetweenProbes) {
     EXPECT_TRUE(o.cancelled);
     EXPECT_FALSE(o.notice);
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(server.requests().size(), 1u + 3u);
+    // The third probe is stopped while under way: it may or may not have
+    // reached the server; no later probe is sent.
+    EXPECT_GE(server.requests().size(), 1u + 2u);
+    EXPECT_LE(server.requests().size(), 1u + 3u);
     EXPECT_FALSE(fs::exists(o.folder / "lodgify_diagnostica.txt"));
     EXPECT_EQ(log()[0],
               (LogEntry{log()[0].created_at, "ATTENZIONE", "Operazione annullata dall'utente."}));
