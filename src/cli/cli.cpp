@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "base/names.h"
+#include "cli/channel_commands.h"
 #include "cli/period_commands.h"
 #include "store/store.h"
 
@@ -23,6 +24,7 @@ const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> cmds = {
         totals_command(),
         bookings_command(),
+        import_command(),
     };
     return cmds;
 }
