@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "base/names.h"
+#include "cli/channel_commands.h"
 #include "cli/period_commands.h"
 #include "cli/sync_command.h"
 #include "store/store.h"
@@ -26,6 +27,7 @@ const std::vector<Subcommand>& subcommands() {
         totals_command(),
         bookings_command(),
         sync_command(),
+        import_command(),
     };
     return cmds;
 }

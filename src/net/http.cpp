@@ -251,7 +251,7 @@ Response http_get(const std::string& url, const Headers& headers, const GetOptio
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299)
-        throw HttpStatusError(status, utf8_prefix(utf8_repair(t.body), ERROR_BODY_CHARS));
+        throw HttpStatusError(status, utf8_prefix(utf8_repair(t.body), opt.error_body_chars));
     return Response{status, std::move(t.body)};
 }
 

@@ -31,7 +31,8 @@ class HttpStatusError : public NetError {
   public:
     HttpStatusError(long status, std::string body);
     long status() const { return status_; }
-    // The first 500 characters of the answer, decoded as UTF-8.
+    // The first characters of the answer (GetOptions::error_body_chars),
+    // decoded as UTF-8.
     const std::string& body() const { return body_; }
 
   private:
@@ -48,6 +49,8 @@ struct GetOptions {
     std::size_t max_body = MAX_BODY;
     // Set from another thread to stop a request under way ("Annulla").
     const std::atomic<bool>* abort = nullptr;
+    // Characters of a failed answer's body kept in HttpStatusError.
+    std::size_t error_body_chars = ERROR_BODY_CHARS;
 };
 
 inline GetOptions timeouts(std::chrono::milliseconds t) {

@@ -1,0 +1,259 @@
+#include "channels/bookings.h"
+
+#include <cmath>
+
+#include "base/dates.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "channels/properties.h"
+#include "model/settings.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+// Empty, zero, false and empty containers count as no value.
+bool falsy(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::null:
+        case Json::value_t::discarded:
+            return true;
+        case Json::value_t::string:
+            return v.get_ref<const std::string&>().empty();
+        case Json::value_t::boolean:
+            return !v.get<bool>();
+        case Json::value_t::number_integer:
+            return v.get<std::int64_t>() == 0;
+        case Json::value_t::number_unsigned:
+            return v.get<std::uint64_t>() == 0;
+        case Json::value_t::number_float:
+            return v.get<double>() == 0.0;
+        case Json::value_t::array:
+        case Json::value_t::object:
+            return v.empty();
+        default:
+            return false;
+    }
+}
+
+// A number as it is, a text through num; anything else gives 0.
+double json_num(const Json& v) {
+    if (v.is_number_integer() || v.is_number_unsigned() || v.is_number_float())
+        return num_bounded(v.get<double>());
+    if (v.is_string()) return num(v.get_ref<const std::string&>());
+    return 0;
+}
+
+std::string guest_text(const Json& v) {
+    if (!v.is_object()) return json_text(v);
+    auto part = [&](const char* name) {
+        auto it = v.find(name);
+        return it == v.end() ? std::string() : json_text(*it);
+    };
+    return trim(part("firstName") + " " + part("lastName"));
+}
+
+std::string source_text(const Json& v, std::string_view provider) {
+    if (!v.is_object()) return json_text(v);
+    return json_text(channel_pick(v, {"name", "title"}, Json(std::string(provider))));
+}
+
+}  // namespace
+
+std::string channel_date(const Json& value) {
+    if (falsy(value)) return "";
+    std::string head = utf8_prefix(json_text(value), 10);
+    if (auto d = parse_date(head)) return iso_date(*d);
+    return head;
+}
+
+ChannelBooking channel_normalize_booking(const Json& record, std::string_view provider) {
+    ChannelBooking b;
+    b.external_id = json_text(channel_pick(record,
+                                           {"id", "_id", "reservationId", "reservation_id",
+                                            "bookingId", "booking_id", "confirmationCode"},
+                                           ""));
+    b.remote_property_id =
+        json_text(channel_pick(record,
+                               {"propertyId", "property_id", "listingId", "listing_id",
+                                "apartment.id", "listing._id", "property.id"},
+                               ""));
+    b.checkin = channel_date(channel_pick(
+        record,
+        {"arrival", "checkIn", "checkin", "check_in", "checkInDateLocalized", "startDate", "from"},
+        ""));
+    b.checkout = channel_date(channel_pick(record,
+                                           {"departure", "checkOut", "checkout", "check_out",
+                                            "checkOutDateLocalized", "endDate", "to"},
+                                           ""));
+    b.guest = guest_text(channel_pick(
+        record,
+        {"guest.fullname", "guest.fullName", "guest.name", "guestName", "customer.name", "name"},
+        ""));
+    Json source = channel_pick(record, {"source", "channel", "origin", "integration.name"});
+    b.source = source.is_null() ? std::string(provider) : source_text(source, provider);
+    b.status =
+        json_text(channel_pick(record, {"status", "reservationStatus", "bookingStatus"}, ""));
+    b.gross = json_num(channel_pick(record,
+                                    {"totalPrice", "total_amount", "totalAmount", "amount", "price",
+                                     "money.hostPayout", "financials.totalPaid"},
+                                    0));
+    double guests = json_num(channel_pick(
+        record, {"guestsCount", "numberOfGuests", "guests", "occupancy.numberOfGuests"}, 1));
+    // A count below one (zero, a fraction, a negative) is no guest count.
+    b.guests = guests >= 1 ? static_cast<std::int64_t>(std::trunc(guests)) : 1;
+    return b;
+}
+
+bool channel_is_cancelled(std::string_view status) {
+    std::string s = text_lower(status);
+    for (const char* word : {"cancel", "deleted", "declined", "rejected"})
+        if (s.find(word) != std::string::npos) return true;
+    return false;
+}
+
+ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::atomic<bool>& cancel,
+                                            const ChannelProgress& progress) {
+    ChannelAnswer a = channel_try(c, "bookings", {{"limit", 500}}, cancel, progress);
+    ChannelBookingPage page;
+    page.received_at = now_iso();
+    page.records = channel_items(a.data);
+    page.path = a.path;
+    return page;
+}
+
+std::string channel_no_mapping_text(const std::string& provider) {
+    return "Associa almeno un immobile " + provider + ".";
+}
+
+std::string channel_sync_text(const std::string& provider, const ChannelSyncCounts& n) {
+    return "Sincronizzazione " + provider + " completata.\nNuove: " + std::to_string(n.added) +
+           "\nAggiornate: " + std::to_string(n.updated) +
+           "\nCancellate: " + std::to_string(n.cancelled) +
+           "\nIgnorate: " + std::to_string(n.skipped);
+}
+
+ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
+                                         const ChannelBookingPage& page) {
+    std::map<std::string, std::int64_t> mapping = channel_mapping_lookup(s, provider);
+    const std::string& stamp = page.received_at.empty() ? now_iso() : page.received_at;
+    std::string created = iso_date(today());
+    ChannelSyncCounts n;
+    for (const Json& record : page.records) {
+        ChannelBooking b = channel_normalize_booking(record, provider);
+        auto apt = mapping.find(b.remote_property_id);
+        if (b.external_id.empty() || apt == mapping.end() || b.checkin.empty() ||
+            b.checkout.empty()) {
+            ++n.skipped;
+            continue;
+        }
+        auto local = s.one(
+            "SELECT id, manual_override FROM bookings WHERE external_source = ? AND "
+            "external_id = ?",
+            {provider, b.external_id});
+        if (channel_is_cancelled(b.status)) {
+            if (local) s.run("DELETE FROM bookings WHERE id = ?", {local->get("id")});
+            ++n.cancelled;
+            continue;
+        }
+        if (local) {
+            if (whole(local->get("manual_override")) != 0) {
+                s.run("UPDATE bookings SET external_status = ?, last_synced_at = ? WHERE id = ?",
+                      {b.status, stamp, local->get("id")});
+            } else {
+                s.run(
+                    "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
+                    "checkout = ?, gross = ?, guests = ?, external_property_id = ?, "
+                    "external_status = ?, last_synced_at = ? WHERE id = ?",
+                    {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
+                     b.remote_property_id, b.status, stamp, local->get("id")});
+            }
+            ++n.updated;
+            continue;
+        }
+        Settings st = settings_of(s, apt->second);
+        s.run(
+            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+            "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
+            "clean_cost, extra, notes, created, guests, external_id, external_source, "
+            "external_property_id, external_status, last_synced_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross,
+             platform_pct(b.source, st), st.pm, st.cedolare, st.cleaning,
+             "Importata da " + provider, created, b.guests, b.external_id, provider,
+             b.remote_property_id, b.status, stamp});
+        ++n.added;
+    }
+    s.run("UPDATE channel_integrations SET last_sync = ? WHERE provider = ?", {stamp, provider});
+    channel_log(s, provider, "OK",
+                "Sync " + provider + ": " + std::to_string(n.added) + " nuove, " +
+                    std::to_string(n.updated) + " aggiornate, " + std::to_string(n.cancelled) +
+                    " cancellate, " + std::to_string(n.skipped) + " ignorate tramite " + page.path);
+    return n;
+}
+
+ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet) {
+    ChannelSyncResult out;
+    auto tell = [&](ChannelNotice n) {
+        if (!quiet && n) out.notices.push_back(std::move(n));
+    };
+    try {
+        if (!channel_has_properties(s, c.provider))
+            tell(channel_import_properties(s, c, true).notice);
+        if (channel_mapping_lookup(s, c.provider).empty()) {
+            std::string text = channel_no_mapping_text(c.provider);
+            // Unattended, the log is the only place the user can see why
+            // nothing was read.
+            if (quiet) channel_log(s, c.provider, "ATTENZIONE", text);
+            tell(ChannelNotice::warning(text));
+            return out;
+        }
+        std::atomic<bool> cancel{false};
+        ChannelBookingPage page = channel_request_bookings(c, cancel);
+        out.counts = channel_store_bookings(s, c.provider, page);
+        out.ok = true;
+        out.refresh = true;
+        tell(ChannelNotice::info(channel_sync_text(c.provider, out.counts)));
+    } catch (const std::exception& e) {
+        tell(channel_failure(s, c, e));
+    }
+    return out;
+}
+
+ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet,
+                               const CredentialVault& vault) {
+    ChannelConnection c = channel_connection(f);
+    try {
+        channel_save_config(s, f, true, vault);
+    } catch (const std::exception& e) {
+        ChannelSyncResult out;
+        ChannelNotice n = channel_failure(s, c, e);
+        if (!quiet && n) out.notices.push_back(n);
+        return out;
+    }
+    return channel_sync_connection(s, c, quiet);
+}
+
+std::vector<std::string> channel_auto_sync_providers(Store& s) {
+    std::vector<std::string> out;
+    for (const std::string& p : channel_providers()) {
+        auto row =
+            s.one("SELECT api_key, auto_sync FROM channel_integrations WHERE provider = ?", {p});
+        if (!row || whole(row->get("auto_sync")) == 0) continue;
+        if (trim(row->get("api_key").text()).empty()) continue;
+        out.push_back(p);
+    }
+    return out;
+}
+
+bool channel_auto_sync(Store& s, const CredentialVault& vault) {
+    bool any = false;
+    for (const std::string& p : channel_auto_sync_providers(s)) {
+        ChannelConnection c = channel_connection(channel_stored_fields(s, p, vault));
+        any = channel_sync_connection(s, c, true).refresh || any;
+    }
+    return any;
+}
+
+}  // namespace rr

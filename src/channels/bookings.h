@@ -1,0 +1,90 @@
+// Bookings of the five channel managers: one record reduced to a normalised
+// booking, and the synchronisation that inserts, updates and deletes local
+// bookings tied to the provider by (external_source, external_id).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channels/client.h"
+
+namespace rr {
+
+// Any value to a date text: empty for a value that is absent, null, "", 0,
+// false, [] or {}; else its first ten characters, rewritten as
+// year-month-day when parse_date reads them.
+std::string channel_date(const Json& value);
+
+struct ChannelBooking {
+    std::string external_id;
+    std::string remote_property_id;
+    std::string checkin;
+    std::string checkout;
+    std::string guest;
+    std::string source;
+    std::string status;
+    double gross = 0;
+    std::int64_t guests = 1;
+    bool operator==(const ChannelBooking&) const = default;
+};
+// provider: the source when the record names none.
+ChannelBooking channel_normalize_booking(const Json& record, std::string_view provider);
+
+// "cancel", "deleted", "declined" or "rejected" in the status, any case.
+bool channel_is_cancelled(std::string_view status);
+
+// Network part of the synchronisation: the records of the first answer, and
+// the local time at which it was received (the run's time).
+struct ChannelBookingPage {
+    Json records = Json::array();
+    std::string path;
+    std::string received_at;
+};
+ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::atomic<bool>& cancel,
+                                            const ChannelProgress& progress = {});
+
+struct ChannelSyncCounts {
+    std::int64_t added = 0, updated = 0, cancelled = 0, skipped = 0;
+    bool operator==(const ChannelSyncCounts&) const = default;
+};
+
+// Store part: applies the records in order, sets last_sync and logs the
+// summary. Throws on a store failure; writes before it stay, last_sync and
+// the summary are not written.
+ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
+                                         const ChannelBookingPage& page);
+
+// "Associa almeno un immobile {provider}."
+std::string channel_no_mapping_text(const std::string& provider);
+// "Sincronizzazione {provider} completata.\nNuove: ..." — the information box
+// and what the command line prints.
+std::string channel_sync_text(const std::string& provider, const ChannelSyncCounts& n);
+
+struct ChannelSyncResult {
+    bool ok = false;       // the bookings were read and stored
+    bool refresh = false;  // the window must run refresh
+    ChannelSyncCounts counts;
+    // In order: the property import's error (the run went on), then the
+    // run's warning, error or information. Empty when quiet.
+    std::vector<ChannelNotice> notices;
+};
+
+// The whole synchronisation as the button runs it: the fields saved quietly
+// first. Quiet: the outcome goes to the log only (a missing association is
+// logged "ATTENZIONE").
+ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet = false,
+                               const CredentialVault& vault = CredentialVault());
+// The same from a connection, without saving anything first.
+ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet);
+
+// The providers whose stored flag is set and whose stored key is not empty,
+// in drop-down order.
+std::vector<std::string> channel_auto_sync_providers(Store& s);
+// The start-up run: each of those synchronised quietly from its stored
+// configuration, after the Lodgify run. True when any stored bookings.
+bool channel_auto_sync(Store& s, const CredentialVault& vault = CredentialVault());
+
+}  // namespace rr

@@ -1,0 +1,98 @@
+// Requests to the five channel-manager APIs: headers per provider, the
+// address with its query, the endpoints tried in turn, and the readers of
+// lists and values out of any answer. No store and no shared state: the
+// network functions may run on a worker thread; they check the cancel flag
+// before every request.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "channels/config.h"
+#include "net/http.h"
+#include "net/json.h"
+
+namespace rr {
+
+inline constexpr const char* CHANNEL_NO_ENDPOINT = "Nessun endpoint disponibile.";
+inline constexpr const char* CHANNEL_USER_AGENT = "Varnolt-Rorora-Rovorez/3.0.2";
+
+// A failure of a channel request; what() is the Italian text to log and show.
+class ChannelError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+// The user pressed "Annulla": what() is CHANNEL_CANCELLED.
+class ChannelCancelled : public ChannelError {
+  public:
+    ChannelCancelled() : ChannelError(CHANNEL_CANCELLED) {}
+};
+
+// Called before each request with a short Italian text of what happens.
+using ChannelProgress = std::function<void(const std::string& step)>;
+
+// Query entries in order; an array value gives one pair per element.
+using ChannelQuery = std::vector<std::pair<std::string, Json>>;
+
+// "Inserisci le credenziali API per {provider}".
+std::string channel_no_key_text(std::string_view provider);
+
+// Accept and User-Agent, then the provider's authentication header, then
+// X-Api-Secret and X-Account-Id when those fields are not empty.
+net::Headers channel_headers(const ChannelConnection& c);
+
+// Base, path, then "?" (or "&" when the address already holds one) and the
+// form-encoded parameters.
+std::string channel_url(std::string_view base, std::string_view path, const ChannelQuery& params);
+
+// One GET. Throws ChannelError: the credentials message for an empty key,
+// "HTTP {code}: {first 700 characters}", the transport's text, or the JSON
+// reader's text for a body that is not JSON. Credentials never appear in it.
+Json channel_request(const ChannelConnection& c, std::string_view path,
+                     const ChannelQuery& params = {});
+
+// The provider's paths for "properties" or "bookings", in the order tried;
+// empty for an unknown provider or kind.
+std::vector<std::string> channel_endpoints(std::string_view provider, std::string_view kind);
+
+struct ChannelAnswer {
+    Json data;
+    std::string path;
+};
+
+// The first endpoint that answers. Fails with CHANNEL_NO_ENDPOINT followed by
+// the last three "{path}: {error}" lines; throws ChannelCancelled when cancel
+// is set before a request.
+ChannelAnswer channel_try(const ChannelConnection& c, std::string_view kind,
+                          const ChannelQuery& params, std::atomic<bool>& cancel,
+                          const ChannelProgress& progress = {});
+
+// The records of an answer (a copy), possibly none. Never fails.
+Json channel_items(const Json& data);
+
+// The value a dotted path leads to, or nullptr. Points into obj.
+const Json* channel_at(const Json& obj, std::string_view path);
+// Neither absent, null nor the empty text: 0, false, [] and {} are values.
+bool channel_found(const Json* v);
+// The first value found along the paths, else def.
+Json channel_pick(const Json& obj, std::initializer_list<std::string_view> paths,
+                  const Json& def = nullptr);
+
+// Network part of the connection test: the path that answered (throws).
+std::string channel_probe(const ChannelConnection& c, std::atomic<bool>& cancel,
+                          const ChannelProgress& progress = {});
+// Store part: logs the outcome of a probe and gives the box to show. error is
+// the failure's text (already free of credentials), or empty on success.
+ChannelNotice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,
+                                  const std::string& error);
+// The whole test as the button runs it: save quietly, probe, log, box.
+ChannelNotice channel_test(Store& s, const ChannelFields& f,
+                           const CredentialVault& vault = CredentialVault());
+
+}  // namespace rr

@@ -1,0 +1,124 @@
+#include "channels/config.h"
+
+#include "base/dates.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "store/store.h"
+
+namespace rr {
+
+const std::vector<std::string>& channel_providers() {
+    static const std::vector<std::string> names = {"Smoobu", "Beds24", "Guesty", "Hostaway",
+                                                   "Octorate"};
+    return names;
+}
+
+std::optional<std::string> channel_provider_name(std::string_view any_case) {
+    std::string wanted = ascii_lower(trim(any_case));
+    for (const std::string& p : channel_providers())
+        if (ascii_lower(p) == wanted) return p;
+    return std::nullopt;
+}
+
+std::string channel_base(std::string_view base_field) {
+    std::string base = trim(base_field);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+ChannelConnection channel_connection(const ChannelFields& f) {
+    ChannelConnection c;
+    c.provider = f.provider;
+    c.key = trim(f.key);
+    c.secret = trim(f.secret);
+    c.account = trim(f.account);
+    c.base = channel_base(f.base);
+    return c;
+}
+
+ChannelConfigLoad channel_load_config(Store& s, ChannelFields& f, const CredentialVault& vault) {
+    ChannelConfigLoad out;
+    auto row = s.one(
+        "SELECT api_key, api_secret, base_url, account_id, auto_sync FROM channel_integrations "
+        "WHERE provider = ?",
+        {f.provider});
+    if (!row) return out;
+    out.loaded = true;
+    std::string key = row->get("api_key").text();
+    std::string secret = row->get("api_secret").text();
+    f.key = vault.unprotect(key);
+    f.secret = vault.unprotect(secret);
+    f.base = row->get("base_url").text();
+    f.account = row->get("account_id").text();
+    f.auto_sync = whole(row->get("auto_sync")) != 0;
+    if ((f.key.empty() && CredentialVault::is_protected(key)) ||
+        (f.secret.empty() && CredentialVault::is_protected(secret))) {
+        out.unreadable = true;
+        out.notice = ChannelNotice::warning(CHANNEL_KEY_UNREADABLE);
+        channel_log(s, f.provider, "ATTENZIONE", CHANNEL_KEY_UNREADABLE);
+    }
+    return out;
+}
+
+ChannelFields channel_stored_fields(Store& s, const std::string& provider,
+                                    const CredentialVault& vault) {
+    ChannelFields f;
+    f.provider = provider;
+    auto row = s.one(
+        "SELECT api_key, api_secret, base_url, account_id, auto_sync FROM channel_integrations "
+        "WHERE provider = ?",
+        {provider});
+    if (!row) return f;
+    f.key = vault.unprotect(row->get("api_key").text());
+    f.secret = vault.unprotect(row->get("api_secret").text());
+    f.base = row->get("base_url").text();
+    f.account = row->get("account_id").text();
+    f.auto_sync = whole(row->get("auto_sync")) != 0;
+    return f;
+}
+
+ChannelNotice channel_save_config(Store& s, const ChannelFields& f, bool quiet,
+                                  const CredentialVault& vault) {
+    std::string key = vault.protect(trim(f.key));
+    std::string secret = vault.protect(trim(f.secret));
+    s.run(
+        "UPDATE channel_integrations SET api_key = ?, api_secret = ?, base_url = ?, "
+        "account_id = ?, auto_sync = ? WHERE provider = ?",
+        {key, secret, channel_base(f.base), trim(f.account), f.auto_sync ? 1 : 0, f.provider});
+    if (quiet) return {};
+    return ChannelNotice::info("Configurazione " + f.provider + " salvata");
+}
+
+void channel_log(Store& s, const std::string& provider, const std::string& level,
+                 const std::string& message) {
+    s.run("INSERT INTO channel_sync_log (provider, created_at, level, message) VALUES (?, ?, ?, ?)",
+          {provider, now_log(), level, utf8_prefix(message, CHANNEL_LOG_LIMIT)});
+}
+
+std::vector<ChannelLogEntry> channel_log_entries(Store& s, const std::string& provider,
+                                                 std::size_t limit) {
+    std::vector<ChannelLogEntry> out;
+    s.each(
+        "SELECT created_at, level, message FROM channel_sync_log WHERE provider = ? "
+        "ORDER BY id DESC LIMIT ?",
+        {provider, static_cast<std::int64_t>(limit)}, [&](const Cursor& c) {
+            out.push_back({c.value(0).text(), c.value(1).text(), c.value(2).text()});
+        });
+    return out;
+}
+
+std::string channel_log_line(const ChannelLogEntry& e) {
+    return "[" + e.created_at + "] " + e.level + ": " + e.message;
+}
+
+std::string channel_redact(std::string text, const ChannelConnection& c) {
+    for (const std::string* secret : {&c.key, &c.secret}) {
+        if (secret->empty()) continue;
+        for (std::size_t at = text.find(*secret); at != std::string::npos;
+             at = text.find(*secret, at + 3))
+            text.replace(at, secret->size(), "***");
+    }
+    return text;
+}
+
+}  // namespace rr

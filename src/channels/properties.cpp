@@ -1,0 +1,179 @@
+#include "channels/properties.h"
+
+#include <sqlite3.h>
+
+#include "base/dates.h"
+#include "base/text.h"
+#include "model/settings.h"
+#include "store/store.h"
+
+namespace rr {
+
+ChannelNotice channel_failure(Store& s, const ChannelConnection& c, const std::exception& e) {
+    bool cancelled = dynamic_cast<const ChannelCancelled*>(&e) != nullptr;
+    std::string text =
+        cancelled ? std::string(CHANNEL_CANCELLED)
+                  : channel_redact(dynamic_cast<const StoreError*>(&e) ? store_error_text(e)
+                                                                       : std::string(e.what()),
+                                   c);
+    try {
+        channel_log(s, c.provider, cancelled ? "ATTENZIONE" : "ERRORE", text);
+    } catch (const std::exception& log_error) {
+        // The store itself fails: the box still tells the user both.
+        text += "\n" + store_error_text(log_error);
+    }
+    if (cancelled) return {};
+    return ChannelNotice::error(text);
+}
+
+ChannelPropertyRecord channel_property_record(const Json& record) {
+    ChannelPropertyRecord r;
+    r.id = json_text(channel_pick(
+        record, {"id", "_id", "propertyId", "property_id", "apartment.id", "listingId"}, ""));
+    Json name = channel_pick(record, {"name", "title", "internalName", "nickname", "address"});
+    r.name = name.is_null() ? r.id : json_text(name);
+    return r;
+}
+
+ChannelPropertyPage channel_request_properties(const ChannelConnection& c,
+                                               std::atomic<bool>& cancel,
+                                               const ChannelProgress& progress) {
+    ChannelAnswer a = channel_try(c, "properties", {{"limit", 100}}, cancel, progress);
+    return ChannelPropertyPage{channel_items(a.data), a.path};
+}
+
+void channel_store_properties(Store& s, const std::string& provider,
+                              const ChannelPropertyPage& page) {
+    std::string stamp = now_iso();
+    for (const Json& record : page.records) {
+        ChannelPropertyRecord r = channel_property_record(record);
+        if (r.id.empty()) continue;
+        s.run(
+            "INSERT INTO channel_properties (provider, remote_id, name, raw_json, updated_at) "
+            "VALUES (?, ?, ?, ?, ?) ON CONFLICT(provider, remote_id) DO UPDATE SET "
+            "name = excluded.name, raw_json = excluded.raw_json, updated_at = excluded.updated_at",
+            {provider, r.id, r.name, json_compact(record), stamp});
+    }
+    channel_log(s, provider, "OK",
+                "Importati/aggiornati " + std::to_string(page.records.size()) +
+                    " immobili tramite " + page.path);
+}
+
+std::string channel_properties_text(const std::string& provider, std::size_t count) {
+    return "Immobili " + provider + " trovati: " + std::to_string(count);
+}
+
+ChannelPropertyImport channel_import_properties(Store& s, const ChannelConnection& c, bool quiet) {
+    ChannelPropertyImport out;
+    try {
+        std::atomic<bool> cancel{false};
+        ChannelPropertyPage page = channel_request_properties(c, cancel);
+        channel_store_properties(s, c.provider, page);
+        out.ok = true;
+        out.count = page.records.size();
+        if (!quiet)
+            out.notice = ChannelNotice::info(channel_properties_text(c.provider, out.count));
+    } catch (const std::exception& e) {
+        out.notice = channel_failure(s, c, e);
+    }
+    return out;
+}
+
+ChannelPropertyImport channel_fetch_properties(Store& s, const ChannelFields& f, bool quiet,
+                                               const CredentialVault& vault) {
+    ChannelConnection c = channel_connection(f);
+    try {
+        channel_save_config(s, f, true, vault);
+    } catch (const std::exception& e) {
+        ChannelPropertyImport out;
+        out.notice = channel_failure(s, c, e);
+        return out;
+    }
+    return channel_import_properties(s, c, quiet);
+}
+
+bool channel_has_properties(Store& s, const std::string& provider) {
+    return s.one("SELECT 1 FROM channel_properties WHERE provider = ? LIMIT 1", {provider})
+        .has_value();
+}
+
+std::string channel_remote_label(std::string_view name, std::string_view remote_id) {
+    return std::string(name) + CHANNEL_ID_MARK + std::string(remote_id) + "]";
+}
+
+std::string channel_label_name(std::string_view label) {
+    std::size_t at = label.find(CHANNEL_ID_MARK);
+    return std::string(at == std::string_view::npos ? label : label.substr(0, at));
+}
+
+std::vector<ChannelPropertyOption> channel_property_options(Store& s, const std::string& provider) {
+    std::vector<ChannelPropertyOption> out;
+    s.each(
+        "SELECT remote_id, name FROM channel_properties WHERE provider = ? "
+        "ORDER BY name, remote_id",
+        {provider}, [&](const Cursor& c) {
+            ChannelPropertyOption o;
+            o.remote_id = c.value(0).text();
+            o.name = c.value(1).text();
+            o.label = channel_remote_label(o.name, o.remote_id);
+            out.push_back(std::move(o));
+        });
+    return out;
+}
+
+ChannelRemoteValues channel_remote_values(const std::vector<ChannelPropertyOption>& options) {
+    ChannelRemoteValues m;
+    for (const auto& o : options) m[o.label] = o.remote_id;
+    return m;
+}
+
+std::vector<ChannelMappingRow> channel_mapping_rows(Store& s, const std::string& provider) {
+    std::vector<ChannelMappingRow> out;
+    s.each(
+        "SELECT p.name, m.remote_id, m.remote_name FROM channel_property_mapping m "
+        "JOIN properties p ON p.id = m.property_id WHERE m.provider = ? ORDER BY p.name, p.id",
+        {provider}, [&](const Cursor& c) {
+            out.push_back({c.value(0).text(), c.value(1).text(), c.value(2).text()});
+        });
+    return out;
+}
+
+std::map<std::string, std::int64_t> channel_mapping_lookup(Store& s, const std::string& provider) {
+    std::map<std::string, std::int64_t> out;
+    s.each("SELECT remote_id, property_id FROM channel_property_mapping WHERE provider = ?",
+           {provider}, [&](const Cursor& c) { out[c.value(0).text()] = c.integer(1); });
+    return out;
+}
+
+ChannelNotice channel_save_mapping(Store& s, const std::string& provider,
+                                   std::string_view local_choice,
+                                   const ChannelRemoteValues& remote_values,
+                                   std::string_view remote_choice) {
+    std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
+    auto remote = remote_values.find(std::string(remote_choice));
+    if (!pid || remote == remote_values.end() || remote->second.empty())
+        return ChannelNotice::warning("Seleziona entrambi gli immobili");
+    const std::string& rid = remote->second;
+    std::string name = channel_label_name(remote_choice);
+    try {
+        s.run(
+            "INSERT INTO channel_property_mapping (provider, property_id, remote_id, remote_name) "
+            "VALUES (?, ?, ?, ?) ON CONFLICT(provider, property_id) DO UPDATE SET "
+            "remote_id = excluded.remote_id, remote_name = excluded.remote_name",
+            {provider, *pid, rid, name});
+    } catch (const StoreError& e) {
+        // Only the (provider, remote_id) constraint can refuse this write.
+        if ((e.code() & 0xff) != SQLITE_CONSTRAINT) throw;
+        return ChannelNotice::error(CHANNEL_ALREADY_MAPPED);
+    }
+    return ChannelNotice::info("Associazione salvata");
+}
+
+void channel_remove_mapping(Store& s, const std::string& provider, std::string_view local_choice) {
+    std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
+    if (!pid) return;
+    s.run("DELETE FROM channel_property_mapping WHERE provider = ? AND property_id = ?",
+          {provider, *pid});
+}
+
+}  // namespace rr

@@ -1,0 +1,284 @@
+#include "channels/file_import.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/dates.h"
+#include "channels/channel_fixture.h"
+
+namespace rr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileImport : public test::ChannelTest {
+  protected:
+    test::TempDir files;
+    std::int64_t mare = 0, citta = 0;
+    void SetUp() override {
+        mare = db.property("Mare", {{"platform", 12},
+                                    {"booking_platform", 16},
+                                    {"pm", 25},
+                                    {"cedolare", 21},
+                                    {"cleaning", 30}});
+        citta = db.property("Città", {{"platform", 9}});
+    }
+    fs::path write(const std::string& name, const std::string& bytes) {
+        fs::path p = files / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    std::vector<Row> bookings() { return s.all("SELECT * FROM bookings ORDER BY id"); }
+};
+
+TEST_F(FileImport, SemicolonsDecimalCommaAndTheColumnsOfANewBooking) {
+    fs::path f = write("export.csv",
+                       "Immobile;Check-In;Check-Out;Ospite;Piattaforma;Lordo;ID\n"
+                       "Mare;2024-05-01;2024-05-04;Rossi, Mario;Booking;120,50;B1\n"
+                       "Mare;2024-06-01;2024-06-03;Verdi;;1.234,50;B2\n"
+                       "Città;05/07/2024;08/07/2024;;;€ 90;B3\n");
+    FileImportResult r = channel_import_csv(s, f);
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.refresh);
+    EXPECT_EQ(r.notice, ChannelNotice::info("Prenotazioni importate: 3", "CSV"));
+    auto rows = bookings();
+    ASSERT_EQ(rows.size(), 3u);
+    const Row& b = rows[0];
+    EXPECT_EQ(b["property_id"].as_int(), mare);
+    EXPECT_EQ(b["platform"].text(), "Booking");
+    EXPECT_EQ(b["guest"].text(), "Rossi, Mario");
+    EXPECT_EQ(b["gross"].as_real(), 120.5);
+    EXPECT_EQ(b["platform_pct"].as_real(), 16);
+    EXPECT_EQ(b["pm_pct"].as_real(), 25);
+    EXPECT_EQ(b["cedolare_pct"].as_real(), 21);
+    EXPECT_EQ(b["clean_cost"].as_real(), 30);
+    EXPECT_EQ(b["notes"].text(), "Importata da CSV");
+    EXPECT_EQ(b["created"].text(), iso_date(today()));
+    EXPECT_EQ(b["guests"].as_int(), 1);
+    EXPECT_EQ(b["external_id"].text(), "B1");
+    EXPECT_EQ(b["external_source"].text(), "CSV");
+    EXPECT_TRUE(b["external_property_id"].is_null());
+    EXPECT_TRUE(b["external_status"].is_null());
+    EXPECT_EQ(b["last_synced_at"].text().size(), 26u);
+    // A thousands separator or a currency sign is not a number.
+    EXPECT_EQ(rows[1]["gross"].as_real(), 0);
+    EXPECT_EQ(rows[1]["platform"].text(), "CSV");
+    EXPECT_EQ(rows[1]["platform_pct"].as_real(), 12);
+    EXPECT_EQ(rows[2]["gross"].as_real(), 0);
+    EXPECT_EQ(rows[2]["guest"].text(), "");
+    EXPECT_EQ(rows[2]["property_id"].as_int(), citta);
+    // Day/month/year is stored as year-month-day.
+    EXPECT_EQ(rows[2]["checkin"].text(), "2024-07-05");
+    EXPECT_EQ(rows[2]["checkout"].text(), "2024-07-08");
+
+    // Twice: nothing more.
+    r = channel_import_csv(s, f);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(bookings().size(), 3u);
+}
+
+TEST_F(FileImport, HeaderNamesBomApartmentMatchingAndFallbackIdentifiers) {
+    fs::path f = write("con bom.csv",
+                       "\xEF\xBB\xBFimmobile,  Check-In ,checkout,property,guest,gross\n"
+                       "Mare,2024-05-01,2024-05-02,,Uno,10\n"
+                       "Mare ,2024-05-03,2024-05-04,,Spazio,10\n"
+                       ",2024-05-05,2024-05-06,Città,Tre,10\n"
+                       "mare,2024-05-07,2024-05-08,,Minuscolo,10\n"
+                       "Tutti gli appartamenti,2024-05-07,2024-05-08,,Tutti,10\n"
+                       "Mare,2024-05-09,,,Senza uscita,10\n"
+                       "Mare,strano valore,2024-05-12,,Data strana,10\n");
+    FileImportResult r = channel_import_csv(s, f);
+    EXPECT_EQ(r.count, 3);
+    auto rows = bookings();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["guest"].text(), "Uno");
+    EXPECT_EQ(rows[0]["external_id"].text(), "csv-con bom.csv-0");
+    EXPECT_EQ(rows[1]["guest"].text(), "Tre");
+    EXPECT_EQ(rows[1]["property_id"].as_int(), citta);
+    EXPECT_EQ(rows[1]["external_id"].text(), "csv-con bom.csv-1");
+    EXPECT_EQ(rows[2]["checkin"].text(), "strano val");
+    EXPECT_EQ(rows[2]["external_id"].text(), "csv-con bom.csv-2");
+
+    // The fallback counts imported bookings, not rows: a grown file adds none.
+    fs::path grown = write("con bom.csv",
+                           "immobile,checkin,checkout\n"
+                           "Mare,2024-05-01,2024-05-02\n"
+                           "Mare,2024-09-01,2024-09-02\n");
+    EXPECT_EQ(channel_import_csv(s, grown).count, 0);
+}
+
+TEST_F(FileImport, ReimportOfRowsWithAndWithoutIdentifierAddsNothing) {
+    fs::path f = write("misto.csv",
+                       "immobile;checkin;checkout;id\n"
+                       "Mare;2024-05-01;2024-05-02;X1\n"
+                       "Mare;2024-05-03;2024-05-04;\n"
+                       "Mare;2024-05-05;2024-05-06;   \n");
+    EXPECT_EQ(channel_import_csv(s, f).count, 3);
+    auto rows = bookings();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1]["external_id"].text(), "csv-misto.csv-1");
+    EXPECT_EQ(rows[2]["external_id"].text(), "csv-misto.csv-2");  // blanks are no identifier
+    EXPECT_EQ(channel_import_csv(s, f).count, 0);
+    EXPECT_EQ(bookings().size(), 3u);
+}
+
+TEST_F(FileImport, QuotedFieldsTabsAndDialects) {
+    fs::path f = write("tab.tsv",
+                       "immobile\tcheckin\tcheckout\tospite\tid\r\n"
+                       "Mare\t2024-05-01\t2024-05-02\t\"Rossi\tMario\r\nsecondo rigo\"\tT1\r\n"
+                       "\r\n"
+                       "\"Mare\"\t2024-05-03\t2024-05-04\t\"detto \"\"Il Rosso\"\"\"\tT2\r\n");
+    FileImportResult r = channel_import_csv(s, f);
+    EXPECT_EQ(r.count, 2);
+    auto rows = bookings();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["guest"].text(), "Rossi\tMario\nsecondo rigo");
+    EXPECT_EQ(rows[1]["guest"].text(), "detto \"Il Rosso\"");
+
+    struct Case {
+        const char* sample;
+        char delimiter;
+        char quote;
+        bool skip;
+    } cases[] = {
+        {"a;b;c\n1;2,5;3\n", ';', '"', false},
+        {"a,b,c\n1,\"2;5\",3\n", ',', '"', false},
+        {"a,b\n'x,y',2\n", ',', '\'', false},
+        {"a; b; c\n1; 2; 3\n", ';', '"', true},
+        {"a\tb\n1\t2\n", '\t', '"', false},
+        {"a;b\n1;2\n3;4\n5", ';', '"', false},  // the cut last line is not judged
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(csv_sniff(c.sample), (CsvDialect{c.delimiter, c.quote, c.skip})) << c.sample;
+    }
+    CsvTable t = csv_read("immobile; checkin; checkout\nMare; 2024-01-01; 2024-01-02\n");
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0][0], "Mare");
+    EXPECT_EQ(t.header[1], "checkin");
+}
+
+TEST_F(FileImport, InvalidUtf8NoDelimiterAndAMissingFileAreErrors) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"latin1.csv", "immobile;checkin;checkout\nPerch\xE9;2024-05-01;2024-05-02\n",
+         "Il file non è un testo UTF-8 valido (byte non valido alla posizione 31)."},
+        {"one.csv", "immobile\nMare\nCittà\n",
+         "Impossibile riconoscere il separatore del file CSV (punto e virgola, virgola o "
+         "tabulazione)."},
+        {"empty.csv", "", "Impossibile riconoscere il separatore"},
+        {"nul.csv", std::string("a;b\n1;\0\n", 8), "caratteri nulli"},
+    };
+    for (const Case& c : cases) {
+        FileImportResult r = channel_import_csv(s, write(c.name, c.bytes));
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_FALSE(r.refresh);
+        EXPECT_EQ(r.notice.kind, ChannelNotice::Kind::error);
+        EXPECT_EQ(r.notice.title, "CSV");
+        EXPECT_NE(r.notice.text.find(c.reason), std::string::npos) << r.notice.text;
+    }
+    FileImportResult r = channel_import_csv(s, files / "assente.csv");
+    EXPECT_EQ(r.notice, ChannelNotice::error("Il file assente.csv non esiste.", "CSV"));
+    EXPECT_TRUE(bookings().empty());
+}
+
+TEST_F(FileImport, CsvWriteFailureKeepsWhatWasImported) {
+    s.run(
+        "CREATE TRIGGER refuse BEFORE INSERT ON bookings WHEN NEW.external_id = 'B2' "
+        "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END");
+    FileImportResult r =
+        channel_import_csv(s, write("x.csv",
+                                    "immobile;checkin;checkout;id\nMare;2024-05-01;2024-05-02;B1\n"
+                                    "Mare;2024-05-01;2024-05-02;B2\n"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_NE(r.notice.text.find("disco pieno"), std::string::npos);
+    EXPECT_EQ(r.notice.title, "CSV");
+    EXPECT_EQ(bookings().size(), 1u);
+}
+
+const char* const CALENDAR =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+    "BEGIN:VEVENT\r\nUID:ev-1@host\r\nDTSTART;VALUE=DATE:20240507\r\n"
+    "DTEND;VALUE=DATE:20240510\r\nSUMMARY:Reserved\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:ev-2@host\r\nDTSTART:20240601T220000Z\r\nDTEND:20240603T090000Z\r\n"
+    "SUMMARY:Not available\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:ev-3\r\nDTSTART;VALUE=DATE:20240701\r\nDURATION:P3D\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nDTSTART:20240801\r\nDTEND:2024-08-05\r\nEND:VEVENT\r\n"
+    "END:VCALENDAR\r\n";
+
+TEST_F(FileImport, IcalEventsBecomeBookingsOfTheChosenApartment) {
+    fs::path f = write("airbnb.ics", CALENDAR);
+    FileImportResult r = channel_import_ical(s, f, "Città");
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.notice, ChannelNotice::info("Eventi importati: 3", "iCal"));
+    auto rows = bookings();
+    ASSERT_EQ(rows.size(), 3u);
+    // All-day 7th to 10th: three nights.
+    EXPECT_EQ(rows[0]["checkin"].text(), "2024-05-07");
+    EXPECT_EQ(rows[0]["checkout"].text(), "2024-05-10");
+    EXPECT_EQ(rows[0]["guest"].text(), "Reserved");
+    EXPECT_EQ(rows[0]["external_id"].text(), "ev-1@host");
+    EXPECT_EQ(rows[0]["external_source"].text(), "iCal");
+    EXPECT_EQ(rows[0]["platform"].text(), "iCal");
+    EXPECT_EQ(rows[0]["property_id"].as_int(), citta);
+    EXPECT_EQ(rows[0]["gross"].as_real(), 0);
+    EXPECT_EQ(rows[0]["platform_pct"].as_real(), 9);
+    EXPECT_EQ(rows[0]["notes"].text(), "Importata da iCal");
+    // UTC: the date as written, no conversion.
+    EXPECT_EQ(rows[1]["checkin"].text(), "2024-06-01");
+    EXPECT_EQ(rows[1]["checkout"].text(), "2024-06-03");
+    // No DTEND: not imported. No UID after two imported events: count 2.
+    EXPECT_EQ(rows[2]["external_id"].text(), "ical-2-airbnb.ics");
+    EXPECT_EQ(rows[2]["guest"].text(), "Prenotazione iCal");
+    EXPECT_EQ(rows[2]["checkin"].text(), "2024-08-01");
+    EXPECT_EQ(rows[2]["checkout"].text(), "2024-08-");  // eight characters as they are
+
+    // Twice: nothing more, although the event without UID now meets count 0.
+    EXPECT_EQ(channel_import_ical(s, f, "Città").count, 0);
+    EXPECT_EQ(bookings().size(), 3u);
+    s.run("DELETE FROM bookings WHERE external_id = 'ev-1@host'");
+    EXPECT_EQ(channel_import_ical(s, f, "Città").count, 1);  // deleted by hand: back again
+}
+
+TEST_F(FileImport, IcalReaderLooksAtLinePrefixesOnly) {
+    auto events = ical_read(
+        "junk BEGIN:VEVENT\nUIDX:first\nUID:second\nSUMMARY\nDTSTART:2024\nDTEND: 20241399 \n"
+        "BEGIN:VEVENT\n UID:folded\nDTSTART:20240229\nDTEND:20240301\xFF\n");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].uid, "first");  // the first line that begins with the name
+    EXPECT_EQ(events[0].guest, "Prenotazione iCal");
+    EXPECT_EQ(events[0].checkin, "2024");
+    EXPECT_EQ(events[0].checkout, "20241399");
+    EXPECT_EQ(events[1].uid, "");
+    EXPECT_EQ(events[1].checkin, "2024-02-29");
+    EXPECT_EQ(events[1].checkout, "2024-03-01");
+    EXPECT_TRUE(ical_read("no events here").empty());
+}
+
+TEST_F(FileImport, IcalErrorsAndTheNoApartmentWarning) {
+    FileImportResult r = channel_import_ical(s, files / "manca.ics", "Mare");
+    EXPECT_EQ(r.notice, ChannelNotice::error("Il file manca.ics non esiste.", "iCal"));
+    r = channel_import_ical(s, files.path(), "Mare");
+    EXPECT_EQ(r.notice.kind, ChannelNotice::Kind::error);
+
+    s.run(
+        "CREATE TRIGGER refuse BEFORE INSERT ON bookings WHEN NEW.external_id = 'ev-2@host' "
+        "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END");
+    r = channel_import_ical(s, write("a.ics", CALENDAR), "Mare");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(r.notice.title, "iCal");
+    EXPECT_NE(r.notice.text.find("disco pieno"), std::string::npos);
+    EXPECT_EQ(bookings().size(), 1u);
+
+    s.run("DELETE FROM properties");
+    r = channel_import_ical(s, write("a.ics", CALENDAR), "Mare");
+    EXPECT_EQ(r.notice, ChannelNotice::warning("Crea prima almeno un immobile.", "iCal"));
+}
+
+}  // namespace
+}  // namespace rr

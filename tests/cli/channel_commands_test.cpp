@@ -1,0 +1,140 @@
+#include "cli/channel_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "net/fake_server.h"
+#include "store/store.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace rr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ChannelCommands : public ::testing::Test {
+  protected:
+    test::TempDir home;
+    test::ScopedEnv env{"LOCALAPPDATA", home.path().string()};
+
+    void SetUp() override {
+        Store s(Store::default_file());
+        s.run("INSERT INTO properties (name) VALUES ('Mare')");
+    }
+    fs::path write(const std::string& name, const std::string& bytes) {
+        fs::path p = home / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    std::int64_t count(const std::string& source) {
+        Store s(Store::default_file());
+        return s.one("SELECT count(*) AS n FROM bookings WHERE external_source = ?", {source})
+            ->get("n")
+            .as_int();
+    }
+};
+
+TEST_F(ChannelCommands, ImportCsvPrintsTheCountAndAddsNothingTheSecondTime) {
+    fs::path f = write("b.csv",
+                       "immobile;checkin;checkout;lordo\nMare;2024-05-01;2024-05-03;"
+                       "120,50\nMare;2024-06-01;2024-06-03;80\n");
+    test::RunResult r = test::run_binary({"import", "csv", f.string()}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Prenotazioni importate: 2\n");
+    EXPECT_EQ(count("CSV"), 2);
+    r = test::run_binary({"import", "csv", f.string()}, home);
+    EXPECT_EQ(r.out, "Prenotazioni importate: 0\n");
+}
+
+TEST_F(ChannelCommands, ImportIcalIntoTheNamedApartment) {
+    fs::path f = write("c.ics",
+                       "BEGIN:VEVENT\nUID:1\nDTSTART:20240507\nDTEND:20240510\nEND:VEVENT\n"
+                       "BEGIN:VEVENT\nDTSTART:20240607\nDTEND:20240610\nEND:VEVENT\n");
+    test::RunResult r =
+        test::run_binary({"import", "ical", f.string(), "--property", "Mare"}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Eventi importati: 2\n");
+    EXPECT_EQ(count("iCal"), 2);
+
+    r = test::run_binary({"import", "ical", "--property", "Monti", f.string()}, home);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Immobile non trovato: Monti.\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(ChannelCommands, FailuresAndUsageErrors) {
+    fs::path bad = write("bad.csv", "immobile\nMare\n");
+    test::RunResult r = test::run_binary({"import", "csv", bad.string()}, home);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("separatore"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"import"}, "Indica il tipo di file"},
+        {{"import", "xls", "f"}, "Tipo di file sconosciuto: xls"},
+        {{"import", "csv"}, "Uso errato"},
+        {{"import", "csv", "a", "b"}, "Uso errato"},
+        {{"import", "ical", "f.ics"}, "--property"},
+        {{"import", "ical", "f.ics", "--property"}, "Valore mancante per --property"},
+        {{"import", "ical", "f.ics", "--prop", "x"}, "Opzione sconosciuta: --prop"},
+    };
+    for (const Case& c : cases) {
+        r = test::run_binary(c.args, home);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Uso: rorora-rovorez import"), std::string::npos);
+    }
+    r = test::run_binary({"--help"}, home);
+    EXPECT_NE(r.out.find("rorora-rovorez import csv FILE | import ical FILE --property NOME"),
+              std::string::npos);
+}
+
+TEST_F(ChannelCommands, SyncChannelUsesTheStoredConfiguration) {
+    test::FakeServer server;
+    server.answer("/api/reservations",
+                  test::Answer{200, R"([{"id":1,"propertyId":"r1","arrival":"2024-05-01",)"
+                                    R"("departure":"2024-05-03"},{"id":2,"propertyId":"zz",)"
+                                    R"("arrival":"2024-05-01","departure":"2024-05-03"}])"});
+    test::TempDir keys;
+    CredentialVault vault(keys / "credentials.key");
+    Store s(Store::default_file());
+    std::ostringstream out, err;
+    EXPECT_EQ(run_channel_sync(s, "Hostaway", out, err, vault), 1);
+    // No key stored yet: the property import fails first, then the warning.
+    EXPECT_EQ(err.str(),
+              "Nessun endpoint disponibile.\n/listings: Inserisci le credenziali API per "
+              "Hostaway\nAssocia almeno un immobile Hostaway.\n");
+
+    s.run("UPDATE channel_integrations SET api_key = ?, base_url = ? WHERE provider = 'Hostaway'",
+          {vault.protect("tok"), server.base() + "/api"});
+    s.run(
+        "INSERT INTO channel_properties (provider, remote_id, name) VALUES ('Hostaway', 'r1', "
+        "'R')");
+    s.run(
+        "INSERT INTO channel_property_mapping (provider, property_id, remote_id) VALUES "
+        "('Hostaway', 1, 'r1')");
+    out.str("");
+    err.str("");
+    EXPECT_EQ(run_channel_sync(s, "hostaway", out, err, vault), 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "Sincronizzazione Hostaway completata.\nNuove: 1\nAggiornate: 0\nCancellate: "
+              "0\nIgnorate: 1\n");
+    EXPECT_EQ(server.requests().at(0).header("authorization"), "Bearer tok");
+
+    server.answer("/api/reservations", test::Answer{500, "giù"});
+    err.str("");
+    EXPECT_EQ(run_channel_sync(s, "Hostaway", out, err, vault), 1);
+    EXPECT_EQ(err.str(), "Nessun endpoint disponibile.\n/reservations: HTTP 500: giù\n");
+
+    EXPECT_EQ(run_channel_sync(s, "Airbnb", out, err, vault), EXIT_USAGE);
+}
+
+}  // namespace
+}  // namespace rr
