@@ -3,6 +3,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "cli/channel_commands.h"
 #include "lodgify/config.h"
 #include "lodgify/sync.h"
 #include "store/lodgify_tables.h"
@@ -11,7 +12,7 @@ namespace rr {
 
 namespace {
 
-constexpr const char* SYNC_USAGE = "sync lodgify";
+constexpr const char* SYNC_USAGE = "sync lodgify | sync channel PROVIDER";
 
 }  // namespace
 
@@ -19,6 +20,14 @@ Subcommand sync_command() {
     return Subcommand{"sync", SYNC_USAGE,
                       [](Store& store, const std::vector<std::string>& args, std::ostream& out,
                          std::ostream& err) {
+                          if (args.size() == 2 && args[0] == "channel")
+                              return run_channel_sync(store, args[1], out, err);
+                          if (!args.empty() && args[0] == "channel") {
+                              err << (args.size() == 1 ? std::string("Provider mancante")
+                                                       : "Argomento in più: " + args[2])
+                                  << "\nUso: rorora-rovorez " << SYNC_USAGE << "\n";
+                              return EXIT_USAGE;
+                          }
                           if (args.size() != 1 || args[0] != "lodgify") {
                               err << (args.empty()           ? std::string("Servizio mancante")
                                       : args[0] != "lodgify" ? "Servizio sconosciuto: " + args[0]

@@ -94,14 +94,32 @@ TEST_F(SyncCommand, UnreadableStoredKeyIsNotOverwritten) {
 }
 
 TEST_F(SyncCommand, UsageErrors) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"sync"}, {"sync", "smoobu"}, {"sync", "Lodgify"}, {"sync", "lodgify", "--now"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"sync"},
+                                               {"sync", "smoobu"},
+                                               {"sync", "Lodgify"},
+                                               {"sync", "lodgify", "--now"},
+                                               {"sync", "channel"},
+                                               {"sync", "channel", "Smoobu", "--now"}}) {
         test::RunResult r = sync(args);
         EXPECT_EQ(r.status, 2) << args.size();
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Uso: rorora-rovorez sync lodgify"), std::string::npos) << r.err;
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SyncCommand, UnknownChannelProviderIsAUsageError) {
+    test::RunResult r = sync({"sync", "channel", "Nessuno"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(SyncCommand, ChannelProviderWithoutKeyFailsWithItsMessage) {
+    test::RunResult r = sync({"sync", "channel", "smoobu"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Smoobu"), std::string::npos) << r.err;
 }
 
 }  // namespace
