@@ -143,7 +143,18 @@ std::string store_error_text(const std::exception& e) {
 
 class Store::Statement {
   public:
-    Statement(sqlite3* db, std::string_view sql) : db_(db) {
+    Statement(Store& store, std::string_view sql) : Statement(store.db_, sql, &store) {}
+    Statement(sqlite3* db, std::string_view sql, Store* store = nullptr) : db_(db), store_(store) {
+        if (store_) {
+            auto it = store_->cache_.find(std::string(sql));
+            if (it != store_->cache_.end() && !it->second.empty()) {
+                st_ = it->second.back();
+                it->second.pop_back();
+                sql_ = it->first;
+                return;
+            }
+        }
+        if (store_) sql_ = std::string(sql);
         const char* tail = nullptr;
         int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st_, &tail);
         if (rc != SQLITE_OK) fail(db, rc);
@@ -158,7 +169,17 @@ class Store::Statement {
                              SQLITE_MISUSE);
         }
     }
-    ~Statement() { sqlite3_finalize(st_); }
+    ~Statement() {
+        if (!st_) return;
+        // A statement goes back to the cache reset, so it holds no lock.
+        if (store_ && store_->cache_.size() < CACHE_LIMIT) {
+            sqlite3_reset(st_);
+            sqlite3_clear_bindings(st_);
+            store_->cache_[sql_].push_back(st_);
+            return;
+        }
+        sqlite3_finalize(st_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -203,7 +224,11 @@ class Store::Statement {
     bool writes() const { return !sqlite3_stmt_readonly(st_); }
 
   private:
+    static constexpr std::size_t CACHE_LIMIT = 200;
+
     sqlite3* db_;
+    Store* store_ = nullptr;
+    std::string sql_;
     sqlite3_stmt* st_ = nullptr;
 };
 
@@ -332,6 +357,7 @@ Store::Store(const fs::path& file) : file_(file) {
                 narrow_file(p);
             }
     } catch (...) {
+        drop_cache();
         sqlite3_close(db_);
         db_ = nullptr;
         throw;
@@ -378,7 +404,14 @@ fs::path Store::write_backup() {
 }
 
 Store::~Store() {
+    drop_cache();
     if (db_) sqlite3_close(db_);
+}
+
+void Store::drop_cache() {
+    for (auto& [sql, list] : cache_)
+        for (sqlite3_stmt* st : list) sqlite3_finalize(st);
+    cache_.clear();
 }
 
 void Store::backup_to(const fs::path& target) {
@@ -426,7 +459,7 @@ void Store::check_may_run(const Statement& st) const {
 }
 
 void Store::exec(std::string_view sql, const Params& params) {
-    Statement st(db_, sql);
+    Statement st(*this, sql);
     check_may_run(st);
     st.bind(params);
     while (st.step()) {
@@ -451,7 +484,7 @@ void Store::init() {
 }
 
 std::vector<Row> Store::all(std::string_view sql, const Params& params) {
-    Statement st(db_, sql);
+    Statement st(*this, sql);
     check_may_run(st);
     st.bind(params);
     std::vector<Row> rows;
@@ -469,7 +502,7 @@ std::vector<Row> Store::all(std::string_view sql, const Params& params) {
 }
 
 std::optional<Row> Store::one(std::string_view sql, const Params& params) {
-    Statement st(db_, sql);
+    Statement st(*this, sql);
     check_may_run(st);
     st.bind(params);
     if (!st.step()) return std::nullopt;
@@ -486,7 +519,7 @@ std::int64_t Store::run_many(std::string_view sql, const std::vector<Params>& ro
     std::int64_t changed = 0;
     bool counted = false;
     transaction([&] {
-        Statement st(db_, sql);
+        Statement st(*this, sql);
         // Only a statement that changes data reports a count (SQLite's own
         // reading, so WITH ... INSERT or a leading comment count too); for
         // anything else the rows are counted.
@@ -506,7 +539,7 @@ std::int64_t Store::run_many(std::string_view sql, const std::vector<Params>& ro
 
 void Store::each(std::string_view sql, const Params& params,
                  const std::function<void(const Cursor&)>& f) {
-    Statement st(db_, sql);
+    Statement st(*this, sql);
     check_may_run(st);
     st.bind(params);
     Cursor c(st.raw());

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/value.h"
@@ -110,6 +111,10 @@ class Store {
     std::filesystem::path file_;
     std::optional<std::filesystem::path> backup_;
     sqlite3* db_ = nullptr;
+    // Prepared statements kept for reuse by their text: a synchronisation
+    // runs the same few statements tens of thousands of times.
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
+    void drop_cache();
     Tx tx_ = Tx::none;
 };
 
