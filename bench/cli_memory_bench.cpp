@@ -15,15 +15,12 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "bench_data.h"
 #include "store/store.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int PROPERTIES = 200;
-constexpr int BOOKINGS = 100'000;
-constexpr int EXPENSES = 20'000;
 
 // The program next to this benchmark, or RR_BINARY.
 fs::path program() {
@@ -58,39 +55,7 @@ class CliHome {
   private:
     void fill() {
         rr::Store s(home_ / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db");
-        std::mt19937 rng(7);
-        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        const int year = rr::today().year;
-        std::vector<rr::Params> props, bookings, expenses;
-        for (int i = 1; i <= PROPERTIES; ++i)
-            props.push_back({i, "Appartamento " + std::to_string(i), "Roma"});
-        s.run_many("INSERT INTO properties (id, name, city) VALUES (?, ?, ?)", props);
-        const char* platforms[] = {"Airbnb", "Booking.com", "Vrbo", "Diretto"};
-        for (int i = 0; i < BOOKINGS; ++i) {
-            int y = year - 9 + pick(10), m = 1 + pick(12), d = 1 + pick(20);
-            std::string ci = std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d);
-            std::string co =
-                std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d + 1 + pick(7));
-            bookings.push_back({1 + pick(PROPERTIES), platforms[pick(4)],
-                                "Ospite " + std::to_string(i), ci, co, 80.0 + pick(2000) / 1.7,
-                                pick(5) * 5.0, pick(4), pick(2), pick(2), pick(3)});
-        }
-        s.run_many(
-            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, extra,"
-            " adults_taxable, minors_taxable, minors_exempt, other_exempt)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            bookings);
-        for (int i = 0; i < EXPENSES; ++i) {
-            rr::Value pid = pick(10) == 0 ? rr::Value() : rr::Value(1 + pick(PROPERTIES));
-            expenses.push_back({pid,
-                                std::to_string(year - pick(10)) + "-03-1" + std::to_string(pick(9)),
-                                "Pulizie", "Spesa " + std::to_string(i), 5.0 + pick(500) / 3.0,
-                                i % 3 == 0 ? "pm" : "owner"});
-        }
-        s.run_many(
-            "INSERT INTO expenses (property_id, date, category, description, amount, charged_to)"
-            " VALUES (?, ?, ?, ?, ?, ?)",
-            expenses);
+        rr::bench::fill(s);
     }
 
     fs::path home_;

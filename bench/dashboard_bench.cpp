@@ -11,6 +11,7 @@
 
 #include "base/dates.h"
 #include "base/names.h"
+#include "bench_data.h"
 #include "model/dashboard_rows.h"
 #include "model/pm_rows.h"
 #include "model/report_rows.h"
@@ -20,16 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int APARTMENTS = 200;
-constexpr int STAYS = 100'000;
-constexpr int COSTS = 20'000;
-
-std::string pad2(int v) {
-    std::string s = std::to_string(v);
-    if (s.size() < 2) s.insert(s.begin(), '0');
-    return s;
-}
 
 class DashDb {
   public:
@@ -51,68 +42,7 @@ class DashDb {
     const rr::Snapshot& snap() const { return *snap_; }
 
   private:
-    void fill() {
-        rr::Store& s = *store_;
-        std::mt19937 rng(20240302);
-        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        const char* modes[] = {"percentage", "fixed_monthly", "fixed_booking",
-                               "percentage_fixed_monthly", "percentage_fixed_booking"};
-        const char* bases[] = {"gross_after_tax", "minus_platform", "minus_cedolare", "minus_both"};
-        const int year = rr::today().year;
-
-        std::vector<rr::Params> props, own, contracts;
-        for (int i = 1; i <= APARTMENTS; ++i) {
-            props.push_back({i, "Appartamento " + std::to_string(i), "Roma"});
-            if (i % 4 != 0)
-                own.push_back({i, 15, 10 + i % 15, 21, i % 3 * 20.0, 1.5 + i % 3, modes[i % 5],
-                               bases[i % 4], 50.0 + i, 10.0 + i % 7});
-            if (i % 2 == 0)
-                contracts.push_back(
-                    {i, std::to_string(year - 1) + "-0" + std::to_string(1 + i % 9) + "-15",
-                     i % 6 == 0 ? std::to_string(year) + "-10-10" : ""});
-        }
-        s.run_many("INSERT INTO properties (id, name, city) VALUES (?, ?, ?)", props);
-        s.run_many(
-            "INSERT INTO property_settings (property_id, platform, pm, cedolare, cleaning,"
-            " city_tax_pppn, pm_mode, pm_basis, pm_fixed_monthly, pm_fixed_booking)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            own);
-        s.run_many(
-            "INSERT INTO owner_contracts (property_id, owner_name, start_date, end_date)"
-            " VALUES (?, 'Proprietario', ?, ?)",
-            contracts);
-
-        const char* platforms[] = {"Airbnb", "Booking.com", "Vrbo", "Diretto"};
-        std::vector<rr::Params> bookings;
-        bookings.reserve(STAYS);
-        for (int i = 0; i < STAYS; ++i) {
-            int y = year - 9 + pick(10), m = 1 + pick(12), d = 1 + pick(20);
-            std::string ci = pick(2) ? std::to_string(y) + "-" + pad2(m) + "-" + pad2(d)
-                                     : pad2(d) + "/" + pad2(m) + "/" + std::to_string(y);
-            std::string co = std::to_string(y) + "-" + pad2(m) + "-" + pad2(d + 1 + pick(7));
-            rr::Value status = pick(100) < 3 ? rr::Value("Cancelled") : rr::Value();
-            bookings.push_back({1 + pick(APARTMENTS + 2), platforms[pick(4)], "Ospite", ci, co,
-                                80.0 + pick(2000) / 1.7, pick(5) * 5.0, 1 + pick(3), 1 + pick(4),
-                                status});
-        }
-        s.run_many(
-            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, extra,"
-            " adults_taxable, guests, external_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            bookings);
-
-        std::vector<rr::Params> expenses;
-        expenses.reserve(COSTS);
-        for (int i = 0; i < COSTS; ++i) {
-            int y = year - 9 + pick(10), m = 1 + pick(12), d = 1 + pick(28);
-            rr::Value pid = pick(10) == 0 ? rr::Value() : rr::Value(1 + pick(APARTMENTS));
-            expenses.push_back({pid, std::to_string(y) + "-" + pad2(m) + "-" + pad2(d),
-                                5.0 + pick(500) / 3.0, i % 3 == 0 ? "pm" : "owner"});
-        }
-        s.run_many(
-            "INSERT INTO expenses (property_id, date, category, description, amount, charged_to)"
-            " VALUES (?, ?, 'Pulizie', 'Spesa', ?, ?)",
-            expenses);
-    }
+    void fill() { rr::bench::fill(*store_); }
 
     fs::path dir_;
     std::unique_ptr<rr::Store> store_;

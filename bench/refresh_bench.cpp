@@ -12,6 +12,7 @@
 
 #include "base/dates.h"
 #include "base/names.h"
+#include "bench_data.h"
 #include "model/snapshot.h"
 #include "model/totals.h"
 #include "store/store.h"
@@ -19,16 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int PROPERTIES = 200;
-constexpr int BOOKINGS = 100'000;
-constexpr int EXPENSES = 20'000;
-
-std::string two(int v) {
-    std::string s = std::to_string(v);
-    if (s.size() < 2) s.insert(s.begin(), '0');
-    return s;
-}
 
 class BenchDb {
   public:
@@ -47,92 +38,7 @@ class BenchDb {
     rr::Store& store() { return *store_; }
 
   private:
-    void fill() {
-        rr::Store& s = *store_;
-        std::mt19937 rng(20240301);
-        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-        const char* modes[] = {"percentage", "fixed_monthly", "fixed_booking",
-                               "percentage_fixed_monthly", "percentage_fixed_booking"};
-        const char* bases[] = {"gross_after_tax", "minus_platform", "minus_cedolare", "minus_both"};
-        const int year = rr::today().year;
-
-        std::vector<rr::Params> props, own, contracts;
-        for (int i = 1; i <= PROPERTIES; ++i) {
-            props.push_back({i, "Appartamento " + std::to_string(i),
-                             "Via Roma " + std::to_string(i), "Proprietario", "Roma"});
-            if (i % 4 != 0)
-                own.push_back({i, 15, 15 + i % 3, 14, 10 + i % 15, 21, i % 3 * 20.0, 1.5 + i % 3,
-                               i % 3 == 0 ? 7 : 0, modes[i % 5], bases[i % 4], 50.0 + i,
-                               10.0 + i % 7});
-            if (i % 2 == 0)
-                contracts.push_back(
-                    {i, "Proprietario",
-                     std::to_string(year - 1) + "-0" + std::to_string(1 + i % 9) + "-15",
-                     i % 6 == 0 ? std::to_string(year) + "-10-10" : ""});
-        }
-        s.run_many("INSERT INTO properties (id, name, address, owner, city) VALUES (?, ?, ?, ?, ?)",
-                   props);
-        s.run_many(
-            "INSERT INTO property_settings (property_id, platform, booking_platform,"
-            " airbnb_platform, pm, cedolare, cleaning, city_tax_pppn, tax_max_nights, pm_mode,"
-            " pm_basis, pm_fixed_monthly, pm_fixed_booking)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            own);
-        s.run_many(
-            "INSERT INTO owner_contracts (property_id, owner_name, start_date, end_date)"
-            " VALUES (?, ?, ?, ?)",
-            contracts);
-
-        const char* platforms[] = {"Airbnb", "Booking.com", "Vrbo", "Diretto"};
-        const char* statuses[] = {"Cancelled", "declined", "TRASH"};
-        std::vector<rr::Params> bookings;
-        bookings.reserve(BOOKINGS);
-        for (int i = 0; i < BOOKINGS; ++i) {
-            int y = year - 9 + pick(10), m = 1 + pick(12), d = 1 + pick(28);
-            int nights = 1 + pick(10);
-            int d2 = d + nights > 28 ? 28 : d + nights;
-            std::string ci, co;
-            int kind = pick(100);
-            if (kind == 0) {
-                ci = "";
-            } else if (kind == 1) {
-                ci = "presto";
-            } else if (kind < 50) {
-                ci = std::to_string(y) + "-" + two(m) + "-" + two(d);
-                co = std::to_string(y) + "-" + two(m) + "-" + two(d2);
-            } else {
-                ci = two(d) + "/" + two(m) + "/" + std::to_string(y);
-                co = two(d2) + "/" + two(m) + "/" + std::to_string(y);
-            }
-            rr::Value status = pick(100) < 3 ? rr::Value(statuses[pick(3)]) : rr::Value();
-            bool manual = pick(100) < 2;
-            bookings.push_back({1 + pick(PROPERTIES + 2), platforms[pick(4)],
-                                "Ospite " + std::to_string(i), ci, co, 80.0 + pick(2000) / 1.7,
-                                manual ? 25.0 : 0.0, manual ? 40.0 : 0.0, pick(5) * 5.0, pick(4),
-                                pick(2), pick(2), pick(3), 1 + pick(4), pick(20) == 0 ? 12.5 : 0.0,
-                                status});
-        }
-        s.run_many(
-            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross,"
-            " manual_platform, manual_pm, extra, adults_taxable, minors_taxable, minors_exempt,"
-            " other_exempt, guests, city_tax, external_status)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            bookings);
-
-        std::vector<rr::Params> expenses;
-        expenses.reserve(EXPENSES);
-        for (int i = 0; i < EXPENSES; ++i) {
-            int y = year - 9 + pick(10), m = 1 + pick(12), d = 1 + pick(28);
-            rr::Value pid = pick(10) == 0 ? rr::Value() : rr::Value(1 + pick(PROPERTIES));
-            expenses.push_back({pid, std::to_string(y) + "-" + two(m) + "-" + two(d), "Pulizie",
-                                "Spesa " + std::to_string(i), 5.0 + pick(500) / 3.0,
-                                i % 3 == 0 ? "pm" : "owner"});
-        }
-        s.run_many(
-            "INSERT INTO expenses (property_id, date, category, description, amount, charged_to)"
-            " VALUES (?, ?, ?, ?, ?, ?)",
-            expenses);
-    }
+    void fill() { rr::bench::fill(*store_); }
 
     fs::path dir_;
     std::unique_ptr<rr::Store> store_;

@@ -1,0 +1,26 @@
+// The data set every benchmark runs on: 200 apartments with mixed fee modes
+// and bases (some without settings of their own), 100,000 bookings over ten
+// years with unreadable and empty dates, cancellations and manual amounts,
+// 20,000 expenses (a third by the manager, some general), contracts for half
+// the apartments.
+#pragma once
+
+#include <string>
+
+namespace rr {
+class Store;
+}
+
+namespace rr::bench {
+
+inline constexpr int PROPERTIES = 200;
+inline constexpr int BOOKINGS = 100'000;
+inline constexpr int EXPENSES = 20'000;
+
+// "07" for 7.
+std::string two(int v);
+
+// Writes the data set into an empty store.
+void fill(rr::Store& s);
+
+}  // namespace rr::bench
