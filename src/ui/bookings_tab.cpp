@@ -22,22 +22,11 @@
 #include "ui/flow_layout.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
+#include "ui/widgets.h"
 
 namespace rr {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string u(const QString& s) { return s.toStdString(); }
-
-// Width of n average characters, as the fields are sized in characters.
-int char_width(const QWidget* w, int n) { return w->fontMetrics().horizontalAdvance('0') * n; }
-
-QLineEdit* entry(QWidget* parent, int chars) {
-    auto* e = new QLineEdit(parent);
-    e->setFixedWidth(char_width(e, chars) + 12);
-    return e;
-}
 
 // A label and its field, kept together on one line of the filter bar.
 QWidget* labelled(QWidget* parent, const QString& label, QWidget* field) {
@@ -54,13 +43,6 @@ QWidget* labelled(QWidget* parent, const QString& label, QWidget* field) {
 std::vector<std::vector<std::string>> as_vectors(
     std::array<std::vector<std::string>, BOOKING_COLUMNS>&& a) {
     return {std::make_move_iterator(a.begin()), std::make_move_iterator(a.end())};
-}
-
-QComboBox* dropdown(QWidget* parent, int chars) {
-    auto* c = new QComboBox(parent);
-    c->setEditable(false);
-    c->setFixedWidth(char_width(c, chars) + 28);
-    return c;
 }
 
 void set_combo_text(QComboBox* c, const QString& text) {

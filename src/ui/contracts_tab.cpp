@@ -15,6 +15,7 @@
 #include "ui/contract_table_model.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
+#include "ui/widgets.h"
 
 namespace rr {
 
@@ -40,10 +41,6 @@ const FieldSpec FIELDS[] = {
     {"end_date", "Fine contratto", 14},
     {"notes", "Note contratto", 90},
 };
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-int char_width(const QWidget* w, int n) { return w->fontMetrics().horizontalAdvance('0') * n; }
 
 QLabel* bold_label(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);

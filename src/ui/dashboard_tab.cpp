@@ -29,15 +29,11 @@
 #include "ui/filter_bar.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
+#include "ui/widgets.h"
 
 namespace rr {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string u(const QString& s) { return s.toStdString(); }
-
-int char_width(const QWidget* w, int n) { return w->fontMetrics().horizontalAdvance('0') * n; }
 
 QString font_css(int pt, const char* colour) {
     return QStringLiteral(

@@ -23,31 +23,23 @@
 #include "ui/month_dialog.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
+#include "ui/widgets.h"
 
 namespace rr {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 QString q(const char* s) { return QString::fromUtf8(s); }
-std::string u(const QString& s) { return s.toStdString(); }
-
-int char_width(const QWidget* w, int n) {
-    return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * n;
-}
 
 QLineEdit* entry(QWidget* parent, const char* name, int chars) {
-    auto* e = new QLineEdit(parent);
+    auto* e = rr::entry(parent, chars);
     e->setObjectName(QString::fromUtf8(name));
-    e->setFixedWidth(char_width(e, chars) + 12);
     return e;
 }
 
 QComboBox* dropdown(QWidget* parent, const char* name, int chars) {
-    auto* c = new QComboBox(parent);
+    auto* c = rr::dropdown(parent, chars);
     c->setObjectName(QString::fromUtf8(name));
-    c->setEditable(false);
-    c->setFixedWidth(char_width(c, chars) + 28);
     return c;
 }
 

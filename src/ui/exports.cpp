@@ -22,13 +22,11 @@
 #include "ui/pm_tab.h"
 #include "ui/report_tab.h"
 #include "ui/tab_host.h"
+#include "ui/widgets.h"
 
 namespace rr {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string u(const QString& s) { return s.toStdString(); }
 
 std::filesystem::path fs_path(const QString& p) {
     return std::filesystem::path(p.toStdU16String());

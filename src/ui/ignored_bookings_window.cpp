@@ -13,12 +13,11 @@
 #include "ui/style.h"
 #include "ui/tab_context.h"
 #include "ui/text_table_model.h"
+#include "ui/widgets.h"
 
 namespace rr {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 const std::vector<TableColumn>& columns() {
     static const std::vector<TableColumn> cols = {

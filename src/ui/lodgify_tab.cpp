@@ -27,28 +27,11 @@
 #include "ui/style.h"
 #include "ui/tab_context.h"
 #include "ui/tab_host.h"
+#include "ui/widgets.h"
 
 namespace rr {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string u(const QString& s) { return s.toStdString(); }
-
-int char_width(const QWidget* w, int n) { return w->fontMetrics().horizontalAdvance('0') * n; }
-
-QLineEdit* entry(QWidget* parent, int chars) {
-    auto* e = new QLineEdit(parent);
-    e->setFixedWidth(char_width(e, chars) + 12);
-    return e;
-}
-
-QComboBox* dropdown(QWidget* parent, int chars) {
-    auto* c = new QComboBox(parent);
-    c->setEditable(false);
-    c->setFixedWidth(char_width(c, chars) + 28);
-    return c;
-}
 
 QLabel* caption(QWidget* parent, const QString& text, bool bold = false) {
     auto* l = new QLabel(text, parent);

@@ -8,14 +8,9 @@
 
 #include "base/dates.h"
 #include "base/names.h"
+#include "ui/widgets.h"
 
 namespace rr {
-
-namespace {
-
-int char_width(const QWidget* w, int n) { return w->fontMetrics().horizontalAdvance('0') * n; }
-
-}  // namespace
 
 PeriodBar::PeriodBar(QWidget* parent, const QString& prefix, std::function<void()> refresh)
     : QWidget(parent) {

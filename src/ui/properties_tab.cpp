@@ -13,6 +13,7 @@
 #include "ui/flow_layout.h"
 #include "ui/property_table_model.h"
 #include "ui/tab_context.h"
+#include "ui/widgets.h"
 
 namespace rr {
 
@@ -35,8 +36,6 @@ const FieldSpec FIELDS[] = {
     {"beds", "Posti letto", 10},
     {"notes", "Note", 80},
 };
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "ui/filter_bar.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
+#include "ui/widgets.h"
 
 namespace rr {
 
@@ -33,11 +34,6 @@ const std::pair<const char*, const char*> ENTRY_LABELS[] = {
     {"tax_age", "Età esenzione minori fino a"},
     {"tax_max_nights", "Numero massimo notti tassabili (0 = nessun limite)"},
 };
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string u(const QString& s) { return s.toStdString(); }
-
-int char_width(const QWidget* w, int n) { return w->fontMetrics().horizontalAdvance('0') * n; }
 
 QLabel* bold_label(const QString& text, QWidget* parent, int points = 10) {
     auto* l = new QLabel(text, parent);
