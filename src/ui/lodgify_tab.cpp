@@ -33,6 +33,12 @@ namespace rr {
 
 namespace {
 
+// The connection of a task: "Annulla" also stops its request under way.
+LodgifyConnection stoppable(LodgifyConnection c, TaskControl& tc) {
+    c.abort = &tc.cancel_flag();
+    return c;
+}
+
 QLabel* caption(QWidget* parent, const QString& text, bool bold = false) {
     auto* l = new QLabel(text, parent);
     if (bold) l->setFont(QFont(QString::fromUtf8(style::FONT), 10, QFont::Bold));
@@ -293,11 +299,7 @@ void LodgifyTab::lodgify_test() {
         }
         BackgroundTask* t = start_task(q(LODGIFY_TITLE), q(PROGRESS_TEST));
         t->then<std::string>(
-            [c](TaskControl& tc) {
-                LodgifyConnection stoppable = c;
-                stoppable.abort = &tc.cancel_flag();
-                return lodgify_probe(stoppable);
-            },  // network only
+            [c](TaskControl& tc) { return lodgify_probe(stoppable(c, tc)); },  // network only
             [this, f, t](Finished<std::string>& r) {
                 run([&] {
                     Store& st = ctx().store();
@@ -332,9 +334,7 @@ void LodgifyTab::lodgify_fetch_properties() {
         BackgroundTask* t = start_task(q(LODGIFY_TITLE), q(PROGRESS_IMPORT));
         t->then<PropertyPage>(
             [c](TaskControl& tc) {
-                LodgifyConnection stoppable = c;
-                stoppable.abort = &tc.cancel_flag();
-                return lodgify_request_properties(stoppable);
+                return lodgify_request_properties(stoppable(c, tc));
             },  // network only
             [this, f, t](Finished<PropertyPage>& r) {
                 run([&] {
@@ -429,9 +429,7 @@ void LodgifyTab::start_sync(bool quiet, QStatusBar* bar) {
             start_task(q(LODGIFY_TITLE), q(quiet ? PROGRESS_AUTO : PROGRESS_IMPORT), quiet, bar);
         t->then<PropertyPage>(
             [c = st.connection](TaskControl& tc) {
-                LodgifyConnection stoppable = c;
-                stoppable.abort = &tc.cancel_flag();
-                return lodgify_request_properties(stoppable);
+                return lodgify_request_properties(stoppable(c, tc));
             },
             [this, f, st, quiet, bar, t](Finished<PropertyPage>& r) {
                 sync_step(quiet, f, [&] {
