@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,8 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStatusBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,7 +43,12 @@ QLineEdit* entry(QWidget* parent, int chars) {
 QLineEdit* masked_entry(QWidget* parent, int chars) {
     QLineEdit* e = entry(parent, chars);
     e->setEchoMode(QLineEdit::Password);
-    e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));  // "*"
+    // The line edit reads its character again only on a change of style,
+    // which the style sheet alone does not send once polished.
+    e->ensurePolished();
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(e, &changed);
     return e;
 }
 
@@ -90,8 +97,8 @@ ChannelManagerTab::ChannelManagerTab(TabContext& ctx, QWidget* parent, Credentia
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#rrChannelPage { background: %1; }").arg(style::BG));
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(12, 10, 12, 10);
-    lay->setSpacing(8);
+    lay->setContentsMargins(12, 6, 12, 6);
+    lay->setSpacing(5);
     build_config();
     build_mapping();
     build_tables();
@@ -223,7 +230,9 @@ void ChannelManagerTab::build_tables() {
     ch_log->setReadOnly(true);
     ch_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     ch_log->setWordWrapMode(QTextOption::WordWrap);
-    ch_log->setMinimumHeight(ch_log->fontMetrics().lineSpacing() * 8 + 2 * ch_log->frameWidth() +
+    // Eight lines and more where there is room; at the smallest window the
+    // table and the buttons keep their place and the log gives way.
+    ch_log->setMinimumHeight(ch_log->fontMetrics().lineSpacing() * 3 + 2 * ch_log->frameWidth() +
                              8);
     static_cast<QVBoxLayout*>(layout())->addWidget(ch_log, 1);
 }

@@ -155,6 +155,10 @@ TEST_F(ChannelTabTest, SavedCredentialsAreMaskedAndNeverInClearText) {
     EXPECT_EQ(t->ch_key->echoMode(), QLineEdit::Password);
     EXPECT_EQ(t->ch_secret->echoMode(), QLineEdit::Password);
     EXPECT_EQ(t->ch_account->echoMode(), QLineEdit::Normal);
+    for (QLineEdit* e : {t->ch_key, t->ch_secret}) {
+        e->setText("abc");
+        EXPECT_EQ(e->displayText(), "***");
+    }
     t->ch_provider_cb->setCurrentText("Guesty");
     t->ch_key->setText(q(key));
     t->ch_secret->setText(q(secret));
