@@ -20,6 +20,8 @@
 #include "channels/bookings.h"
 #include "channels/file_import.h"
 #include "channels/properties.h"
+#include "lodgify/properties.h"
+#include "lodgify/sync.h"
 #include "net/fake_server.h"
 #include "support/store_files.h"
 #include "tab_fixture.h"
@@ -527,6 +529,47 @@ TEST_F(ChannelStartupTest, TickedProvidersWithAKeyAreSynchronisedQuietly) {
     auto* t = app->tab<ChannelManagerTab>();
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->ch_log->toPlainText().contains("OK: Sync Smoobu: 1 nuove"));
+}
+
+TEST_F(ChannelStartupTest, RunsAfterTheLodgifyRunHasEnded) {
+    LodgifyFields lod;
+    lod.key = "k-lod";
+    lod.base = server.base();
+    lod.auto_sync = true;
+    lodgify_save_config(*store, lod, true);
+    store->run("INSERT INTO properties (name) VALUES ('Casa Blu')");
+    std::int64_t apt = store->last_insert_id();
+    store->run("INSERT INTO lodgify_properties (lodgify_id, name) VALUES ('1001', 'Blu')");
+    store->run("INSERT INTO lodgify_property_mapping VALUES (?, '1001', 'Blu')", {apt});
+    configure("Smoobu", "k-1", true);
+    ChannelPropertyPage page;
+    page.records = json_parse(R"([{"id": 11, "name": "Blu"}])");
+    channel_store_properties(*store, "Smoobu", page);
+    channel_save_mapping(*store, "Smoobu", "Casa Blu", {{"Blu  [ID 11]", "11"}}, "Blu  [ID 11]");
+    server.answer("/v2/reservations/bookings",
+                  Answer{200, R"({"items": []})", std::chrono::milliseconds(600)});
+    server.answer("/api/reservations", Answer{200, ONE_BOOKING});
+
+    window = std::make_unique<QMainWindow>();
+    app = new App(*store, window.get());
+    window->show();
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& r : server.requests())
+            if (r.path == "/api/reservations") return true;
+        return false;
+    }));
+    // By the time the other provider is asked, the Lodgify run has ended.
+    EXPECT_FALSE(lodgify_log_entries(*store, 1).empty());
+    ASSERT_TRUE(wait_until([&] {
+        return store->all("SELECT id FROM bookings WHERE external_source = 'Smoobu'").size() == 1 &&
+               BackgroundTask::running() == 0;
+    }));
+    EXPECT_TRUE(dialogs::shown().empty());
+    auto reqs = server.requests();
+    ASSERT_FALSE(reqs.empty());
+    // The Lodgify requests first, the other provider's last.
+    EXPECT_EQ(reqs.back().path, "/api/reservations");
+    for (std::size_t i = 0; i + 1 < reqs.size(); ++i) EXPECT_NE(reqs[i].path, "/api/reservations");
 }
 
 TEST_F(ChannelStartupTest, QuietFailureGoesToTheLogOnly) {
