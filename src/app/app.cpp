@@ -15,6 +15,7 @@
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "ui/bookings_tab.h"
+#include "ui/channel_manager_tab.h"
 #include "ui/contracts_tab.h"
 #include "ui/dashboard_tab.h"
 #include "ui/expenses_tab.h"
@@ -38,6 +39,19 @@ QWidget* tab_frame(QWidget* parent) {
     auto* lay = new QVBoxLayout(w);
     lay->setContentsMargins(0, 0, 0, 0);
     return w;
+}
+
+// The other providers after the Lodgify run, quiet in the same way. While
+// the Lodgify run holds the status bar they wait for it to end.
+void channel_auto_sync(App& app) {
+    auto* t = app.tab<ChannelManagerTab>();
+    if (!t) return;
+    if (auto* lod = app.tab<LodgifyTab>(); lod && lod->busy()) {
+        QObject::connect(lod->task(), &QObject::destroyed, &app,
+                         [&app] { channel_auto_sync(app); });
+        return;
+    }
+    t->channel_auto_sync(app.root->statusBar());
 }
 
 }  // namespace
@@ -160,13 +174,12 @@ void App::expenses() { add<ExpensesTab>(texp); }
 void App::pm_tab() { add<PmTab>(tpm); }
 void App::report_tab() { add<ReportTab>(trep); }
 void App::lodgify_tab() { add<LodgifyTab>(tlod); }
-
-// Tabs still to come: empty frames.
-void App::channel_manager_tab() {}
+void App::channel_manager_tab() { add<ChannelManagerTab>(tchannels_other); }
 
 // Quiet: its progress goes to the status bar, its outcome to the log.
 void App::lodgify_auto_sync() {
     if (auto* t = tab<LodgifyTab>()) t->lodgify_auto_sync(root->statusBar());
+    channel_auto_sync(*this);
 }
 
 }  // namespace rr

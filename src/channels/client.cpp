@@ -74,6 +74,7 @@ Json channel_request(const ChannelConnection& c, std::string_view path,
     if (trim(c.key).empty()) throw ChannelError(channel_no_key_text(c.provider));
     net::GetOptions opt = net::timeouts(c.timeout);
     opt.max_body = c.max_body;
+    opt.abort = c.abort;
     // Room to mask a credential that straddles the cut before cutting.
     opt.error_body_chars = CHANNEL_ERROR_BODY_CHARS + std::max(c.key.size(), c.secret.size());
     net::Response r;

@@ -3,6 +3,7 @@
 // one synchronisation log that all five share.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -72,6 +73,8 @@ struct ChannelConnection {
     std::string base;     // trimmed, without trailing "/"
     std::chrono::milliseconds timeout = CHANNEL_TIMEOUT;
     std::size_t max_body = net::MAX_BODY;
+    // Set by the window's "Annulla": stops the request under way.
+    const std::atomic<bool>* abort = nullptr;
 };
 
 // Trimmed, without every trailing "/".

@@ -17,9 +17,12 @@
 
 #include "app/app.h"
 #include "base/dates.h"
+#include "channels/config.h"
+#include "channels/properties.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
+#include "ui/channel_manager_tab.h"
 #include "ui/contracts_tab.h"
 #include "ui/expenses_tab.h"
 #include "ui/lodgify_tab.h"
@@ -228,6 +231,65 @@ TEST(Screenshots, LodgifyPageWithMappedProperties) {
         window.resize(size);
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         const QString name = QString("%1/lodgify_%2x%3.png")
+                                 .arg(QString::fromUtf8(out))
+                                 .arg(size.width())
+                                 .arg(size.height());
+        EXPECT_TRUE(window.grab().save(name)) << name.toStdString();
+        EXPECT_EQ(window.size(), size);
+    }
+}
+
+TEST(Screenshots, OtherChannelManagersPageWithMappedProperties) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    test::TempDir dir;
+    test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
+    Store s(dir / "rr.db");
+    std::vector<Params> props;
+    ChannelPropertyPage page;
+    for (int i = 0; i < 9; ++i) {
+        props.push_back({1001 + i, "Appartamento Panoramico " + std::to_string(i)});
+        page.records.push_back(
+            {{"id", std::to_string(770100 + i)},
+             {"name", "Panoramic Apartment With A Rather Long Name " + std::to_string(i)}});
+    }
+    s.run_many("INSERT INTO properties (id, name) VALUES (?, ?)", props);
+    page.path = "/apartments";
+    channel_store_properties(s, "Smoobu", page);
+    ChannelRemoteValues values = channel_remote_values(channel_property_options(s, "Smoobu"));
+    for (int i = 0; i < 6; ++i) {
+        std::string label =
+            channel_remote_label("Panoramic Apartment With A Rather Long Name " + std::to_string(i),
+                                 std::to_string(770100 + i));
+        channel_save_mapping(s, "Smoobu", "Appartamento Panoramico " + std::to_string(i), values,
+                             label);
+    }
+    ChannelFields f;
+    f.key = "una-chiave-api-di-prova";
+    f.secret = "un-segreto";
+    f.account = "account-42";
+    f.base = "https://login.smoobu.com/api";
+    f.auto_sync = true;
+    channel_save_config(s, f, true);
+    channel_log(s, "Smoobu", "ERRORE",
+                "Nessun endpoint disponibile.\n/reservations: HTTP 401: {\"detail\": "
+                "\"Unauthorized\", \"title\": \"Api-Key non valida o scaduta per questo "
+                "account\"}");
+    for (int i = 0; i < 30; ++i)
+        channel_log(s, "Smoobu", "OK",
+                    "Sync Smoobu: 3 nuove, 1 aggiornate, 0 cancellate, 2 ignorate tramite "
+                    "/reservations");
+
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    ASSERT_NE(app->tab<ChannelManagerTab>(), nullptr);
+    window.show();
+    app->nb->setCurrentIndex(app->nb->indexOf(app->tchannels));
+    app->channels_nb->setCurrentIndex(1);
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        window.resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString name = QString("%1/channels_other_%2x%3.png")
                                  .arg(QString::fromUtf8(out))
                                  .arg(size.width())
                                  .arg(size.height());
