@@ -11,10 +11,9 @@
 //
 // "Annulla" sets the cancel flag, closes the view and drops every result
 // still to come; the owner hears of it through on_cancelled. A task whose
-// owner is destroyed drops its results too. A request already under way is
-// not interrupted (the HTTP client offers no way to abort it from outside):
-// the worker ends after it, bounded by the request's time-out, and nobody
-// waits for it.
+// owner is destroyed drops its results too. A job that hands the cancel flag
+// to its connections (net::GetOptions::abort) also stops the request under
+// way; the worker then ends at once, and nobody waits for it.
 #pragma once
 
 #include <QDialog>

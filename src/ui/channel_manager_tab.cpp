@@ -24,21 +24,11 @@
 #include "ui/style.h"
 #include "ui/tab_context.h"
 #include "ui/tab_host.h"
+#include "ui/widgets.h"
 
 namespace rr {
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string u(const QString& s) { return s.toStdString(); }
-
-int char_width(const QWidget* w, int n) { return w->fontMetrics().horizontalAdvance('0') * n; }
-
-QLineEdit* entry(QWidget* parent, int chars) {
-    auto* e = new QLineEdit(parent);
-    e->setFixedWidth(char_width(e, chars) + 12);
-    return e;
-}
 
 QLineEdit* masked_entry(QWidget* parent, int chars) {
     QLineEdit* e = entry(parent, chars);
@@ -50,13 +40,6 @@ QLineEdit* masked_entry(QWidget* parent, int chars) {
     QEvent changed(QEvent::StyleChange);
     QCoreApplication::sendEvent(e, &changed);
     return e;
-}
-
-QComboBox* dropdown(QWidget* parent, int chars) {
-    auto* c = new QComboBox(parent);
-    c->setEditable(false);
-    c->setFixedWidth(char_width(c, chars) + 28);
-    return c;
 }
 
 QString progress_text(const char* what, const std::string& provider) {
