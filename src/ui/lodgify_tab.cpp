@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "lodgify/diagnostics.h"
 #include "lodgify/tab_support.h"
@@ -283,20 +284,25 @@ void LodgifyTab::set_busy(bool on) {
         b->setEnabled(!on);
 }
 
+std::optional<LodgifyConnection> LodgifyTab::prepare(const LodgifyFields& f) {
+    Store& s = ctx().store();
+    try {
+        return lodgify_prepare(s, f, vault_);
+    } catch (const std::exception& e) {
+        LodgifyNotice n = lodgify_failed(s, f, e);
+        fill_logs();
+        show(n);
+        return std::nullopt;
+    }
+}
+
 void LodgifyTab::lodgify_test() {
     if (busy()) return;
     run([&] {
-        Store& s = ctx().store();
         const LodgifyFields f = fields();
-        LodgifyConnection c;
-        try {
-            c = lodgify_prepare(s, f, vault_);
-        } catch (const std::exception& e) {
-            LodgifyNotice n = lodgify_failed(s, f, e);
-            fill_logs();
-            show(n);
-            return;
-        }
+        std::optional<LodgifyConnection> prepared = prepare(f);
+        if (!prepared) return;
+        const LodgifyConnection c = *prepared;
         BackgroundTask* t = start_task(q(LODGIFY_TITLE), q(PROGRESS_TEST));
         t->then<std::string>(
             [c](TaskControl& tc) { return lodgify_probe(stoppable(c, tc)); },  // network only
@@ -320,17 +326,10 @@ void LodgifyTab::lodgify_test() {
 void LodgifyTab::lodgify_fetch_properties() {
     if (busy()) return;
     run([&] {
-        Store& s = ctx().store();
         const LodgifyFields f = fields();
-        LodgifyConnection c;
-        try {
-            c = lodgify_prepare(s, f, vault_);
-        } catch (const std::exception& e) {
-            LodgifyNotice n = lodgify_failed(s, f, e);
-            fill_logs();
-            show(n);
-            return;
-        }
+        std::optional<LodgifyConnection> prepared = prepare(f);
+        if (!prepared) return;
+        const LodgifyConnection c = *prepared;
         BackgroundTask* t = start_task(q(LODGIFY_TITLE), q(PROGRESS_IMPORT));
         t->then<PropertyPage>(
             [c](TaskControl& tc) {

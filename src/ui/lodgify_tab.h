@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,9 @@ class LodgifyTab : public Tab {
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
 
   private:
+    // Saves the fields quietly and gives the connection to use; a failure
+    // is logged and shown, and gives nothing.
+    std::optional<LodgifyConnection> prepare(const LodgifyFields& f);
     void build_config();
     void build_mapping();
     void build_tables();
