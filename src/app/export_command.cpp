@@ -129,6 +129,10 @@ int run_export(Store& store, const std::vector<std::string>& args, std::ostream&
 
     std::optional<Snapshot> snap;
     store.read_transaction([&] { snap = Snapshot::load(store); });
+    if (auto unknown = unknown_property(snap->prop_map, filter->property)) {
+        err << *unknown << "\n";
+        return 1;
+    }
     if (kind == "owner" && !owner_apartment(*snap, filter->property, "")) {
         err << OWNER_NEEDS_APARTMENT << "\n";
         return 1;

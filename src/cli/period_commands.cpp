@@ -42,6 +42,10 @@ Subcommand period_command(const std::string& name, Print print) {
                           // cannot mix two states into one set of figures.
                           std::optional<Snapshot> snap;
                           store.read_transaction([&] { snap = Snapshot::load(store); });
+                          if (auto unknown = unknown_property(snap->prop_map, filter->property)) {
+                              err << *unknown << "\n";
+                              return 1;
+                          }
                           print(*snap, *filter, out);
                           out << "\n";
                           out.flush();
@@ -69,7 +73,12 @@ std::optional<PeriodFilter> parse_period_args(const std::vector<std::string>& ar
         if (a == "--property") {
             f.property = v;
         } else if (a == "--year") {
-            f.year = v;
+            auto y = reads_whole(v);
+            if (!y || *y < 1 || *y > 9999) {
+                error = "Anno non valido: " + v + " (da 1 a 9999)";
+                return std::nullopt;
+            }
+            f.year = std::to_string(*y);
         } else {
             auto m = valid_month(v);
             if (!m) {
@@ -80,6 +89,11 @@ std::optional<PeriodFilter> parse_period_args(const std::vector<std::string>& ar
         }
     }
     return f;
+}
+
+std::optional<std::string> unknown_property(const PropMap& map, const std::string& choice) {
+    if (choice == ALL || map.contains(choice)) return std::nullopt;
+    return "Immobile non trovato: " + choice + ".";
 }
 
 Subcommand totals_command() {

@@ -11,10 +11,15 @@
 
 namespace rr {
 
-// Reads --property NAME, --month Tutti|1..12 and --year TEXT. On a usage
+// Reads --property NAME, --month Tutti|1..12 and --year 1..9999. On a usage
 // fault returns nothing and sets error to the message.
 std::optional<PeriodFilter> parse_period_args(const std::vector<std::string>& args,
                                               std::string& error);
+
+// The exit-1 message for a --property that names no apartment (its exact
+// stored name; ALL means every apartment), or nothing when it is known. A
+// typo in a scheduled export must not silently mean every apartment.
+std::optional<std::string> unknown_property(const PropMap& map, const std::string& choice);
 
 Subcommand totals_command();
 Subcommand bookings_command();

@@ -236,8 +236,13 @@ TEST_F(ExportCommand, UsageErrorsExitTwo) {
 TEST_F(ExportCommand, FailuresExitOneWithTheirMessageAndNoFile) {
     auto r = run({"pdf", "owner", (home / "o.pdf").string(), "--property", "Sparita"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(OWNER_NEEDS_APARTMENT), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "Immobile non trovato: Sparita.\n");
     EXPECT_FALSE(fs::exists(home / "o.pdf"));
+    // A typo in a scheduled export must not give every apartment's figures.
+    r = run({"csv", "report", (home / "r.csv").string(), "--property", "casa blu"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Immobile non trovato: casa blu.\n");
+    EXPECT_FALSE(fs::exists(home / "r.csv"));
 
     for (const std::string format : {"pdf", "csv"}) {
         const fs::path file = home / "manca" / ("f." + format);

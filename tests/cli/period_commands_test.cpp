@@ -91,8 +91,7 @@ const std::vector<CliCase>& cli_cases() {
         {{"--property", "L'Àncora sul mare", "--year", "2024"},
          {"L'Àncora sul mare", "Tutti", "2024"}},
         {{"--month", "03", "--year", "2024"}, {ALL, "3", "2024"}},
-        {{"--month", "Tutti", "--year", "20x4"}, {ALL, "Tutti", "20x4"}},
-        {{"--property", "Nessuna", "--month", "3"}, {ALL, "3", ""}},
+        {{"--month", "Tutti", "--year", "02024"}, {ALL, "Tutti", "2024"}},
         {{"--year", "2023", "--year", "2024"}, {ALL, "Tutti", "2024"}},
     };
     return cases;
@@ -132,8 +131,7 @@ TEST_F(PeriodCommands, BookingsListsEachPeriodsBookingsWithTheirFigures) {
         {B1, B2},              // Casa Blu, March 2024
         {B4, B5},              // the undated stay belongs to every period
         {B1, B2, B4, B5, B6},  // March 2024, every property
-        {B5},                  // an unreadable year matches no dated stay
-        {B1, B2, B4, B5, B6},  // an unknown name and a month without year: no filter
+        {B1, B2, B4, B5, B6},  // the year 02024 reads as 2024
         {B1, B2, B4, B5, B6},  // the last --year counts
     };
     ASSERT_EQ(expected.size(), cli_cases().size());
@@ -259,6 +257,12 @@ TEST_F(PeriodCommands, UsageErrorsExitTwoWithNothingOnStdout) {
         {"--property"},
         {"2024"},
         {"--month", "3", "x"},
+        {"--year", "abc"},
+        {"--year", "2025abc"},
+        {"--year", "20.25"},
+        {"--year", "0"},
+        {"--year", "99999"},
+        {"--year", ""},
     };
     for (const char* cmd : {"totals", "bookings"}) {
         for (const auto& b : bad) {
@@ -270,6 +274,19 @@ TEST_F(PeriodCommands, UsageErrorsExitTwoWithNothingOnStdout) {
             EXPECT_NE(r.err.find("Uso:"), std::string::npos) << r.err;
         }
     }
+}
+
+TEST_F(PeriodCommands, UnknownApartmentExitsOneAndPrintsNothing) {
+    // Another letter case is another name: the stored name is the key.
+    for (const char* name : {"Nessuna", "casa blu", "Casa Blu "}) {
+        for (const char* cmd : {"totals", "bookings"}) {
+            Result r = run({cmd, "--property", name}, home);
+            EXPECT_EQ(r.status, 1) << cmd << " " << name;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string("Immobile non trovato: ") + name + ".\n");
+        }
+    }
+    EXPECT_EQ(run({"totals", "--property", ALL}, home).status, 0);
 }
 
 TEST(PeriodArgs, ParsesOptionsLastOneWins) {
