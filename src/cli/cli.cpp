@@ -5,6 +5,7 @@
 
 #include "base/names.h"
 #include "cli/channel_commands.h"
+#include "cli/overlap_command.h"
 #include "cli/period_commands.h"
 #include "cli/sync_command.h"
 #include "store/store.h"
@@ -24,10 +25,7 @@ void usage(std::ostream& o, const std::vector<Subcommand>& extra) {
 
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> cmds = {
-        totals_command(),
-        bookings_command(),
-        sync_command(),
-        import_command(),
+        totals_command(), bookings_command(), sync_command(), import_command(), overlaps_command(),
     };
     return cmds;
 }

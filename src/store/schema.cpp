@@ -277,6 +277,18 @@ void step_ciampino(Store& s) {
         "(SELECT id FROM properties WHERE lower(trim(coalesce(city, ''))) = 'ciampino')");
 }
 
+// Pairs of overlapping bookings that the user marked as no duplicate, with
+// the apartment and dates each booking had then: a change to either brings
+// the pair back.
+void step_checked_overlaps(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS checked_overlaps ("
+        "first_id INTEGER NOT NULL, second_id INTEGER NOT NULL, "
+        "first_property_id INTEGER, first_checkin TEXT, first_checkout TEXT, "
+        "second_property_id INTEGER, second_checkin TEXT, second_checkout TEXT, "
+        "checked_at TEXT, PRIMARY KEY (first_id, second_id), CHECK (first_id < second_id))");
+}
+
 }  // namespace
 
 void migrate(Store& s) {
@@ -293,6 +305,7 @@ void migrate(Store& s) {
     step_seed_property_settings(s);  // 12
     step_default_codes(s);           // 13
     step_ciampino(s);                // 14
+    step_checked_overlaps(s);        // 15
 }
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns() {
@@ -326,7 +339,8 @@ const std::vector<std::string>& schema_tables() {
                                                     "expenses",
                                                     "city_taxes",
                                                     "owner_contracts",
-                                                    "property_settings"};
+                                                    "property_settings",
+                                                    "checked_overlaps"};
     return tables;
 }
 

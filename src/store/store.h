@@ -123,7 +123,7 @@ class Store {
 // SQLite's own text.
 std::string store_error_text(const std::exception& e);
 
-// The sixteen tables of the current schema, in creation order.
+// The tables of the current schema, in creation order.
 const std::vector<std::string>& schema_tables();
 
 }  // namespace rr

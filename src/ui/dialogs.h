@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QWidget;
@@ -14,6 +15,10 @@ void information(QWidget* parent, const QString& title, const QString& text);
 void error(QWidget* parent, const QString& title, const QString& text);
 // Yes/no question; true for Yes.
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+// One of several answers, proposed first: the index chosen, or -1 when the
+// user cancels.
+int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& options,
+           int proposed);
 // Empty text when the user cancels. filter as in QFileDialog ("PDF (*.pdf)").
 QString open_file(QWidget* parent, const QString& title, const QString& filter);
 QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
@@ -23,13 +28,17 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
 // recorded, questions take the next queued answer (No when none is queued)
 // and file dialogs the next queued name (cancel when none is queued).
 struct Shown {
-    QString kind;  // "warning", "information", "error", "question", "open", "save"
+    QString kind;  // "warning", "information", "error", "question", "choice", "open", "save"
     QString title;
-    QString text;    // for "save" the suggested file name, for "open" empty
-    QString filter;  // file dialogs only
+    QString text;         // for "save" the suggested file name, for "open" empty
+    QString filter;       // file dialogs only
+    QStringList options;  // "choice" only
+    int proposed = -1;    // "choice" only
 };
 void set_test_mode(bool on);
 void queue_answer(bool yes);
+// The next choice's index (-1: cancel); cancel when none is queued.
+void queue_choice(int index);
 void queue_file(const QString& path);
 const std::vector<Shown>& shown();
 void clear_shown();

@@ -1,0 +1,390 @@
+#include "model/overlaps.h"
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include "base/numbers.h"
+#include "base/text.h"
+#include "store/store.h"
+
+namespace rr {
+
+const char* overlap_kind_code(OverlapKind k) {
+    return k == OverlapKind::duplicate ? "duplicate" : "overlap";
+}
+
+const char* overlap_kind_label(OverlapKind k) {
+    return k == OverlapKind::duplicate ? "Possibile doppione" : "Sovrapposizione";
+}
+
+std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays) {
+    std::sort(stays.begin(), stays.end(), [](const Stay& x, const Stay& y) {
+        if (x.property_id != y.property_id) return x.property_id < y.property_id;
+        if (x.checkin != y.checkin) return x.checkin < y.checkin;
+        return x.id < y.id;
+    });
+    std::vector<StayOverlap> out;
+    // The stays of the current apartment whose check-out is still ahead.
+    std::vector<std::size_t> running;
+    for (std::size_t i = 0; i < stays.size(); ++i) {
+        const Stay& s = stays[i];
+        if (i == 0 || stays[i - 1].property_id != s.property_id) running.clear();
+        const std::int64_t in = s.checkin.serial();
+        // A check-out on the day of this check-in frees the night.
+        std::erase_if(running, [&](std::size_t r) { return stays[r].checkout.serial() <= in; });
+        for (std::size_t r : running) {
+            const Stay& o = stays[r];
+            // o started on or before s: the shared nights start at s's check-in.
+            const std::int64_t end = std::min(o.checkout.serial(), s.checkout.serial());
+            StayOverlap p;
+            p.a = o.id < s.id ? r : i;
+            p.b = o.id < s.id ? i : r;
+            p.first_night = s.checkin;
+            p.nights = static_cast<int>(end - in);
+            p.kind = o.checkin == s.checkin && o.checkout == s.checkout ? OverlapKind::duplicate
+                                                                        : OverlapKind::overlap;
+            out.push_back(p);
+        }
+        running.push_back(i);
+    }
+    return out;
+}
+
+namespace {
+
+using CheckedMap = std::map<std::pair<std::int64_t, std::int64_t>, const Snapshot::CheckedPair*>;
+
+CheckedMap checked_map(const std::vector<Snapshot::CheckedPair>& rows) {
+    CheckedMap m;
+    for (const auto& c : rows) m[{c.first_id, c.second_id}] = &c;
+    return m;
+}
+
+bool same_as_checked(const Stay& s, std::optional<std::int64_t> pid, const std::string& ci,
+                     const std::string& co) {
+    return pid && *pid == s.property_id && parse_date(ci) == s.checkin &&
+           parse_date(co) == s.checkout;
+}
+
+// The mark holds while both bookings keep the apartment and the dates they
+// had when it was set.
+bool still_checked(const CheckedMap& m, const Stay& first, const Stay& second) {
+    auto it = m.find({first.id, second.id});
+    if (it == m.end()) return false;
+    const Snapshot::CheckedPair& c = *it->second;
+    return same_as_checked(first, c.first_property_id, c.first_checkin, c.first_checkout) &&
+           same_as_checked(second, c.second_property_id, c.second_checkin, c.second_checkout);
+}
+
+std::optional<Stay> stay_of(const BookingRec& b, bool property_exists) {
+    if (b.cancelled || !property_exists || !b.property_id || !b.checkin_date || !b.checkout_date ||
+        *b.checkout_date <= *b.checkin_date)
+        return std::nullopt;
+    return Stay{b.id, *b.property_id, *b.checkin_date, *b.checkout_date};
+}
+
+std::string shown_text(const std::string& t) { return t.empty() ? "(vuoto)" : t; }
+
+}  // namespace
+
+OverlapReport find_overlaps(const Snapshot& snap) {
+    OverlapReport r;
+    std::vector<Stay> stays;
+    stays.reserve(snap.bookings.size());
+    std::unordered_map<std::int64_t, std::uint32_t> pos_by_id;
+    for (std::size_t i = 0; i < snap.bookings.size(); ++i) {
+        const BookingRec& b = snap.bookings[i];
+        if (auto s = stay_of(b, b.imm != nullptr)) {
+            stays.push_back(*s);
+            pos_by_id.emplace(b.id, static_cast<std::uint32_t>(i));
+        }
+        if (b.cancelled) continue;
+        // Dates the figures cannot place.
+        auto problem = [&](DateProblem::Fault f, const std::string& text) {
+            r.dates.push_back({DateProblem::Record::booking, f, b.id, b.imm, text});
+        };
+        if (!b.checkin_date) problem(DateProblem::Fault::checkin_unreadable, b.checkin);
+        if (!b.checkout_date)
+            problem(DateProblem::Fault::checkout_unreadable, b.checkout);
+        else if (b.checkin_date && *b.checkout_date <= *b.checkin_date)
+            problem(DateProblem::Fault::checkout_not_after, b.checkout);
+    }
+    for (const ExpenseRec& e : snap.expenses)
+        if (!e.when)
+            r.dates.push_back({DateProblem::Record::expense, DateProblem::Fault::date_unreadable,
+                               e.id, e.imm, e.date});
+
+    const CheckedMap checked = checked_map(snap.checked_pairs);
+    for (const StayOverlap& o : sweep_overlaps(stays)) {
+        OverlapPair p;
+        p.first = &snap.bookings[pos_by_id.at(stays[o.a].id)];
+        p.second = &snap.bookings[pos_by_id.at(stays[o.b].id)];
+        p.kind = o.kind;
+        p.first_night = o.first_night;
+        p.nights = o.nights;
+        p.checked = still_checked(checked, stays[o.a], stays[o.b]);
+        r.pairs.push_back(p);
+    }
+
+    // Apartments in the store's order of names, equal names by id.
+    std::unordered_map<std::int64_t, std::size_t> rank;
+    {
+        std::vector<std::pair<std::size_t, std::int64_t>> order;  // (name group, id)
+        std::size_t group = 0;
+        for (std::size_t i = 0; i < snap.properties.size(); ++i) {
+            if (i > 0 &&
+                snap.properties[i].get("name").text() != snap.properties[i - 1].get("name").text())
+                ++group;
+            order.emplace_back(group, whole(snap.properties[i].get("id")));
+        }
+        std::sort(order.begin(), order.end());
+        for (std::size_t i = 0; i < order.size(); ++i) rank.emplace(order[i].second, i);
+    }
+    auto key = [&](const OverlapPair& p) {
+        return std::make_tuple(rank.at(*p.first->property_id), p.first_night, p.first->id,
+                               p.second->id);
+    };
+    std::sort(r.pairs.begin(), r.pairs.end(),
+              [&](const OverlapPair& x, const OverlapPair& y) { return key(x) < key(y); });
+    for (std::size_t i = 0; i < r.pairs.size(); ++i) {
+        const OverlapPair& p = r.pairs[i];
+        if (p.checked) continue;
+        ++r.unchecked;
+        r.by_booking[p.first->id].push_back(static_cast<std::uint32_t>(i));
+        r.by_booking[p.second->id].push_back(static_cast<std::uint32_t>(i));
+    }
+    return r;
+}
+
+const OverlapReport& Snapshot::overlaps() const {
+    std::call_once(*overlaps_once_, [this] {
+        overlaps_ = std::make_shared<const OverlapReport>(find_overlaps(*this));
+    });
+    return *overlaps_;
+}
+
+std::vector<const OverlapPair*> OverlapReport::open_pairs(const Snapshot& snap,
+                                                          const std::string& property) const {
+    const std::optional<std::int64_t> pid = prop_id(snap.prop_map, property);
+    std::vector<const OverlapPair*> out;
+    for (const OverlapPair& p : pairs)
+        if (!p.checked && (!pid || *p.first->property_id == *pid)) out.push_back(&p);
+    return out;
+}
+
+std::vector<const OverlapPair*> OverlapReport::pairs_of(std::int64_t booking_id) const {
+    std::vector<const OverlapPair*> out;
+    auto it = by_booking.find(booking_id);
+    if (it != by_booking.end())
+        for (std::uint32_t i : it->second) out.push_back(&pairs[i]);
+    return out;
+}
+
+std::string overlap_warning_text(std::size_t pairs, std::size_t dates) {
+    std::string parts;
+    if (pairs)
+        parts = std::to_string(pairs) +
+                (pairs == 1 ? " prenotazione sovrapposta" : " prenotazioni sovrapposte");
+    if (dates) {
+        if (!parts.empty()) parts += ", ";
+        parts +=
+            std::to_string(dates) + (dates == 1 ? " data da correggere" : " date da correggere");
+    }
+    return parts.empty() ? std::string() : "\xE2\x9A\xA0 " + parts;
+}
+
+std::string overlap_warning_text(const OverlapReport& r) {
+    return overlap_warning_text(r.unchecked, r.dates.size());
+}
+
+std::string overlap_tooltip(const OverlapReport& r, std::int64_t booking_id) {
+    std::string out;
+    for (const OverlapPair* p : r.pairs_of(booking_id)) {
+        const BookingRec& other = p->first->id == booking_id ? *p->second : *p->first;
+        if (!out.empty()) out += "\n";
+        out += std::string(overlap_kind_label(p->kind)) + " con la prenotazione " +
+               std::to_string(other.id) + " (" +
+               (other.guest.empty() ? "senza nome" : other.guest) + ", " + other.checkin +
+               " \xE2\x86\x92 " + other.checkout + ", " + std::to_string(p->nights) +
+               (p->nights == 1 ? " notte" : " notti") + " in comune)";
+    }
+    return out;
+}
+
+const std::array<TableColumn, OVERLAP_COLUMNS>& overlap_columns() {
+    static const std::array<TableColumn, OVERLAP_COLUMNS> cols{{
+        {"Immobile", 150, false},
+        {"Tipo", 125, false},
+        {"Notti in comune", 60, true},
+        {"ID 1", 55, true},
+        {"Ospite 1", 120, false},
+        {"Piattaforma 1", 85, false},
+        {"Fonte 1", 70, false},
+        {"Check-in 1", 80, false},
+        {"Check-out 1", 80, false},
+        {"Lordo 1", 85, true},
+        {"ID 2", 55, true},
+        {"Ospite 2", 120, false},
+        {"Piattaforma 2", 85, false},
+        {"Fonte 2", 70, false},
+        {"Check-in 2", 80, false},
+        {"Check-out 2", 80, false},
+        {"Lordo 2", 85, true},
+    }};
+    return cols;
+}
+
+namespace {
+
+std::string source_text(const BookingRec& b) {
+    if (trim(b.external_id).empty()) return "Manuale";
+    return b.external_source.empty() ? "Sincronizzata" : b.external_source;
+}
+
+}  // namespace
+
+std::array<std::string, OVERLAP_COLUMNS> overlap_row_texts(const OverlapPair& p) {
+    std::array<std::string, OVERLAP_COLUMNS> t;
+    t[0] = p.first->imm ? *p.first->imm : "";
+    t[1] = overlap_kind_label(p.kind);
+    t[2] = std::to_string(p.nights);
+    std::size_t c = 3;
+    for (const BookingRec* b : {p.first, p.second}) {
+        t[c++] = std::to_string(b->id);
+        t[c++] = b->guest;
+        t[c++] = b->platform;
+        t[c++] = source_text(*b);
+        t[c++] = b->checkin;
+        t[c++] = b->checkout;
+        t[c++] = euro(b->figures.gross);
+    }
+    return t;
+}
+
+const std::array<TableColumn, DATE_PROBLEM_COLUMNS>& date_problem_columns() {
+    static const std::array<TableColumn, DATE_PROBLEM_COLUMNS> cols{{
+        {"Tipo", 100, false},
+        {"ID", 60, true},
+        {"Immobile", 200, false},
+        {"Testo salvato", 140, false},
+        {"Problema", 330, false},
+    }};
+    return cols;
+}
+
+std::array<std::string, DATE_PROBLEM_COLUMNS> date_problem_texts(const DateProblem& d) {
+    std::string problem;
+    switch (d.fault) {
+        case DateProblem::Fault::checkin_unreadable:
+            problem = "Check-in non leggibile: conta in ogni periodo";
+            break;
+        case DateProblem::Fault::checkout_unreadable:
+            problem = "Check-out non leggibile: nessuna notte";
+            break;
+        case DateProblem::Fault::checkout_not_after:
+            problem = "Check-out non successivo al check-in: nessuna notte";
+            break;
+        case DateProblem::Fault::date_unreadable:
+            problem = "Data non leggibile: conta in ogni periodo";
+            break;
+    }
+    return {d.record == DateProblem::Record::booking ? "Prenotazione" : "Spesa",
+            std::to_string(d.id), d.imm ? *d.imm : "", shown_text(d.text), problem};
+}
+
+const BookingRec* deletion_proposal(const OverlapPair& p) {
+    const bool first_manual = trim(p.first->external_id).empty();
+    const bool second_manual = trim(p.second->external_id).empty();
+    if (first_manual && !second_manual) return p.first;
+    return p.second;
+}
+
+void mark_not_duplicate(Store& s, std::int64_t first_id, std::int64_t second_id) {
+    if (first_id > second_id) std::swap(first_id, second_id);
+    if (first_id == second_id) throw std::invalid_argument("coppia non valida");
+    s.transaction([&] {
+        auto a =
+            s.one("SELECT property_id, checkin, checkout FROM bookings WHERE id = ?", {first_id});
+        auto b =
+            s.one("SELECT property_id, checkin, checkout FROM bookings WHERE id = ?", {second_id});
+        if (!a || !b) throw std::runtime_error("La prenotazione non esiste più.");
+        s.run(
+            "INSERT OR REPLACE INTO checked_overlaps (first_id, second_id, first_property_id,"
+            " first_checkin, first_checkout, second_property_id, second_checkin,"
+            " second_checkout, checked_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {first_id, second_id, a->get("property_id"), a->get("checkin").text(),
+             a->get("checkout").text(), b->get("property_id"), b->get("checkin").text(),
+             b->get("checkout").text(), now_iso()});
+        // Marks of deleted bookings can never apply again.
+        s.run(
+            "DELETE FROM checked_overlaps WHERE first_id NOT IN (SELECT id FROM bookings)"
+            " OR second_id NOT IN (SELECT id FROM bookings)");
+    });
+}
+
+namespace {
+
+OverlapKeys open_keys(std::vector<Stay>& stays, const std::vector<Snapshot::CheckedPair>& rows) {
+    const CheckedMap checked = checked_map(rows);
+    OverlapKeys keys;
+    for (const StayOverlap& o : sweep_overlaps(stays))
+        if (!still_checked(checked, stays[o.a], stays[o.b]))
+            keys.emplace(stays[o.a].id, stays[o.b].id);
+    return keys;
+}
+
+}  // namespace
+
+OverlapKeys overlap_keys(Store& s) {
+    std::vector<Stay> stays;
+    std::vector<Snapshot::CheckedPair> checked;
+    s.read_transaction([&] {
+        s.each(
+            "SELECT b.id, b.property_id, b.checkin, b.checkout, b.external_status FROM bookings b"
+            " WHERE b.property_id IN (SELECT id FROM properties)",
+            {}, [&](const Cursor& c) {
+                if (c.is_null(1) || is_cancelled_status(c.text(4))) return;
+                auto ci = parse_date(c.text(2));
+                auto co = parse_date(c.text(3));
+                if (!ci || !co || *co <= *ci) return;
+                stays.push_back({c.integer(0), c.integer(1), *ci, *co});
+            });
+        s.each(
+            "SELECT first_id, second_id, first_property_id, first_checkin, first_checkout,"
+            " second_property_id, second_checkin, second_checkout FROM checked_overlaps",
+            {}, [&](const Cursor& c) {
+                Snapshot::CheckedPair& p = checked.emplace_back();
+                p.first_id = c.integer(0);
+                p.second_id = c.integer(1);
+                if (!c.is_null(2)) p.first_property_id = c.integer(2);
+                p.first_checkin = c.text(3);
+                p.first_checkout = c.text(4);
+                if (!c.is_null(5)) p.second_property_id = c.integer(5);
+                p.second_checkin = c.text(6);
+                p.second_checkout = c.text(7);
+            });
+    });
+    return open_keys(stays, checked);
+}
+
+OverlapKeys overlap_keys(const Snapshot& snap) {
+    OverlapKeys keys;
+    for (const OverlapPair& p : snap.overlaps().pairs)
+        if (!p.checked) keys.emplace(p.first->id, p.second->id);
+    return keys;
+}
+
+std::size_t count_new_overlaps(const OverlapKeys& before, const OverlapKeys& after) {
+    std::size_t n = 0;
+    for (const auto& k : after)
+        if (!before.count(k)) ++n;
+    return n;
+}
+
+std::string new_overlaps_line(std::size_t n) {
+    if (n == 0) return {};
+    return "Sovrapposizioni nuove: " + std::to_string(n);
+}
+
+}  // namespace rr
