@@ -214,25 +214,20 @@ std::string overlap_tooltip(const OverlapReport& r, std::int64_t booking_id) {
 
 const std::array<TableColumn, OVERLAP_COLUMNS>& overlap_columns() {
     static const std::array<TableColumn, OVERLAP_COLUMNS> cols{{
-        {"Immobile", 150, false},
-        {"Tipo", 125, false},
-        {"Notti in comune", 60, true},
-        {"ID 1", 55, true},
-        {"Ospite 1", 120, false},
-        {"Piattaforma 1", 85, false},
-        {"Fonte 1", 70, false},
-        {"Check-in 1", 80, false},
-        {"Check-out 1", 80, false},
-        {"Lordo 1", 85, true},
-        {"ID 2", 55, true},
-        {"Ospite 2", 120, false},
-        {"Piattaforma 2", 85, false},
-        {"Fonte 2", 70, false},
-        {"Check-in 2", 80, false},
-        {"Check-out 2", 80, false},
-        {"Lordo 2", 85, true},
+        {"Immobile", 250, false},
+        {"Tipo", 130, false},
+        {"Notti", 60, true},
+        {"Dal", 85, false},
+        {"Prima", 230, false},
+        {"Seconda", 230, false},
     }};
     return cols;
+}
+
+const std::array<const char*, OVERLAP_FIELDS>& overlap_booking_fields() {
+    static const std::array<const char*, OVERLAP_FIELDS> f{
+        {"ID", "Ospite", "Piattaforma", "Fonte", "Check-in", "Check-out", "Lordo"}};
+    return f;
 }
 
 namespace {
@@ -242,31 +237,28 @@ std::string source_text(const BookingRec& b) {
     return b.external_source.empty() ? "Sincronizzata" : b.external_source;
 }
 
+std::string booking_short(const BookingRec& b) {
+    return std::to_string(b.id) + " \xC2\xB7 " + (b.guest.empty() ? "senza nome" : b.guest);
+}
+
 }  // namespace
 
+std::array<std::string, OVERLAP_FIELDS> overlap_booking_texts(const BookingRec& b) {
+    return {std::to_string(b.id), b.guest, b.platform, source_text(b), b.checkin, b.checkout,
+            euro(b.figures.gross)};
+}
+
 std::array<std::string, OVERLAP_COLUMNS> overlap_row_texts(const OverlapPair& p) {
-    std::array<std::string, OVERLAP_COLUMNS> t;
-    t[0] = p.first->imm ? *p.first->imm : "";
-    t[1] = overlap_kind_label(p.kind);
-    t[2] = std::to_string(p.nights);
-    std::size_t c = 3;
-    for (const BookingRec* b : {p.first, p.second}) {
-        t[c++] = std::to_string(b->id);
-        t[c++] = b->guest;
-        t[c++] = b->platform;
-        t[c++] = source_text(*b);
-        t[c++] = b->checkin;
-        t[c++] = b->checkout;
-        t[c++] = euro(b->figures.gross);
-    }
-    return t;
+    return {p.first->imm ? *p.first->imm : "", overlap_kind_label(p.kind),
+            std::to_string(p.nights),          iso_date(p.first_night),
+            booking_short(*p.first),           booking_short(*p.second)};
 }
 
 const std::array<TableColumn, DATE_PROBLEM_COLUMNS>& date_problem_columns() {
     static const std::array<TableColumn, DATE_PROBLEM_COLUMNS> cols{{
         {"Tipo", 100, false},
         {"ID", 60, true},
-        {"Immobile", 200, false},
+        {"Immobile", 260, false},
         {"Testo salvato", 140, false},
         {"Problema", 330, false},
     }};

@@ -107,10 +107,15 @@ std::string overlap_warning_text(const OverlapReport& r);
 // each unchecked pair it is in; empty when none.
 std::string overlap_tooltip(const OverlapReport& r, std::int64_t booking_id);
 
-// The two bookings shown side by side.
-inline constexpr std::size_t OVERLAP_COLUMNS = 17;
+// The window's list of pairs, one line each.
+inline constexpr std::size_t OVERLAP_COLUMNS = 6;
 const std::array<TableColumn, OVERLAP_COLUMNS>& overlap_columns();
 std::array<std::string, OVERLAP_COLUMNS> overlap_row_texts(const OverlapPair& p);
+
+// The two bookings of a pair side by side: these fields of each.
+inline constexpr std::size_t OVERLAP_FIELDS = 7;
+const std::array<const char*, OVERLAP_FIELDS>& overlap_booking_fields();
+std::array<std::string, OVERLAP_FIELDS> overlap_booking_texts(const BookingRec& b);
 
 inline constexpr std::size_t DATE_PROBLEM_COLUMNS = 5;
 const std::array<TableColumn, DATE_PROBLEM_COLUMNS>& date_problem_columns();

@@ -16,13 +16,18 @@ OverlapBanner::OverlapBanner(TabContext& ctx, QWidget* parent) : QFrame(parent),
     setStyleSheet(
         QStringLiteral("#overlapBanner { background: #fff4e5; border: 1px solid #f0b46a; }"
                        "#overlapBanner QLabel { color: #8a4b00; font-weight: bold;"
-                       " background: transparent; border: none; }"));
+                       " background: transparent; border: none; }"
+                       "#overlapBanner QPushButton { padding: 0px 10px; }"));
+    // One slim line: at the smallest window the list and the form keep
+    // their room.
     auto* lay = new QHBoxLayout(this);
-    lay->setContentsMargins(10, 4, 6, 4);
+    lay->setContentsMargins(10, 1, 4, 1);
     lay->setSpacing(10);
     text = new QLabel(this);
     show_button = new QPushButton(QStringLiteral("Mostra"), this);
     show_button->setAutoDefault(false);
+    show_button->setFixedHeight(fontMetrics().height() + 6);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     lay->addWidget(text);
     lay->addWidget(show_button);
     lay->addStretch(1);

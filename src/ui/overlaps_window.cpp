@@ -1,6 +1,8 @@
 #include "ui/overlaps_window.h"
 
 #include <QFont>
+#include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -77,7 +79,7 @@ OverlapsWindow::OverlapsWindow(TabContext& ctx, QWidget* parent) : QDialog(paren
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    QSize want(1280, 680);
+    QSize want(1100, 680);
     if (const QScreen* sc = screen())
         want = want.boundedTo(sc->availableGeometry().size() - QSize(40, 60));
     resize(want);
@@ -90,15 +92,48 @@ OverlapsWindow::OverlapsWindow(TabContext& ctx, QWidget* parent) : QDialog(paren
     lay->addWidget(pairs_heading);
     pairs_model_ = new HoverModel(as_columns(overlap_columns()), this);
     pairs_table = text_table(this, pairs_model_);
+    pairs_table->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(pairs_table, 3);
 
-    auto* pair_buttons = new QHBoxLayout;
+    // The two bookings of the selected pair, side by side, each with its
+    // button to open it.
+    auto* sides = new QHBoxLayout;
+    sides->setSpacing(10);
     open_first_button = new QPushButton(QStringLiteral("Apri la prima"), this);
     open_second_button = new QPushButton(QStringLiteral("Apri la seconda"), this);
+    const char* titles[2] = {"Prima prenotazione", "Seconda prenotazione"};
+    for (int side = 0; side < 2; ++side) {
+        auto* box = new QFrame(this);
+        box->setObjectName(QString::fromUtf8(style::BOX));
+        auto* grid = new QGridLayout(box);
+        grid->setContentsMargins(10, 6, 10, 6);
+        grid->setHorizontalSpacing(12);
+        grid->setVerticalSpacing(2);
+        booking_titles[side] = heading(QString::fromUtf8(titles[side]), box);
+        grid->addWidget(booking_titles[side], 0, 0, 1, 2);
+        for (std::size_t f = 0; f < OVERLAP_FIELDS; ++f) {
+            auto* name = new QLabel(QString::fromUtf8(overlap_booking_fields()[f]), box);
+            name->setObjectName(QString::fromUtf8(style::SECONDARY));
+            auto* value = new QLabel(box);
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            value->setMinimumWidth(1);
+            value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            booking_values[side][f] = value;
+            grid->addWidget(name, static_cast<int>(f) + 1, 0);
+            grid->addWidget(value, static_cast<int>(f) + 1, 1);
+        }
+        grid->setColumnStretch(1, 1);
+        QPushButton* open = side == 0 ? open_first_button : open_second_button;
+        open->setAutoDefault(false);
+        grid->addWidget(open, static_cast<int>(OVERLAP_FIELDS) + 1, 0, 1, 2, Qt::AlignLeft);
+        sides->addWidget(box, 1);
+    }
+    lay->addLayout(sides);
+
+    auto* pair_buttons = new QHBoxLayout;
     not_duplicate_button = new QPushButton(QString::fromUtf8("Non è un doppione"), this);
     delete_button = new QPushButton(QString::fromUtf8("Elimina…"), this);
-    for (QPushButton* b :
-         {open_first_button, open_second_button, not_duplicate_button, delete_button}) {
+    for (QPushButton* b : {not_duplicate_button, delete_button}) {
         b->setAutoDefault(false);
         pair_buttons->addWidget(b);
     }
@@ -127,6 +162,8 @@ OverlapsWindow::OverlapsWindow(TabContext& ctx, QWidget* parent) : QDialog(paren
     connect(not_duplicate_button, &QPushButton::clicked, this, &OverlapsWindow::not_duplicate);
     connect(delete_button, &QPushButton::clicked, this, &OverlapsWindow::delete_one);
     connect(open_date_button, &QPushButton::clicked, this, &OverlapsWindow::open_date);
+    connect(pairs_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { show_details(); });
     connect(dates_table, &QTableView::doubleClicked, this, [this] { open_date(); });
     connect(close_button, &QPushButton::clicked, this, &QDialog::close);
 
@@ -151,6 +188,8 @@ void OverlapsWindow::fill_from(const Snapshot& snap) {
         e.manual[0] = trim(p->first->external_id).empty();
         e.manual[1] = trim(p->second->external_id).empty();
         e.proposed = deletion_proposal(*p) == p->first ? 0 : 1;
+        e.fields[0] = overlap_booking_texts(*p->first);
+        e.fields[1] = overlap_booking_texts(*p->second);
         pairs.push_back(std::move(e));
         auto t = overlap_row_texts(*p);
         pair_rows.emplace_back(t.begin(), t.end());
@@ -169,17 +208,28 @@ void OverlapsWindow::fill_from(const Snapshot& snap) {
     dates_ = std::move(dates);
     pairs_model_->set_rows(nullptr, std::move(pair_rows));
     dates_model_->set_rows(nullptr, std::move(date_rows));
-    fit_columns(pairs_table);
-    fit_columns(dates_table);
+    // Long names are cut to keep the tables to the window; hovering shows them.
+    int keep = pairs_.empty() ? -1 : 0;
     for (std::size_t i = 0; i < pairs_.size(); ++i)
-        if (pairs_[i].ids[0] == kept[0] && pairs_[i].ids[1] == kept[1])
-            select_pair(static_cast<int>(i));
+        if (pairs_[i].ids[0] == kept[0] && pairs_[i].ids[1] == kept[1]) keep = static_cast<int>(i);
+    select_pair(keep);
+    show_details();
     pairs_heading->setText(QString::fromUtf8(OVERLAPS_TITLE) +
                            QStringLiteral(" (%1)").arg(pairs_.size()));
     dates_heading->setText(QStringLiteral("Date da correggere (%1)").arg(dates_.size()));
 }
 
 void OverlapsWindow::select_pair(int row) { select_row(pairs_table, row); }
+
+void OverlapsWindow::show_details() {
+    const PairEntry* p = selected_pair();
+    for (int side = 0; side < 2; ++side)
+        for (std::size_t f = 0; f < OVERLAP_FIELDS; ++f) {
+            QLabel* l = booking_values[side][f];
+            l->setText(p ? q(p->fields[side][f]) : QString());
+            l->setToolTip(l->text());
+        }
+}
 
 void OverlapsWindow::select_date(int row) { select_row(dates_table, row); }
 

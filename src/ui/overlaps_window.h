@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ class OverlapsWindow : public QDialog {
         std::int64_t ids[2] = {0, 0};
         std::string labels[2];            // as the delete choice names them
         bool manual[2] = {false, false};  // entered by hand, brought by no synchronisation
-        int proposed = 1;                 // which one to propose for deletion
+        std::array<std::string, OVERLAP_FIELDS> fields[2];  // shown side by side
+        int proposed = 1;                                   // which one to propose for deletion
     };
     struct DateEntry {
         DateProblem::Record record = DateProblem::Record::booking;
@@ -47,6 +49,9 @@ class OverlapsWindow : public QDialog {
 
     QLabel* pairs_heading = nullptr;
     QTableView* pairs_table = nullptr;
+    // The selected pair's bookings side by side: a title and a value per field.
+    QLabel* booking_titles[2] = {nullptr, nullptr};
+    QLabel* booking_values[2][OVERLAP_FIELDS] = {};
     QPushButton* open_first_button = nullptr;
     QPushButton* open_second_button = nullptr;
     QPushButton* not_duplicate_button = nullptr;
@@ -69,6 +74,7 @@ class OverlapsWindow : public QDialog {
   private:
     const PairEntry* selected_pair();
     void open_booking(int which);
+    void show_details();
 
     TabContext& ctx_;
     TextTableModel* pairs_model_ = nullptr;

@@ -119,24 +119,21 @@ TEST_F(OverlapsWindowTest, WindowListsPairsSideBySideAndDatesToCorrect) {
     OverlapsWindow* w = open();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Prenotazioni sovrapposte"));
     ASSERT_EQ(w->pairs_model()->rows().size(), 1u);
-    const std::vector<std::string> want = {"Casa Blu",
-                                           "Possibile doppione",
-                                           "7",
-                                           std::to_string(manual),
-                                           "Mario Rossi",
-                                           "Airbnb",
-                                           "Manuale",
-                                           "2021-07-01",
-                                           "2021-07-08",
-                                           "250,00 €",
-                                           std::to_string(synced),
-                                           "Mario Rossi",
-                                           "Airbnb",
-                                           "Lodgify",
-                                           "01/07/2021",
-                                           "08/07/2021",
-                                           "250,00 €"};
-    EXPECT_EQ(w->pairs_model()->rows()[0], want);
+    EXPECT_EQ(w->pairs_model()->rows()[0],
+              (std::vector<std::string>{"Casa Blu", "Possibile doppione", "7", "2021-07-01",
+                                        std::to_string(manual) + " · Mario Rossi",
+                                        std::to_string(synced) + " · Mario Rossi"}));
+    // The first pair is selected: its bookings side by side.
+    const std::vector<std::vector<std::string>> sides = {
+        {std::to_string(manual), "Mario Rossi", "Airbnb", "Manuale", "2021-07-01", "2021-07-08",
+         "250,00 €"},
+        {std::to_string(synced), "Mario Rossi", "Airbnb", "Lodgify", "01/07/2021", "08/07/2021",
+         "250,00 €"}};
+    for (int side = 0; side < 2; ++side)
+        for (std::size_t f = 0; f < OVERLAP_FIELDS; ++f)
+            EXPECT_EQ(w->booking_values[side][f]->text().toStdString(),
+                      sides[static_cast<std::size_t>(side)][f])
+                << side << " " << f;
     ASSERT_EQ(w->dates_model()->rows().size(), 1u);
     EXPECT_EQ(
         w->dates_model()->rows()[0],
@@ -150,6 +147,7 @@ TEST_F(OverlapsWindowTest, WindowListsPairsSideBySideAndDatesToCorrect) {
 
     // Nothing selected: each button says so and does nothing.
     w->select_pair(-1);
+    EXPECT_EQ(w->booking_values[0][0]->text(), QString());
     w->open_first();
     w->not_duplicate();
     w->delete_one();
