@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -18,32 +19,77 @@ const char* overlap_kind_label(OverlapKind k) {
     return k == OverlapKind::duplicate ? "Possibile doppione" : "Sovrapposizione";
 }
 
-std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays) {
+namespace {
+
+// Puts stays in the order (apartment, check-in, id), each apartment's stays
+// together. The usual case packs each stay's sort key into one number: an
+// apartment number of 16 bits, the check-in day of 24 and the position by
+// id of 24, which sorts several times faster than comparing records.
+void sort_stays(std::vector<Stay>& stays) {
+    auto by_id = [](const Stay& x, const Stay& y) { return x.id < y.id; };
+    if (!std::is_sorted(stays.begin(), stays.end(), by_id))
+        std::sort(stays.begin(), stays.end(), by_id);
+    // Apartment numbers in the order of their ids: the ids themselves when
+    // they are small, as they are in practice.
+    constexpr std::int64_t SMALL = 1 << 16;
+    bool small = true;
+    std::int64_t first_day = 0, last_day = 0;
+    for (std::size_t i = 0; i < stays.size(); ++i) {
+        small = small && stays[i].property_id >= 0 && stays[i].property_id < SMALL;
+        const std::int64_t d = stays[i].checkin.serial();
+        if (i == 0 || d < first_day) first_day = d;
+        if (i == 0 || d > last_day) last_day = d;
+    }
+    constexpr std::uint64_t LIMIT = 1u << 24;
+    if (small && stays.size() < LIMIT && static_cast<std::uint64_t>(last_day - first_day) < LIMIT) {
+        std::vector<std::uint64_t> keys;
+        keys.reserve(stays.size());
+        for (std::size_t i = 0; i < stays.size(); ++i)
+            keys.push_back(static_cast<std::uint64_t>(stays[i].property_id) << 48 |
+                           static_cast<std::uint64_t>(stays[i].checkin.serial() - first_day) << 24 |
+                           i);
+        std::sort(keys.begin(), keys.end());
+        std::vector<Stay> sorted;
+        sorted.reserve(stays.size());
+        for (std::uint64_t k : keys) sorted.push_back(stays[k & (LIMIT - 1)]);
+        stays = std::move(sorted);
+        return;
+    }
     std::sort(stays.begin(), stays.end(), [](const Stay& x, const Stay& y) {
         if (x.property_id != y.property_id) return x.property_id < y.property_id;
         if (x.checkin != y.checkin) return x.checkin < y.checkin;
         return x.id < y.id;
     });
+}
+
+}  // namespace
+
+std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays) {
+    sort_stays(stays);
+    // Day numbers once per stay: the sweep compares them over and over.
+    std::vector<std::pair<std::int64_t, std::int64_t>> days;
+    days.reserve(stays.size());
+    for (const Stay& st : stays) days.emplace_back(st.checkin.serial(), st.checkout.serial());
     std::vector<StayOverlap> out;
+    out.reserve(stays.size() / 2);
     // The stays of the current apartment whose check-out is still ahead.
     std::vector<std::size_t> running;
     for (std::size_t i = 0; i < stays.size(); ++i) {
         const Stay& s = stays[i];
+        const auto [in, end] = days[i];
         if (i == 0 || stays[i - 1].property_id != s.property_id) running.clear();
-        const std::int64_t in = s.checkin.serial();
         // A check-out on the day of this check-in frees the night.
-        std::erase_if(running, [&](std::size_t r) { return stays[r].checkout.serial() <= in; });
+        std::erase_if(running, [&](std::size_t r) { return days[r].second <= in; });
         for (std::size_t r : running) {
             const Stay& o = stays[r];
             // o started on or before s: the shared nights start at s's check-in.
-            const std::int64_t end = std::min(o.checkout.serial(), s.checkout.serial());
             StayOverlap p;
             p.a = o.id < s.id ? r : i;
             p.b = o.id < s.id ? i : r;
             p.first_night = s.checkin;
-            p.nights = static_cast<int>(end - in);
-            p.kind = o.checkin == s.checkin && o.checkout == s.checkout ? OverlapKind::duplicate
-                                                                        : OverlapKind::overlap;
+            p.nights = static_cast<int>(std::min(days[r].second, end) - in);
+            p.kind = days[r].first == in && days[r].second == end ? OverlapKind::duplicate
+                                                                  : OverlapKind::overlap;
             out.push_back(p);
         }
         running.push_back(i);
@@ -77,11 +123,17 @@ bool still_checked(const CheckedMap& m, const Stay& first, const Stay& second) {
            same_as_checked(second, c.second_property_id, c.second_checkin, c.second_checkout);
 }
 
+bool still_checked(const CheckedMap& m, const BookingRec& first, const BookingRec& second) {
+    return still_checked(
+        m, Stay{first.id, *first.property_id, *first.checkin_date, *first.checkout_date, 0},
+        Stay{second.id, *second.property_id, *second.checkin_date, *second.checkout_date, 0});
+}
+
 std::optional<Stay> stay_of(const BookingRec& b, bool property_exists) {
     if (b.cancelled || !property_exists || !b.property_id || !b.checkin_date || !b.checkout_date ||
         *b.checkout_date <= *b.checkin_date)
         return std::nullopt;
-    return Stay{b.id, *b.property_id, *b.checkin_date, *b.checkout_date};
+    return Stay{b.id, *b.property_id, *b.checkin_date, *b.checkout_date, 0};
 }
 
 std::string shown_text(const std::string& t) { return t.empty() ? "(vuoto)" : t; }
@@ -90,14 +142,30 @@ std::string shown_text(const std::string& t) { return t.empty() ? "(vuoto)" : t;
 
 OverlapReport find_overlaps(const Snapshot& snap) {
     OverlapReport r;
+    // Apartments in the store's order of names, equal names by id: the
+    // sweep then gives the pairs nearly in the order they are listed.
+    std::unordered_map<std::int64_t, std::int64_t> rank;
+    {
+        std::vector<std::pair<std::size_t, std::int64_t>> order;  // (name group, id)
+        std::size_t group = 0;
+        for (std::size_t i = 0; i < snap.properties.size(); ++i) {
+            if (i > 0 &&
+                snap.properties[i].get("name").text() != snap.properties[i - 1].get("name").text())
+                ++group;
+            order.emplace_back(group, whole(snap.properties[i].get("id")));
+        }
+        std::sort(order.begin(), order.end());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            rank.emplace(order[i].second, static_cast<std::int64_t>(i));
+    }
     std::vector<Stay> stays;
     stays.reserve(snap.bookings.size());
-    std::unordered_map<std::int64_t, std::uint32_t> pos_by_id;
     for (std::size_t i = 0; i < snap.bookings.size(); ++i) {
         const BookingRec& b = snap.bookings[i];
         if (auto s = stay_of(b, b.imm != nullptr)) {
+            s->pos = static_cast<std::uint32_t>(i);
+            s->property_id = rank.at(s->property_id);
             stays.push_back(*s);
-            pos_by_id.emplace(b.id, static_cast<std::uint32_t>(i));
         }
         if (b.cancelled) continue;
         // Dates the figures cannot place.
@@ -115,44 +183,56 @@ OverlapReport find_overlaps(const Snapshot& snap) {
             r.dates.push_back({DateProblem::Record::expense, DateProblem::Fault::date_unreadable,
                                e.id, e.imm, e.date});
 
+    const std::vector<StayOverlap> found = sweep_overlaps(stays);
+    // The sweep gives them by apartment and first night; within one night
+    // by the lower, then the higher id.
+    std::vector<std::uint32_t> order(found.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    auto ids = [&](std::uint32_t k) {
+        return std::make_pair(stays[found[k].a].id, stays[found[k].b].id);
+    };
+    for (std::size_t from = 0; from < order.size();) {
+        std::size_t to = from + 1;
+        while (to < order.size() &&
+               stays[found[to].a].property_id == stays[found[from].a].property_id &&
+               found[to].first_night == found[from].first_night)
+            ++to;
+        if (to - from > 1)
+            std::sort(order.begin() + static_cast<std::ptrdiff_t>(from),
+                      order.begin() + static_cast<std::ptrdiff_t>(to),
+                      [&](std::uint32_t x, std::uint32_t y) { return ids(x) < ids(y); });
+        from = to;
+    }
+
     const CheckedMap checked = checked_map(snap.checked_pairs);
-    for (const StayOverlap& o : sweep_overlaps(stays)) {
+    r.pairs.reserve(found.size());
+    r.bookings_ = &snap.bookings;
+    r.offsets_.assign(snap.bookings.size() + 1, 0);
+    for (std::uint32_t k : order) {
+        const StayOverlap& o = found[k];
         OverlapPair p;
-        p.first = &snap.bookings[pos_by_id.at(stays[o.a].id)];
-        p.second = &snap.bookings[pos_by_id.at(stays[o.b].id)];
+        p.first = &snap.bookings[stays[o.a].pos];
+        p.second = &snap.bookings[stays[o.b].pos];
         p.kind = o.kind;
         p.first_night = o.first_night;
         p.nights = o.nights;
-        p.checked = still_checked(checked, stays[o.a], stays[o.b]);
+        p.checked = !checked.empty() && still_checked(checked, *p.first, *p.second);
+        if (!p.checked) {
+            ++r.unchecked;
+            ++r.offsets_[stays[o.a].pos + 1];
+            ++r.offsets_[stays[o.b].pos + 1];
+        }
         r.pairs.push_back(p);
     }
-
-    // Apartments in the store's order of names, equal names by id.
-    std::unordered_map<std::int64_t, std::size_t> rank;
-    {
-        std::vector<std::pair<std::size_t, std::int64_t>> order;  // (name group, id)
-        std::size_t group = 0;
-        for (std::size_t i = 0; i < snap.properties.size(); ++i) {
-            if (i > 0 &&
-                snap.properties[i].get("name").text() != snap.properties[i - 1].get("name").text())
-                ++group;
-            order.emplace_back(group, whole(snap.properties[i].get("id")));
-        }
-        std::sort(order.begin(), order.end());
-        for (std::size_t i = 0; i < order.size(); ++i) rank.emplace(order[i].second, i);
-    }
-    auto key = [&](const OverlapPair& p) {
-        return std::make_tuple(rank.at(*p.first->property_id), p.first_night, p.first->id,
-                               p.second->id);
-    };
-    std::sort(r.pairs.begin(), r.pairs.end(),
-              [&](const OverlapPair& x, const OverlapPair& y) { return key(x) < key(y); });
+    for (std::size_t i = 1; i < r.offsets_.size(); ++i) r.offsets_[i] += r.offsets_[i - 1];
+    r.members_.resize(r.offsets_.back());
+    std::vector<std::uint32_t> fill(r.offsets_.begin(), r.offsets_.end() - 1);
     for (std::size_t i = 0; i < r.pairs.size(); ++i) {
         const OverlapPair& p = r.pairs[i];
         if (p.checked) continue;
-        ++r.unchecked;
-        r.by_booking[p.first->id].push_back(static_cast<std::uint32_t>(i));
-        r.by_booking[p.second->id].push_back(static_cast<std::uint32_t>(i));
+        for (const BookingRec* b : {p.first, p.second})
+            r.members_[fill[static_cast<std::size_t>(b - snap.bookings.data())]++] =
+                static_cast<std::uint32_t>(i);
     }
     return r;
 }
@@ -173,12 +253,25 @@ std::vector<const OverlapPair*> OverlapReport::open_pairs(const Snapshot& snap,
     return out;
 }
 
+std::optional<std::size_t> OverlapReport::position(std::int64_t booking_id) const {
+    if (!bookings_) return std::nullopt;
+    auto it = std::lower_bound(bookings_->begin(), bookings_->end(), booking_id,
+                               [](const BookingRec& b, std::int64_t v) { return b.id < v; });
+    if (it == bookings_->end() || it->id != booking_id) return std::nullopt;
+    return static_cast<std::size_t>(it - bookings_->begin());
+}
+
 std::vector<const OverlapPair*> OverlapReport::pairs_of(std::int64_t booking_id) const {
     std::vector<const OverlapPair*> out;
-    auto it = by_booking.find(booking_id);
-    if (it != by_booking.end())
-        for (std::uint32_t i : it->second) out.push_back(&pairs[i]);
+    if (auto pos = position(booking_id))
+        for (std::uint32_t i = offsets_[*pos]; i < offsets_[*pos + 1]; ++i)
+            out.push_back(&pairs[members_[i]]);
     return out;
+}
+
+bool OverlapReport::in_open_pair(std::int64_t booking_id) const {
+    auto pos = position(booking_id);
+    return pos && offsets_[*pos] != offsets_[*pos + 1];
 }
 
 std::string overlap_warning_text(std::size_t pairs, std::size_t dates) {
@@ -340,7 +433,7 @@ OverlapKeys overlap_keys(Store& s) {
                 auto ci = parse_date(c.text(2));
                 auto co = parse_date(c.text(3));
                 if (!ci || !co || *co <= *ci) return;
-                stays.push_back({c.integer(0), c.integer(1), *ci, *co});
+                stays.push_back({c.integer(0), c.integer(1), *ci, *co, 0});
             });
         s.each(
             "SELECT first_id, second_id, first_property_id, first_checkin, first_checkout,"

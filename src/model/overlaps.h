@@ -34,6 +34,7 @@ struct Stay {
     std::int64_t property_id = 0;
     Date checkin;
     Date checkout;
+    std::uint32_t pos = 0;  // the caller's own index of the record
 };
 
 // Two stays of one apartment sharing at least one night; a and b are
@@ -84,8 +85,6 @@ struct OverlapReport {
     std::size_t unchecked = 0;
     // Counted bookings first (ascending id), then expenses (ascending id).
     std::vector<DateProblem> dates;
-    // For each booking in an unchecked pair, the positions in pairs.
-    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> by_booking;
 
     // The unchecked pairs of one apartment choice (every apartment for ALL
     // or a name that is not one).
@@ -93,6 +92,17 @@ struct OverlapReport {
                                                const std::string& property) const;
     // The unchecked pairs a booking is in (none when it is in none).
     std::vector<const OverlapPair*> pairs_of(std::int64_t booking_id) const;
+    bool in_open_pair(std::int64_t booking_id) const;
+
+  private:
+    friend OverlapReport find_overlaps(const Snapshot& snap);
+    std::optional<std::size_t> position(std::int64_t booking_id) const;
+
+    // For each position in the snapshot's bookings, its unchecked pairs:
+    // members_[offsets_[pos] .. offsets_[pos + 1]) are indexes in pairs.
+    const std::vector<BookingRec>* bookings_ = nullptr;
+    std::vector<std::uint32_t> offsets_;
+    std::vector<std::uint32_t> members_;
 };
 
 // Works out the report of a snapshot (Snapshot::overlaps() keeps it).

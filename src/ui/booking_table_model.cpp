@@ -41,7 +41,7 @@ QVariant BookingTableModel::data(const QModelIndex& index, int role) const {
     // The id of a booking that shares nights with another, unchecked, in red.
     if (index.column() == 0 && snap_ && (role == Qt::ForegroundRole || role == Qt::ToolTipRole)) {
         const OverlapReport& r = snap_->overlaps();
-        if (!r.by_booking.count(b->id)) return {};
+        if (!r.in_open_pair(b->id)) return {};
         if (role == Qt::ForegroundRole) return QBrush(QColor(QStringLiteral("#c62828")));
         return QString::fromStdString(overlap_tooltip(r, b->id));
     }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/json_out.h"
 #include "model/overlaps.h"
 #include "store/store.h"
 #include "support/run_binary.h"
@@ -75,6 +76,38 @@ TEST_F(OverlapCommand, PrintsUncheckedPairsInApartmentNightAndIdOrder) {
          {"second", b(z2, "Rossi", "iCal", "01/03/2024", "05/03/2024", 12.5)}},
     });
     EXPECT_EQ(got, want) << r.out;
+    // Byte for byte the layout of the program's other JSON outputs.
+    EXPECT_EQ(r.out, json_text(got, 2) + "\n");
+}
+
+TEST_F(OverlapCommand, TextsThatNeedEscapingAndBrokenBytes) {
+    {
+        Store s(Store::default_file());
+        s.run("UPDATE bookings SET guest = ? WHERE id = ?", {"Zoë \"la\" \\ O'Hara\t\x01", z1});
+        s.run("UPDATE bookings SET guest = ? WHERE id = ?", {std::string("bad \xC3( byte"), z2});
+    }
+    test::RunResult r = test::run_binary({"overlaps", "--property", "Zeta"}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json got = json::parse(r.out);
+    EXPECT_EQ(got[0]["first"]["guest"], "Zoë \"la\" \\ O'Hara\t\x01");
+    EXPECT_EQ(got[0]["second"]["guest"], "bad \xEF\xBF\xBD( byte");
+    EXPECT_EQ(r.out, json_text(got, 2) + "\n");
+}
+
+// Amounts of every size come out as the library writes them.
+TEST_F(OverlapCommand, AmountsReadAsTheFiguresReadThem) {
+    const double amounts[] = {0.1, 1234567.89, -5, 1e-7, 987654321012.34, 0.30000000000000004, 0};
+    for (double a : amounts) {
+        {
+            Store s(Store::default_file());
+            s.run("UPDATE bookings SET gross = ? WHERE id = ?", {a, z1});
+        }
+        test::RunResult r = test::run_binary({"overlaps", "--property", "Zeta"}, home);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json got = json::parse(r.out);
+        EXPECT_EQ(got[0]["first"]["gross"].get<double>(), a);
+        EXPECT_EQ(r.out, json_text(got, 2) + "\n") << a;
+    }
 }
 
 TEST_F(OverlapCommand, OnePropertyCheckedPairsAndEmptyResult) {

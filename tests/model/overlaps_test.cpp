@@ -168,7 +168,10 @@ TEST(Overlaps, SweepFindsExactlyThePairsThatShareANight) {
                     if (++co.month > 12) co.month = 1, ++co.year;
                 }
             }
-            stays.push_back({1000 + i, 1 + static_cast<std::int64_t>(rng() % 3), ci, co});
+            // Odd rounds: apartment ids too large for the packed sort keys.
+            const std::int64_t pid =
+                (1 + static_cast<std::int64_t>(rng() % 3)) * (round % 2 ? 10'000'000'000 : 1);
+            stays.push_back({1000 + i, pid, ci, co, 0});
         }
         std::set<std::tuple<std::int64_t, std::int64_t, int, bool>> want;
         for (std::size_t i = 0; i < stays.size(); ++i)
@@ -183,6 +186,8 @@ TEST(Overlaps, SweepFindsExactlyThePairsThatShareANight) {
                              static_cast<int>(to - from),
                              x.checkin == y.checkin && x.checkout == y.checkout);
             }
+        // Not in id order: the sweep must not rely on it.
+        std::shuffle(stays.begin(), stays.end(), rng);
         std::vector<Stay> sorted = stays;
         std::set<std::tuple<std::int64_t, std::int64_t, int, bool>> got;
         for (const StayOverlap& o : sweep_overlaps(sorted)) {
