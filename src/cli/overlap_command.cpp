@@ -126,17 +126,21 @@ int run(Store& store, const std::vector<std::string>& args, std::ostream& out, s
         err << *unknown << "\n";
         return 1;
     }
-    const std::vector<const OverlapPair*> pairs = snap->overlaps().open_pairs(*snap, property);
-    std::string text = pairs.empty() ? "[]" : "[\n";
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (i > 0) text += ",\n";
-        put_pair(text, *pairs[i]);
-        if (text.size() > (1 << 16)) {  // written as it goes, a piece at a time
+    // Every pair, written as it is found: no list of them is kept.
+    std::string text = "[";
+    bool any = false;
+    visit_overlaps(*snap, prop_id(snap->prop_map, property), [&](const OverlapPair& p) {
+        if (p.checked) return true;
+        text += any ? ",\n" : "\n";
+        any = true;
+        put_pair(text, p);
+        if (text.size() > (1 << 16)) {
             out << text;
             text.clear();
         }
-    }
-    if (!pairs.empty()) text += "\n]";
+        return true;
+    });
+    text += any ? "\n]" : "]";
     out << text << "\n";
     out.flush();
     if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");

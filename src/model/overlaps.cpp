@@ -1,6 +1,7 @@
 #include "model/overlaps.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -64,14 +65,15 @@ void sort_stays(std::vector<Stay>& stays) {
 
 }  // namespace
 
-std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays) {
+std::size_t sweep_overlaps(std::vector<Stay>& stays,
+                           const std::function<bool(const StayOverlap&)>& visit) {
     sort_stays(stays);
     // Day numbers once per stay: the sweep compares them over and over.
     std::vector<std::pair<std::int64_t, std::int64_t>> days;
     days.reserve(stays.size());
     for (const Stay& st : stays) days.emplace_back(st.checkin.serial(), st.checkout.serial());
-    std::vector<StayOverlap> out;
-    out.reserve(stays.size() / 2);
+    std::size_t total = 0;
+    bool visiting = static_cast<bool>(visit);
     // The stays of the current apartment whose check-out is still ahead.
     std::vector<std::size_t> running;
     for (std::size_t i = 0; i < stays.size(); ++i) {
@@ -80,7 +82,9 @@ std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays) {
         if (i == 0 || stays[i - 1].property_id != s.property_id) running.clear();
         // A check-out on the day of this check-in frees the night.
         std::erase_if(running, [&](std::size_t r) { return days[r].second <= in; });
-        for (std::size_t r : running) {
+        total += running.size();
+        for (std::size_t k = 0; visiting && k < running.size(); ++k) {
+            const std::size_t r = running[k];
             const Stay& o = stays[r];
             // o started on or before s: the shared nights start at s's check-in.
             StayOverlap p;
@@ -90,10 +94,19 @@ std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays) {
             p.nights = static_cast<int>(std::min(days[r].second, end) - in);
             p.kind = days[r].first == in && days[r].second == end ? OverlapKind::duplicate
                                                                   : OverlapKind::overlap;
-            out.push_back(p);
+            visiting = visit(p);
         }
         running.push_back(i);
     }
+    return total;
+}
+
+std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays) {
+    std::vector<StayOverlap> out;
+    sweep_overlaps(stays, [&](const StayOverlap& p) {
+        out.push_back(p);
+        return true;
+    });
     return out;
 }
 
@@ -140,33 +153,106 @@ std::string shown_text(const std::string& t) { return t.empty() ? "(vuoto)" : t;
 
 }  // namespace
 
-OverlapReport find_overlaps(const Snapshot& snap) {
-    OverlapReport r;
-    // Apartments in the store's order of names, equal names by id: the
-    // sweep then gives the pairs nearly in the order they are listed.
+namespace {
+
+// Apartments in the store's order of names, equal names by id.
+std::unordered_map<std::int64_t, std::int64_t> property_ranks(const Snapshot& snap) {
     std::unordered_map<std::int64_t, std::int64_t> rank;
-    {
-        std::vector<std::pair<std::size_t, std::int64_t>> order;  // (name group, id)
-        std::size_t group = 0;
-        for (std::size_t i = 0; i < snap.properties.size(); ++i) {
-            if (i > 0 &&
-                snap.properties[i].get("name").text() != snap.properties[i - 1].get("name").text())
-                ++group;
-            order.emplace_back(group, whole(snap.properties[i].get("id")));
-        }
-        std::sort(order.begin(), order.end());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            rank.emplace(order[i].second, static_cast<std::int64_t>(i));
+    std::vector<std::pair<std::size_t, std::int64_t>> order;  // (name group, id)
+    std::size_t group = 0;
+    for (std::size_t i = 0; i < snap.properties.size(); ++i) {
+        if (i > 0 &&
+            snap.properties[i].get("name").text() != snap.properties[i - 1].get("name").text())
+            ++group;
+        order.emplace_back(group, whole(snap.properties[i].get("id")));
     }
+    std::sort(order.begin(), order.end());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rank.emplace(order[i].second, static_cast<std::int64_t>(i));
+    return rank;
+}
+
+// Marks that hold: both bookings still take part, still share a night, and
+// keep the apartment and dates they had when marked.
+std::size_t holding_marks(const Snapshot& snap, const CheckedMap& checked,
+                          std::optional<std::int64_t> property) {
+    auto find = [&](std::int64_t id) -> const BookingRec* {
+        auto it = std::lower_bound(snap.bookings.begin(), snap.bookings.end(), id,
+                                   [](const BookingRec& b, std::int64_t v) { return b.id < v; });
+        return it != snap.bookings.end() && it->id == id ? &*it : nullptr;
+    };
+    std::size_t n = 0;
+    for (const auto& [key, row] : checked) {
+        const BookingRec* a = find(key.first);
+        const BookingRec* b = find(key.second);
+        if (!a || !b) continue;
+        auto sa = stay_of(*a, a->imm != nullptr);
+        auto sb = stay_of(*b, b->imm != nullptr);
+        if (!sa || !sb || sa->property_id != sb->property_id) continue;
+        if (property && sa->property_id != *property) continue;
+        if (std::max(sa->checkin, sb->checkin) >= std::min(sa->checkout, sb->checkout)) continue;
+        if (still_checked(checked, *sa, *sb)) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::size_t visit_overlaps(const Snapshot& snap, std::optional<std::int64_t> property,
+                           const std::function<bool(const OverlapPair&)>& visit) {
+    // Each apartment's rank in the order of names stands for it in the
+    // sweep, so the pairs come out by apartment and first night already.
+    const auto rank = property_ranks(snap);
     std::vector<Stay> stays;
     stays.reserve(snap.bookings.size());
     for (std::size_t i = 0; i < snap.bookings.size(); ++i) {
         const BookingRec& b = snap.bookings[i];
-        if (auto s = stay_of(b, b.imm != nullptr)) {
-            s->pos = static_cast<std::uint32_t>(i);
-            s->property_id = rank.at(s->property_id);
-            stays.push_back(*s);
+        if (property && b.property_id != property) continue;
+        if (auto st = stay_of(b, b.imm != nullptr)) {
+            st->pos = static_cast<std::uint32_t>(i);
+            st->property_id = rank.at(st->property_id);
+            stays.push_back(*st);
         }
+    }
+    const CheckedMap checked = checked_map(snap.checked_pairs);
+    // Pairs of one apartment and first night, put in order of ids.
+    std::vector<OverlapPair> night;
+    std::int64_t night_rank = -1;
+    bool going = true;
+    auto flush = [&] {
+        std::sort(night.begin(), night.end(), [](const OverlapPair& x, const OverlapPair& y) {
+            return std::make_pair(x.first->id, x.second->id) <
+                   std::make_pair(y.first->id, y.second->id);
+        });
+        for (const OverlapPair& p : night)
+            if (going) going = visit(p);
+        night.clear();
+        return going;
+    };
+    const std::size_t total = sweep_overlaps(stays, [&](const StayOverlap& o) {
+        const std::int64_t r = stays[o.a].property_id;
+        if (!night.empty() && (r != night_rank || o.first_night != night.front().first_night) &&
+            !flush())
+            return false;
+        night_rank = r;
+        OverlapPair p;
+        p.first = &snap.bookings[stays[o.a].pos];
+        p.second = &snap.bookings[stays[o.b].pos];
+        p.kind = o.kind;
+        p.first_night = o.first_night;
+        p.nights = o.nights;
+        p.checked = !checked.empty() && still_checked(checked, *p.first, *p.second);
+        night.push_back(p);
+        return true;
+    });
+    if (going && !night.empty()) flush();
+    return total - holding_marks(snap, checked, property);
+}
+
+OverlapReport find_overlaps(const Snapshot& snap) {
+    OverlapReport r;
+    for (std::size_t i = 0; i < snap.bookings.size(); ++i) {
+        const BookingRec& b = snap.bookings[i];
         if (b.cancelled) continue;
         // Dates the figures cannot place.
         auto problem = [&](DateProblem::Fault f, const std::string& text) {
@@ -183,47 +269,21 @@ OverlapReport find_overlaps(const Snapshot& snap) {
             r.dates.push_back({DateProblem::Record::expense, DateProblem::Fault::date_unreadable,
                                e.id, e.imm, e.date});
 
-    const std::vector<StayOverlap> found = sweep_overlaps(stays);
-    // The sweep gives them by apartment and first night; within one night
-    // by the lower, then the higher id.
-    std::vector<std::uint32_t> order(found.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    auto ids = [&](std::uint32_t k) {
-        return std::make_pair(stays[found[k].a].id, stays[found[k].b].id);
-    };
-    for (std::size_t from = 0; from < order.size();) {
-        std::size_t to = from + 1;
-        while (to < order.size() &&
-               stays[found[to].a].property_id == stays[found[from].a].property_id &&
-               found[to].first_night == found[from].first_night)
-            ++to;
-        if (to - from > 1)
-            std::sort(order.begin() + static_cast<std::ptrdiff_t>(from),
-                      order.begin() + static_cast<std::ptrdiff_t>(to),
-                      [&](std::uint32_t x, std::uint32_t y) { return ids(x) < ids(y); });
-        from = to;
-    }
+    r.unchecked = visit_overlaps(snap, std::nullopt, [&](const OverlapPair& p) {
+        r.pairs.push_back(p);
+        return r.pairs.size() < OVERLAP_PAIRS_KEPT;
+    });
 
-    const CheckedMap checked = checked_map(snap.checked_pairs);
-    r.pairs.reserve(found.size());
     r.bookings_ = &snap.bookings;
     r.offsets_.assign(snap.bookings.size() + 1, 0);
-    for (std::uint32_t k : order) {
-        const StayOverlap& o = found[k];
-        OverlapPair p;
-        p.first = &snap.bookings[stays[o.a].pos];
-        p.second = &snap.bookings[stays[o.b].pos];
-        p.kind = o.kind;
-        p.first_night = o.first_night;
-        p.nights = o.nights;
-        p.checked = !checked.empty() && still_checked(checked, *p.first, *p.second);
+    auto pos = [&](const BookingRec* b) {
+        return static_cast<std::size_t>(b - snap.bookings.data());
+    };
+    for (const OverlapPair& p : r.pairs)
         if (!p.checked) {
-            ++r.unchecked;
-            ++r.offsets_[stays[o.a].pos + 1];
-            ++r.offsets_[stays[o.b].pos + 1];
+            ++r.offsets_[pos(p.first) + 1];
+            ++r.offsets_[pos(p.second) + 1];
         }
-        r.pairs.push_back(p);
-    }
     for (std::size_t i = 1; i < r.offsets_.size(); ++i) r.offsets_[i] += r.offsets_[i - 1];
     r.members_.resize(r.offsets_.back());
     std::vector<std::uint32_t> fill(r.offsets_.begin(), r.offsets_.end() - 1);
@@ -231,8 +291,7 @@ OverlapReport find_overlaps(const Snapshot& snap) {
         const OverlapPair& p = r.pairs[i];
         if (p.checked) continue;
         for (const BookingRec* b : {p.first, p.second})
-            r.members_[fill[static_cast<std::size_t>(b - snap.bookings.data())]++] =
-                static_cast<std::uint32_t>(i);
+            r.members_[fill[pos(b)]++] = static_cast<std::uint32_t>(i);
     }
     return r;
 }
@@ -413,9 +472,11 @@ namespace {
 OverlapKeys open_keys(std::vector<Stay>& stays, const std::vector<Snapshot::CheckedPair>& rows) {
     const CheckedMap checked = checked_map(rows);
     OverlapKeys keys;
-    for (const StayOverlap& o : sweep_overlaps(stays))
+    sweep_overlaps(stays, [&](const StayOverlap& o) {
         if (!still_checked(checked, stays[o.a], stays[o.b]))
             keys.emplace(stays[o.a].id, stays[o.b].id);
+        return true;
+    });
     return keys;
 }
 
@@ -455,8 +516,10 @@ OverlapKeys overlap_keys(Store& s) {
 
 OverlapKeys overlap_keys(const Snapshot& snap) {
     OverlapKeys keys;
-    for (const OverlapPair& p : snap.overlaps().pairs)
+    visit_overlaps(snap, std::nullopt, [&](const OverlapPair& p) {
         if (!p.checked) keys.emplace(p.first->id, p.second->id);
+        return true;
+    });
     return keys;
 }
 

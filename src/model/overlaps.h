@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,7 +51,11 @@ struct StayOverlap {
 // Every overlapping pair of the stays: each apartment's stays sorted by
 // check-in, then one sweep that keeps the stays still running, so a stay
 // inside a long one and a third crossing both give all three pairs. Sorts
-// stays in place.
+// stays in place (by apartment, check-in, id) and gives the pairs to visit,
+// by apartment and first night, until it returns false; gives the number of
+// pairs, counted on to the end. Costs one step per pair only while visiting.
+std::size_t sweep_overlaps(std::vector<Stay>& stays,
+                           const std::function<bool(const StayOverlap&)>& visit);
 std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays);
 
 struct OverlapPair {
@@ -78,19 +83,30 @@ struct DateProblem {
     std::string text;                  // the stored text at fault
 };
 
+// Pairs a report keeps (a file where hundreds of bookings of one apartment
+// share their nights has a pair for each two of them); the count stays exact.
+inline constexpr std::size_t OVERLAP_PAIRS_KEPT = 5000;
+
+// The pairs of a snapshot (of one apartment when property is given) in the
+// order of the apartment's name (then its id), first shared night, lower id,
+// higher id, checked ones included, to visit until it returns false. Gives
+// the number of unchecked pairs in all.
+std::size_t visit_overlaps(const Snapshot& snap, std::optional<std::int64_t> property,
+                           const std::function<bool(const OverlapPair&)>& visit);
+
 struct OverlapReport {
-    // Every overlapping pair, checked ones included, in the order of the
-    // apartment's name (then its id), first shared night, lower id, higher id.
+    // The overlapping pairs, checked ones included, in the order of
+    // visit_overlaps; the first OVERLAP_PAIRS_KEPT of them.
     std::vector<OverlapPair> pairs;
-    std::size_t unchecked = 0;
+    std::size_t unchecked = 0;  // every unchecked pair, kept or not
     // Counted bookings first (ascending id), then expenses (ascending id).
     std::vector<DateProblem> dates;
 
-    // The unchecked pairs of one apartment choice (every apartment for ALL
-    // or a name that is not one).
+    // The kept unchecked pairs of one apartment choice (every apartment for
+    // ALL or a name that is not one).
     std::vector<const OverlapPair*> open_pairs(const Snapshot& snap,
                                                const std::string& property) const;
-    // The unchecked pairs a booking is in (none when it is in none).
+    // The kept unchecked pairs a booking is in (none when it is in none).
     std::vector<const OverlapPair*> pairs_of(std::int64_t booking_id) const;
     bool in_open_pair(std::int64_t booking_id) const;
 

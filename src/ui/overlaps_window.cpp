@@ -214,8 +214,10 @@ void OverlapsWindow::fill_from(const Snapshot& snap) {
         if (pairs_[i].ids[0] == kept[0] && pairs_[i].ids[1] == kept[1]) keep = static_cast<int>(i);
     select_pair(keep);
     show_details();
-    pairs_heading->setText(QString::fromUtf8(OVERLAPS_TITLE) +
-                           QStringLiteral(" (%1)").arg(pairs_.size()));
+    QString count = QStringLiteral(" (%1)").arg(r.unchecked);
+    if (pairs_.size() < r.unchecked)
+        count = QStringLiteral(" (%1, mostrate le prime %2)").arg(r.unchecked).arg(pairs_.size());
+    pairs_heading->setText(QString::fromUtf8(OVERLAPS_TITLE) + count);
     dates_heading->setText(QStringLiteral("Date da correggere (%1)").arg(dates_.size()));
 }
 

@@ -317,3 +317,35 @@ TEST(Overlaps, TooltipNamesTheOtherBooking) {
 
 }  // namespace
 }  // namespace rr
+
+namespace rr {
+namespace {
+
+// Hundreds of bookings of one apartment on the same nights: a pair for each
+// two of them. The report keeps the first ones in order and counts them all.
+TEST(Overlaps, ManyBookingsOnTheSameNightsAreCountedExactlyAndKeptInPart) {
+    test::ModelDb db;
+    const std::int64_t a = db.property("A");
+    std::vector<Params> rows;
+    for (int i = 0; i < 120; ++i)
+        rows.push_back({a, "2024-03-01", i % 2 ? "2024-03-09" : "2024-03-05"});
+    db.store().run_many("INSERT INTO bookings (property_id, checkin, checkout) VALUES (?, ?, ?)",
+                        rows);
+    const std::int64_t first = db.store().one("SELECT min(id) FROM bookings")->at(0).as_int();
+    mark_not_duplicate(db.store(), first, first + 2);
+    mark_not_duplicate(db.store(), first, first + 1);
+    Snapshot snap = Snapshot::load(db.store());
+    const OverlapReport& r = snap.overlaps();
+    EXPECT_EQ(r.unchecked, 120u * 119u / 2u - 2u);
+    ASSERT_EQ(r.pairs.size(), OVERLAP_PAIRS_KEPT);
+    // One first night: by lower id, then higher id.
+    for (std::size_t i = 1; i < r.pairs.size(); ++i)
+        ASSERT_LT(std::make_pair(r.pairs[i - 1].first->id, r.pairs[i - 1].second->id),
+                  std::make_pair(r.pairs[i].first->id, r.pairs[i].second->id));
+    EXPECT_TRUE(r.pairs[0].checked && r.pairs[1].checked && !r.pairs[2].checked);
+    EXPECT_EQ(overlap_keys(snap).size(), r.unchecked);
+    EXPECT_EQ(overlap_keys(db.store()).size(), r.unchecked);
+}
+
+}  // namespace
+}  // namespace rr
