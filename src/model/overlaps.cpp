@@ -34,32 +34,48 @@ void sort_stays(std::vector<Stay>& stays) {
     // they are small, as they are in practice.
     constexpr std::int64_t SMALL = 1 << 16;
     bool small = true;
-    std::int64_t first_day = 0, last_day = 0;
+    std::int64_t first_day = 0, last_day = 0, top = 0;
     for (std::size_t i = 0; i < stays.size(); ++i) {
         small = small && stays[i].property_id >= 0 && stays[i].property_id < SMALL;
+        top = std::max(top, stays[i].property_id);
         const std::int64_t d = stays[i].checkin.serial();
         if (i == 0 || d < first_day) first_day = d;
         if (i == 0 || d > last_day) last_day = d;
     }
-    constexpr std::uint64_t LIMIT = 1u << 24;
-    if (small && stays.size() < LIMIT && static_cast<std::uint64_t>(last_day - first_day) < LIMIT) {
-        std::vector<std::uint64_t> keys;
-        keys.reserve(stays.size());
-        for (std::size_t i = 0; i < stays.size(); ++i)
-            keys.push_back(static_cast<std::uint64_t>(stays[i].property_id) << 48 |
-                           static_cast<std::uint64_t>(stays[i].checkin.serial() - first_day) << 24 |
-                           i);
-        std::sort(keys.begin(), keys.end());
+    auto bits = [](std::uint64_t v) {
+        int n = 0;
+        while (v >> n) ++n;
+        return n;
+    };
+    const int day_bits = bits(static_cast<std::uint64_t>(last_day - first_day));
+    const int key_bits = day_bits + bits(static_cast<std::uint64_t>(top));
+    if (small && key_bits <= 32 && stays.size() < (std::size_t{1} << 32)) {
+        // Already in id order: a stable radix sort by (apartment, check-in)
+        // of 11 bits a pass keeps equal keys in id order.
+        std::vector<std::uint32_t> key(stays.size()), idx(stays.size()), tmp(stays.size());
+        for (std::size_t i = 0; i < stays.size(); ++i) {
+            key[i] = static_cast<std::uint32_t>(
+                static_cast<std::uint64_t>(stays[i].property_id) << day_bits |
+                static_cast<std::uint64_t>(stays[i].checkin.serial() - first_day));
+            idx[i] = static_cast<std::uint32_t>(i);
+        }
+        constexpr int STEP = 11;
+        for (int shift = 0; shift < key_bits; shift += STEP) {
+            std::vector<std::uint32_t> count((1u << STEP) + 1, 0);
+            for (std::uint32_t i : idx) ++count[((key[i] >> shift) & ((1u << STEP) - 1)) + 1];
+            for (std::size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
+            for (std::uint32_t i : idx) tmp[count[(key[i] >> shift) & ((1u << STEP) - 1)]++] = i;
+            idx.swap(tmp);
+        }
         std::vector<Stay> sorted;
         sorted.reserve(stays.size());
-        for (std::uint64_t k : keys) sorted.push_back(stays[k & (LIMIT - 1)]);
+        for (std::uint32_t i : idx) sorted.push_back(stays[i]);
         stays = std::move(sorted);
         return;
     }
-    std::sort(stays.begin(), stays.end(), [](const Stay& x, const Stay& y) {
+    std::stable_sort(stays.begin(), stays.end(), [](const Stay& x, const Stay& y) {
         if (x.property_id != y.property_id) return x.property_id < y.property_id;
-        if (x.checkin != y.checkin) return x.checkin < y.checkin;
-        return x.id < y.id;
+        return x.checkin < y.checkin;
     });
 }
 
@@ -198,22 +214,45 @@ std::size_t holding_marks(const Snapshot& snap, const CheckedMap& checked,
 
 }  // namespace
 
-std::size_t visit_overlaps(const Snapshot& snap, std::optional<std::int64_t> property,
-                           const std::function<bool(const OverlapPair&)>& visit) {
-    // Each apartment's rank in the order of names stands for it in the
-    // sweep, so the pairs come out by apartment and first night already.
-    const auto rank = property_ranks(snap);
-    std::vector<Stay> stays;
-    stays.reserve(snap.bookings.size());
-    for (std::size_t i = 0; i < snap.bookings.size(); ++i) {
-        const BookingRec& b = snap.bookings[i];
-        if (property && b.property_id != property) continue;
+namespace {
+
+// Each apartment's rank in the order of names stands for it in the sweep,
+// so the pairs come out by apartment and first night already.
+class StayCollector {
+  public:
+    explicit StayCollector(const Snapshot& snap) : snap_(snap), ranks_(property_ranks(snap)) {
+        // A table by id when the ids are small, as they are in practice.
+        std::int64_t top = 0;
+        for (const auto& [id, r] : ranks_) top = std::max(top, id);
+        if (top < (1 << 20)) {
+            by_id_.assign(static_cast<std::size_t>(top) + 1, -1);
+            for (const auto& [id, r] : ranks_)
+                if (id >= 0) by_id_[static_cast<std::size_t>(id)] = r;
+        }
+        stays.reserve(snap.bookings.size());
+    }
+    void add(std::size_t i) {
+        const BookingRec& b = snap_.bookings[i];
         if (auto st = stay_of(b, b.imm != nullptr)) {
             st->pos = static_cast<std::uint32_t>(i);
-            st->property_id = rank.at(st->property_id);
+            const std::int64_t pid = st->property_id;
+            st->property_id = pid >= 0 && static_cast<std::size_t>(pid) < by_id_.size()
+                                  ? by_id_[static_cast<std::size_t>(pid)]
+                                  : ranks_.at(pid);
             stays.push_back(*st);
         }
     }
+    std::vector<Stay> stays;
+
+  private:
+    const Snapshot& snap_;
+    std::unordered_map<std::int64_t, std::int64_t> ranks_;
+    std::vector<std::int64_t> by_id_;
+};
+
+std::size_t visit_stays(const Snapshot& snap, std::vector<Stay>& stays,
+                        std::optional<std::int64_t> property,
+                        const std::function<bool(const OverlapPair&)>& visit) {
     const CheckedMap checked = checked_map(snap.checked_pairs);
     // Pairs of one apartment and first night, put in order of ids.
     std::vector<OverlapPair> night;
@@ -249,11 +288,24 @@ std::size_t visit_overlaps(const Snapshot& snap, std::optional<std::int64_t> pro
     return total - holding_marks(snap, checked, property);
 }
 
+}  // namespace
+
+std::size_t visit_overlaps(const Snapshot& snap, std::optional<std::int64_t> property,
+                           const std::function<bool(const OverlapPair&)>& visit) {
+    StayCollector c(snap);
+    for (std::size_t i = 0; i < snap.bookings.size(); ++i)
+        if (!property || snap.bookings[i].property_id == property) c.add(i);
+    return visit_stays(snap, c.stays, property, visit);
+}
+
 OverlapReport find_overlaps(const Snapshot& snap) {
     OverlapReport r;
+    // One pass for the stays and the bookings' dates to correct.
+    StayCollector c(snap);
     for (std::size_t i = 0; i < snap.bookings.size(); ++i) {
         const BookingRec& b = snap.bookings[i];
         if (b.cancelled) continue;
+        c.add(i);
         // Dates the figures cannot place.
         auto problem = [&](DateProblem::Fault f, const std::string& text) {
             r.dates.push_back({DateProblem::Record::booking, f, b.id, b.imm, text});
@@ -269,7 +321,7 @@ OverlapReport find_overlaps(const Snapshot& snap) {
             r.dates.push_back({DateProblem::Record::expense, DateProblem::Fault::date_unreadable,
                                e.id, e.imm, e.date});
 
-    r.unchecked = visit_overlaps(snap, std::nullopt, [&](const OverlapPair& p) {
+    r.unchecked = visit_stays(snap, c.stays, std::nullopt, [&](const OverlapPair& p) {
         r.pairs.push_back(p);
         return r.pairs.size() < OVERLAP_PAIRS_KEPT;
     });

@@ -29,15 +29,16 @@ struct BookingRec {
     // The property's name, held by the snapshot (so a copy of the record is
     // valid only while its snapshot lives); null when it no longer exists.
     const std::string* imm = nullptr;
+    // Next to the id, so a pass over every booking's dates reads little.
+    std::optional<Date> checkin_date;  // as parse_date reads them
+    std::optional<Date> checkout_date;
+    bool cancelled = false;  // left out of every list and total
     std::string platform;
     std::string guest;
     std::string checkin;  // as stored
     std::string checkout;
-    std::optional<Date> checkin_date;  // as parse_date reads them
-    std::optional<Date> checkout_date;
     std::string external_source;  // as stored, "" when absent
     std::string external_id;
-    bool cancelled = false;  // left out of every list and total
     BookingFigures figures;  // calc under the property's effective settings
 };
 
