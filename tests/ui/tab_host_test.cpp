@@ -263,6 +263,26 @@ TEST_F(TabHostTest, FailedRefreshAfterAWriteKeepsTheFormAndReportsIt) {
     EXPECT_EQ(tab->e_guest->text(), "Verdi") << "the form is not cleared after a failed refresh";
 }
 
+// A full disk while saving: the error box reads Italian first, with
+// SQLite's reason after it, and the form keeps what was typed.
+TEST_F(TabHostTest, FullDiskWhileSavingShowsTheItalianText) {
+    const auto pages = s->one("PRAGMA page_count")->at(0).as_int();
+    s->run("PRAGMA max_page_count = " + std::to_string(pages));
+    tab->bcombo->setCurrentText("Casa Blu");
+    const QString guest(30000, QLatin1Char('V'));
+    tab->e_guest->setText(guest);
+    tab->e_checkin->setText("2024-05-01");
+    tab->e_checkout->setText("2024-05-03");
+    tab->add_button->click();
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    EXPECT_EQ(dialogs::shown()[0].kind, "error");
+    EXPECT_EQ(dialogs::shown()[0].title, "Prenotazioni");
+    EXPECT_TRUE(dialogs::shown()[0].text.contains(QString::fromUtf8(
+        "Il disco è pieno: impossibile scrivere nel database. (database or disk is full)")))
+        << dialogs::shown()[0].text.toStdString();
+    EXPECT_EQ(tab->e_guest->text(), guest);
+}
+
 // The database file restored from a copy while the window is open: the
 // window notices at its next refresh, opens the file now at the path, and
 // says so in the status bar.
