@@ -213,6 +213,9 @@ TEST_F(ExportsTest, TypedNameWithoutExtensionAsksBeforeReplacingTheFile) {
 // Owner statements carry IBANs and fiscal codes: every export is the
 // owner's only, whatever the umask.
 TEST_F(ExportsTest, ExportsAreTheOwnersOnlyWhateverTheUmask) {
+    // What an export killed at its rename left: the next export goes.
+    const fs::path leftover = dir / ".r.pdf.rr-part-999999999-0";
+    std::ofstream(leftover) << std::string(100000, 'x');
     const mode_t old = ::umask(0);
     dialogs::queue_file(qs(dir / "r.pdf"));
     rep->pdf_button->click();
@@ -226,6 +229,7 @@ TEST_F(ExportsTest, ExportsAreTheOwnersOnlyWhateverTheUmask) {
         ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
     }
+    EXPECT_FALSE(fs::exists(leftover));
 }
 
 // Every amount the tab shows is in the CSV and in the PDF, as the same text.
