@@ -1,6 +1,7 @@
 #include "store/protect.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sodium.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -155,12 +156,28 @@ class FolderLock {
     int fd_;
 };
 
+// Temporary keys of processes that died before linking theirs.
+void remove_dead_temps(const fs::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+    }
+}
+
 Key create_key(const fs::path& file) {
     const fs::path folder = file.parent_path();
     if (make_private_dirs(folder))
         throw std::runtime_error("impossibile creare " + folder.string());
     ::chmod(folder.c_str(), 0700);
     FolderLock lock(folder);
+    remove_dead_temps(file);
     for (int attempt = 0; attempt < 5; ++attempt) {
         KeyRead now = read_key(file);
         if (now.state == KeyState::valid) return now.key;

@@ -198,6 +198,18 @@ TEST(Protect, KeyFileThatIsNoKeyIsMovedAsideWhenACredentialIsSaved) {
     }
 }
 
+TEST(Protect, TemporaryKeysOfDeadProcessesGoWhenAKeyIsMade) {
+    test::TempDir dir;
+    const fs::path dead = dir / "credentials.key.tmp-999999999-00ff";
+    const fs::path live = dir / ("credentials.key.tmp-" + std::to_string(::getppid()) + "-0a");
+    std::ofstream(dead) << "x";
+    std::ofstream(live) << "x";
+    CredentialVault v(dir / "credentials.key");
+    EXPECT_EQ(v.unprotect(v.protect("s")), "s");
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));  // its process may still link it
+}
+
 TEST(Protect, KeyFoldersAreTheOwnersOnlyWhateverTheUmask) {
     test::TempDir dir;
     test::ScopedEnv xdg("XDG_CONFIG_HOME", "");
