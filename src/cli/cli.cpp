@@ -6,6 +6,7 @@
 #include "base/names.h"
 #include "cli/channel_commands.h"
 #include "cli/period_commands.h"
+#include "cli/settlement_commands.h"
 #include "cli/sync_command.h"
 #include "store/store.h"
 
@@ -28,6 +29,9 @@ const std::vector<Subcommand>& subcommands() {
         bookings_command(),
         sync_command(),
         import_command(),
+        settlement_command(),
+        settlements_command(),
+        withholding_command(),
     };
     return cmds;
 }
