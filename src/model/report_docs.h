@@ -56,6 +56,7 @@ struct DocTable {
     TextTable rows;
     std::vector<bool> right{};  // per column, aligned right (missing: left)
     bool bold_last = false;   // the last row is a total
+    bool keep_together = false;  // starts a new page rather than break, when it fits one
 };
 struct DocSpacer {
     double height;  // points

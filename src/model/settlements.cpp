@@ -57,6 +57,12 @@ std::string two(int v) {
     return buf;
 }
 
+// A stored day as the owner reads it; a text that is no day, as it is.
+std::string shown_date(const std::string& stored) {
+    const auto d = parse_date(stored);
+    return d ? dmy(*d) : stored;
+}
+
 std::optional<Date> closing_date(const SettlementRec& r) {
     return parse_date(std::string_view(r.closed_at).substr(0, 10));
 }
@@ -538,12 +544,13 @@ ReportDoc settlement_doc(const SettlementDetail& d) {
                    {false, false, false, false, true, true},
                    false};
     for (const SettlementBooking& b : d.bookings)
-        books.rows.push_back({b.checkin, b.checkout, b.guest, b.platform, euro(b.gross), euro(b.net)});
+        books.rows.push_back({shown_date(b.checkin), shown_date(b.checkout), b.guest, b.platform,
+                              euro(b.gross), euro(b.net)});
     if (books.rows.empty()) books.rows.push_back({"-", "-", "Nessuna prenotazione nel mese", "-", "", ""});
     doc.blocks.push_back(std::move(books));
 
     doc.blocks.push_back(DocParagraph{ParagraphStyle::section, "Calcolo del netto"});
-    DocTable calc{{"Voce", "Importo"}, {130, 48}, {}, {false, true}, true};
+    DocTable calc{{"Voce", "Importo"}, {130, 48}, {}, {false, true}, true, true};
     for (const auto& [label, v] : settlement_lines(t))
         calc.rows.push_back({label, signed_euro(v)});
     calc.rows.push_back({"Netto proprietario", euro(t.final)});

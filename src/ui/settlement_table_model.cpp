@@ -29,6 +29,7 @@ QVariant SettlementTableModel::data(const QModelIndex& index, int role) const {
     const auto row = static_cast<std::size_t>(index.row());
     const auto col = static_cast<std::size_t>(index.column());
     if (role == Qt::DisplayRole) return q(texts_[row][col]);
+    if (role == Qt::ToolTipRole && col <= 1) return q(texts_[row][col]);
     if (role == Qt::TextAlignmentRole && col >= 2 && col <= 4)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     if (role == Qt::ForegroundRole && index.column() == DIFFERENCE_COLUMN && rows_[row].differs)

@@ -42,7 +42,7 @@ const std::vector<TableColumn>& withholding_columns() {
 }
 
 // Column widths of the main table, in average characters.
-constexpr int WIDTHS[] = {34, 30, 15, 15, 13, 22, 18};
+constexpr int WIDTHS[] = {40, 28, 14, 14, 12, 20, 16};
 
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -111,6 +111,8 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setWordWrap(false);
+    // Long names of one building differ at their end.
+    table->setTextElideMode(Qt::ElideMiddle);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -119,7 +121,7 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     h->setStretchLastSection(true);
     for (int c = 0; c < static_cast<int>(std::size(WIDTHS)); ++c)
         h->resizeSection(c, char_width(table, WIDTHS[c]) + 12);
-    outer->addWidget(table, 3);
+    outer->addWidget(table, 5);
 
     auto* lower = new QHBoxLayout();
     withholding_heading = heading(QString(), this);
@@ -133,7 +135,11 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     withholding_table = text_table(this, withholding_);
     withholding_table->setObjectName(QStringLiteral("withholding_table"));
     withholding_table->horizontalHeader()->setStretchLastSection(true);
-    outer->addWidget(withholding_table, 2);
+    // Twelve months at most: room for four lines, the rest scrolls.
+    withholding_table->setMinimumHeight(withholding_table->horizontalHeader()->sizeHint().height() +
+                                        4 * withholding_table->verticalHeader()->defaultSectionSize() +
+                                        4);
+    outer->addWidget(withholding_table, 1);
 
     connect(month_combo, &QComboBox::activated, this, [this] { redraw(); });
     connect(year_edit, &QLineEdit::editingFinished, this, [this] { redraw(); });

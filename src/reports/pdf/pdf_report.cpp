@@ -376,6 +376,11 @@ class Flow {
         const double header_h = row_height(header.lines, head_);
         auto draw_header = [&] { draw_row(header, 0, header.lines, head_, widths, NAVY); };
         if (room() < table_start_height(t) && !at_top()) new_page();
+        if (t.keep_together && !at_top()) {
+            double whole = header_h;
+            for (const auto& row : t.rows) whole += row_height(lay_row(row, cell_, widths).lines, cell_);
+            if (whole > room() && whole <= bottom_ - top_) new_page();
+        }
         draw_header();
 
         for (std::size_t i = 0; i < t.rows.size(); ++i) {
