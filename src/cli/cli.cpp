@@ -25,13 +25,8 @@ void usage(std::ostream& o, const std::vector<Subcommand>& extra) {
 
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> cmds = {
-        totals_command(),
-        bookings_command(),
-        sync_command(),
-        import_command(),
-        settlement_command(),
-        settlements_command(),
-        withholding_command(),
+        totals_command(),     bookings_command(),    sync_command(),        import_command(),
+        settlement_command(), settlements_command(), withholding_command(),
     };
     return cmds;
 }

@@ -134,7 +134,9 @@ int run_settlement(Store& store, const std::vector<std::string>& args, std::ostr
 
 }  // namespace
 
-Subcommand settlement_command() { return Subcommand{"settlement", SETTLEMENT_USAGE, run_settlement}; }
+Subcommand settlement_command() {
+    return Subcommand{"settlement", SETTLEMENT_USAGE, run_settlement};
+}
 
 Subcommand settlements_command() {
     return Subcommand{"settlements", SETTLEMENTS_USAGE,
@@ -160,8 +162,7 @@ Subcommand withholding_command() {
                           std::string error;
                           auto o = read_options(args, 0, {"--year"}, error);
                           if (!o) return usage_error(err, WITHHOLDING_USAGE, error);
-                          if (!o->year)
-                              return usage_error(err, WITHHOLDING_USAGE, "Serve --year");
+                          if (!o->year) return usage_error(err, WITHHOLDING_USAGE, "Serve --year");
                           const Snapshot snap = read_snapshot(store);
                           out << json_text(to_json(withholding(snap, *o->year)));
                           finish(out);

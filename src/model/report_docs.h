@@ -54,8 +54,8 @@ struct DocTable {
     std::vector<std::string> header;
     std::vector<double> widths_mm;  // one per column
     TextTable rows;
-    std::vector<bool> right{};  // per column, aligned right (missing: left)
-    bool bold_last = false;   // the last row is a total
+    std::vector<bool> right{};   // per column, aligned right (missing: left)
+    bool bold_last = false;      // the last row is a total
     bool keep_together = false;  // starts a new page rather than break, when it fits one
 };
 struct DocSpacer {

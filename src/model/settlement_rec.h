@@ -25,8 +25,8 @@ struct SettlementRec {
     std::string fiscal_code;
     std::string iban;
     int payment_day = 10;
-    std::string closed_at;         // local ISO time stamp
-    std::optional<Date> paid_on;   // none while unpaid
+    std::string closed_at;                             // local ISO time stamp
+    std::optional<Date> paid_on;                       // none while unpaid
     std::array<double, SETTLEMENT_FIGURES> figures{};  // in the totals' key order
 };
 

@@ -20,7 +20,7 @@ namespace rr {
 namespace {
 
 // The members in the order of the totals' keys and the stored columns.
-constexpr double PeriodTotals::* const MEMBERS[SETTLEMENT_FIGURES] = {
+constexpr double PeriodTotals::*const MEMBERS[SETTLEMENT_FIGURES] = {
     &PeriodTotals::gross,
     &PeriodTotals::city_tax,
     &PeriodTotals::platform,
@@ -144,17 +144,16 @@ std::string dmy(const Date& d) {
 }
 
 std::string month_year_name(int year, int month) {
-    static const char* const names[] = {"gennaio", "febbraio", "marzo",     "aprile",
-                                        "maggio",  "giugno",   "luglio",    "agosto",
-                                        "settembre", "ottobre", "novembre", "dicembre"};
+    static const char* const names[] = {"gennaio",   "febbraio", "marzo",    "aprile",
+                                        "maggio",    "giugno",   "luglio",   "agosto",
+                                        "settembre", "ottobre",  "novembre", "dicembre"};
     const std::string m = month >= 1 && month <= 12 ? names[month - 1] : std::to_string(month);
     return m + " " + std::to_string(year);
 }
 
 std::string mm_yyyy(int year, int month) { return two(month) + "/" + std::to_string(year); }
 
-const SettlementRec* find_settlement(const Snapshot& snap, std::int64_t pid, int year,
-                                     int month) {
+const SettlementRec* find_settlement(const Snapshot& snap, std::int64_t pid, int year, int month) {
     auto it = std::lower_bound(snap.settlements.begin(), snap.settlements.end(),
                                std::tuple(pid, year, month), [](const SettlementRec& r, auto k) {
                                    return std::tuple(r.property_id, r.year, r.month) < k;
@@ -166,8 +165,8 @@ const SettlementRec* find_settlement(const Snapshot& snap, std::int64_t pid, int
 }
 
 const std::vector<std::string>& settlement_headers() {
-    static const std::vector<std::string> h = {"Immobile",      "Proprietario", "Netto attuale",
-                                               "Netto chiuso",  "Differenza",   "Stato",
+    static const std::vector<std::string> h = {"Immobile",          "Proprietario", "Netto attuale",
+                                               "Netto chiuso",      "Differenza",   "Stato",
                                                "Scadenza pagamento"};
     return h;
 }
@@ -221,8 +220,8 @@ std::string already_paid_text(const std::string& prop, int year, int month, cons
 }
 
 std::string pay_before_close_text(const Date& closed) {
-    return "La data di pagamento non può precedere la chiusura della liquidazione (" +
-           dmy(closed) + ").";
+    return "La data di pagamento non può precedere la chiusura della liquidazione (" + dmy(closed) +
+           ").";
 }
 
 std::string no_contract_text(const std::string& prop) {
@@ -522,51 +521,55 @@ ReportDoc settlement_doc(const SettlementDetail& d) {
     if (!d.manager.phone.empty())
         contact += (contact.empty() ? "" : " \u2014 ") + std::string("Tel. ") + d.manager.phone;
     if (!contact.empty()) head.push_back(contact);
-    for (const std::string& line : head) doc.blocks.push_back(DocParagraph{ParagraphStyle::letterhead, line});
+    for (const std::string& line : head)
+        doc.blocks.push_back(DocParagraph{ParagraphStyle::letterhead, line});
     if (!head.empty()) doc.blocks.push_back(DocSpacer{10});
 
     doc.blocks.push_back(DocParagraph{ParagraphStyle::title, "Estratto conto proprietario"});
-    doc.blocks.push_back(DocParagraph{ParagraphStyle::subtitle,
-                                      h.property_name + " \u2014 " + month_year_name(h.year, h.month)});
-    doc.blocks.push_back(DocTable{{"Proprietario", h.owner},
-                                  {45, 133},
-                                  {{"Codice fiscale", h.fiscal_code.empty() ? "-" : h.fiscal_code},
-                                   {"Immobile", h.property_name},
-                                   {"Indirizzo", h.property_address.empty() ? "-" : h.property_address},
-                                   {"Periodo", month_year_name(h.year, h.month)}},
-                                  {},
-                                  false});
+    doc.blocks.push_back(DocParagraph{
+        ParagraphStyle::subtitle, h.property_name + " \u2014 " + month_year_name(h.year, h.month)});
+    doc.blocks.push_back(
+        DocTable{{"Proprietario", h.owner},
+                 {45, 133},
+                 {{"Codice fiscale", h.fiscal_code.empty() ? "-" : h.fiscal_code},
+                  {"Immobile", h.property_name},
+                  {"Indirizzo", h.property_address.empty() ? "-" : h.property_address},
+                  {"Periodo", month_year_name(h.year, h.month)}},
+                 {},
+                 false});
 
     doc.blocks.push_back(DocParagraph{ParagraphStyle::section, "Prenotazioni del mese"});
-    DocTable books{{"Check-in", "Check-out", "Ospite", "Piattaforma", "Lordo", "Netto proprietario"},
-                   {22, 22, 56, 30, 24, 24},
-                   {},
-                   {false, false, false, false, true, true},
-                   false};
+    DocTable books{
+        {"Check-in", "Check-out", "Ospite", "Piattaforma", "Lordo", "Netto proprietario"},
+        {22, 22, 56, 30, 24, 24},
+        {},
+        {false, false, false, false, true, true},
+        false};
     for (const SettlementBooking& b : d.bookings)
         books.rows.push_back({shown_date(b.checkin), shown_date(b.checkout), b.guest, b.platform,
                               euro(b.gross), euro(b.net)});
-    if (books.rows.empty()) books.rows.push_back({"-", "-", "Nessuna prenotazione nel mese", "-", "", ""});
+    if (books.rows.empty())
+        books.rows.push_back({"-", "-", "Nessuna prenotazione nel mese", "-", "", ""});
     doc.blocks.push_back(std::move(books));
 
     doc.blocks.push_back(DocParagraph{ParagraphStyle::section, "Calcolo del netto"});
     DocTable calc{{"Voce", "Importo"}, {130, 48}, {}, {false, true}, true, true};
-    for (const auto& [label, v] : settlement_lines(t))
-        calc.rows.push_back({label, signed_euro(v)});
+    for (const auto& [label, v] : settlement_lines(t)) calc.rows.push_back({label, signed_euro(v)});
     calc.rows.push_back({"Netto proprietario", euro(t.final)});
     doc.blocks.push_back(std::move(calc));
 
     doc.blocks.push_back(DocSpacer{12});
     const Date due = settlement_due(h.year, h.month, h.payment_day);
-    doc.blocks.push_back(DocParagraph{ParagraphStyle::section, "Importo da bonificare: " +
-                                                                   euro(std::max(0.0, t.final)) +
-                                                                   " entro il " + dmy(due)});
+    doc.blocks.push_back(DocParagraph{
+        ParagraphStyle::section,
+        "Importo da bonificare: " + euro(std::max(0.0, t.final)) + " entro il " + dmy(due)});
     if (cents(t.final) < 0)
         doc.blocks.push_back(DocParagraph{ParagraphStyle::body,
                                           "Saldo a carico del proprietario: " + euro(-t.final)});
-    doc.blocks.push_back(DocParagraph{ParagraphStyle::body,
-                                      "IBAN: " + (h.iban.empty() ? std::string("non indicato") : h.iban)});
-    doc.blocks.push_back(DocParagraph{ParagraphStyle::body, "Liquidazione chiusa il " + closed_text});
+    doc.blocks.push_back(DocParagraph{
+        ParagraphStyle::body, "IBAN: " + (h.iban.empty() ? std::string("non indicato") : h.iban)});
+    doc.blocks.push_back(
+        DocParagraph{ParagraphStyle::body, "Liquidazione chiusa il " + closed_text});
     if (h.paid_on)
         doc.blocks.push_back(DocParagraph{ParagraphStyle::body, "Pagata il " + dmy(*h.paid_on)});
     return doc;

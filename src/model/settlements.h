@@ -42,12 +42,11 @@ int payment_day_of(const Row& contract);
 // last day when the month is shorter.
 Date settlement_due(int year, int month, int payment_day);
 
-std::string dmy(const Date& d);                 // "05/03/2026"
+std::string dmy(const Date& d);                    // "05/03/2026"
 std::string month_year_name(int year, int month);  // "marzo 2026"
-std::string mm_yyyy(int year, int month);       // "03/2026"
+std::string mm_yyyy(int year, int month);          // "03/2026"
 
-const SettlementRec* find_settlement(const Snapshot& snap, std::int64_t pid, int year,
-                                     int month);
+const SettlementRec* find_settlement(const Snapshot& snap, std::int64_t pid, int year, int month);
 
 enum class SettlementState { open, closed, paid };
 

@@ -82,9 +82,10 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     year_edit->setText(QString::number(year_));
     bar->addWidget(year_edit);
     bar->addSpacing(12);
-    auto* hint = new QLabel(QStringLiteral("Una liquidazione chiusa conserva le cifre dell'estratto "
-                                           "inviato; la differenza mostra le modifiche successive."),
-                            this);
+    auto* hint =
+        new QLabel(QStringLiteral("Una liquidazione chiusa conserva le cifre dell'estratto "
+                                  "inviato; la differenza mostra le modifiche successive."),
+                   this);
     hint->setObjectName(style::SECONDARY);
     bar->addWidget(hint);
     bar->addStretch(1);
@@ -97,8 +98,7 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     reopen_button = new QPushButton(QStringLiteral("Riapri"), this);
     document_button = new QPushButton(QString::fromUtf8(DOCUMENT_TITLE), this);
     export_button = new QPushButton(QString::fromUtf8(EXPORT_TITLE), this);
-    for (QPushButton* b :
-         {close_button, pay_button, reopen_button, document_button, export_button})
+    for (QPushButton* b : {close_button, pay_button, reopen_button, document_button, export_button})
         buttons->addWidget(b);
     buttons->addStretch(1);
     outer->addLayout(buttons);
@@ -136,9 +136,9 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     withholding_table->setObjectName(QStringLiteral("withholding_table"));
     withholding_table->horizontalHeader()->setStretchLastSection(true);
     // Twelve months at most: room for four lines, the rest scrolls.
-    withholding_table->setMinimumHeight(withholding_table->horizontalHeader()->sizeHint().height() +
-                                        4 * withholding_table->verticalHeader()->defaultSectionSize() +
-                                        4);
+    withholding_table->setMinimumHeight(
+        withholding_table->horizontalHeader()->sizeHint().height() +
+        4 * withholding_table->verticalHeader()->defaultSectionSize() + 4);
     outer->addWidget(withholding_table, 1);
 
     connect(month_combo, &QComboBox::activated, this, [this] { redraw(); });
@@ -195,8 +195,7 @@ void SettlementsTab::select(const std::vector<std::string>& names) {
         for (const std::string& n : names)
             if (model_->rows()[static_cast<std::size_t>(r)].property == n)
                 table->selectionModel()->select(
-                    model_->index(r, 0),
-                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                    model_->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 std::vector<const SettlementRow*> SettlementsTab::selected() const {
@@ -223,10 +222,10 @@ void SettlementsTab::close_selected() {
             return warn(already_closed_text(r->property, year_, month_));
     const std::string period = month_year_name(year_, month_);
     const std::string question =
-        (rows.size() == 1 ? "Chiudere la liquidazione di " + rows.front()->property + " per " +
-                                period + "?"
-                          : "Chiudere le liquidazioni di " + std::to_string(rows.size()) +
-                                " immobili per " + period + "?") +
+        (rows.size() == 1
+             ? "Chiudere la liquidazione di " + rows.front()->property + " per " + period + "?"
+             : "Chiudere le liquidazioni di " + std::to_string(rows.size()) + " immobili per " +
+                   period + "?") +
         "\nLe cifre chiuse resteranno quelle dell'estratto inviato al proprietario.";
     if (!ctx().ask_yes_no(this, QString::fromUtf8(SETTLEMENTS_TITLE), q(question))) return;
     std::vector<std::int64_t> pids;
@@ -249,9 +248,9 @@ void SettlementsTab::pay_selected() {
     for (const SettlementRow* r : rows)
         if (r->state == SettlementState::open)
             return warn(not_closed_text(r->property, year_, month_));
-    const auto answer = dialogs::ask_text(this, QString::fromUtf8(SETTLEMENTS_TITLE),
-                                          QStringLiteral("Data del pagamento (gg/mm/aaaa):"),
-                                          q(dmy(today())));
+    const auto answer =
+        dialogs::ask_text(this, QString::fromUtf8(SETTLEMENTS_TITLE),
+                          QStringLiteral("Data del pagamento (gg/mm/aaaa):"), q(dmy(today())));
     if (!answer) return;
     const auto paid = parse_date(u(answer->trimmed()));
     if (!paid) return warn("Data non valida: " + u(*answer) + ".");
@@ -281,10 +280,10 @@ void SettlementsTab::reopen_selected() {
     }
     const std::string period = month_year_name(year_, month_);
     const std::string question =
-        (rows.size() == 1 ? "Riaprire la liquidazione di " + rows.front()->property + " per " +
-                                period + "?"
-                          : "Riaprire le liquidazioni di " + std::to_string(rows.size()) +
-                                " immobili per " + period + "?") +
+        (rows.size() == 1
+             ? "Riaprire la liquidazione di " + rows.front()->property + " per " + period + "?"
+             : "Riaprire le liquidazioni di " + std::to_string(rows.size()) + " immobili per " +
+                   period + "?") +
         "\nLe cifre chiuse saranno eliminate.";
     if (!ctx().ask_yes_no(this, QString::fromUtf8(SETTLEMENTS_TITLE), q(question))) return;
     std::vector<std::int64_t> pids;
@@ -314,10 +313,9 @@ void SettlementsTab::owner_document() {
     if (rows.size() != 1) return warn("Seleziona un solo immobile nella tabella.");
     const SettlementRow& r = *rows.front();
     if (r.state == SettlementState::open) return warn(not_closed_text(r.property, year_, month_));
-    const QString path =
-        ctx().save_file(this, QString::fromUtf8(DOCUMENT_TITLE),
-                        q(settlement_file_name(r.property_id, year_, month_)),
-                        QStringLiteral("PDF (*.pdf)"));
+    const QString path = ctx().save_file(this, QString::fromUtf8(DOCUMENT_TITLE),
+                                         q(settlement_file_name(r.property_id, year_, month_)),
+                                         QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;
     run([&] {
         try {
@@ -365,9 +363,9 @@ void SettlementsTab::export_certification() {
         const Withholding w = withholding(*snap, y);
         if (w.owners.empty())
             return warn("Nessuna liquidazione pagata nel " + std::to_string(y) + ".");
-        const QString path = ctx().save_file(this, q(certification_button_text(y)),
-                                             q(certification_file_name(y)),
-                                             QStringLiteral("CSV (*.csv)"));
+        const QString path =
+            ctx().save_file(this, q(certification_button_text(y)), q(certification_file_name(y)),
+                            QStringLiteral("CSV (*.csv)"));
         if (path.isEmpty()) return;
         try {
             write_file_atomically(u(path), certification_csv(w));

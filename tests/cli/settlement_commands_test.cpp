@@ -49,7 +49,7 @@ class SettlementCommands : public ::testing::Test {
 };
 
 const std::vector<std::string> CLOSE = {"settlement", "close", "--property", "Attico Navigli",
-                                        "--month", "4", "--year", "2026"};
+                                        "--month",    "4",     "--year",     "2026"};
 
 TEST_F(SettlementCommands, CloseListPayAndWithholding) {
     Result c = run(CLOSE);
@@ -106,9 +106,8 @@ TEST_F(SettlementCommands, CloseListPayAndWithholding) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]["property"], "Attico Navigli");
     EXPECT_EQ(items[0]["figures"], closed["figures"]);
-    EXPECT_EQ(items[0]["difference"].get<double>(),
-              items[0]["current"]["final"].get<double>() -
-                  items[0]["figures"]["final"].get<double>());
+    EXPECT_EQ(items[0]["difference"].get<double>(), items[0]["current"]["final"].get<double>() -
+                                                        items[0]["figures"]["final"].get<double>());
     EXPECT_GT(items[0]["difference"].get<double>(), 0);
     EXPECT_EQ(items[1]["property"], "Bilocale Brera");
     EXPECT_EQ(json::parse(run({"settlements", "--year", "2025"}).out), json::array());

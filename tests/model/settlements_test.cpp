@@ -25,13 +25,23 @@ class Settlements : public ::testing::Test {
     void SetUp() override {
         blu = db.property("Casa Blu", {{"pm", 20}, {"cedolare", 21}, {"city_tax_pppn", 2}});
         verde = db.property("Casa Verde", {{"pm", 18}, {"cedolare", 21}});
-        db.booking(blu, {{"platform", "Airbnb"}, {"guest", "Anna"}, {"gross", 333.33},
-                         {"checkin", "2026-03-01"}, {"checkout", "2026-03-04"},
-                         {"adults_taxable", 2}, {"extra", 0.1}});
-        db.booking(blu, {{"platform", "Booking"}, {"guest", "Bruno"}, {"gross", 512.77},
-                         {"checkin", "2026-03-10"}, {"checkout", "2026-03-12"}});
-        db.booking(verde, {{"platform", "Vrbo"}, {"guest", "Carla"}, {"gross", 900},
-                           {"checkin", "2026-03-05"}, {"checkout", "2026-03-09"}});
+        db.booking(blu, {{"platform", "Airbnb"},
+                         {"guest", "Anna"},
+                         {"gross", 333.33},
+                         {"checkin", "2026-03-01"},
+                         {"checkout", "2026-03-04"},
+                         {"adults_taxable", 2},
+                         {"extra", 0.1}});
+        db.booking(blu, {{"platform", "Booking"},
+                         {"guest", "Bruno"},
+                         {"gross", 512.77},
+                         {"checkin", "2026-03-10"},
+                         {"checkout", "2026-03-12"}});
+        db.booking(verde, {{"platform", "Vrbo"},
+                           {"guest", "Carla"},
+                           {"gross", 900},
+                           {"checkin", "2026-03-05"},
+                           {"checkout", "2026-03-09"}});
         db.expense(blu, "2026-03-15", 45.5, "owner");
         db.expense(blu, "2026-03-16", 20, "pm");
         contract(blu, "Mario Rossi", "RSSMRA80A01H501U", "IT60X0542811101000000123456", 31);
@@ -77,8 +87,11 @@ TEST_F(Settlements, ClosedFiguresStayWhileCurrentOnesMove) {
 
     // Later: a setting changes and a booking arrives for March.
     db.store().run("UPDATE property_settings SET pm = 25 WHERE property_id = ?", {blu});
-    db.booking(blu, {{"platform", "Airbnb"}, {"guest", "Dario"}, {"gross", 250},
-                     {"checkin", "2026-03-20"}, {"checkout", "2026-03-22"}});
+    db.booking(blu, {{"platform", "Airbnb"},
+                     {"guest", "Dario"},
+                     {"gross", 250},
+                     {"checkin", "2026-03-20"},
+                     {"checkout", "2026-03-22"}});
 
     const Snapshot s = snap();
     const SettlementRec* r = find_settlement(s, blu, 2026, 3);
@@ -143,18 +156,27 @@ TEST_F(Settlements, PayAndReopenFollowTheRules) {
             EXPECT_EQ(e.what(), msg);
         }
     };
-    refused([&] { pay_settlement(db.store(), blu, 2026, 3, Date{2026, 4, 10}); },
-            "La liquidazione di Casa Blu per 03/2026 non è chiusa.");
+    refused(
+        [&] {
+            pay_settlement(db.store(), blu, 2026, 3, Date{2026, 4, 10});
+        },
+        "La liquidazione di Casa Blu per 03/2026 non è chiusa.");
     refused([&] { reopen_settlement(db.store(), blu, 2026, 3); },
             "La liquidazione di Casa Blu per 03/2026 non è chiusa.");
 
     close_settlements(db.store(), {blu}, 2026, 3, "2026-04-02T09:30:00.000000");
-    refused([&] { pay_settlement(db.store(), blu, 2026, 3, Date{2026, 4, 1}); },
-            "La data di pagamento non può precedere la chiusura della liquidazione (02/04/2026).");
+    refused(
+        [&] {
+            pay_settlement(db.store(), blu, 2026, 3, Date{2026, 4, 1});
+        },
+        "La data di pagamento non può precedere la chiusura della liquidazione (02/04/2026).");
     pay_settlement(db.store(), blu, 2026, 3, Date{2026, 4, 2});  // the same day is fine
     EXPECT_EQ(find_settlement(snap(), blu, 2026, 3)->paid_on, (Date{2026, 4, 2}));
-    refused([&] { pay_settlement(db.store(), blu, 2026, 3, Date{2026, 4, 3}); },
-            "La liquidazione di Casa Blu per 03/2026 è già stata pagata il 02/04/2026.");
+    refused(
+        [&] {
+            pay_settlement(db.store(), blu, 2026, 3, Date{2026, 4, 3});
+        },
+        "La liquidazione di Casa Blu per 03/2026 è già stata pagata il 02/04/2026.");
     refused([&] { reopen_settlement(db.store(), blu, 2026, 3); },
             "La liquidazione di Casa Blu per 03/2026 è già stata pagata il 02/04/2026. Una "
             "liquidazione pagata non può essere riaperta.");
@@ -173,7 +195,7 @@ TEST(SettlementDue, IsThePaymentDayOfTheNextMonthWithinIt) {
         int year, month, day;
         Date want;
     } cases[] = {
-        {2026, 3, 31, {2026, 4, 30}}, {2026, 1, 31, {2026, 2, 28}}, {2024, 1, 30, {2024, 2, 29}},
+        {2026, 3, 31, {2026, 4, 30}},  {2026, 1, 31, {2026, 2, 28}}, {2024, 1, 30, {2024, 2, 29}},
         {2026, 12, 10, {2027, 1, 10}}, {2026, 4, 31, {2026, 5, 31}}, {2026, 6, 1, {2026, 7, 1}},
     };
     for (const Case& c : cases)
@@ -264,7 +286,8 @@ TEST_F(Settlements, TheDocumentComesFromTheStoredSettlement) {
     const ReportDoc d = settlement_doc(*after);
     EXPECT_TRUE(d.page_total);
     ASSERT_TRUE(d.footer);
-    EXPECT_EQ(settlement_file_name(blu, 2026, 3), "estratto_" + std::to_string(blu) + "_2026-03.pdf");
+    EXPECT_EQ(settlement_file_name(blu, 2026, 3),
+              "estratto_" + std::to_string(blu) + "_2026-03.pdf");
 }
 
 TEST(SettlementSchema, MigrationSeesAMissingTable) {

@@ -63,14 +63,13 @@ TEST(Screenshots, SettlementsTabAndOwnersDocument) {
         "VALUES (1001, ?, 'Manutenzione', 'Idraulico', 120, 'owner'), "
         "(1001, ?, 'Pulizie', 'Straordinarie', 35.5, 'pm')",
         {y + "-03-18", y + "-03-19"});
-    save_manager_profile(s, {"Gestioni Immobiliari Rossi & Figli S.r.l.",
-                             "Via del Corso 123, 00186 Roma (RM)", "IT01234567890",
-                             "amministrazione@gestionirossi.it", "+39 06 1234 5678"});
+    save_manager_profile(
+        s, {"Gestioni Immobiliari Rossi & Figli S.r.l.", "Via del Corso 123, 00186 Roma (RM)",
+            "IT01234567890", "amministrazione@gestionirossi.it", "+39 06 1234 5678"});
     std::vector<std::int64_t> closed;
     for (int i = 0; i < 20; ++i) closed.push_back(1001 + i);
     close_settlements(s, closed, year, 3, y + "-04-02T09:30:00.000000");
-    for (int i = 0; i < 12; ++i)
-        pay_settlement(s, 1001 + i, year, 3, Date{year, 4 + i % 3, 5 + i});
+    for (int i = 0; i < 12; ++i) pay_settlement(s, 1001 + i, year, 3, Date{year, 4 + i % 3, 5 + i});
     s.run("UPDATE property_settings SET pm = 22 WHERE property_id IN (1003, 1005)");
 
     QMainWindow window;
@@ -93,7 +92,8 @@ TEST(Screenshots, SettlementsTabAndOwnersDocument) {
     for (std::int64_t pid : {1001, 1002}) {
         auto d = load_settlement_detail(s, pid, year, 3);
         ASSERT_TRUE(d);
-        write_pdf(settlement_doc(*d), QString("%1/estratto_%2.pdf").arg(QString::fromUtf8(out)).arg(pid));
+        write_pdf(settlement_doc(*d),
+                  QString("%1/estratto_%2.pdf").arg(QString::fromUtf8(out)).arg(pid));
     }
 }
 

@@ -48,8 +48,8 @@ class SettlementsTabTest : public AppFixture {
             "VALUES (?, '2026-04-15', 'Manutenzione', 'Idraulico', 80, 'owner'), "
             "(?, '2026-04-16', 'Pulizie', 'Extra', 25.4, 'pm')",
             {blu, blu});
-        save_manager_profile(*store, {"Gestioni Rossi Srl", "Via Roma 1, 00100 Roma",
-                                      "01234567890", "info@gestioni.it", "06 1234567"});
+        save_manager_profile(*store, {"Gestioni Rossi Srl", "Via Roma 1, 00100 Roma", "01234567890",
+                                      "info@gestioni.it", "06 1234567"});
         app->refresh();
         tab = app->tab<SettlementsTab>();
         ASSERT_TRUE(tab);
@@ -135,8 +135,9 @@ TEST_F(SettlementsTabTest, CloseAsksPayRefusesEarlyDatesReopenRefusesPaid) {
     tab->reopen_selected();
     ASSERT_EQ(dialogs::shown().size(), 1u);
     EXPECT_EQ(last().kind, "warning");
-    EXPECT_EQ(last().text, "La liquidazione di Casa Blu per 04/2026 è già pagata: non può essere "
-                           "riaperta.");
+    EXPECT_EQ(last().text,
+              "La liquidazione di Casa Blu per 04/2026 è già pagata: non può essere "
+              "riaperta.");
     EXPECT_EQ(row("Casa Blu").state, SettlementState::paid);
 
     // A closed, unpaid one reopens after the question.

@@ -29,9 +29,10 @@ std::string certification_csv(const Withholding& w) {
     TextTable rows;
     for (const WithholdingOwner& o : w.owners) {
         std::string apartments;
-        for (const std::string& a : o.apartments) apartments += (apartments.empty() ? "" : ", ") + a;
-        rows.push_back({o.owner, o.fiscal_code, apartments, comma_amount(o.rents),
-                        comma_amount(o.withheld)});
+        for (const std::string& a : o.apartments)
+            apartments += (apartments.empty() ? "" : ", ") + a;
+        rows.push_back(
+            {o.owner, o.fiscal_code, apartments, comma_amount(o.rents), comma_amount(o.withheld)});
     }
     return csv_document(certification_csv_header(), rows, {true, true, true, false, false});
 }

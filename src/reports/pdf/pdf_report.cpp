@@ -175,10 +175,10 @@ class Flow {
         p_.setPen(FOOTER);
         const double base = page_h_ - 18 * K;
         p_.drawText(QPointF(28 * K, base),
-                    doc_.footer ? q(*doc_.footer)
-                                : QStringLiteral("Generato il ") +
-                                      QDateTime::currentDateTime().toString(
-                                          QStringLiteral("dd/MM/yyyy HH:mm")));
+                    doc_.footer
+                        ? q(*doc_.footer)
+                        : QStringLiteral("Generato il ") + QDateTime::currentDateTime().toString(
+                                                               QStringLiteral("dd/MM/yyyy HH:mm")));
         const QString number = total_pages_ > 0
                                    ? QStringLiteral("Pagina %1 di %2").arg(page_).arg(total_pages_)
                                    : QStringLiteral("Pagina %1").arg(page_);
@@ -323,9 +323,9 @@ class Flow {
             double top = y_ + (h - static_cast<double>(shown) * f.leading) / 2;
             const bool right = r.right && c < r.right->size() && (*r.right)[c];
             for (std::size_t i = from; i < end; ++i) {
-                const double at = right ? x + widths[c] - CELL_PAD_H * K -
-                                              f.fm.horizontalAdvance(cell[i])
-                                        : x + CELL_PAD_H * K;
+                const double at =
+                    right ? x + widths[c] - CELL_PAD_H * K - f.fm.horizontalAdvance(cell[i])
+                          : x + CELL_PAD_H * K;
                 draw_line(f, cell[i], at, top);
                 top += f.leading;
             }
@@ -378,7 +378,8 @@ class Flow {
         if (room() < table_start_height(t) && !at_top()) new_page();
         if (t.keep_together && !at_top()) {
             double whole = header_h;
-            for (const auto& row : t.rows) whole += row_height(lay_row(row, cell_, widths).lines, cell_);
+            for (const auto& row : t.rows)
+                whole += row_height(lay_row(row, cell_, widths).lines, cell_);
             if (whole > room() && whole <= bottom_ - top_) new_page();
         }
         draw_header();
