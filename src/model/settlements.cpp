@@ -176,12 +176,13 @@ std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int m
     for (const Row& p : snap.properties) {
         const std::int64_t pid = whole(p.get("id"));
         auto c = snap.contracts.find(pid);
-        if (c == snap.contracts.end()) continue;
+        const SettlementRec* s = find_settlement(snap, pid, year, month);
+        // A month closed stays listed when its contract has gone since.
+        if (c == snap.contracts.end() && !s) continue;
         SettlementRow r;
         r.property_id = pid;
         r.property = p.get("name").text();
         r.current = current_totals(snap, pid, year, month).final;
-        const SettlementRec* s = find_settlement(snap, pid, year, month);
         r.owner = s ? s->owner : statement_owner(snap, pid);
         if (s) {
             r.closed = settlement_totals(*s).final;

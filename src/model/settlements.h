@@ -50,7 +50,7 @@ const SettlementRec* find_settlement(const Snapshot& snap, std::int64_t pid, int
 
 enum class SettlementState { open, closed, paid };
 
-// One row of the tab: an apartment with a contract.
+// One row of the tab: an apartment with a contract or with the month closed.
 struct SettlementRow {
     std::int64_t property_id = 0;
     std::string property;

@@ -133,6 +133,17 @@ TEST_F(Settlements, AnUnchangedMonthShowsNoDifference) {
     }
 }
 
+TEST_F(Settlements, AClosedMonthStaysListedWhenItsContractGoes) {
+    close_settlements(db.store(), {verde}, 2026, 3);
+    db.store().run("DELETE FROM owner_contracts WHERE property_id = ?", {verde});
+    auto rows = settlement_rows(snap(), 2026, 3);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].property, "Casa Verde");
+    EXPECT_EQ(rows[1].state, SettlementState::closed);
+    EXPECT_EQ(dmy(rows[1].due), "05/04/2026");
+    EXPECT_EQ(settlement_rows(snap(), 2026, 4).size(), 1u);
+}
+
 TEST_F(Settlements, ClosingIsAllOrNone) {
     close_settlements(db.store(), {verde}, 2026, 3);
     try {
