@@ -189,6 +189,7 @@ std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int m
             r.difference = r.current - *r.closed;
             r.differs = cents(r.current) != cents(*r.closed);
             r.state = s->paid_on ? SettlementState::paid : SettlementState::closed;
+            r.paid_on = s->paid_on;
         }
         r.status = state_text(s);
         r.due = settlement_due(year, month, s ? s->payment_day : payment_day_of(c->second));
@@ -218,6 +219,11 @@ std::string not_closed_text(const std::string& prop, int year, int month) {
 std::string already_paid_text(const std::string& prop, int year, int month, const Date& paid) {
     return "La liquidazione di " + prop + " per " + mm_yyyy(year, month) +
            " è già stata pagata il " + dmy(paid) + ".";
+}
+
+std::string reopen_paid_text(const std::string& prop, int year, int month, const Date& paid) {
+    return already_paid_text(prop, year, month, paid) +
+           " Una liquidazione pagata non può essere riaperta.";
 }
 
 std::string pay_before_close_text(const Date& closed) {
@@ -319,8 +325,7 @@ void reopen_settlements(Store& s, const std::vector<std::int64_t>& pids, int yea
             const auto head = stored_head(s, pid, year, month);
             if (!head) throw SettlementError(not_closed_text(name_of(s, pid), year, month));
             if (auto was = parse_date(head->at(2)))
-                throw SettlementError(already_paid_text(name_of(s, pid), year, month, *was) +
-                                      " Una liquidazione pagata non può essere riaperta.");
+                throw SettlementError(reopen_paid_text(name_of(s, pid), year, month, *was));
             s.run("DELETE FROM owner_settlements WHERE id = ?", {head->at(0)});
         }
     });

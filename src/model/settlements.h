@@ -60,6 +60,7 @@ struct SettlementRow {
     double difference = 0;         // current - closed (0 while open)
     bool differs = false;          // not zero in cents
     SettlementState state = SettlementState::open;
+    std::optional<Date> paid_on;
     std::string status;  // "Aperta", "Chiusa il dd/mm/yyyy", "Pagata il dd/mm/yyyy"
     Date due;
 };
@@ -72,6 +73,7 @@ std::vector<std::string> settlement_row_texts(const SettlementRow& r);
 std::string already_closed_text(const std::string& prop, int year, int month);
 std::string not_closed_text(const std::string& prop, int year, int month);
 std::string already_paid_text(const std::string& prop, int year, int month, const Date& paid);
+std::string reopen_paid_text(const std::string& prop, int year, int month, const Date& paid);
 std::string pay_before_close_text(const Date& closed);
 std::string no_contract_text(const std::string& prop);
 

@@ -177,7 +177,11 @@ void SettingsTab::manager_box(QVBoxLayout* outer) {
     grid->setContentsMargins(16, 10, 16, 12);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
-    grid->addWidget(bold_label(QStringLiteral("Dati gestore"), box, 11), 0, 0, 1, 4);
+    grid->addWidget(bold_label(QStringLiteral("Dati gestore"), box, 11), 0, 0);
+    grid->addWidget(note(QStringLiteral("Intestazione degli estratti per i proprietari: ogni "
+                                        "liquidazione conserva i dati del giorno di chiusura."),
+                         box, 650, true),
+                    0, 1, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
     static const std::tuple<const char*, const char*, int> specs[] = {
         {"manager_name", "Nome o ragione sociale", 34},
         {"manager_address", "Indirizzo", 44},

@@ -274,9 +274,7 @@ void SettlementsTab::reopen_selected() {
     for (const SettlementRow* r : rows) {
         if (r->state == SettlementState::open)
             return warn(not_closed_text(r->property, year_, month_));
-        if (r->state == SettlementState::paid)
-            return warn("La liquidazione di " + r->property + " per " + mm_yyyy(year_, month_) +
-                        " è già pagata: non può essere riaperta.");
+        if (r->paid_on) return warn(reopen_paid_text(r->property, year_, month_, *r->paid_on));
     }
     const std::string period = month_year_name(year_, month_);
     const std::string question =

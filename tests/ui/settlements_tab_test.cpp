@@ -135,9 +135,9 @@ TEST_F(SettlementsTabTest, CloseAsksPayRefusesEarlyDatesReopenRefusesPaid) {
     tab->reopen_selected();
     ASSERT_EQ(dialogs::shown().size(), 1u);
     EXPECT_EQ(last().kind, "warning");
-    EXPECT_EQ(last().text,
-              "La liquidazione di Casa Blu per 04/2026 è già pagata: non può essere "
-              "riaperta.");
+    EXPECT_EQ(last().text.toStdString(),
+              "La liquidazione di Casa Blu per 04/2026 è già stata pagata il " + closed_on +
+                  ". Una liquidazione pagata non può essere riaperta.");
     EXPECT_EQ(row("Casa Blu").state, SettlementState::paid);
 
     // A closed, unpaid one reopens after the question.
