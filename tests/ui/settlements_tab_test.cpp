@@ -11,6 +11,7 @@
 
 #include "app_fixture.h"
 #include "model/settlement_store.h"
+#include "reports/pdf/pdf_report.h"
 #include "support/pdf_text.h"
 #include "ui/settings_tab.h"
 #include "ui/settlement_table_model.h"
@@ -274,6 +275,50 @@ TEST_F(SettlementsTabTest, TheManagersLetterheadIsSavedInSettings) {
     EXPECT_EQ(last().text, "Dati gestore salvati.");
     EXPECT_EQ(load_manager_profile(*store).email, "nuovo@gestioni.it");
     EXPECT_EQ(load_manager_profile(*store).name, "Gestioni Rossi Srl");
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// The page total and the fixed footer belong to the owner's document alone.
+TEST(SettlementPdf, PageTotalOnTheOwnersDocumentOnly) {
+    test::TempDir dir;
+    SettlementDetail d;
+    d.head.property_id = 1001;
+    d.head.year = 2026;
+    d.head.month = 3;
+    d.head.property_name = "Casa Blu";
+    d.head.owner = "Mario Rossi";
+    d.head.closed_at = "2026-04-02T09:30:00.000000";
+    d.head.payment_day = 31;
+    for (int i = 0; i < 70; ++i)
+        d.bookings.push_back({i, "2026-03-01", "2026-03-02", "Ospite " + std::to_string(i),
+                              "Airbnb", 100.0 + i, 60.0 + i});
+    const fs::path doc = dir / "estratto.pdf";
+    write_pdf(settlement_doc(d), QString::fromStdString(doc.string()));
+    const int pages = test::pdf_pages(doc);
+    ASSERT_GE(pages, 2);
+    for (int p = 1; p <= pages; ++p) {
+        const std::string text = test::pdf_text(doc, p);
+        EXPECT_NE(text.find("Pagina " + std::to_string(p) + " di " + std::to_string(pages)),
+                  std::string::npos)
+            << p;
+        EXPECT_NE(text.find("Estratto della liquidazione chiusa il 02/04/2026"), std::string::npos);
+        EXPECT_EQ(text.find("Generato il"), std::string::npos);
+    }
+
+    ReportDoc other;
+    other.kind = "report";
+    other.blocks.push_back(DocParagraph{ParagraphStyle::title, "Report"});
+    const fs::path plain = dir / "altro.pdf";
+    write_pdf(other, QString::fromStdString(plain.string()));
+    const std::string text = test::pdf_text(plain);
+    EXPECT_NE(text.find("Pagina 1"), std::string::npos);
+    EXPECT_EQ(text.find("Pagina 1 di"), std::string::npos);
+    EXPECT_NE(text.find("Generato il"), std::string::npos);
 }
 
 }  // namespace
