@@ -81,10 +81,48 @@ void BM_CloseMonth200(benchmark::State& state) {
     for (auto _ : state) {
         rr::close_settlements(db.store(), db.ids(), YEAR, MONTH);
         state.PauseTiming();
+        db.store().run("DELETE FROM owner_settlement_documents");
         db.store().run("DELETE FROM owner_settlements");
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_CloseMonth200)->Unit(benchmark::kMillisecond);
+
+// What ten years of closed months add to every refresh: a snapshot load
+// without settlements (the reference), then with 200 x 120 of them.
+void BM_SnapshotLoadNoSettlements(benchmark::State& state) {
+    SettleDb& db = settle_db();
+    db.store().run("DELETE FROM owner_settlement_documents");
+    db.store().run("DELETE FROM owner_settlements");
+    for (auto _ : state) benchmark::DoNotOptimize(rr::Snapshot::load(db.store()));
+}
+BENCHMARK(BM_SnapshotLoadNoSettlements)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotLoadTenYearsClosed(benchmark::State& state) {
+    SettleDb& db = settle_db();
+    db.store().run("DELETE FROM owner_settlement_documents");
+    db.store().run("DELETE FROM owner_settlements");
+    rr::close_settlements(db.store(), db.ids(), YEAR, MONTH);
+    std::string cols;
+    for (const rr::Row& r :
+         db.store().all("SELECT name FROM pragma_table_info('owner_settlements')"))
+        if (r.at(0).text() != "id" && r.at(0).text() != "year" && r.at(0).text() != "month")
+            cols += ", " + r.at(0).text();
+    db.store().transaction([&] {
+        for (int y = YEAR - 5; y < YEAR + 5; ++y)
+            for (int m = 1; m <= 12; ++m)
+                if (y != YEAR || m != MONTH)
+                    db.store().run("INSERT INTO owner_settlements (year, month" + cols +
+                                       ") SELECT ?, ?" + cols +
+                                       " FROM owner_settlements WHERE year = ? AND month = ?",
+                                   {y, m, YEAR, MONTH});
+    });
+    for (auto _ : state) benchmark::DoNotOptimize(rr::Snapshot::load(db.store()));
+    state.counters["settlements"] = static_cast<double>(
+        db.store().one("SELECT count(*) FROM owner_settlements")->at(0).as_int());
+    db.store().run("DELETE FROM owner_settlement_documents");
+    db.store().run("DELETE FROM owner_settlements");
+}
+BENCHMARK(BM_SnapshotLoadTenYearsClosed)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,23 +32,26 @@ static_assert(std::size(SETTLEMENT_FIGURE_COLUMNS) == SETTLEMENT_FIGURES);
 
 void load_settlement_heads(Store& s, std::vector<SettlementRec>& out) {
     out.clear();
-    for (const Row& r : s.all("SELECT " + head_columns() +
-                              " FROM owner_settlements ORDER BY property_id, year, month")) {
-        SettlementRec& x = out.emplace_back();
-        x.id = whole(r.at(0));
-        x.property_id = whole(r.at(1));
-        x.year = static_cast<int>(whole(r.at(2)));
-        x.month = static_cast<int>(whole(r.at(3)));
-        x.property_name = r.at(4).text();
-        x.property_address = r.at(5).text();
-        x.owner = r.at(6).text();
-        x.fiscal_code = r.at(7).text();
-        x.iban = r.at(8).text();
-        x.payment_day = static_cast<int>(whole(r.at(9)));
-        x.closed_at = r.at(10).text();
-        x.paid_on = r.at(11).is_null() ? std::nullopt : parse_date(r.at(11));
-        for (std::size_t i = 0; i < SETTLEMENT_FIGURES; ++i) x.figures[i] = exact(r.at(12 + i));
-    }
+    // Cell by cell, as the bookings: ten years of closed months are read at
+    // every refresh.
+    s.each("SELECT " + head_columns() + " FROM owner_settlements ORDER BY property_id, year, month",
+           {}, [&](const Cursor& c) {
+               SettlementRec& x = out.emplace_back();
+               x.id = c.integer(0);
+               x.property_id = c.integer(1);
+               x.year = static_cast<int>(c.integer(2));
+               x.month = static_cast<int>(c.integer(3));
+               x.property_name = c.text(4);
+               x.property_address = c.text(5);
+               x.owner = c.text(6);
+               x.fiscal_code = c.text(7);
+               x.iban = c.text(8);
+               x.payment_day = static_cast<int>(c.integer(9));
+               x.closed_at = c.text(10);
+               x.paid_on = c.is_null(11) ? std::nullopt : parse_date(c.text(11));
+               for (std::size_t i = 0; i < SETTLEMENT_FIGURES; ++i)
+                   x.figures[i] = exact(c.value(static_cast<int>(12 + i)));
+           });
 }
 
 ManagerProfile load_manager_profile(Store& s) {

@@ -240,9 +240,8 @@ void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year
     const std::string stamp = now ? *now : now_iso();
     std::string insert =
         "INSERT INTO owner_settlements (property_id, year, month, property_name, "
-        "property_address, owner_name, fiscal_code, iban, payment_day, closed_at, paid_on, "
-        "bookings_json, manager_json";
-    std::string marks = "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?";
+        "property_address, owner_name, fiscal_code, iban, payment_day, closed_at, paid_on";
+    std::string marks = "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL";
     for (const char* c : SETTLEMENT_FIGURE_COLUMNS) {
         insert += std::string(", ") + c;
         marks += ", ?";
@@ -254,6 +253,7 @@ void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year
         const Snapshot snap = Snapshot::load(s);
         const std::string manager = json_text(manager_json(snap.manager), -1);
         std::vector<Params> rows;
+        std::vector<std::string> books_texts;
         rows.reserve(pids.size());
         std::set<std::int64_t> seen;
         for (std::int64_t pid : pids) {
@@ -289,13 +289,18 @@ void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year
                        text_or_empty(contract, "fiscal_code"),
                        text_or_empty(contract, "iban"),
                        payment_day_of(*contract),
-                       stamp,
-                       json_text(books, -1),
-                       manager};
+                       stamp};
             for (double v : figure_array(t)) row.emplace_back(v);
             rows.push_back(std::move(row));
+            books_texts.push_back(json_text(books, -1));
         }
-        for (const Params& p : rows) s.run(insert, p);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            s.run(insert, rows[i]);
+            s.run(
+                "INSERT INTO owner_settlement_documents (settlement_id, bookings_json, "
+                "manager_json) VALUES (?, ?, ?)",
+                {static_cast<long long>(s.last_insert_id()), books_texts[i], manager});
+        }
     });
 }
 
@@ -326,6 +331,7 @@ void reopen_settlements(Store& s, const std::vector<std::int64_t>& pids, int yea
             if (!head) throw SettlementError(not_closed_text(name_of(s, pid), year, month));
             if (auto was = parse_date(head->at(2)))
                 throw SettlementError(reopen_paid_text(name_of(s, pid), year, month, *was));
+            s.run("DELETE FROM owner_settlement_documents WHERE settlement_id = ?", {head->at(0)});
             s.run("DELETE FROM owner_settlements WHERE id = ?", {head->at(0)});
         }
     });
@@ -453,8 +459,10 @@ std::optional<SettlementDetail> load_settlement_detail(Store& s, std::int64_t pi
         for (const SettlementRec& h : heads)
             if (h.property_id == pid && h.year == year && h.month == month) out.emplace().head = h;
         if (!out) return;
-        auto r = s.one("SELECT bookings_json, manager_json FROM owner_settlements WHERE id = ?",
-                       {static_cast<long long>(out->head.id)});
+        auto r = s.one(
+            "SELECT bookings_json, manager_json FROM owner_settlement_documents "
+            "WHERE settlement_id = ?",
+            {static_cast<long long>(out->head.id)});
         if (!r) return;
         const auto books = nlohmann::json::parse(r->at(0).text(), nullptr, false);
         if (books.is_array())

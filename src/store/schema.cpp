@@ -285,9 +285,15 @@ void step_settlements(Store& s) {
         "id INTEGER PRIMARY KEY AUTOINCREMENT, property_id INTEGER REFERENCES properties(id), "
         "year INTEGER, month INTEGER, property_name TEXT, property_address TEXT, "
         "owner_name TEXT, fiscal_code TEXT, iban TEXT, payment_day INTEGER, closed_at TEXT, "
-        "paid_on TEXT, bookings_json TEXT, manager_json TEXT";
+        "paid_on TEXT";
     for (const char* c : SETTLEMENT_FIGURE_COLUMNS) create += std::string(", ") + c + " REAL";
     s.run(create + ", UNIQUE (property_id, year, month))");
+    // The booking list and the letterhead of each, apart: every refresh reads
+    // the settlements, only a document reads these.
+    s.run(
+        "CREATE TABLE IF NOT EXISTS owner_settlement_documents ("
+        "settlement_id INTEGER PRIMARY KEY REFERENCES owner_settlements(id), "
+        "bookings_json TEXT, manager_json TEXT)");
     s.run(
         "CREATE TABLE IF NOT EXISTS manager_profile ("
         "id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT DEFAULT '', address TEXT DEFAULT '', "
@@ -346,6 +352,7 @@ const std::vector<std::string>& schema_tables() {
                                                     "owner_contracts",
                                                     "property_settings",
                                                     "owner_settlements",
+                                                    "owner_settlement_documents",
                                                     "manager_profile"};
     return tables;
 }
