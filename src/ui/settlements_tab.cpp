@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -48,10 +47,6 @@ QLabel* heading(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(style::HEADING);
     return l;
-}
-
-void make_private(const QString& path) {
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace
@@ -301,7 +296,6 @@ bool SettlementsTab::write_document(std::int64_t pid, const QString& path) {
     const auto detail = load_settlement_detail(ctx().store(), pid, year_, month_);
     if (!detail) return false;
     write_pdf(settlement_doc(*detail), path);
-    make_private(path);
     return true;
 }
 
@@ -371,7 +365,6 @@ void SettlementsTab::export_certification() {
             return ctx().error(this, QString::fromUtf8(SETTLEMENTS_TITLE),
                                q(cannot_write_text(u(path), e.what())));
         }
-        make_private(path);
         ctx().information(this, QString::fromUtf8(SETTLEMENTS_TITLE),
                           QStringLiteral("File salvato:\n%1").arg(path));
     });
