@@ -195,7 +195,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
 
 ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet) {
     ChannelSyncResult out;
-    auto tell = [&](ChannelNotice n) {
+    auto tell = [&](Notice n) {
         if (!quiet && n) out.notices.push_back(std::move(n));
     };
     try {
@@ -206,7 +206,7 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
             // Unattended, the log is the only place the user can see why
             // nothing was read.
             if (quiet) channel_log(s, c.provider, "ATTENZIONE", text);
-            tell(ChannelNotice::warning(text));
+            tell(Notice::warning(text, CHANNEL_TITLE));
             return out;
         }
         std::atomic<bool> cancel{false};
@@ -214,7 +214,7 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
         out.counts = channel_store_bookings(s, c.provider, page);
         out.ok = true;
         out.refresh = true;
-        tell(ChannelNotice::info(channel_sync_text(c.provider, out.counts)));
+        tell(Notice::info(channel_sync_text(c.provider, out.counts), CHANNEL_TITLE));
     } catch (const std::exception& e) {
         tell(channel_failure(s, c, e));
     }
@@ -228,7 +228,7 @@ ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet,
         channel_save_config(s, f, true, vault);
     } catch (const std::exception& e) {
         ChannelSyncResult out;
-        ChannelNotice n = channel_failure(s, c, e);
+        Notice n = channel_failure(s, c, e);
         if (!quiet && n) out.notices.push_back(n);
         return out;
     }

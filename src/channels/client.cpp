@@ -174,17 +174,18 @@ std::string channel_probe(const ChannelConnection& c, std::atomic<bool>& cancel,
     return channel_try(c, "properties", {{"limit", 1}}, cancel, progress).path;
 }
 
-ChannelNotice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,
-                                  const std::string& error) {
+Notice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,
+                           const std::string& error) {
     if (!error.empty()) {
         channel_log(s, c.provider, "ERRORE", error);
-        return ChannelNotice::error(error);
+        return Notice::error(error, CHANNEL_TITLE);
     }
     channel_log(s, c.provider, "OK", "Connessione riuscita tramite " + path);
-    return ChannelNotice::info("Connessione " + c.provider + " riuscita.\nEndpoint: " + path);
+    return Notice::info("Connessione " + c.provider + " riuscita.\nEndpoint: " + path,
+                        CHANNEL_TITLE);
 }
 
-ChannelNotice channel_test(Store& s, const ChannelFields& f, const CredentialVault& vault) {
+Notice channel_test(Store& s, const ChannelFields& f, const CredentialVault& vault) {
     ChannelConnection c = channel_connection(f);
     try {
         channel_save_config(s, f, true, vault);

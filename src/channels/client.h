@@ -89,10 +89,10 @@ std::string channel_probe(const ChannelConnection& c, std::atomic<bool>& cancel,
                           const ChannelProgress& progress = {});
 // Store part: logs the outcome of a probe and gives the box to show. error is
 // the failure's text (already free of credentials), or empty on success.
-ChannelNotice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,
-                                  const std::string& error);
+Notice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,
+                           const std::string& error);
 // The whole test as the button runs it: save quietly, probe, log, box.
-ChannelNotice channel_test(Store& s, const ChannelFields& f,
-                           const CredentialVault& vault = CredentialVault());
+Notice channel_test(Store& s, const ChannelFields& f,
+                    const CredentialVault& vault = CredentialVault());
 
 }  // namespace rr

@@ -54,7 +54,7 @@ ChannelConfigLoad channel_load_config(Store& s, ChannelFields& f, const Credenti
     if ((f.key.empty() && CredentialVault::is_protected(key)) ||
         (f.secret.empty() && CredentialVault::is_protected(secret))) {
         out.unreadable = true;
-        out.notice = ChannelNotice::warning(CHANNEL_KEY_UNREADABLE);
+        out.notice = Notice::warning(CHANNEL_KEY_UNREADABLE, CHANNEL_TITLE);
         channel_log(s, f.provider, "ATTENZIONE", CHANNEL_KEY_UNREADABLE);
     }
     return out;
@@ -77,8 +77,8 @@ ChannelFields channel_stored_fields(Store& s, const std::string& provider,
     return f;
 }
 
-ChannelNotice channel_save_config(Store& s, const ChannelFields& f, bool quiet,
-                                  const CredentialVault& vault) {
+Notice channel_save_config(Store& s, const ChannelFields& f, bool quiet,
+                           const CredentialVault& vault) {
     std::string key = vault.protect(trim(f.key));
     std::string secret = vault.protect(trim(f.secret));
     s.run(
@@ -86,7 +86,7 @@ ChannelNotice channel_save_config(Store& s, const ChannelFields& f, bool quiet,
         "account_id = ?, auto_sync = ? WHERE provider = ?",
         {key, secret, channel_base(f.base), trim(f.account), f.auto_sync ? 1 : 0, f.provider});
     if (quiet) return {};
-    return ChannelNotice::info("Configurazione " + f.provider + " salvata");
+    return Notice::info("Configurazione " + f.provider + " salvata", CHANNEL_TITLE);
 }
 
 void channel_log(Store& s, const std::string& provider, const std::string& level,

@@ -425,9 +425,9 @@ FileImportResult channel_import_csv(Store& s, const fs::path& file) {
         }
         out.ok = true;
         out.refresh = true;
-        out.notice = ChannelNotice::info(csv_import_text(out.count), CSV_TITLE);
+        out.notice = Notice::info(csv_import_text(out.count), CSV_TITLE);
     } catch (const std::exception& e) {
-        out.notice = ChannelNotice::error(failure_text(e), CSV_TITLE);
+        out.notice = Notice::error(failure_text(e), CSV_TITLE);
     }
     return out;
 }
@@ -437,13 +437,13 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
     try {
         PropMap map = props(s).map;
         if (map.empty()) {
-            out.notice = ChannelNotice::warning(ICAL_NO_PROPERTY, ICAL_TITLE);
+            out.notice = Notice::warning(ICAL_NO_PROPERTY, ICAL_TITLE);
             return out;
         }
         std::optional<std::int64_t> pid = prop_id(map, apartment);
         if (!pid) {
-            out.notice = ChannelNotice::error(
-                "Immobile non trovato: " + std::string(apartment) + ".", ICAL_TITLE);
+            out.notice =
+                Notice::error("Immobile non trovato: " + std::string(apartment) + ".", ICAL_TITLE);
             return out;
         }
         std::vector<IcalEvent> events = ical_read(read_file(file));
@@ -460,9 +460,9 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
         }
         out.ok = true;
         out.refresh = true;
-        out.notice = ChannelNotice::info(ical_import_text(out.count), ICAL_TITLE);
+        out.notice = Notice::info(ical_import_text(out.count), ICAL_TITLE);
     } catch (const std::exception& e) {
-        out.notice = ChannelNotice::error(failure_text(e), ICAL_TITLE);
+        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
     }
     return out;
 }

@@ -80,7 +80,7 @@ struct FileImportResult {
     bool ok = false;
     bool refresh = false;  // the window must run refresh
     std::int64_t count = 0;
-    ChannelNotice notice;  // "CSV"/"iCal": the count, or the error's reason
+    Notice notice;  // "CSV"/"iCal": the count, or the error's reason
 };
 
 // "Prenotazioni importate: {count}" / "Eventi importati: {count}".

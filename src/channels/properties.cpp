@@ -9,7 +9,7 @@
 
 namespace rr {
 
-ChannelNotice channel_failure(Store& s, const ChannelConnection& c, const std::exception& e) {
+Notice channel_failure(Store& s, const ChannelConnection& c, const std::exception& e) {
     bool cancelled = dynamic_cast<const ChannelCancelled*>(&e) != nullptr;
     std::string text =
         cancelled ? std::string(CHANNEL_CANCELLED)
@@ -23,7 +23,7 @@ ChannelNotice channel_failure(Store& s, const ChannelConnection& c, const std::e
         text += "\n" + store_error_text(log_error);
     }
     if (cancelled) return {};
-    return ChannelNotice::error(text);
+    return Notice::error(text, CHANNEL_TITLE);
 }
 
 ChannelPropertyRecord channel_property_record(const Json& record) {
@@ -72,7 +72,8 @@ ChannelPropertyImport channel_import_properties(Store& s, const ChannelConnectio
         out.ok = true;
         out.count = page.records.size();
         if (!quiet)
-            out.notice = ChannelNotice::info(channel_properties_text(c.provider, out.count));
+            out.notice =
+                Notice::info(channel_properties_text(c.provider, out.count), CHANNEL_TITLE);
     } catch (const std::exception& e) {
         out.notice = channel_failure(s, c, e);
     }
@@ -145,14 +146,13 @@ std::map<std::string, std::int64_t> channel_mapping_lookup(Store& s, const std::
     return out;
 }
 
-ChannelNotice channel_save_mapping(Store& s, const std::string& provider,
-                                   std::string_view local_choice,
-                                   const ChannelRemoteValues& remote_values,
-                                   std::string_view remote_choice) {
+Notice channel_save_mapping(Store& s, const std::string& provider, std::string_view local_choice,
+                            const ChannelRemoteValues& remote_values,
+                            std::string_view remote_choice) {
     std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
     auto remote = remote_values.find(std::string(remote_choice));
     if (!pid || remote == remote_values.end() || remote->second.empty())
-        return ChannelNotice::warning("Seleziona entrambi gli immobili");
+        return Notice::warning("Seleziona entrambi gli immobili", CHANNEL_TITLE);
     const std::string& rid = remote->second;
     std::string name = channel_label_name(remote_choice);
     try {
@@ -164,9 +164,9 @@ ChannelNotice channel_save_mapping(Store& s, const std::string& provider,
     } catch (const StoreError& e) {
         // Only the (provider, remote_id) constraint can refuse this write.
         if ((e.code() & 0xff) != SQLITE_CONSTRAINT) throw;
-        return ChannelNotice::error(CHANNEL_ALREADY_MAPPED);
+        return Notice::error(CHANNEL_ALREADY_MAPPED, CHANNEL_TITLE);
     }
-    return ChannelNotice::info("Associazione salvata");
+    return Notice::info("Associazione salvata", CHANNEL_TITLE);
 }
 
 void channel_remove_mapping(Store& s, const std::string& provider, std::string_view local_choice) {

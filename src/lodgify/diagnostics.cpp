@@ -243,13 +243,13 @@ DiagnosticsOutcome lodgify_finish_diagnostics(Store& s, const DiagnosticsRun& ru
     }
     if (!run.completed) {
         out.problem = "Diagnostica API: " + run.error;
-        out.notice = {LodgifyNotice::Kind::error, DIAG_TITLE, run.error};
+        out.notice = {Notice::Kind::error, DIAG_TITLE, run.error};
         lodgify_log(s, "ERRORE", out.problem);
         return out;
     }
     out.completed = true;
     lodgify_log(s, "OK", "Diagnostica esportata in " + run.folder.string());
-    out.notice = {LodgifyNotice::Kind::information, DIAG_TITLE,
+    out.notice = {Notice::Kind::information, DIAG_TITLE,
                   "Diagnostica completata.\n\nCartella creata sul Desktop:\n" +
                       run.folder.string() + "\n\nComprimi la cartella in ZIP e inviamela."};
     return out;

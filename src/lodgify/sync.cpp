@@ -608,12 +608,12 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
         out.summary.clear();
         out.problem = store_error_text(e);
         log_quietly(s, "ERRORE", out.problem);
-        if (!quiet) out.notice = LodgifyNotice::error(out.problem);
+        if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
         return out;
     }
     out.completed = true;
     out.refresh = true;
-    if (!quiet) out.notice = LodgifyNotice::info(lodgify_sync_information(out.counts));
+    if (!quiet) out.notice = Notice::info(lodgify_sync_information(out.counts), LODGIFY_TITLE);
     return out;
 }
 
@@ -628,7 +628,7 @@ SyncOutcome lodgify_sync_failed(Store& s, const std::exception& e, const Lodgify
     }
     out.problem = lodgify_redact(store_error_text(e), trim(f.key));
     log_quietly(s, "ERRORE", out.problem);
-    if (!quiet) out.notice = LodgifyNotice::error(out.problem);
+    if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
     return out;
 }
 
@@ -636,7 +636,7 @@ SyncOutcome lodgify_sync_no_mapping(Store& s, bool quiet) {
     SyncOutcome out;
     out.problem = NO_MAPPING;
     log_quietly(s, "ATTENZIONE", out.problem);
-    if (!quiet) out.notice = LodgifyNotice::warning(out.problem);
+    if (!quiet) out.notice = Notice::warning(out.problem, LODGIFY_TITLE);
     return out;
 }
 

@@ -119,7 +119,7 @@ struct SyncOutcome {
     std::string problem;
     bool cancelled = false;  // stopped by the user: logged, nothing to show
     bool refresh = false;    // the tabs must be redrawn
-    LodgifyNotice notice;    // the box to show; nothing when quiet
+    Notice notice;           // the box to show; nothing when quiet
 };
 
 // Phase 3, after a successful fetch: every record in order, last_sync, the

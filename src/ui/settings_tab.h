@@ -47,9 +47,6 @@ class SettingsTab : public Tab {
 
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
-
-  private:
-    void show(const Notice& n);
 };
 
 }  // namespace rr
