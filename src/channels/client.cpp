@@ -5,7 +5,6 @@
 
 #include "base/text.h"
 #include "channels/properties.h"
-#include "net/utf8.h"
 
 namespace rr {
 
@@ -87,7 +86,7 @@ Json channel_request(const ChannelConnection& c, std::string_view path,
         throw ChannelError(channel_redact(e.what(), c));
     }
     try {
-        return json_parse(net::utf8_repair(r.body));
+        return json_parse(utf8_repair(r.body));
     } catch (const std::exception& e) {
         throw ChannelError(channel_redact(e.what(), c));
     }

@@ -11,7 +11,6 @@
 #include "base/text.h"
 #include "channels/bookings.h"
 #include "model/settings.h"
-#include "net/utf8.h"
 #include "store/store.h"
 
 namespace rr {
@@ -22,42 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr char CANDIDATES[] = {';', ',', '\t'};
-
-// Position of the first byte that is not part of well-formed UTF-8
-// (no overlong forms, no surrogates, nothing above U+10FFFF), or npos.
-std::size_t invalid_utf8_at(std::string_view s) {
-    std::size_t i = 0, n = s.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + len > n) return i;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto b = static_cast<unsigned char>(s[i + k]);
-            unsigned min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-            if (b < min || b > max) return i;
-        }
-        i += len;
-    }
-    return std::string_view::npos;
-}
 
 // CR LF and a lone CR both end a line, as text files are read.
 std::string universal_newlines(std::string_view s) {
@@ -292,7 +255,7 @@ CsvDialect csv_sniff(std::string_view sample) {
 
 CsvTable csv_read(std::string_view bytes) {
     if (bytes.starts_with(BOM)) bytes.remove_prefix(BOM.size());
-    if (std::size_t bad = invalid_utf8_at(bytes); bad != std::string_view::npos)
+    if (std::size_t bad = utf8_invalid_at(bytes); bad != std::string_view::npos)
         throw ImportError("Il file non è un testo UTF-8 valido (byte non valido alla posizione " +
                           std::to_string(bad) + ").");
     if (bytes.find('\0') != std::string_view::npos)
@@ -352,7 +315,7 @@ std::string ical_date(std::string_view value) {
 }
 
 std::vector<IcalEvent> ical_read(std::string_view bytes) {
-    std::string text = net::utf8_repair(bytes);
+    std::string text = utf8_repair(bytes);
     // CR LF to LF only: a lone CR stays part of its line.
     std::string lf;
     lf.reserve(text.size());

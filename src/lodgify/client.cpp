@@ -5,7 +5,6 @@
 
 #include "base/names.h"
 #include "base/text.h"
-#include "net/utf8.h"
 #include "store/schema.h"
 
 namespace rr {
@@ -71,7 +70,7 @@ Json lodgify_request(const LodgifyConnection& c, std::string_view path, const Qu
                            {"Accept", "application/json"},
                            {"User-Agent", std::string("Varnolt-Rorora-Rovorez/") + VER}},
                           opt);
-        std::string text = net::utf8_repair(r.body);
+        std::string text = utf8_repair(r.body);
         if (only_blanks(text)) return Json::object();
         return json_parse(text);
     } catch (const std::exception& e) {

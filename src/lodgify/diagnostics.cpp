@@ -52,11 +52,7 @@ constexpr Style STYLES[] = {{"start_end", "start_date", "end_date"},
                             {"none", nullptr, nullptr}};
 
 std::string day(const Date& today, std::int64_t offset) {
-    using namespace std::chrono;
-    year_month_day ymd{sys_days{days{today.serial() + offset}}};
-    return iso_date(Date{static_cast<int>(ymd.year()),
-                         static_cast<int>(static_cast<unsigned>(ymd.month())),
-                         static_cast<int>(static_cast<unsigned>(ymd.day()))});
+    return iso_date(add_days(today, offset));
 }
 
 // "2025-03-01 14:05:09" to "20250301_140509".

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -36,24 +37,10 @@ struct DateStyle {
 constexpr DateStyle DATE_STYLES[] = {
     {"start_date", "end_date"}, {"arrival_from", "arrival_to"}, {"from", "to"}, {nullptr, nullptr}};
 
-// 0001-01-01 and 9999-12-31: a day count typed too large stays a date.
-constexpr std::int64_t FIRST_DAY = -719162;
-constexpr std::int64_t LAST_DAY = 2932896;
-
-std::string date_of_serial(std::int64_t serial) {
-    using namespace std::chrono;
-    serial = std::clamp(serial, FIRST_DAY, LAST_DAY);
-    year_month_day ymd{sys_days{days{serial}}};
-    Date d{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-           static_cast<int>(static_cast<unsigned>(ymd.day()))};
-    return iso_date(d);
-}
-
 std::int64_t day_count(const std::string& field, std::int64_t fallback) {
     std::int64_t n = whole(field);
-    // Far beyond any calendar: clamped by date_of_serial, kept from overflow here.
-    n = std::clamp<std::int64_t>(n, -LAST_DAY * 2, LAST_DAY * 2);
-    return n == 0 ? fallback : n;
+    // Negated by the caller: the lowest value has no opposite.
+    return n == 0 ? fallback : std::max(n, -std::numeric_limits<std::int64_t>::max());
 }
 
 // FNV-1a, 64 bits.
@@ -454,9 +441,8 @@ const std::vector<std::string>& lodgify_booking_paths() {
 }
 
 DateWindow lodgify_sync_window(const LodgifyFields& f, const Date& today) {
-    std::int64_t t = today.serial();
-    return DateWindow{date_of_serial(t - day_count(f.past, 3650)),
-                      date_of_serial(t + day_count(f.future, 730))};
+    return DateWindow{iso_date(add_days(today, -day_count(f.past, 3650))),
+                      iso_date(add_days(today, day_count(f.future, 730)))};
 }
 
 std::string lodgify_identity(const Json& record) {
