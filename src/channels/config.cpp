@@ -3,6 +3,7 @@
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "channels/client.h"
 #include "store/store.h"
 
 namespace rr {
@@ -91,8 +92,11 @@ Notice channel_save_config(Store& s, const ChannelFields& f, bool quiet,
 
 void channel_log(Store& s, const std::string& provider, const std::string& level,
                  const std::string& message) {
-    s.run("INSERT INTO channel_sync_log (provider, created_at, level, message) VALUES (?, ?, ?, ?)",
-          {provider, now_log(), level, utf8_prefix(message, CHANNEL_LOG_LIMIT)});
+    const SourceDescription& d = channel_source(provider);
+    if (d.name == provider) return source_log(s, d, level, message);
+    SourceDescription other = d;
+    other.name = provider;
+    source_log(s, other, level, message);
 }
 
 std::vector<ChannelLogEntry> channel_log_entries(Store& s, const std::string& provider,
@@ -112,13 +116,7 @@ std::string channel_log_line(const ChannelLogEntry& e) {
 }
 
 std::string channel_redact(std::string text, const ChannelConnection& c) {
-    for (const std::string* secret : {&c.key, &c.secret}) {
-        if (secret->empty()) continue;
-        for (std::size_t at = text.find(*secret); at != std::string::npos;
-             at = text.find(*secret, at + 3))
-            text.replace(at, secret->size(), "***");
-    }
-    return text;
+    return source_redact(std::move(text), channel_source_connection(c));
 }
 
 }  // namespace rr

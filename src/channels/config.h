@@ -25,7 +25,6 @@ inline constexpr const char* CHANNEL_KEY_UNREADABLE =
 inline constexpr const char* CHANNEL_CANCELLED = "Operazione annullata dall'utente.";
 inline constexpr std::chrono::seconds CHANNEL_TIMEOUT{40};
 inline constexpr std::size_t CHANNEL_ERROR_BODY_CHARS = 700;
-inline constexpr std::size_t CHANNEL_LOG_LIMIT = 2000;
 inline constexpr std::size_t CHANNEL_LOG_VIEW_ROWS = 80;
 
 // "Smoobu", "Beds24", "Guesty", "Hostaway", "Octorate", in drop-down order.

@@ -99,12 +99,11 @@ bool channel_has_properties(Store& s, const std::string& provider) {
 }
 
 std::string channel_remote_label(std::string_view name, std::string_view remote_id) {
-    return std::string(name) + CHANNEL_ID_MARK + std::string(remote_id) + "]";
+    return source_label(name, remote_id);
 }
 
 std::string channel_label_name(std::string_view label) {
-    std::size_t at = label.find(CHANNEL_ID_MARK);
-    return std::string(at == std::string_view::npos ? label : label.substr(0, at));
+    return source_label_name(channel_source(""), label);
 }
 
 std::vector<ChannelPropertyOption> channel_property_options(Store& s, const std::string& provider) {

@@ -15,7 +15,6 @@
 namespace rr {
 
 inline constexpr const char* CHANNEL_ALREADY_MAPPED = "Questo immobile remoto è già associato.";
-inline constexpr const char* CHANNEL_ID_MARK = "  [ID ";
 
 // One property record as the import reads it.
 struct ChannelPropertyRecord {

@@ -22,11 +22,7 @@ Notice failure(Store& s, const LodgifyFields& f, const std::exception& e) {
 
 }  // namespace
 
-const std::vector<std::string>& lodgify_property_paths() {
-    static const std::vector<std::string> paths = {"/v2/properties", "/v1/properties",
-                                                   "/properties"};
-    return paths;
-}
+const std::vector<std::string>& lodgify_property_paths() { return lodgify_source().property_paths; }
 
 std::string lodgify_probe(const LodgifyConnection& c) {
     return lodgify_try_endpoints(c, lodgify_property_paths(), {{"limit", 1}}).path;
@@ -94,12 +90,11 @@ PropertyImport lodgify_fetch_properties(Store& s, const LodgifyFields& f, bool q
 }
 
 std::string lodgify_label(std::string_view name, std::string_view lodgify_id) {
-    return std::string(name) + LABEL_ID_MARK + std::string(lodgify_id) + "]";
+    return source_label(name, lodgify_id);
 }
 
 std::string lodgify_label_name(std::string_view label) {
-    std::size_t at = label.rfind(LABEL_ID_MARK);
-    return std::string(at == std::string_view::npos ? label : label.substr(0, at));
+    return source_label_name(lodgify_source(), label);
 }
 
 std::vector<LodgifyPropertyOption> lodgify_property_options(Store& s) {

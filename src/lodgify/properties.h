@@ -17,7 +17,6 @@ class Store;
 
 inline constexpr const char* ALREADY_MAPPED =
     "Questo immobile Lodgify è già associato a un altro appartamento.";
-inline constexpr const char* LABEL_ID_MARK = "  [ID ";
 inline constexpr std::size_t LOG_VIEW_ROWS = 100;
 
 // The three property paths, in the order tried.

@@ -433,12 +433,7 @@ class Filing {
 
 }  // namespace
 
-const std::vector<std::string>& lodgify_booking_paths() {
-    static const std::vector<std::string> paths = {"/v2/reservations/bookings", "/v2/reservations",
-                                                   "/v1/reservations/bookings", "/v1/bookings",
-                                                   "/bookings"};
-    return paths;
-}
+const std::vector<std::string>& lodgify_booking_paths() { return lodgify_source().booking_paths; }
 
 DateWindow lodgify_sync_window(const LodgifyFields& f, const Date& today) {
     return DateWindow{iso_date(add_days(today, -day_count(f.past, 3650))),
