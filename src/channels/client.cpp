@@ -30,7 +30,10 @@ SourceDescription provider_source(std::string name, const char* auth_header, boo
     d.inner_keys = {"data", "items", "results"};
     d.error_body_chars = CHANNEL_ERROR_BODY_CHARS;
     d.log_table = "channel_sync_log";
-    d.log_has_provider = true;
+    d.mapping_table = "channel_property_mapping";
+    d.mapping_id = "remote_id";
+    d.mapping_name = "remote_name";
+    d.by_provider = true;
     // The remote name is the text up to the first mark.
     d.label_cut_last = false;
     return d;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "channels/config.h"
+#include "sources/source.h"
 
 namespace rr {
 
@@ -26,10 +27,7 @@ inline constexpr const char* ICAL_NO_PROPERTY = "Crea prima almeno un immobile."
 inline constexpr const char* ICAL_DEFAULT_GUEST = "Prenotazione iCal";
 
 // A file that cannot be read as bookings; what() is the reason for the box.
-class ImportError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+using ImportError = SourceError;
 
 struct CsvDialect {
     char delimiter = ',';

@@ -139,10 +139,9 @@ std::vector<ChannelMappingRow> channel_mapping_rows(Store& s, const std::string&
 }
 
 std::map<std::string, std::int64_t> channel_mapping_lookup(Store& s, const std::string& provider) {
-    std::map<std::string, std::int64_t> out;
-    s.each("SELECT remote_id, property_id FROM channel_property_mapping WHERE provider = ?",
-           {provider}, [&](const Cursor& c) { out[c.value(0).text()] = c.integer(1); });
-    return out;
+    SourceDescription d = channel_source(provider);
+    d.name = provider;
+    return source_mapping(s, d);
 }
 
 Notice channel_save_mapping(Store& s, const std::string& provider, std::string_view local_choice,
@@ -154,17 +153,10 @@ Notice channel_save_mapping(Store& s, const std::string& provider, std::string_v
         return Notice::warning("Seleziona entrambi gli immobili", CHANNEL_TITLE);
     const std::string& rid = remote->second;
     std::string name = channel_label_name(remote_choice);
-    try {
-        s.run(
-            "INSERT INTO channel_property_mapping (provider, property_id, remote_id, remote_name) "
-            "VALUES (?, ?, ?, ?) ON CONFLICT(provider, property_id) DO UPDATE SET "
-            "remote_id = excluded.remote_id, remote_name = excluded.remote_name",
-            {provider, *pid, rid, name});
-    } catch (const StoreError& e) {
-        // Only the (provider, remote_id) constraint can refuse this write.
-        if ((e.code() & 0xff) != SQLITE_CONSTRAINT) throw;
+    SourceDescription d = channel_source(provider);
+    d.name = provider;
+    if (!source_save_mapping(s, d, *pid, rid, name))
         return Notice::error(CHANNEL_ALREADY_MAPPED, CHANNEL_TITLE);
-    }
     return Notice::info("Associazione salvata", CHANNEL_TITLE);
 }
 

@@ -33,6 +33,9 @@ const SourceDescription& lodgify_source() {
         s.list_keys = {"items", "results", "data", "properties", "bookings", "reservations"};
         s.blank_is_empty = true;
         s.log_table = "lodgify_sync_log";
+        s.mapping_table = "lodgify_property_mapping";
+        s.mapping_id = "lodgify_id";
+        s.mapping_name = "lodgify_name";
         s.label_cut_last = true;
         return s;
     }();

@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DiagnosticsError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 const char* const SECRET_WORDS[] = {"email",   "phone",   "telephone", "mobile",
                                     "address", "api_key", "apikey",    "token"};
 
@@ -72,7 +67,7 @@ void write_text(const fs::path& file, const std::string& text, const std::string
     std::ofstream out(file, std::ios::trunc);
     out << lodgify_redact(text, key);
     out.close();
-    if (!out) throw DiagnosticsError("Impossibile scrivere il file " + file.string());
+    if (!out) throw SourceError("Impossibile scrivere il file " + file.string());
 }
 
 void write_json(const fs::path& file, const Json& data, const std::string& key) {
@@ -107,7 +102,7 @@ fs::path lodgify_home_folder() {
         const char* v = std::getenv(var);
         if (v && *v) return fs::path(v);
     }
-    throw DiagnosticsError("Cartella home dell'utente non trovata");
+    throw SourceError("Cartella home dell'utente non trovata");
 }
 
 fs::path lodgify_diagnostic_folder(const fs::path& home, const std::string& stamp) {
@@ -115,8 +110,8 @@ fs::path lodgify_diagnostic_folder(const fs::path& home, const std::string& stam
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder))
-        throw DiagnosticsError("Impossibile creare la cartella " + folder.string() + ": " +
-                               (ec ? ec.message() : std::string("non è una cartella")));
+        throw SourceError("Impossibile creare la cartella " + folder.string() + ": " +
+                          (ec ? ec.message() : std::string("non è una cartella")));
     return folder;
 }
 

@@ -144,25 +144,7 @@ Notice lodgify_save_mapping(Store& s, std::string_view local_choice,
         return Notice::warning("Seleziona entrambi gli immobili", LODGIFY_TITLE);
     const std::string& lid = remote->second;
     std::string name = lodgify_label_name(remote_choice);
-    bool taken = false;
-    try {
-        s.transaction([&] {
-            taken = s.one(
-                         "SELECT 1 FROM lodgify_property_mapping WHERE lodgify_id = ? AND "
-                         "property_id <> ?",
-                         {lid, *pid})
-                        .has_value();
-            if (taken) return;
-            s.run(
-                "INSERT INTO lodgify_property_mapping (property_id, lodgify_id, lodgify_name) "
-                "VALUES (?, ?, ?) ON CONFLICT(property_id) DO UPDATE SET "
-                "lodgify_id = excluded.lodgify_id, lodgify_name = excluded.lodgify_name",
-                {*pid, lid, name});
-        });
-    } catch (const StoreError& e) {
-        if ((e.code() & 0xff) != SQLITE_CONSTRAINT) throw;
-        taken = true;
-    }
+    bool taken = !source_save_mapping(s, lodgify_source(), *pid, lid, name);
     if (taken) return Notice::error(ALREADY_MAPPED, LODGIFY_TITLE);
     return Notice::info("Associazione salvata", LODGIFY_TITLE);
 }

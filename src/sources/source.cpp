@@ -1,5 +1,7 @@
 #include "sources/source.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <deque>
 
@@ -146,11 +148,59 @@ std::string source_label_name(const SourceDescription& d, std::string_view label
     return std::string(at == std::string_view::npos ? label : label.substr(0, at));
 }
 
+std::map<std::string, std::int64_t> source_mapping(Store& s, const SourceDescription& d) {
+    std::map<std::string, std::int64_t> map;
+    std::string sql = "SELECT " + d.mapping_id + ", property_id FROM " + d.mapping_table;
+    Params params;
+    if (d.by_provider) {
+        sql += " WHERE provider = ?";
+        params.push_back(d.name);
+    }
+    s.each(sql, params, [&](const Cursor& c) {
+        if (c.is_null(1)) return;
+        map[c.value(0).text()] = c.integer(1);
+    });
+    return map;
+}
+
+bool source_save_mapping(Store& s, const SourceDescription& d, std::int64_t pid,
+                         const std::string& remote_id, const std::string& remote_name) {
+    const std::string& t = d.mapping_table;
+    const std::string& id = d.mapping_id;
+    const std::string& name = d.mapping_name;
+    std::string taken_sql = "SELECT 1 FROM " + t + " WHERE " + id + " = ? AND property_id <> ?" +
+                            (d.by_provider ? " AND provider = ?" : "");
+    std::string keys = d.by_provider ? "provider, property_id" : "property_id";
+    std::string write_sql = "INSERT INTO " + t + " (" + keys + ", " + id + ", " + name +
+                            ") VALUES (?, ?, ?" + (d.by_provider ? ", ?" : "") + ") ON CONFLICT(" +
+                            keys + ") DO UPDATE SET " + id + " = excluded." + id + ", " + name +
+                            " = excluded." + name;
+    Params taken_params = {remote_id, pid};
+    Params write_params = {pid, remote_id, remote_name};
+    if (d.by_provider) {
+        taken_params.push_back(d.name);
+        write_params.insert(write_params.begin(), d.name);
+    }
+    bool taken = false;
+    try {
+        // The check and the write in one transaction: another program cannot
+        // take the remote property between them.
+        s.transaction([&] {
+            taken = s.one(taken_sql, taken_params).has_value();
+            if (!taken) s.run(write_sql, write_params);
+        });
+    } catch (const StoreError& e) {
+        if ((e.code() & 0xff) != SQLITE_CONSTRAINT) throw;
+        taken = true;
+    }
+    return !taken;
+}
+
 void source_log(Store& s, const SourceDescription& d, const std::string& level,
                 const std::string& message) {
     std::string text = utf8_prefix(message, SOURCE_LOG_LIMIT);
     // The table is the description's own, never outside input.
-    if (d.log_has_provider)
+    if (d.by_provider)
         s.run("INSERT INTO " + d.log_table +
                   " (provider, created_at, level, message) VALUES (?, ?, ?, ?)",
               {d.name, now_log(), level, text});

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -72,9 +74,11 @@ struct SourceDescription {
     // the body; 0 keeps the transport's own text.
     std::size_t error_body_chars = 0;
     bool blank_is_empty = false;  // a blank answer is an empty object
-    // The log: its table, and whether it has a provider column.
-    std::string log_table;
-    bool log_has_provider = false;
+    // The tables of the log and of the mapping of remote properties to
+    // apartments (with the mapping's id and name columns); by_provider: the
+    // tables are shared, keyed by a provider column holding the name.
+    std::string log_table, mapping_table, mapping_id, mapping_name;
+    bool by_provider = false;
     // A remote property's name is read back from its label up to the last
     // "  [ID " (true) or the first.
     bool label_cut_last = true;
@@ -115,6 +119,15 @@ Json source_items(const SourceDescription& d, const Json& data);
 inline constexpr const char* SOURCE_ID_MARK = "  [ID ";
 std::string source_label(std::string_view name, std::string_view id);
 std::string source_label_name(const SourceDescription& d, std::string_view label);
+
+// Remote property id to apartment id.
+std::map<std::string, std::int64_t> source_mapping(Store& s, const SourceDescription& d);
+// Associates the remote property with the apartment, replacing the
+// apartment's earlier one: one remote property per apartment and one
+// apartment per remote property. False, writing nothing, when another
+// apartment has it.
+bool source_save_mapping(Store& s, const SourceDescription& d, std::int64_t pid,
+                         const std::string& remote_id, const std::string& remote_name);
 
 // One log entry with the local time; the message is cut to its first 2000
 // characters.

@@ -25,8 +25,11 @@ void BulkWrite::restore() {
     level_ = -1;
 }
 
-BookingWrites::BookingWrites(Store& s)
-    : s_(s), bulk_(s), stamp_(now_iso()), created_(iso_date(today())) {}
+BookingWrites::BookingWrites(Store& s, std::string stamp)
+    : s_(s),
+      bulk_(s),
+      stamp_(stamp.empty() ? now_iso() : std::move(stamp)),
+      created_(iso_date(today())) {}
 
 const Settings& BookingWrites::settings(std::int64_t pid) {
     auto it = settings_.find(pid);

@@ -35,7 +35,8 @@ class BulkWrite {
 // One run's writes into the bookings table.
 class BookingWrites {
   public:
-    explicit BookingWrites(Store& s);
+    // stamp: the run's time, now when empty.
+    explicit BookingWrites(Store& s, std::string stamp = "");
 
     Store& store() { return s_; }
     // The run's time: last_synced_at of every row it writes, and last_sync.
