@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "channels/bookings.h"
 #include "model/settings.h"
+#include "sources/writes.h"
 #include "store/store.h"
 
 namespace rr {
@@ -154,12 +155,6 @@ std::string read_file(const fs::path& file) {
     return data;
 }
 
-bool file_booking_exists(Store& s, const char* source, const std::string& id) {
-    return s
-        .one("SELECT 1 FROM bookings WHERE external_source = ? AND external_id = ?", {source, id})
-        .has_value();
-}
-
 struct FileBooking {
     std::int64_t property_id = 0;
     std::string platform, guest, checkin, checkout;
@@ -167,18 +162,44 @@ struct FileBooking {
     std::string external_id;
 };
 
-void insert_file_booking(Store& s, const char* source, const FileBooking& b) {
-    Settings st = settings_of(s, b.property_id);
-    s.run(
-        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
-        "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-        "clean_cost, extra, notes, created, guests, external_id, external_source, "
-        "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?)",
-        {b.property_id, b.platform, b.guest, b.checkin, b.checkout, b.gross,
-         platform_pct(b.platform, st), st.pm, st.cedolare, st.cleaning,
-         std::string("Importata da ") + source, iso_date(today()), b.external_id, source,
-         now_iso()});
-}
+// One file's bookings into the store, each committed on its own.
+class FileWrites {
+  public:
+    FileWrites(Store& s, const char* source) : w_(s), source_(source) {}
+
+    bool exists(const std::string& id) {
+        return w_.store()
+            .one("SELECT 1 FROM bookings WHERE external_source = ? AND external_id = ?",
+                 {source_, id})
+            .has_value();
+    }
+
+    void insert(const FileBooking& b) {
+        const Settings& st = w_.settings(b.property_id);
+        w_.store().run(
+            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+            "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
+            "clean_cost, extra, notes, created, guests, external_id, external_source, "
+            "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?)",
+            {b.property_id, b.platform, b.guest, b.checkin, b.checkout, b.gross,
+             platform_pct(b.platform, st), st.pm, st.cedolare, st.cleaning,
+             std::string("Importata da ") + source_, w_.created(), b.external_id, source_,
+             w_.stamp()});
+        w_.wrote(w_.store().last_insert_id());
+    }
+
+    std::int64_t count() const { return static_cast<std::int64_t>(w_.written().size()); }
+
+    // The box text once the file is done.
+    std::string finish(const std::string& text) {
+        w_.finish();
+        return w_.summary(text);
+    }
+
+  private:
+    BookingWrites w_;
+    const char* source_;
+};
 
 using Stay = std::tuple<std::int64_t, std::string, std::string>;
 
@@ -374,21 +395,26 @@ FileImportResult channel_import_csv(Store& s, const fs::path& file) {
         PropMap map = props(s).map;
         std::string name = file.filename().string();
         std::set<Stay> earlier = fallback_stays(s, "CSV", "csv-" + name + "-", "");
-        for (const auto& row : t.rows) {
-            CsvBooking b = csv_booking(t.header, row);
-            std::optional<std::int64_t> pid = prop_id(map, b.apartment);
-            if (!pid) continue;
-            std::string id = b.id ? *b.id : "csv-" + name + "-" + std::to_string(out.count);
-            if (b.checkin.empty() || b.checkout.empty()) continue;
-            if (file_booking_exists(s, "CSV", id)) continue;
-            if (!b.id && earlier.count({*pid, b.checkin, b.checkout})) continue;
-            insert_file_booking(s, "CSV",
-                                {*pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
-            ++out.count;
+        FileWrites w(s, "CSV");
+        try {
+            for (const auto& row : t.rows) {
+                CsvBooking b = csv_booking(t.header, row);
+                std::optional<std::int64_t> pid = prop_id(map, b.apartment);
+                if (!pid) continue;
+                std::string id = b.id ? *b.id : "csv-" + name + "-" + std::to_string(w.count());
+                if (b.checkin.empty() || b.checkout.empty()) continue;
+                if (w.exists(id)) continue;
+                if (!b.id && earlier.count({*pid, b.checkin, b.checkout})) continue;
+                w.insert({*pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
+            }
+        } catch (...) {
+            out.count = w.count();
+            throw;
         }
+        out.count = w.count();
         out.ok = true;
         out.refresh = true;
-        out.notice = Notice::info(csv_import_text(out.count), CSV_TITLE);
+        out.notice = Notice::info(w.finish(csv_import_text(out.count)), CSV_TITLE);
     } catch (const std::exception& e) {
         out.notice = Notice::error(failure_text(e), CSV_TITLE);
     }
@@ -412,18 +438,24 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
         std::vector<IcalEvent> events = ical_read(read_file(file));
         std::string name = file.filename().string();
         std::set<Stay> earlier = fallback_stays(s, "iCal", "ical-", "-" + name);
-        for (const IcalEvent& e : events) {
-            std::string id =
-                e.uid.empty() ? "ical-" + std::to_string(out.count) + "-" + name : e.uid;
-            if (e.checkin.empty() || e.checkout.empty()) continue;
-            if (file_booking_exists(s, "iCal", id)) continue;
-            if (e.uid.empty() && earlier.count({*pid, e.checkin, e.checkout})) continue;
-            insert_file_booking(s, "iCal", {*pid, "iCal", e.guest, e.checkin, e.checkout, 0, id});
-            ++out.count;
+        FileWrites w(s, "iCal");
+        try {
+            for (const IcalEvent& e : events) {
+                std::string id =
+                    e.uid.empty() ? "ical-" + std::to_string(w.count()) + "-" + name : e.uid;
+                if (e.checkin.empty() || e.checkout.empty()) continue;
+                if (w.exists(id)) continue;
+                if (e.uid.empty() && earlier.count({*pid, e.checkin, e.checkout})) continue;
+                w.insert({*pid, "iCal", e.guest, e.checkin, e.checkout, 0, id});
+            }
+        } catch (...) {
+            out.count = w.count();
+            throw;
         }
+        out.count = w.count();
         out.ok = true;
         out.refresh = true;
-        out.notice = Notice::info(ical_import_text(out.count), ICAL_TITLE);
+        out.notice = Notice::info(w.finish(ical_import_text(out.count)), ICAL_TITLE);
     } catch (const std::exception& e) {
         out.notice = Notice::error(failure_text(e), ICAL_TITLE);
     }

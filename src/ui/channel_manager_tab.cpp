@@ -313,22 +313,16 @@ bool ChannelManagerTab::save_quietly(const ChannelFields& f) {
 BackgroundTask* ChannelManagerTab::start_task(const std::string& provider, const QString& text,
                                               bool quiet, QStatusBar* bar,
                                               std::function<void()> after) {
-    BackgroundTask* t = quiet ? BackgroundTask::with_status_bar(this, bar, text)
-                              : BackgroundTask::with_dialog(this, q(CHANNEL_TITLE), text);
-    task_ = t;
-    set_busy(true);
-    t->on_cancelled([this, provider] {
-        run([&] {
-            channel_log(ctx().store(), provider, "ATTENZIONE", CHANNEL_CANCELLED);
-            fill();
-        });
-    });
-    t->on_ended([this, t, after = std::move(after)] {
-        if (task_ == t) task_ = nullptr;
-        set_busy(false);
-        if (after) after();
-    });
-    return t;
+    return start_source_task(this, task_, q(CHANNEL_TITLE), text, quiet, bar,
+                             {[this](bool on) { set_busy(on); },
+                              [this, provider] {
+                                  run([&] {
+                                      channel_log(ctx().store(), provider, "ATTENZIONE",
+                                                  CHANNEL_CANCELLED);
+                                      fill();
+                                  });
+                              },
+                              std::move(after)});
 }
 
 void ChannelManagerTab::set_busy(bool on) {
@@ -344,9 +338,7 @@ void ChannelManagerTab::channel_test() {
         start_task(c.provider, progress_text("Verifica connessione", c.provider), false, nullptr);
     t->then<std::string>(
         [c](TaskControl& tc) {
-            ChannelConnection stoppable = c;
-            stoppable.abort = &tc.cancel_flag();
-            return channel_probe(stoppable, tc.cancel_flag(), say_to(tc));
+            return channel_probe(stoppable(c, tc), tc.cancel_flag(), say_to(tc));
         },  // network only
         [this, c, t](Finished<std::string>& r) {
             run([&] {
@@ -373,9 +365,7 @@ void ChannelManagerTab::channel_fetch_properties() {
         start_task(c.provider, progress_text("Importazione immobili", c.provider), false, nullptr);
     t->then<ChannelPropertyPage>(
         [c](TaskControl& tc) {
-            ChannelConnection stoppable = c;
-            stoppable.abort = &tc.cancel_flag();
-            return channel_request_properties(stoppable, tc.cancel_flag(), say_to(tc));
+            return channel_request_properties(stoppable(c, tc), tc.cancel_flag(), say_to(tc));
         },
         [this, c, t](Finished<ChannelPropertyPage>& r) {
             run([&] {
@@ -422,9 +412,8 @@ void ChannelManagerTab::start_sync(const ChannelConnection& c, bool quiet, QStat
     BackgroundTask* t = start_task(c.provider, text, quiet, bar, std::move(after));
     t->then<ChannelPropertyPage>(
         [c, quiet](TaskControl& tc) {
-            ChannelConnection stoppable = c;
-            stoppable.abort = &tc.cancel_flag();
-            return channel_request_properties(stoppable, tc.cancel_flag(), say_to(tc, quiet));
+            return channel_request_properties(stoppable(c, tc), tc.cancel_flag(),
+                                              say_to(tc, quiet));
         },
         [this, c, quiet, bar, t](Finished<ChannelPropertyPage>& r) {
             std::vector<Notice> notices;
@@ -471,9 +460,7 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
     }
     t->then<ChannelBookingPage>(
         [c, quiet](TaskControl& tc) {
-            ChannelConnection stoppable = c;
-            stoppable.abort = &tc.cancel_flag();
-            return channel_request_bookings(stoppable, tc.cancel_flag(), say_to(tc, quiet));
+            return channel_request_bookings(stoppable(c, tc), tc.cancel_flag(), say_to(tc, quiet));
         },
         [this, c, quiet, t, notices](Finished<ChannelBookingPage>& r) {
             ChannelSyncResult out;

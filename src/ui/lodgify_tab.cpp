@@ -34,12 +34,6 @@ namespace rr {
 
 namespace {
 
-// The connection of a task: "Annulla" also stops its request under way.
-LodgifyConnection stoppable(LodgifyConnection c, TaskControl& tc) {
-    c.abort = &tc.cancel_flag();
-    return c;
-}
-
 QLabel* caption(QWidget* parent, const QString& text, bool bold = false) {
     auto* l = new QLabel(text, parent);
     if (bold) l->setFont(QFont(QString::fromUtf8(style::FONT), 10, QFont::Bold));
@@ -247,21 +241,16 @@ void LodgifyTab::lodgify_save_config() {
 
 BackgroundTask* LodgifyTab::start_task(const QString& title, const QString& text, bool quiet,
                                        QStatusBar* bar) {
-    BackgroundTask* t = quiet ? BackgroundTask::with_status_bar(this, bar, text)
-                              : BackgroundTask::with_dialog(this, title, text);
-    task_ = t;
-    set_busy(true);
-    t->on_cancelled([this] {
-        run([&] {
-            rr::lodgify_log(ctx().store(), "ATTENZIONE", CANCELLED_BY_USER);
-            fill_logs();
-        });
-    });
-    t->on_ended([this, t] {
-        if (task_ == t) task_ = nullptr;
-        set_busy(false);
-    });
-    return t;
+    return start_source_task(this, task_, title, text, quiet, bar,
+                             {[this](bool on) { set_busy(on); },
+                              [this] {
+                                  run([&] {
+                                      rr::lodgify_log(ctx().store(), "ATTENZIONE",
+                                                      CANCELLED_BY_USER);
+                                      fill_logs();
+                                  });
+                              },
+                              {}});
 }
 
 void LodgifyTab::set_busy(bool on) {
