@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -120,6 +121,31 @@ double plain_loop(const fs::path& file, const std::vector<Row>& data, const char
     return t;
 }
 
+// The import on a fresh copy of the data set, then the plain loop on another.
+void measure(benchmark::State& state, const ImportDb& db, const std::vector<Row>& data,
+             const char* source, const std::function<rr::FileImportResult(rr::Store&)>& import) {
+    double took = 0, plain = 0;
+    for (auto _ : state) {
+        db.reset();
+        {
+            rr::Store s(db.work());
+            auto t0 = std::chrono::steady_clock::now();
+            rr::FileImportResult r = import(s);
+            took = seconds_since(t0);
+            if (!r.ok || r.count != static_cast<std::int64_t>(data.size())) {
+                state.SkipWithError(("unexpected outcome: " + r.notice.text).c_str());
+                return;
+            }
+        }
+        db.reset();
+        plain = plain_loop(db.work(), data, source);
+        state.SetIterationTime(took);
+    }
+    state.counters["import_s"] = took;
+    state.counters["plain_s"] = plain;
+    state.counters["ratio"] = took / plain;
+}
+
 void BM_ImportCsv20000(benchmark::State& state) {
     ImportDb db;
     std::vector<Row> data = rows(CSV_ROWS, "csv-bench-");
@@ -130,24 +156,8 @@ void BM_ImportCsv20000(benchmark::State& state) {
             out << r.id << ";Appartamento " << r.apartment << ";" << r.checkin << ";" << r.checkout
                 << ";" << r.guest << ";" << r.platform << ";" << r.gross << "\n";
     }
-    double import = 0, plain = 0;
-    for (auto _ : state) {
-        db.reset();
-        plain = plain_loop(db.work(), data, "CSV");
-        db.reset();
-        rr::Store s(db.work());
-        auto t0 = std::chrono::steady_clock::now();
-        rr::FileImportResult r = rr::channel_import_csv(s, db.file("prenotazioni.csv"));
-        import = seconds_since(t0);
-        if (!r.ok || r.count != CSV_ROWS) {
-            state.SkipWithError(("unexpected outcome: " + r.notice.text).c_str());
-            return;
-        }
-        state.SetIterationTime(import);
-    }
-    state.counters["import_s"] = import;
-    state.counters["plain_s"] = plain;
-    state.counters["ratio"] = import / plain;
+    measure(state, db, data, "CSV",
+            [&](rr::Store& s) { return rr::channel_import_csv(s, db.file("prenotazioni.csv")); });
 }
 BENCHMARK(BM_ImportCsv20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -174,25 +184,9 @@ void BM_ImportIcal5000(benchmark::State& state) {
         }
         out << "END:VCALENDAR\r\n";
     }
-    double import = 0, plain = 0;
-    for (auto _ : state) {
-        db.reset();
-        plain = plain_loop(db.work(), data, "iCal");
-        db.reset();
-        rr::Store s(db.work());
-        auto t0 = std::chrono::steady_clock::now();
-        rr::FileImportResult r =
-            rr::channel_import_ical(s, db.file("calendario.ics"), "Appartamento 7");
-        import = seconds_since(t0);
-        if (!r.ok || r.count != ICAL_EVENTS) {
-            state.SkipWithError(("unexpected outcome: " + r.notice.text).c_str());
-            return;
-        }
-        state.SetIterationTime(import);
-    }
-    state.counters["import_s"] = import;
-    state.counters["plain_s"] = plain;
-    state.counters["ratio"] = import / plain;
+    measure(state, db, data, "iCal", [&](rr::Store& s) {
+        return rr::channel_import_ical(s, db.file("calendario.ics"), "Appartamento 7");
+    });
 }
 BENCHMARK(BM_ImportIcal5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -65,6 +65,29 @@ rr::Json booking(int id, std::mt19937& rng) {
                     {"notes", "Arrivo previsto nel pomeriggio"}};
 }
 
+// An HTTP server on 127.0.0.1 answering every GET with answer.
+class LocalServer {
+  public:
+    explicit LocalServer(httplib::Server::Handler answer) {
+        server_.Get(".*", std::move(answer));
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LocalServer() {
+        server_.stop();
+        thread_.join();
+    }
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
 // Serves the 200 pages by offset, whatever else the query holds.
 class PageServer {
   public:
@@ -76,28 +99,20 @@ class PageServer {
             pages_.push_back(rr::json_compact(rr::Json{{"items", page}}));
             bytes_ += pages_.back().size();
         }
-        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::size_t page = static_cast<std::size_t>(
-                req.has_param("offset") ? std::stoll(req.get_param_value("offset")) / 100 : 0);
-            res.set_content(page < pages_.size() ? pages_[page] : "[]", "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_ = std::make_unique<LocalServer>(
+            [this](const httplib::Request& req, httplib::Response& res) {
+                std::size_t page = static_cast<std::size_t>(
+                    req.has_param("offset") ? std::stoll(req.get_param_value("offset")) / 100 : 0);
+                res.set_content(page < pages_.size() ? pages_[page] : "[]", "application/json");
+            });
     }
-    ~PageServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string base() const { return server_->base(); }
     std::size_t bytes() const { return bytes_; }
 
   private:
     std::vector<std::string> pages_;
     std::size_t bytes_ = 0;
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    std::unique_ptr<LocalServer> server_;
 };
 
 class SyncDb {
@@ -240,24 +255,16 @@ class ProviderServer {
                                     {"notice", b["notes"]}});
         }
         body_ = rr::json_compact(rr::Json{{"bookings", list}});
-        server_.Get(".*", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(body_, "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_ =
+            std::make_unique<LocalServer>([this](const httplib::Request&, httplib::Response& res) {
+                res.set_content(body_, "application/json");
+            });
     }
-    ~ProviderServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string base() const { return server_->base(); }
 
   private:
     std::string body_;
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    std::unique_ptr<LocalServer> server_;
 };
 
 void BM_ProviderSync20000(benchmark::State& state) {

@@ -41,6 +41,14 @@ SourceDescription provider_source(std::string name, const char* auth_header, boo
 
 }  // namespace
 
+std::string channel_progress_text(std::string_view what, std::string_view provider) {
+    return std::string(what) + " " + std::string(provider) + "...";
+}
+
+std::string channel_auto_step_text(std::string_view step) {
+    return std::string(CHANNEL_STEP_AUTO) + " " + std::string(step);
+}
+
 std::string channel_no_key_text(std::string_view provider) {
     return "Inserisci le credenziali API per " + std::string(provider);
 }

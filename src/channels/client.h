@@ -26,6 +26,16 @@ using ChannelCancelled = SourceCancelled;
 using ChannelProgress = SourceProgress;
 using ChannelQuery = SourceQuery;
 
+// What a page shows while a provider's task runs: "{what} {provider}...",
+// what being one of these.
+inline constexpr const char* CHANNEL_STEP_TEST = "Verifica connessione";
+inline constexpr const char* CHANNEL_STEP_PROPERTIES = "Importazione immobili";
+inline constexpr const char* CHANNEL_STEP_SYNC = "Sincronizzazione";
+inline constexpr const char* CHANNEL_STEP_AUTO = "Sincronizzazione automatica";
+std::string channel_progress_text(std::string_view what, std::string_view provider);
+// A request's line as the start-up run shows it.
+std::string channel_auto_step_text(std::string_view step);
+
 // "Inserisci le credenziali API per {provider}".
 std::string channel_no_key_text(std::string_view provider);
 

@@ -43,13 +43,13 @@ QLineEdit* masked_entry(QWidget* parent, int chars) {
 }
 
 QString progress_text(const char* what, const std::string& provider) {
-    return q(std::string(what) + " " + provider + "...");
+    return q(channel_progress_text(what, provider));
 }
 
 // The worker's progress line; a quiet run says it is the automatic one.
 ChannelProgress say_to(TaskControl& tc, bool quiet = false) {
     return [&tc, quiet](const std::string& step) {
-        tc.say(quiet ? "Sincronizzazione automatica " + step : step);
+        tc.say(quiet ? channel_auto_step_text(step) : step);
     };
 }
 
@@ -335,7 +335,7 @@ void ChannelManagerTab::channel_test() {
     if (!save_quietly(f)) return;
     const ChannelConnection c = channel_connection(f);
     BackgroundTask* t =
-        start_task(c.provider, progress_text("Verifica connessione", c.provider), false, nullptr);
+        start_task(c.provider, progress_text(CHANNEL_STEP_TEST, c.provider), false, nullptr);
     t->then<std::string>(
         [c](TaskControl& tc) {
             return channel_probe(stoppable(c, tc), tc.cancel_flag(), say_to(tc));
@@ -362,7 +362,7 @@ void ChannelManagerTab::channel_fetch_properties() {
     if (!save_quietly(f)) return;
     const ChannelConnection c = channel_connection(f);
     BackgroundTask* t =
-        start_task(c.provider, progress_text("Importazione immobili", c.provider), false, nullptr);
+        start_task(c.provider, progress_text(CHANNEL_STEP_PROPERTIES, c.provider), false, nullptr);
     t->then<ChannelPropertyPage>(
         [c](TaskControl& tc) {
             return channel_request_properties(stoppable(c, tc), tc.cancel_flag(), say_to(tc));
@@ -407,8 +407,8 @@ void ChannelManagerTab::start_sync(const ChannelConnection& c, bool quiet, QStat
         return;
     }
     // No remote property stored yet: import them first, quietly.
-    const QString text = quiet ? progress_text("Sincronizzazione automatica", c.provider)
-                               : progress_text("Importazione immobili", c.provider);
+    const QString text = quiet ? progress_text(CHANNEL_STEP_AUTO, c.provider)
+                               : progress_text(CHANNEL_STEP_PROPERTIES, c.provider);
     BackgroundTask* t = start_task(c.provider, text, quiet, bar, std::move(after));
     t->then<ChannelPropertyPage>(
         [c, quiet](TaskControl& tc) {
@@ -454,8 +454,8 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
         return;
     }
     if (!t) {
-        const QString text = quiet ? progress_text("Sincronizzazione automatica", c.provider)
-                                   : progress_text("Sincronizzazione", c.provider);
+        const QString text = quiet ? progress_text(CHANNEL_STEP_AUTO, c.provider)
+                                   : progress_text(CHANNEL_STEP_SYNC, c.provider);
         t = start_task(c.provider, text, quiet, bar, std::move(after));
     }
     t->then<ChannelBookingPage>(
