@@ -58,7 +58,7 @@ bool channel_has_properties(Store& s, const std::string& provider);
 
 // "{name}  [ID {remote_id}]".
 std::string channel_remote_label(std::string_view name, std::string_view remote_id);
-// The text up to the first "  [ID ".
+// The text up to the first id mark (the source's rule).
 std::string channel_label_name(std::string_view label);
 
 struct ChannelPropertyOption {

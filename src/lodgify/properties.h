@@ -57,7 +57,7 @@ PropertyImport lodgify_fetch_properties(Store& s, const LodgifyFields& f, bool q
 
 // "{name}  [ID {lodgify_id}]".
 std::string lodgify_label(std::string_view name, std::string_view lodgify_id);
-// The label without its last "  [ID " and what follows.
+// The label without its last id mark and what follows (the source's rule).
 std::string lodgify_label_name(std::string_view label);
 
 struct LodgifyPropertyOption {

@@ -80,7 +80,7 @@ struct SourceDescription {
     std::string log_table, mapping_table, mapping_id, mapping_name;
     bool by_provider = false;
     // A remote property's name is read back from its label up to the last
-    // "  [ID " (true) or the first.
+    // SOURCE_ID_MARK (true) or the first.
     bool label_cut_last = true;
 };
 
