@@ -39,6 +39,7 @@ class App : public QObject, public TabHost {
     void report_tab();
     void settings();
     void contracts_tab();
+    void settlements_tab();
     void lodgify_tab();
     void channel_manager_tab();
 
@@ -63,6 +64,7 @@ class App : public QObject, public TabHost {
     QWidget* trep = nullptr;
     QWidget* tset = nullptr;
     QWidget* tcontract = nullptr;
+    QWidget* tsettle = nullptr;
     QWidget* tchannels = nullptr;
     QTabWidget* channels_nb = nullptr;
     QWidget* tlod = nullptr;
