@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 #include <tuple>
+#include <unordered_set>
 
 #include "base/dates.h"
 #include "base/numbers.h"
@@ -165,14 +166,14 @@ struct FileBooking {
 // One file's bookings into the store, each committed on its own.
 class FileWrites {
   public:
-    FileWrites(Store& s, const char* source) : w_(s), source_(source) {}
-
-    bool exists(const std::string& id) {
-        return w_.store()
-            .one("SELECT 1 FROM bookings WHERE external_source = ? AND external_id = ?",
-                 {source_, id})
-            .has_value();
+    // The source's identifiers are read once: within a run the run is their
+    // only writer.
+    FileWrites(Store& s, const char* source) : w_(s), source_(source) {
+        s.each("SELECT external_id FROM bookings WHERE external_source = ?", {source},
+               [&](const Cursor& c) { known_.insert(c.value(0).text()); });
     }
+
+    bool exists(const std::string& id) const { return known_.count(id) > 0; }
 
     void insert(const FileBooking& b) {
         const Settings& st = w_.settings(b.property_id);
@@ -186,6 +187,7 @@ class FileWrites {
              std::string("Importata da ") + source_, w_.created(), b.external_id, source_,
              w_.stamp()});
         w_.wrote(w_.store().last_insert_id());
+        known_.insert(b.external_id);
     }
 
     std::int64_t count() const { return static_cast<std::int64_t>(w_.written().size()); }
@@ -199,6 +201,7 @@ class FileWrites {
   private:
     BookingWrites w_;
     const char* source_;
+    std::unordered_set<std::string> known_;
 };
 
 using Stay = std::tuple<std::int64_t, std::string, std::string>;
