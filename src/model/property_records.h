@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/notice.h"
+
 namespace rr {
 
 class Store;
@@ -21,15 +23,6 @@ struct PropertyFields {
     std::string& operator[](std::string_view key);
     const std::string& operator[](std::string_view key) const;
     bool operator==(const PropertyFields&) const = default;
-};
-
-// A message for the user: nothing, a warning or an information box.
-struct Notice {
-    enum class Kind { none, warning, information };
-    Kind kind = Kind::none;
-    std::string title;
-    std::string text;
-    explicit operator bool() const { return kind != Kind::none; }
 };
 
 struct PropertyOutcome {
