@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "base/names.h"
+#include "cli/backup_commands.h"
 #include "cli/channel_commands.h"
 #include "cli/period_commands.h"
 #include "cli/sync_command.h"
@@ -28,6 +29,8 @@ const std::vector<Subcommand>& subcommands() {
         bookings_command(),
         sync_command(),
         import_command(),
+        backup_command(),
+        restore_command(),
     };
     return cmds;
 }
@@ -41,7 +44,7 @@ bool wants_cli(int argc, char** argv) {
 }
 
 int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
-            const std::vector<Subcommand>& extra) {
+            const std::vector<Subcommand>& extra, const StartEnv& env) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         usage(err, extra);
@@ -63,8 +66,19 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
         const Subcommand& c = *found;
         if (c.name != cmd) continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (c.run_file) {
+            try {
+                return c.run_file(Store::default_file(), rest, out, err);
+            } catch (const std::exception& e) {
+                err << "Errore: " << e.what() << "\n";
+                return 1;
+            }
+        }
         try {
             Store store(Store::default_file());
+            StartNotes notes = after_open(store, env);
+            if (!notes.copy_problem.empty()) err << notes.copy_problem << "\n";
+            if (notes.network_folder) err << NETWORK_FOLDER_WARNING << "\n";
             return c.run(store, rest, out, err);
         } catch (const std::exception& e) {
             err << "Errore: " << Store::default_file().string() << ": " << store_error_text(e)

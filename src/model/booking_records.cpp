@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "model/calc.h"
 #include "store/lodgify_tables.h"
+#include "store/bin.h"
 #include "store/store.h"
 
 namespace rr {
@@ -172,12 +173,18 @@ std::string delete_question(const DeletePlan& p) {
 
 DeleteOutcome delete_bookings(Store& s, const DeletePlan& plan) {
     DeleteOutcome o;
+    if (plan.rows.empty()) return o;
+    BinKeeper bin(s, BinKind::booking);
     for (const Row& r : plan.rows) {
         if (is_synchronised(r)) {
             lodgify_ignore_booking(s, r);
             ++o.ignored;
         }
-        s.run("DELETE FROM bookings WHERE id = ?", {r["id"]});
+        // The row goes to the bin in the same commit that deletes it.
+        s.transaction([&] {
+            bin.keep(r["id"], now_iso());
+            s.run("DELETE FROM bookings WHERE id = ?", {r["id"]});
+        });
         ++o.deleted;
     }
     return o;

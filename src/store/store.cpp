@@ -365,17 +365,7 @@ Store::Store(const fs::path& file) : file_(file) {
 }
 
 fs::path Store::write_backup() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    fs::path target = file_;
-    target += std::string(".bak-") + stamp;
-    for (int n = 2; fs::exists(target); ++n) {
-        target = file_;
-        target += std::string(".bak-") + stamp + "-" + std::to_string(n);
-    }
+    fs::path target = backup_name(file_);
     // Written under a temporary name and renamed once complete: a start cut
     // short never leaves an empty or partial copy under a backup's name.
     fs::path tmp = file_.parent_path() / (backup_temp_prefix(file_) + std::to_string(::getpid()));
@@ -414,31 +404,61 @@ void Store::drop_cache() {
     cache_.clear();
 }
 
-void Store::backup_to(const fs::path& target) {
+void Store::backup_to(const fs::path& target) { copy_database(db_, target); }
+
+fs::path backup_name(const fs::path& file) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::path target = file;
+    target += std::string(".bak-") + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec); ++n) {
+        target = file;
+        target += std::string(".bak-") + stamp + "-" + std::to_string(n);
+    }
+    return target;
+}
+
+void copy_database(sqlite3* source, const fs::path& target) {
     sqlite3* dst = nullptr;
-    int rc =
-        sqlite3_open_v2(target.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = dst ? sqlite3_errmsg(dst) : sqlite3_errstr(rc);
-        sqlite3_close(dst);
-        throw StoreError("copia di sicurezza non riuscita: " + msg, rc);
-    }
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", db_, "main");
-    if (!b) {
-        std::string msg = sqlite3_errmsg(dst);
-        sqlite3_close(dst);
-        throw StoreError("copia di sicurezza non riuscita: " + msg, SQLITE_ERROR);
-    }
-    rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) {
-        std::string msg = sqlite3_errmsg(dst);
+    auto failed = [&](const std::string& msg, int rc) {
         sqlite3_close(dst);
         std::error_code ec;
-        fs::remove(target, ec);
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            fs::path p = target;
+            p += suffix;
+            fs::remove(p, ec);
+        }
         throw StoreError("copia di sicurezza non riuscita: " + msg, rc);
+    };
+    int rc =
+        sqlite3_open_v2(target.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) failed(dst ? sqlite3_errmsg(dst) : sqlite3_errstr(rc), rc);
+    sqlite3_extended_result_codes(dst, 1);
+    // The target is new or thrown away on failure: no journal while the
+    // pages go in, one sync at the end.
+    sqlite3_exec(dst, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", source, "main");
+    if (!b) failed(sqlite3_errmsg(dst), sqlite3_errcode(dst));
+    rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) failed(sqlite3_errmsg(dst), rc);
+    // The pages carry the source's WAL mark: the copy becomes a plain file.
+    rc = sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) failed(sqlite3_errmsg(dst), rc);
+    rc = sqlite3_close(dst);
+    dst = nullptr;
+    if (rc != SQLITE_OK) failed(sqlite3_errstr(rc), rc);
+    int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        int err = errno;
+        if (fd >= 0) ::close(fd);
+        failed(std::strerror(err), SQLITE_IOERR);
     }
-    sqlite3_close(dst);
+    ::close(fd);
 }
 
 bool Store::schema_is_current() {
