@@ -2,34 +2,18 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <exception>
-#include <memory>
 
-#include "app/app.h"
-#include "base/names.h"
+#include "app/session.h"
 #include "store/store.h"
-#include "ui/dialogs.h"
 #include "ui/style.h"
 
 namespace rr {
 
 int start_gui(QApplication& qapp, bool run_loop) {
     style::apply(qapp);
-    const std::filesystem::path file = Store::default_file();
-    std::unique_ptr<Store> store;
-    // The first refresh belongs to the start: its failure ends the start too.
-    QMainWindow window;
-    try {
-        store = std::make_unique<Store>(file);
-        new App(*store, &window);  // owned by the window
-    } catch (const std::exception& e) {
-        dialogs::error(nullptr, QString::fromUtf8(APP),
-                       QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
-                           .arg(QString::fromStdString(file.string()),
-                                QString::fromStdString(store_error_text(e))));
-        return 1;
-    }
-    window.show();
+    Session session(Store::default_file());
+    if (!session.open()) return 1;
+    session.window()->show();
     if (!run_loop) return 0;
     return qapp.exec();
 }

@@ -29,22 +29,21 @@ void flush(std::ostream& out) {
 }  // namespace
 
 Subcommand backup_command() {
-    return Subcommand{
-        "backup", BACKUP_USAGE,
-        [](Store& store, const std::vector<std::string>& args, std::ostream& out,
-           std::ostream& err) {
-            if (!one_file(args, BACKUP_USAGE, err)) return EXIT_USAGE;
-            const std::filesystem::path target = std::filesystem::absolute(args[0]);
-            try {
-                write_copy(store, target);
-            } catch (const std::exception& e) {
-                err << "Copia non riuscita: " << e.what() << "\n";
-                return 1;
-            }
-            out << target.string() << "\n";
-            flush(out);
-            return 0;
-        }};
+    return Subcommand{"backup", BACKUP_USAGE,
+                      [](Store& store, const std::vector<std::string>& args, std::ostream& out,
+                         std::ostream& err) {
+                          if (!one_file(args, BACKUP_USAGE, err)) return EXIT_USAGE;
+                          const std::filesystem::path target = std::filesystem::absolute(args[0]);
+                          try {
+                              write_copy(store, target);
+                          } catch (const std::exception& e) {
+                              err << COPY_FAILED << e.what() << "\n";
+                              return 1;
+                          }
+                          out << target.string() << "\n";
+                          flush(out);
+                          return 0;
+                      }};
 }
 
 Subcommand restore_command() {

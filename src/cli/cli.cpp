@@ -25,12 +25,8 @@ void usage(std::ostream& o, const std::vector<Subcommand>& extra) {
 
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> cmds = {
-        totals_command(),
-        bookings_command(),
-        sync_command(),
-        import_command(),
-        backup_command(),
-        restore_command(),
+        totals_command(), bookings_command(), sync_command(),
+        import_command(), backup_command(),   restore_command(),
     };
     return cmds;
 }

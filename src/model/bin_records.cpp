@@ -82,34 +82,39 @@ std::string bin_time_text(const std::string& iso) {
 std::vector<BinEntry> bin_entries(Store& s) {
     std::vector<Kept> kept;
     s.read_transaction([&] {
-        collect(s, BinKind::booking,
-                "SELECT b.*, p.name AS imm FROM bin_bookings b "
-                "LEFT JOIN properties p ON p.id = b.property_id",
-                [](const Row& r) {
-                    return joined({r["guest"].text(), r["imm"].text(),
-                                   stay(r["checkin"].text(), r["checkout"].text()),
-                                   euro(r["gross"])});
-                },
-                kept);
-        collect(s, BinKind::expense,
-                "SELECT e.*, p.name AS imm FROM bin_expenses e "
-                "LEFT JOIN properties p ON p.id = e.property_id",
-                [](const Row& r) {
-                    std::string where = r["property_id"].is_null() ? GENERAL : r["imm"].text();
-                    return joined({r["date"].text(), r["category"].text(),
-                                   r["description"].text(), euro(r["amount"]), where});
-                },
-                kept);
-        collect(s, BinKind::property, "SELECT * FROM bin_properties",
-                [](const Row& r) {
-                    return joined({r["name"].text(), r["city"].text(), r["owner"].text()});
-                },
-                kept);
-        collect(s, BinKind::contract,
-                "SELECT c.*, p.name AS imm FROM bin_contracts c "
-                "LEFT JOIN properties p ON p.id = c.property_id",
-                [](const Row& r) { return joined({r["imm"].text(), r["owner_name"].text()}); },
-                kept);
+        collect(
+            s, BinKind::booking,
+            "SELECT b.*, p.name AS imm FROM bin_bookings b "
+            "LEFT JOIN properties p ON p.id = b.property_id",
+            [](const Row& r) {
+                return joined({r["guest"].text(), r["imm"].text(),
+                               stay(r["checkin"].text(), r["checkout"].text()), euro(r["gross"])});
+            },
+            kept);
+        collect(
+            s, BinKind::expense,
+            "SELECT e.*, p.name AS imm FROM bin_expenses e "
+            "LEFT JOIN properties p ON p.id = e.property_id",
+            [](const Row& r) {
+                std::string where = r["property_id"].is_null() ? GENERAL : r["imm"].text();
+                return joined({r["date"].text(), r["category"].text(), r["description"].text(),
+                               euro(r["amount"]), where});
+            },
+            kept);
+        collect(
+            s, BinKind::property, "SELECT * FROM bin_properties",
+            [](const Row& r) {
+                return joined({r["name"].text(), r["city"].text(), r["owner"].text()});
+            },
+            kept);
+        collect(
+            s, BinKind::contract,
+            "SELECT c.*, p.name AS imm FROM bin_contracts c "
+            "LEFT JOIN properties p ON p.id = c.property_id",
+            [](const Row& r) {
+                return joined({r["imm"].text(), r["owner_name"].text()});
+            },
+            kept);
     });
     std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
         if (a.at != b.at) return a.at > b.at;
@@ -142,9 +147,10 @@ BinRestoreOutcome bin_restore(Store& s, const std::vector<BinEntry>& selected) {
                 const Value& src = row->get("external_source");
                 const Value& ext = row->get("external_id");
                 if (!src.is_null() && !ext.is_null())
-                    taken = s.one("SELECT 1 FROM bookings WHERE external_source = ? AND "
-                                  "external_id = ?",
-                                  {src, ext})
+                    taken = s.one(
+                                 "SELECT 1 FROM bookings WHERE external_source = ? AND "
+                                 "external_id = ?",
+                                 {src, ext})
                                 .has_value();
             }
             // Apartments are told apart by name in every selector.

@@ -7,8 +7,8 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/calc.h"
-#include "store/lodgify_tables.h"
 #include "store/bin.h"
+#include "store/lodgify_tables.h"
 #include "store/store.h"
 
 namespace rr {

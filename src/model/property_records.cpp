@@ -5,8 +5,8 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/settings.h"
-#include "store/settings_columns.h"
 #include "store/bin.h"
+#include "store/settings_columns.h"
 #include "store/store.h"
 
 namespace rr {

@@ -53,7 +53,9 @@ fs::path temp_for(const fs::path& target) {
     return folder_of(target) / (temp_prefix(target) + std::to_string(::getpid()));
 }
 
-bool pid_alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH); }
+bool pid_alive(long pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
 
 void remove_with_companions(const fs::path& p) {
     std::error_code ec;
@@ -103,9 +105,9 @@ void make_private_dir(const fs::path& dir) {
     std::error_code ec;
     if (fs::is_directory(dir, ec)) return;
     if (::mkdir(dir.c_str(), 0700) != 0)
-        throw StoreError("impossibile creare la cartella " + dir.string() + ": " +
-                             std::strerror(errno),
-                         SQLITE_CANTOPEN);
+        throw StoreError(
+            "impossibile creare la cartella " + dir.string() + ": " + std::strerror(errno),
+            SQLITE_CANTOPEN);
     ::chmod(dir.c_str(), 0700);
 }
 
@@ -216,6 +218,13 @@ std::optional<long> folder_fs_type(const fs::path& dir) {
 
 DatabaseLock::DatabaseLock(const fs::path& db) {
     const fs::path p = path_for(db);
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path d = folder_of(p); !d.empty() && !fs::exists(d, ec); d = d.parent_path()) {
+        missing.push_back(d);
+        if (d == d.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) make_private_dir(*it);
     fd_ = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0)
         throw StoreError("impossibile aprire " + p.string() + ": " + std::strerror(errno),
@@ -253,7 +262,8 @@ std::string copy_problem(const fs::path& copy) {
     if (!fs::is_regular_file(copy, ec)) return copy.string() + " non è un file";
     Db db;
     int rc = sqlite3_open_v2(copy.c_str(), &db.h, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) return "impossibile aprire il file (" + std::string(sqlite3_errstr(rc)) + ")";
+    if (rc != SQLITE_OK)
+        return "impossibile aprire il file (" + std::string(sqlite3_errstr(rc)) + ")";
     sqlite3_extended_result_codes(db.h, 1);
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db.h, "PRAGMA integrity_check", -1, &st, nullptr);
@@ -278,10 +288,10 @@ std::string copy_problem(const fs::path& copy) {
     std::string missing;
     for (const char* table : {"properties", "bookings", "settings"}) {
         rc = sqlite3_prepare_v2(db.h,
-                                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                -1, &st, nullptr);
-        if (rc != SQLITE_OK) return "il file non si legge come database (" +
-                                    std::string(sqlite3_errmsg(db.h)) + ")";
+                                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1,
+                                &st, nullptr);
+        if (rc != SQLITE_OK)
+            return "il file non si legge come database (" + std::string(sqlite3_errmsg(db.h)) + ")";
         sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
         bool found = sqlite3_step(st) == SQLITE_ROW;
         sqlite3_finalize(st);
@@ -317,16 +327,19 @@ Current settle_current(const fs::path& db) {
 
 }  // namespace
 
+std::string restore_check(const fs::path& db, const fs::path& copy) {
+    if (same_file(fs::absolute(copy), fs::absolute(db)))
+        return std::string(INVALID_COPY) + "è il database in uso";
+    if (std::string p = copy_problem(copy); !p.empty()) return INVALID_COPY + p;
+    return "";
+}
+
 RestoreOutcome restore_copy(const fs::path& db_in, const fs::path& copy_in, DatabaseLock* held) {
     RestoreOutcome o;
     const fs::path db = fs::absolute(db_in);
     const fs::path copy = fs::absolute(copy_in);
-    if (same_file(copy, db)) {
-        o.problem = std::string(INVALID_COPY) + "è il database in uso";
-        return o;
-    }
-    if (std::string p = copy_problem(copy); !p.empty()) {
-        o.problem = INVALID_COPY + p;
+    if (std::string p = restore_check(db, copy); !p.empty()) {
+        o.problem = p;
         return o;
     }
     const fs::path dir = folder_of(db);
@@ -349,7 +362,8 @@ RestoreOutcome restore_copy(const fs::path& db_in, const fs::path& copy_in, Data
         o.problem = CLOSE_PROGRAM_FIRST;
         return o;
     }
-    const fs::path tmp = dir / (db.filename().string() + ".tmp-restore-" + std::to_string(::getpid()));
+    const fs::path tmp =
+        dir / (db.filename().string() + ".tmp-restore-" + std::to_string(::getpid()));
     remove_with_companions(tmp);
     try {
         Db src;

@@ -23,6 +23,7 @@ inline constexpr const char* NETWORK_FOLDER_WARNING =
 inline constexpr const char* CLOSE_PROGRAM_FIRST =
     "Chiudi il programma prima di ripristinare una copia.";
 inline constexpr const char* INVALID_COPY = "Copia non valida: ";
+inline constexpr const char* COPY_FAILED = "Copia non riuscita: ";
 
 // Writes a consistent copy of the store's database to target: into a
 // temporary file of target's folder, owner-only, renamed to target once
@@ -35,8 +36,8 @@ std::filesystem::path daily_copy_path(const std::filesystem::path& db, const Dat
 
 // What the start does and what it must tell the user.
 struct StartEnv {
-    std::optional<Date> day;       // the day of this start; today when empty
-    std::optional<long> fs_type;   // the data folder's file-system type; asked when empty
+    std::optional<Date> day;      // the day of this start; today when empty
+    std::optional<long> fs_type;  // the data folder's file-system type; asked when empty
 };
 struct StartNotes {
     bool first_of_day = false;                  // no copy of the day was there
@@ -84,10 +85,14 @@ class DatabaseLock {
 // PRAGMA integrity_check and holds properties, bookings and settings.
 std::string copy_problem(const std::filesystem::path& copy);
 
+// "Copia non valida: {reason}" when copy cannot replace db (db itself, or a
+// copy_problem), empty otherwise.
+std::string restore_check(const std::filesystem::path& db, const std::filesystem::path& copy);
+
 struct RestoreOutcome {
     bool done = false;
-    std::string problem;                // the whole message when not done
-    std::filesystem::path kept;         // the former database, kept
+    std::string problem;         // the whole message when not done
+    std::filesystem::path kept;  // the former database, kept
 };
 
 // Puts copy in db's place: checks the copy, takes the lock (held: the

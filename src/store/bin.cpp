@@ -91,8 +91,8 @@ const BinTable& bin_table(BinKind kind) {
 }
 
 const std::vector<std::string>& bin_table_names() {
-    static const std::vector<std::string> names = {
-        "bin_bookings", "bin_expenses", "bin_properties", BIN_PROPERTY_SETTINGS, "bin_contracts"};
+    static const std::vector<std::string> names = {"bin_bookings", "bin_expenses", "bin_properties",
+                                                   BIN_PROPERTY_SETTINGS, "bin_contracts"};
     return names;
 }
 
@@ -137,8 +137,8 @@ void bin_put_back(Store& s, BinKind kind, std::int64_t bin_id) {
     const Value id(static_cast<long long>(bin_id));
     s.transaction([&] {
         std::string cols = shared_columns(s, t.source, t.table);
-        s.run(std::string("INSERT INTO ") + t.source + " (" + cols + ") SELECT " + cols +
-                  " FROM " + t.table + " WHERE bin_id = ?",
+        s.run(std::string("INSERT INTO ") + t.source + " (" + cols + ") SELECT " + cols + " FROM " +
+                  t.table + " WHERE bin_id = ?",
               {id});
         s.run(std::string("DELETE FROM ") + t.table + " WHERE bin_id = ?", {id});
         if (kind != BinKind::property) return;

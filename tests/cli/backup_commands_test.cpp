@@ -273,8 +273,8 @@ TEST_F(Copies, RestoreRefusesBadCopiesChangingNothing) {
          "Copia non valida: non è un database di Varnolt Rorora Rovorez (mancano le tabelle "
          "properties, bookings)\n"},
         {text, "Copia non valida: il file non è un database\n"},
-        {home / "manca.db", "Copia non valida: il file " + (home / "manca.db").string() +
-                                " non esiste\n"},
+        {home / "manca.db",
+         "Copia non valida: il file " + (home / "manca.db").string() + " non esiste\n"},
         {file, "Copia non valida: è il database in uso\n"},
     };
     for (const auto& [copy, message] : cases) {

@@ -12,8 +12,8 @@
 #include "model/model_fixture.h"
 #include "model/property_records.h"
 #include "store/backup.h"
-#include "store/schema.h"
 #include "store/bin.h"
+#include "store/schema.h"
 #include "store/store.h"
 
 namespace rr {
@@ -56,19 +56,19 @@ TEST_F(BinTest, FiftyDeletedBookingsComeBackWithTheirIdsAndEveryColumn) {
     auto pid = db.property("Casa Blu con un nome lungo settanta caratteri per vedere la colonna");
     std::vector<std::int64_t> ids;
     for (int i = 0; i < 60; ++i)
-        ids.push_back(db.booking(
-            pid, {{"platform", i % 2 ? "Airbnb" : "Booking"},
-                  {"guest", "Ospite " + std::to_string(i)},
-                  {"checkin", "2024-03-" + std::to_string(1 + i % 27)},
-                  {"checkout", "05/04/2024"},
-                  {"gross", 1234567.25 + i},
-                  {"extra", i % 3 ? Value() : Value(12.5)},
-                  {"notes", "nota è \"citata\""},
-                  {"guests", i},
-                  {"external_id", i % 4 ? Value() : Value("L-" + std::to_string(i))},
-                  {"external_source", i % 4 ? Value() : Value("Lodgify")},
-                  {"manual_override", 1},
-                  {"minors_exempt", 2}}));
+        ids.push_back(
+            db.booking(pid, {{"platform", i % 2 ? "Airbnb" : "Booking"},
+                             {"guest", "Ospite " + std::to_string(i)},
+                             {"checkin", "2024-03-" + std::to_string(1 + i % 27)},
+                             {"checkout", "05/04/2024"},
+                             {"gross", 1234567.25 + i},
+                             {"extra", i % 3 ? Value() : Value(12.5)},
+                             {"notes", "nota è \"citata\""},
+                             {"guests", i},
+                             {"external_id", i % 4 ? Value() : Value("L-" + std::to_string(i))},
+                             {"external_source", i % 4 ? Value() : Value("Lodgify")},
+                             {"manual_override", 1},
+                             {"minors_exempt", 2}}));
     const auto before = dump(s, "bookings", "id");
     std::vector<std::int64_t> fifty(ids.begin() + 5, ids.begin() + 55);
     DeleteOutcome out = delete_bookings(s, plan_delete(s, fifty));
@@ -106,7 +106,9 @@ TEST_F(BinTest, ABookingThatCameBackIsSkippedNamedAndStaysInTheBin) {
     delete_bookings(s, plan_delete(s, {synced, manual}));
     // The next synchronisation brings it back under a new id.
     insert(s, "bookings",
-           {{"property_id", pid}, {"guest", "Bianchi"}, {"external_source", "Smoobu"},
+           {{"property_id", pid},
+            {"guest", "Bianchi"},
+            {"external_source", "Smoobu"},
             {"external_id", "S-1"}});
     BinRestoreOutcome back = bin_restore(s, bin_entries(s));
     EXPECT_EQ(back.restored, 1);
