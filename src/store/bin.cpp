@@ -99,7 +99,7 @@ const std::vector<std::string>& bin_table_names() {
 void migrate_bin(Store& s) {
     for (const BinTable& t : bin_tables()) {
         s.run(std::string("CREATE TABLE IF NOT EXISTS ") + t.table +
-              " (bin_id INTEGER PRIMARY KEY AUTOINCREMENT, deleted_at TEXT NOT NULL)");
+              " (bin_id INTEGER PRIMARY KEY, deleted_at TEXT NOT NULL)");
         give_columns(s, t.table, t.source);
         if (t.kind == BinKind::property) {
             s.run(std::string("CREATE TABLE IF NOT EXISTS ") + BIN_PROPERTY_SETTINGS +

@@ -440,20 +440,23 @@ void copy_database(sqlite3* source, const fs::path& target) {
     sqlite3_extended_result_codes(dst, 1);
     // The target is new or thrown away on failure: no journal while the
     // pages go in, one sync at the end.
-    sqlite3_exec(dst, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_exec(dst,
+                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE",
+                 nullptr, nullptr, nullptr);
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", source, "main");
     if (!b) failed(sqlite3_errmsg(dst), sqlite3_errcode(dst));
     rc = sqlite3_backup_step(b, -1);
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) failed(sqlite3_errmsg(dst), rc);
-    // The pages carry the source's WAL mark: the copy becomes a plain file.
-    rc = sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) failed(sqlite3_errmsg(dst), rc);
     rc = sqlite3_close(dst);
     dst = nullptr;
     if (rc != SQLITE_OK) failed(sqlite3_errstr(rc), rc);
-    int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
+    // The pages carry the source's WAL mark (the format's read and write
+    // versions, bytes 18 and 19): set back to 1, the copy is a plain file
+    // that opens without a -wal beside it.
+    int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    const unsigned char legacy[2] = {1, 1};
+    if (fd < 0 || ::pwrite(fd, legacy, 2, 18) != 2 || ::fsync(fd) != 0) {
         int err = errno;
         if (fd >= 0) ::close(fd);
         failed(std::strerror(err), SQLITE_IOERR);
