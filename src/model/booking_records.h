@@ -118,7 +118,8 @@ struct DeleteOutcome {
 };
 
 // Records each synchronised booking among the locally deleted ones just
-// before deleting it; every step is committed on its own.
+// before deleting it; every step is committed on its own, and each deleted
+// row goes to the bin in the commit that deletes it.
 DeleteOutcome delete_bookings(Store& s, const DeletePlan& plan);
 std::string delete_log_text(const DeleteOutcome& o);
 std::string delete_info_text(const DeleteOutcome& o);

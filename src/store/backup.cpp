@@ -125,8 +125,13 @@ std::string no_period(std::string s) {
 
 void write_copy(Store& s, const fs::path& target_in) {
     const fs::path target = fs::absolute(target_in);
-    if (same_file(target, s.file()))
-        throw StoreError("la copia non può sostituire il database in uso", SQLITE_MISUSE);
+    // Neither the database nor a file SQLite keeps beside it.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal", ".lock"}) {
+        fs::path own = s.file();
+        own += suffix;
+        if (same_file(target, own))
+            throw StoreError("la copia non può sostituire il database in uso", SQLITE_MISUSE);
+    }
     const fs::path dir = folder_of(target);
     std::error_code ec;
     if (!fs::is_directory(dir, ec))

@@ -233,6 +233,11 @@ TEST_F(Copies, BackupCommandRefusesTheDatabaseItselfAndAMissingFolder) {
     test::RunResult r = test::run_binary({"backup", file.string()}, home);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Copia non riuscita: la copia non può sostituire il database in uso\n");
+    for (const char* own : {"-wal", "-shm", ".lock"}) {
+        r = test::run_binary({"backup", file.string() + own}, home);
+        EXPECT_EQ(r.status, 1) << own;
+        EXPECT_EQ(r.err, "Copia non riuscita: la copia non può sostituire il database in uso\n");
+    }
     r = test::run_binary({"backup", (home / "manca" / "x.db").string()}, home);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("non esiste"), std::string::npos) << r.err;

@@ -207,5 +207,24 @@ TEST(BinSchema, AColumnAddedToASourceFollowsIntoItsBin) {
     EXPECT_FALSE(migration_needed(s));
 }
 
+// A file of the layout before the bin: the start sees it, keeps the usual
+// copy and adds the bin's tables.
+TEST(BinSchema, AFileWithoutTheBinIsMigratedAfterItsCopy) {
+    test::TempDir dir;
+    const auto file = dir / "rorora_rovorez.db";
+    {
+        Store s(file);
+        for (const std::string& t : bin_table_names()) s.run("DROP TABLE " + t);
+        EXPECT_TRUE(migration_needed(s));
+    }
+    Store s(file);
+    ASSERT_TRUE(s.backup());
+    for (const std::string& t : bin_table_names())
+        EXPECT_TRUE(s.one("SELECT 1 FROM sqlite_master WHERE name = ?", {t})) << t;
+    EXPECT_FALSE(migration_needed(s));
+    Store again(file);
+    EXPECT_FALSE(again.backup());
+}
+
 }  // namespace
 }  // namespace rr
