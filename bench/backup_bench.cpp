@@ -3,6 +3,7 @@
 // deletion without it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -139,5 +140,61 @@ void BM_DeleteFiftyWithBin(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeleteFiftyWithBin)->Unit(benchmark::kMillisecond);
+
+// Both deletions in turn within each iteration, so that the load of the
+// machine meets them alike: the counters give their mean times and ratio.
+void BM_DeleteFiftyInTurn(benchmark::State& state) {
+    CopyDb& d = db();
+    rr::Store& s = d.store();
+    using clock = std::chrono::steady_clock;
+    double without = 0, with = 0;
+    for (auto _ : state) {
+        d.put_back();
+        auto t0 = clock::now();
+        rr::DeletePlan plan = rr::plan_delete(s, d.ids());
+        for (const rr::Row& r : plan.rows) {
+            if (rr::is_synchronised(r)) rr::lodgify_ignore_booking(s, r);
+            s.run("DELETE FROM bookings WHERE id = ?", {r["id"]});
+        }
+        auto t1 = clock::now();
+        d.put_back();
+        auto t2 = clock::now();
+        rr::delete_bookings(s, rr::plan_delete(s, d.ids()));
+        auto t3 = clock::now();
+        without += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        with += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["without_ms"] = without / n;
+    state.counters["with_bin_ms"] = with / n;
+    state.counters["ratio"] = with / without;
+}
+BENCHMARK(BM_DeleteFiftyInTurn)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The same for the copy: the daily copy and a plain copy of the bytes in turn.
+void BM_DailyCopyInTurn(benchmark::State& state) {
+    CopyDb& d = db();
+    using clock = std::chrono::steady_clock;
+    const rr::Date day{2025, 5, 21};
+    const fs::path copy = rr::daily_copy_path(d.store().file(), day);
+    double plain = 0, daily = 0;
+    for (auto _ : state) {
+        std::error_code ec;
+        fs::remove(copy, ec);
+        auto t0 = clock::now();
+        fs::copy_file(d.store().file(), d.dir() / "plain.db", fs::copy_options::overwrite_existing);
+        auto t1 = clock::now();
+        rr::StartNotes n = rr::after_open(d.store(), {day, EXT4});
+        auto t2 = clock::now();
+        if (!n.copy) state.SkipWithError(n.copy_problem.c_str());
+        plain += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        daily += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = plain / n;
+    state.counters["daily_ms"] = daily / n;
+    state.counters["ratio"] = daily / plain;
+}
+BENCHMARK(BM_DailyCopyInTurn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace

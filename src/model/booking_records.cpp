@@ -176,15 +176,15 @@ DeleteOutcome delete_bookings(Store& s, const DeletePlan& plan) {
     if (plan.rows.empty()) return o;
     BinKeeper bin(s, BinKind::booking);
     for (const Row& r : plan.rows) {
-        if (is_synchronised(r)) {
-            lodgify_ignore_booking(s, r);
-            ++o.ignored;
-        }
-        // The row goes to the bin in the same commit that deletes it.
+        // One commit per booking: its record among the locally deleted ones,
+        // its copy in the bin and its deletion happen together or not at all.
+        const bool synced = is_synchronised(r);
         s.transaction([&] {
+            if (synced) lodgify_ignore_booking(s, r);
             bin.keep(r["id"], now_iso());
             s.run("DELETE FROM bookings WHERE id = ?", {r["id"]});
         });
+        if (synced) ++o.ignored;
         ++o.deleted;
     }
     return o;

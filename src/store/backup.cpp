@@ -123,7 +123,7 @@ std::string no_period(std::string s) {
 
 }  // namespace
 
-void write_copy(Store& s, const fs::path& target_in) {
+void write_copy(Store& s, const fs::path& target_in, bool durable) {
     const fs::path target = fs::absolute(target_in);
     // Neither the database nor a file SQLite keeps beside it.
     for (const char* suffix : {"", "-wal", "-shm", "-journal", ".lock"}) {
@@ -147,7 +147,7 @@ void write_copy(Store& s, const fs::path& target_in) {
     ::fchmod(fd, 0600);
     ::close(fd);
     try {
-        s.backup_to(tmp);
+        s.backup_to(tmp, durable);
     } catch (...) {
         remove_with_companions(tmp);
         throw;
@@ -159,7 +159,7 @@ void write_copy(Store& s, const fs::path& target_in) {
         throw StoreError("impossibile scrivere " + target.string() + ": " + ec.message(),
                          SQLITE_CANTOPEN);
     }
-    sync_dir(dir);
+    if (durable) sync_dir(dir);
 }
 
 fs::path daily_copy_path(const fs::path& db, const Date& day) {
@@ -179,7 +179,7 @@ StartNotes after_open(Store& s, const StartEnv& env) {
     if (n.first_of_day) {
         try {
             make_private_dir(copy.parent_path());
-            write_copy(s, copy);
+            write_copy(s, copy, false);
             n.copy = copy;
             prune_daily(copy.parent_path(), db);
         } catch (const std::exception& e) {

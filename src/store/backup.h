@@ -28,8 +28,10 @@ inline constexpr const char* COPY_FAILED = "Copia non riuscita: ";
 // Writes a consistent copy of the store's database to target: into a
 // temporary file of target's folder, owner-only, renamed to target once
 // complete, so target is never a partial file. Refuses the database itself
-// as target. Throws StoreError with the reason in Italian.
-void write_copy(Store& s, const std::filesystem::path& target);
+// as target. Throws StoreError with the reason in Italian. The daily copy is
+// not durable: it is on its way to disk when the start goes on (a copy cut
+// short by a power failure fails the restore's checks).
+void write_copy(Store& s, const std::filesystem::path& target, bool durable = true);
 
 // backup/rorora_rovorez-YYYYMMDD.db beside the database.
 std::filesystem::path daily_copy_path(const std::filesystem::path& db, const Date& day);

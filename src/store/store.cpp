@@ -404,7 +404,7 @@ void Store::drop_cache() {
     cache_.clear();
 }
 
-void Store::backup_to(const fs::path& target) { copy_database(db_, target); }
+void Store::backup_to(const fs::path& target, bool durable) { copy_database(db_, target, durable); }
 
 fs::path backup_name(const fs::path& file) {
     std::time_t t = std::time(nullptr);
@@ -422,7 +422,7 @@ fs::path backup_name(const fs::path& file) {
     return target;
 }
 
-void copy_database(sqlite3* source, const fs::path& target) {
+void copy_database(sqlite3* source, const fs::path& target, bool durable) {
     sqlite3* dst = nullptr;
     auto failed = [&](const std::string& msg, int rc) {
         sqlite3_close(dst);
@@ -456,7 +456,12 @@ void copy_database(sqlite3* source, const fs::path& target) {
     // that opens without a -wal beside it.
     int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
     const unsigned char legacy[2] = {1, 1};
-    if (fd < 0 || ::pwrite(fd, legacy, 2, 18) != 2 || ::fsync(fd) != 0) {
+    bool ok = fd >= 0 && ::pwrite(fd, legacy, 2, 18) == 2;
+    // Not durable: the writing starts now and the caller goes on.
+    if (ok)
+        ok = durable ? ::fsync(fd) == 0
+                     : ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 || errno == ENOSYS;
+    if (!ok) {
         int err = errno;
         if (fd >= 0) ::close(fd);
         failed(std::strerror(err), SQLITE_IOERR);

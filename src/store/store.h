@@ -98,8 +98,9 @@ class Store {
     // Writes a consistent copy of the database (SQLite's online backup, one
     // read transaction, so writers elsewhere go on) into target, a new file
     // or one to be overwritten; the copy is a single file without WAL, on
-    // disk when this returns. A failure removes target and throws.
-    void backup_to(const std::filesystem::path& target);
+    // disk when this returns (durable) or on its way there. A failure
+    // removes target and throws.
+    void backup_to(const std::filesystem::path& target, bool durable = true);
 
     std::int64_t last_insert_id() const;
     // Rows changed by the last statement.
@@ -129,9 +130,10 @@ class Store {
 std::string store_error_text(const std::exception& e);
 
 // Writes a consistent copy of source's main database into target (SQLite's
-// online backup in one step): a single file without WAL, synced to disk.
-// A failure removes target and throws StoreError.
-void copy_database(sqlite3* source, const std::filesystem::path& target);
+// online backup in one step): a single file without WAL, synced to disk
+// when durable (else its writing started). A failure removes target and
+// throws StoreError.
+void copy_database(sqlite3* source, const std::filesystem::path& target, bool durable = true);
 
 // The name under which a file about to be replaced is kept:
 // "rorora_rovorez.db.bak-YYYYMMDD-HHMMSS" (local time), "-2", "-3"... when
