@@ -42,6 +42,7 @@ class App : public QObject, public TabHost {
     void report_tab();
     void settings();
     void contracts_tab();
+    void settlements_tab();
     void lodgify_tab();
     void channel_manager_tab();
 
@@ -64,6 +65,7 @@ class App : public QObject, public TabHost {
     QAction* copy_action = nullptr;
     QAction* restore_action = nullptr;
     QAction* bin_action = nullptr;
+    void show_status(const QString& text) override;
     void lodgify_log(const std::string& level, const std::string& message) override;
 
     Store& s;
@@ -78,6 +80,7 @@ class App : public QObject, public TabHost {
     QWidget* trep = nullptr;
     QWidget* tset = nullptr;
     QWidget* tcontract = nullptr;
+    QWidget* tsettle = nullptr;
     QWidget* tchannels = nullptr;
     QTabWidget* channels_nb = nullptr;
     QWidget* tlod = nullptr;

@@ -2,16 +2,27 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <exception>
 
 #include "app/session.h"
+#include "base/names.h"
 #include "store/store.h"
+#include "ui/dialogs.h"
 #include "ui/style.h"
 
 namespace rr {
 
 int start_gui(QApplication& qapp, bool run_loop) {
     style::apply(qapp);
-    Session session(Store::default_file());
+    std::filesystem::path file;
+    try {
+        file = Store::default_file();
+    } catch (const std::exception& e) {
+        // No home to keep the data in: nothing is written anywhere.
+        dialogs::error(nullptr, QString::fromUtf8(APP), QString::fromUtf8(e.what()));
+        return 1;
+    }
+    Session session(file);
     if (!session.open()) return 1;
     session.window()->show();
     if (!run_loop) return 0;

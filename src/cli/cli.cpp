@@ -7,6 +7,7 @@
 #include "cli/backup_commands.h"
 #include "cli/channel_commands.h"
 #include "cli/period_commands.h"
+#include "cli/settlement_commands.h"
 #include "cli/sync_command.h"
 #include "store/store.h"
 
@@ -25,8 +26,9 @@ void usage(std::ostream& o, const std::vector<Subcommand>& extra) {
 
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> cmds = {
-        totals_command(), bookings_command(), sync_command(),
-        import_command(), backup_command(),   restore_command(),
+        totals_command(),      bookings_command(),   sync_command(),
+        import_command(),      settlement_command(), settlements_command(),
+        withholding_command(), backup_command(),     restore_command(),
     };
     return cmds;
 }
@@ -62,23 +64,29 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
         const Subcommand& c = *found;
         if (c.name != cmd) continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
+        std::filesystem::path file;
+        try {
+            file = Store::default_file();
+        } catch (const std::exception& e) {
+            err << "Errore: " << e.what() << "\n";
+            return 1;
+        }
         if (c.run_file) {
             try {
-                return c.run_file(Store::default_file(), rest, out, err);
+                return c.run_file(file, rest, out, err);
             } catch (const std::exception& e) {
                 err << "Errore: " << e.what() << "\n";
                 return 1;
             }
         }
         try {
-            Store store(Store::default_file());
+            Store store(file);
             StartNotes notes = after_open(store, env);
             if (!notes.copy_problem.empty()) err << notes.copy_problem << "\n";
             if (notes.network_folder) err << NETWORK_FOLDER_WARNING << "\n";
             return c.run(store, rest, out, err);
         } catch (const std::exception& e) {
-            err << "Errore: " << Store::default_file().string() << ": " << store_error_text(e)
-                << "\n";
+            err << "Errore: " << file.string() << ": " << store_error_text(e) << "\n";
             return 1;
         }
     }

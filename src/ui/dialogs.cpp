@@ -1,8 +1,12 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <deque>
 
 namespace rr::dialogs {
@@ -13,6 +17,7 @@ struct TestState {
     bool on = false;
     std::deque<bool> answers;
     std::deque<QString> files;
+    std::deque<std::optional<QString>> texts;
     std::vector<Shown> shown;
 };
 
@@ -82,10 +87,53 @@ QString open_file(QWidget* parent, const QString& title, const QString& filter) 
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }
 
+QString with_filter_extension(const QString& path, const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    if (path.isEmpty() || !m.hasMatch()) return path;
+    const QString ext = QLatin1Char('.') + m.captured(1);
+    if (path.endsWith(ext, Qt::CaseInsensitive)) return path;
+    return path.endsWith(QLatin1Char('.')) ? path + m.captured(1) : path + ext;
+}
+
 QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
                   const QString& filter) {
-    if (state().on) return next_file("save", title, suggested_name, filter);
-    return QFileDialog::getSaveFileName(parent, title, suggested_name, filter);
+    QString suggestion = suggested_name;
+    for (;;) {
+        // The dialog's own question would be about the name as typed, not
+        // the one written once the extension is added: ours comes after.
+        const QString chosen =
+            state().on ? next_file("save", title, suggestion, filter)
+                       : QFileDialog::getSaveFileName(parent, title, suggestion, filter, nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+        const QString path = with_filter_extension(chosen, filter);
+        if (path.isEmpty() || !QFileInfo::exists(path)) return path;
+        if (ask_yes_no(parent, title,
+                       QStringLiteral("Il file %1 esiste già.\nVuoi sostituirlo?")
+                           .arg(QFileInfo(path).fileName())))
+            return path;
+        suggestion = path;
+    }
+}
+
+std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
+                                const QString& initial) {
+    if (state().on) {
+        state().shown.push_back({"text", title, label, QString()});
+        if (state().texts.empty()) return initial;
+        auto t = state().texts.front();
+        state().texts.pop_front();
+        return t;
+    }
+    bool ok = false;
+    QString t = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return t;
+}
+
+QString choose_folder(QWidget* parent, const QString& title) {
+    if (state().on) return next_file("folder", title, QString(), QString());
+    return QFileDialog::getExistingDirectory(parent, title);
 }
 
 void set_test_mode(bool on) {
@@ -93,8 +141,11 @@ void set_test_mode(bool on) {
     if (!on) {
         state().answers.clear();
         state().files.clear();
+        state().texts.clear();
     }
 }
+
+void queue_text(std::optional<QString> text) { state().texts.push_back(std::move(text)); }
 
 void queue_answer(bool yes) { state().answers.push_back(yes); }
 
@@ -107,6 +158,7 @@ void clear_shown() { state().shown.clear(); }
 void reset_test_state() {
     state().answers.clear();
     state().files.clear();
+    state().texts.clear();
     state().shown.clear();
 }
 

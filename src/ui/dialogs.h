@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -16,21 +17,39 @@ void error(QWidget* parent, const QString& title, const QString& text);
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
 // Empty text when the user cancels. filter as in QFileDialog ("PDF (*.pdf)").
 QString open_file(QWidget* parent, const QString& title, const QString& filter);
+// A save dialog. The extension of the filter's first pattern ("*.pdf") is
+// added to a chosen name that does not end with it, and only then, when that
+// file exists, the question "Il file NAME esiste già.\nVuoi sostituirlo?" is
+// asked under title: "No" asks for a name again.
 QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
                   const QString& filter);
+// The name as save_file completes it: ".ext" of filter's first pattern added
+// unless the name already ends with it (any letter case).
+QString with_filter_extension(const QString& path, const QString& filter);
+
+// A line of text, initial filled in; nothing when the user cancels.
+std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
+                                const QString& initial);
+// A folder; empty text when the user cancels.
+QString choose_folder(QWidget* parent, const QString& title);
 
 // Test hooks. In test mode nothing is shown on screen: every dialog is
 // recorded, questions take the next queued answer (No when none is queued)
 // and file dialogs the next queued name (cancel when none is queued).
 struct Shown {
-    QString kind;  // "warning", "information", "error", "question", "open", "save"
+    // "warning", "information", "error", "question", "open", "save", "text",
+    // "folder"
+    QString kind;
     QString title;
-    QString text;    // for "save" the suggested file name, for "open" empty
+    QString text;    // for "save" the suggested file name, for "text" the label
     QString filter;  // file dialogs only
 };
 void set_test_mode(bool on);
 void queue_answer(bool yes);
-void queue_file(const QString& path);
+void queue_file(const QString& path);  // also the next folder
+// The next answer of ask_text; nothing cancels. With none queued the
+// initial text is taken.
+void queue_text(std::optional<QString> text);
 const std::vector<Shown>& shown();
 void clear_shown();
 // Forgets every queued answer and file name and every recorded dialog, so
