@@ -122,10 +122,12 @@ TEST_F(WindowCopies, CreaCopiaWritesThePrivateCopyChosen) {
 
     dialogs::clear_shown();
     dialogs::queue_file(QString::fromStdString(file.string()));
+    dialogs::queue_answer(true);  // the file exists: replace it
     w.app()->copy_action->trigger();
-    ASSERT_EQ(dialogs::shown().size(), 2u);
-    EXPECT_EQ(dialogs::shown()[1].kind, "error");
-    EXPECT_EQ(dialogs::shown()[1].text,
+    ASSERT_EQ(dialogs::shown().size(), 3u);
+    EXPECT_EQ(dialogs::shown()[1].kind, "question");
+    EXPECT_EQ(dialogs::shown()[2].kind, "error");
+    EXPECT_EQ(dialogs::shown()[2].text,
               "Copia non riuscita: la copia non può sostituire il database in uso");
 }
 
