@@ -13,6 +13,12 @@ namespace rr {
 
 namespace {
 
+// The apartment's name; one deleted since is named as the bin keeps it.
+std::string apartment_name(const char* alias) {
+    return std::string("coalesce(p.name, (SELECT bp.name FROM bin_properties bp WHERE bp.id = ") +
+           alias + ".property_id ORDER BY bp.bin_id DESC LIMIT 1)) AS imm";
+}
+
 struct Kept {
     BinEntry entry;
     std::string at;  // stored time stamp, for the order
@@ -49,7 +55,7 @@ const char* kind_text(BinKind k) {
     return "";
 }
 
-void collect(Store& s, BinKind kind, const char* sql,
+void collect(Store& s, BinKind kind, const std::string& sql,
              const std::function<std::string(const Row&)>& describe, std::vector<Kept>& out) {
     for (const Row& r : s.all(sql)) {
         Kept k;
@@ -84,8 +90,9 @@ std::vector<BinEntry> bin_entries(Store& s) {
     s.read_transaction([&] {
         collect(
             s, BinKind::booking,
-            "SELECT b.*, p.name AS imm FROM bin_bookings b "
-            "LEFT JOIN properties p ON p.id = b.property_id",
+            "SELECT b.*, " + apartment_name("b") +
+                " FROM bin_bookings b "
+                "LEFT JOIN properties p ON p.id = b.property_id",
             [](const Row& r) {
                 return joined({r["guest"].text(), r["imm"].text(),
                                stay(r["checkin"].text(), r["checkout"].text()), euro(r["gross"])});
@@ -93,8 +100,9 @@ std::vector<BinEntry> bin_entries(Store& s) {
             kept);
         collect(
             s, BinKind::expense,
-            "SELECT e.*, p.name AS imm FROM bin_expenses e "
-            "LEFT JOIN properties p ON p.id = e.property_id",
+            "SELECT e.*, " + apartment_name("e") +
+                " FROM bin_expenses e "
+                "LEFT JOIN properties p ON p.id = e.property_id",
             [](const Row& r) {
                 std::string where = r["property_id"].is_null() ? GENERAL : r["imm"].text();
                 return joined({r["date"].text(), r["category"].text(), r["description"].text(),
@@ -109,8 +117,9 @@ std::vector<BinEntry> bin_entries(Store& s) {
             kept);
         collect(
             s, BinKind::contract,
-            "SELECT c.*, p.name AS imm FROM bin_contracts c "
-            "LEFT JOIN properties p ON p.id = c.property_id",
+            "SELECT c.*, " + apartment_name("c") +
+                " FROM bin_contracts c "
+                "LEFT JOIN properties p ON p.id = c.property_id",
             [](const Row& r) {
                 return joined({r["imm"].text(), r["owner_name"].text()});
             },

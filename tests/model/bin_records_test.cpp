@@ -143,7 +143,8 @@ TEST_F(BinTest, AnApartmentComesBackWithItsSettingsAndExpensesAndContractsToo) {
     EXPECT_EQ(all[0].kind_text, "Immobile");
     EXPECT_EQ(all[0].description, "Casa Rossa - Roma - Neri");
     EXPECT_EQ(all[1].kind_text, "Spesa");
-    EXPECT_EQ(all[1].description, "2024-02-03 - Varie - x - 45,50 €");  // apartment gone
+    // The apartment is gone: named as the bin keeps it.
+    EXPECT_EQ(all[1].description, "2024-02-03 - Varie - x - 45,50 € - Casa Rossa");
     EXPECT_EQ(all[2].kind_text, "Contratto");
 
     EXPECT_EQ(bin_restore(s, all).restored, 3);
