@@ -248,13 +248,6 @@ void SettingsTab::set_form(const SettingsFormTexts& f) {
     s_pm_fixed_booking->setText(q(f.fixed_booking));
 }
 
-void SettingsTab::show(const Notice& n) {
-    if (n.kind == Notice::Kind::warning)
-        ctx().warning(this, q(n.title), q(n.text));
-    else if (n.kind == Notice::Kind::information)
-        ctx().information(this, q(n.title), q(n.text));
-}
-
 void SettingsTab::load_settings() { redraw(); }
 
 void SettingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
@@ -273,7 +266,7 @@ void SettingsTab::save_settings() {
     run([this] {
         SettingsOutcome out =
             rr::save_settings(ctx().store(), ctx().prop_map(), u(setcombo->currentText()), form());
-        show(out.notice);
+        ctx().show(this, out.notice);
         if (out.written) ctx().refresh();
     });
 }

@@ -57,7 +57,6 @@ class SettingsTab : public Tab {
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
 
   private:
-    void show(const Notice& n);
     void manager_box(QVBoxLayout* outer);
 };
 
