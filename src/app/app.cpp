@@ -15,6 +15,7 @@
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "ui/bookings_tab.h"
+#include "ui/calendar_tab.h"
 #include "ui/channel_manager_tab.h"
 #include "ui/contracts_tab.h"
 #include "ui/dashboard_tab.h"
@@ -120,6 +121,7 @@ void App::tabs() {
     tdash = tab_frame(nb);
     tprop = tab_frame(nb);
     tbook = tab_frame(nb);
+    tcal = tab_frame(nb);
     texp = tab_frame(nb);
     tpm = tab_frame(nb);
     trep = tab_frame(nb);
@@ -129,6 +131,7 @@ void App::tabs() {
     nb->addTab(tdash, QStringLiteral("Dashboard"));
     nb->addTab(tprop, QStringLiteral("Immobili"));
     nb->addTab(tbook, QStringLiteral("Prenotazioni / Incassi"));
+    nb->addTab(tcal, QStringLiteral("Calendario"));
     nb->addTab(texp, QStringLiteral("Spese"));
     nb->addTab(tpm, QStringLiteral("Property Manager"));
     nb->addTab(trep, QStringLiteral("Report"));
@@ -147,6 +150,7 @@ void App::tabs() {
     dashboard();
     properties();
     bookings();
+    calendar();
     expenses();
     pm_tab();
     report_tab();
@@ -164,6 +168,8 @@ void App::lodgify_log(const std::string& level, const std::string& message) {
 void App::properties() { add<PropertiesTab>(tprop); }
 
 void App::bookings() { add<BookingsTab>(tbook); }
+
+void App::calendar() { add<CalendarTab>(tcal); }
 
 void App::settings() { add<SettingsTab>(tset); }
 

@@ -34,6 +34,7 @@ class App : public QObject, public TabHost {
     void dashboard();
     void properties();
     void bookings();
+    void calendar();
     void expenses();
     void pm_tab();
     void report_tab();
@@ -57,6 +58,7 @@ class App : public QObject, public TabHost {
     QWidget* tdash = nullptr;
     QWidget* tprop = nullptr;
     QWidget* tbook = nullptr;
+    QWidget* tcal = nullptr;
     QWidget* texp = nullptr;
     QWidget* tpm = nullptr;
     QWidget* trep = nullptr;

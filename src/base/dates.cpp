@@ -56,6 +56,20 @@ std::int64_t Date::serial() const {
         .count();
 }
 
+Date date_from_serial(std::int64_t serial) {
+    using namespace std::chrono;
+    const year_month_day ymd{sys_days(days(serial))};
+    return Date{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                static_cast<int>(static_cast<unsigned>(ymd.day()))};
+}
+
+const char* month_name(int month) {
+    static const char* const names[12] = {"Gennaio",   "Febbraio", "Marzo",    "Aprile",
+                                          "Maggio",    "Giugno",   "Luglio",   "Agosto",
+                                          "Settembre", "Ottobre",  "Novembre", "Dicembre"};
+    return month >= 1 && month <= 12 ? names[month - 1] : "";
+}
+
 std::optional<Date> parse_date(std::string_view s) {
     auto dash1 = s.find('-');
     if (dash1 != std::string_view::npos) {

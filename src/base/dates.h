@@ -24,6 +24,10 @@ struct Date {
 int days_in_month(int year, int month);
 // "2024-03-05".
 std::string iso_date(const Date& d);
+// The day of a serial (days since 1970-01-01).
+Date date_from_serial(std::int64_t serial);
+// "Gennaio".."Dicembre" (empty outside 1..12).
+const char* month_name(int month);
 
 // year-month-day or day/month/year, the whole text, a real calendar day.
 std::optional<Date> parse_date(std::string_view text);

@@ -126,7 +126,8 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
         s.each(
             "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
             " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
-            " manual_platform, manual_pm, external_status FROM bookings ORDER BY id",
+            " manual_platform, manual_pm, external_status, external_source FROM bookings ORDER BY "
+            "id",
             {}, [&](const Cursor& c) {
                 const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
                 BookingRec& b = snap.bookings.emplace_back();
@@ -138,6 +139,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 b.checkin = c.text(4);
                 b.checkout = c.text(5);
                 b.cancelled = is_cancelled_status(c.text(16));
+                b.external_source = c.text(17);
 
                 in.property_id = b.property_id;
                 in.gross = c.number(6);

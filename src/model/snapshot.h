@@ -30,8 +30,9 @@ struct BookingRec {
     std::string guest;
     std::string checkin;  // as stored
     std::string checkout;
-    bool cancelled = false;  // left out of every list and total
-    BookingFigures figures;  // calc under the property's effective settings
+    std::string external_source;  // empty for a booking entered by hand
+    bool cancelled = false;       // left out of every list and total
+    BookingFigures figures;       // calc under the property's effective settings
 };
 
 struct ExpenseRec {

@@ -54,6 +54,12 @@ void set_combo_text(QComboBox* c, const QString& text) {
     c->setCurrentIndex(i);
 }
 
+int row_of(const BookingTableModel* m, std::int64_t id) {
+    for (int r = 0, n = m->rowCount(); r < n; ++r)
+        if (m->id_at(r) == id) return r;
+    return -1;
+}
+
 int rows_height(const QTableView* v, int rows) {
     return v->horizontalHeader()->sizeHint().height() +
            v->verticalHeader()->defaultSectionSize() * rows + 2 * v->frameWidth() + 2;
@@ -422,6 +428,66 @@ void BookingsTab::del_book() {
         ctx().lodgify_log("OK", delete_log_text(out));
         ctx().information(this, QStringLiteral("Elimina prenotazioni"), q(delete_info_text(out)));
     });
+}
+
+void BookingsTab::select_booking(std::int64_t id) {
+    ensure_drawn();
+    int row = row_of(model_, id);
+    if (row < 0) {
+        bool found = false;
+        std::string name;
+        std::optional<Date> checkin;
+        if (!run([&] {
+                auto snap = ctx().current();
+                auto it =
+                    std::lower_bound(snap->bookings.begin(), snap->bookings.end(), id,
+                                     [](const BookingRec& b, std::int64_t v) { return b.id < v; });
+                if (it == snap->bookings.end() || it->id != id || it->cancelled) return;
+                found = true;
+                if (it->imm) name = *it->imm;
+                checkin = parse_date(it->checkin);
+            }))
+            return;
+        if (!found) {
+            ctx().warning(this, QStringLiteral("Prenotazioni"),
+                          QStringLiteral("La prenotazione %1 non esiste più.").arg(id));
+            return;
+        }
+        // The booking's own apartment and check-in month list it.
+        if (filter_prop->currentText() != QString::fromUtf8(ALL) && !name.empty())
+            set_combo_text(filter_prop, q(name));
+        if (checkin) {
+            filter_month->setCurrentText(QString::number(checkin->month));
+            filter_year->setText(QString::number(checkin->year));
+        } else {
+            filter_month->setCurrentText(QString::fromUtf8(ALL_MONTHS));
+            filter_year->clear();
+        }
+        refresh_bookings();
+        row = row_of(model_, id);
+        if (row < 0) {
+            set_combo_text(filter_prop, QString::fromUtf8(ALL));
+            filter_month->setCurrentText(QString::fromUtf8(ALL_MONTHS));
+            filter_year->clear();
+            refresh_bookings();
+            row = row_of(model_, id);
+        }
+        if (row < 0) return;
+    }
+    list->clearSelection();
+    list->selectRow(row);
+    list->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtCenter);
+    load_selected_booking();
+}
+
+void BookingsTab::start_new_booking(const std::string& property, const Date& checkin) {
+    list->clearSelection();
+    BookingFormTexts f = default_booking_form();
+    f.property = property;
+    f.checkin = iso_date(checkin);
+    f.checkout = iso_date(date_from_serial(checkin.serial() + 1));
+    set_form_texts(f);
+    e_guest->setFocus();
 }
 
 }  // namespace rr

@@ -85,6 +85,13 @@ class BookingsTab : public Tab {
     void clear_booking_form();
     void load_selected_booking();
 
+    // Lists the booking (under its apartment and check-in month when the
+    // filter hides it), selects its row and loads it into the form.
+    void select_booking(std::int64_t id);
+    // Empties the selection and fills the form for a new booking of the
+    // apartment: check-in that day, check-out the next.
+    void start_new_booking(const std::string& property, const Date& checkin);
+
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
     void release() override;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "base/dates.h"
 #include "model/settings.h"
 #include "model/snapshot.h"
 
@@ -50,6 +51,13 @@ class TabContext {
     // CSV export of a summary table ("dashboard", "pm", "report").
     virtual void export_report(const std::string& kind) = 0;
     virtual void export_city_tax_report() {}  // the Report period's city tax, as CSV
+
+    // The bookings tab brought to the front with this booking listed,
+    // selected and loaded in its form.
+    virtual void open_booking(std::int64_t /*id*/) {}
+    // The bookings tab brought to the front with a new booking of the
+    // apartment in its form: check-in that day, check-out the next.
+    virtual void open_new_booking(const std::string& /*property*/, const Date& /*checkin*/) {}
 
     // A tab built on this context (Tab's constructor calls it): from then on
     // refresh draws it or marks it stale. A context that draws no tabs of

@@ -4,9 +4,11 @@
 #include <QListView>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QTabWidget>
 
 #include "base/names.h"
 #include "store/store.h"
+#include "ui/bookings_tab.h"
 
 namespace rr {
 
@@ -60,6 +62,34 @@ void TabHost::add_tab(Tab& tab) { tabs_.emplace_back(&tab); }
 
 void TabHost::add_selector(QComboBox* cb, Choices choices) {
     if (cb) selectors_.push_back({cb, choices});
+}
+
+namespace {
+
+// Makes every notebook page that holds w the current one, outermost last.
+void bring_to_front(QWidget* w) {
+    for (QWidget* child = w; child; child = child->parentWidget()) {
+        QWidget* up = child->parentWidget();
+        // A notebook's pages sit in its own stacked widget.
+        QTabWidget* nb = up ? qobject_cast<QTabWidget*>(up->parentWidget()) : nullptr;
+        if (nb && nb->indexOf(child) >= 0) nb->setCurrentWidget(child);
+    }
+}
+
+}  // namespace
+
+void TabHost::open_booking(std::int64_t id) {
+    if (auto* t = tab<BookingsTab>()) {
+        bring_to_front(t);
+        t->select_booking(id);
+    }
+}
+
+void TabHost::open_new_booking(const std::string& property, const Date& checkin) {
+    if (auto* t = tab<BookingsTab>()) {
+        bring_to_front(t);
+        t->start_new_booking(property, checkin);
+    }
 }
 
 std::vector<Tab*> TabHost::all_tabs() const {
