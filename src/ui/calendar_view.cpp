@@ -141,11 +141,9 @@ void CalendarView::paintEvent(QPaintEvent*) {
     const int hs = horizontalScrollBar()->value();
     const int vs = verticalScrollBar()->value();
     const int bottom = grid_bottom();
-    const int rows = static_cast<int>(rows_.size());
     const int d0 = std::max(0, hs / day_w_);
     const int d1 = std::min(range_.days, (hs + std::max(0, W - name_w_)) / day_w_ + 1);
-    const int r0 = std::max(0, vs / row_h_);
-    const int r1 = std::min(rows, (vs + std::max(0, bottom - head_h_)) / row_h_ + 1);
+    const auto [r0, r1] = rows_in_sight();
     auto row_y = [&](int r) { return head_h_ + r * row_h_ - vs; };
     const std::int64_t today_i = today_ - range_.first;
 
@@ -173,9 +171,7 @@ void CalendarView::paintEvent(QPaintEvent*) {
             p.drawLine(day_x(d), head_h_, day_x(d), bottom);
 
     // The bars of the rows in sight.
-    std::vector<int> in_sight(rows_.begin() + r0, rows_.begin() + std::max(r0, r1));
-    const std::vector<CalendarBar> bars =
-        calendar_bars(*index_, *snap_, in_sight, range_, overlap_);
+    const std::vector<CalendarBar> bars = bars_in_sight();
     const double half = day_w_ / 2.0;
     const double left = name_w_ - hs;
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -313,15 +309,25 @@ CalendarView::Hit CalendarView::hit(QPoint pt) const {
     return h;
 }
 
-std::optional<QPoint> CalendarView::bar_point(std::int64_t booking_id) const {
-    if (!index_ || !snap_) return std::nullopt;
+std::pair<int, int> CalendarView::rows_in_sight() const {
     const int vs = verticalScrollBar()->value();
-    const int r0 = vs / row_h_;
-    const int r1 =
-        std::min(static_cast<int>(rows_.size()), (vs + grid_bottom() - head_h_) / row_h_ + 1);
-    if (r1 <= r0) return std::nullopt;
-    std::vector<int> in_sight(rows_.begin() + r0, rows_.begin() + r1);
-    for (const CalendarBar& b : calendar_bars(*index_, *snap_, in_sight, range_, OverlapTest())) {
+    const int r0 = std::max(0, vs / row_h_);
+    const int r1 = std::min(static_cast<int>(rows_.size()),
+                            (vs + std::max(0, grid_bottom() - head_h_)) / row_h_ + 1);
+    return {r0, std::max(r0, r1)};
+}
+
+std::vector<CalendarBar> CalendarView::bars_in_sight() const {
+    if (!index_ || !snap_) return {};
+    const auto [r0, r1] = rows_in_sight();
+    const std::vector<int> in_sight(rows_.begin() + r0, rows_.begin() + r1);
+    return calendar_bars(*index_, *snap_, in_sight, range_, overlap_);
+}
+
+std::optional<QPoint> CalendarView::bar_point(std::int64_t booking_id) const {
+    const int vs = verticalScrollBar()->value();
+    const int r0 = rows_in_sight().first;
+    for (const CalendarBar& b : bars_in_sight()) {
         if (snap_->bookings[b.pos].id != booking_id) continue;
         const double half = day_w_ / 2.0;
         const int x =

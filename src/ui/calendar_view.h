@@ -10,6 +10,7 @@
 #include <QRect>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/calendar.h"
@@ -44,6 +45,10 @@ class CalendarView : public QAbstractScrollArea {
     int heading_height() const { return head_h_; }
     int row_height() const { return row_h_; }
     int day_width() const { return day_w_; }
+    // The bars of the rows in sight, as painted (row: place among them).
+    std::vector<CalendarBar> bars_in_sight() const;
+    // The first row in sight and the end of the rows in sight.
+    std::pair<int, int> rows_in_sight() const;
     // The centre of a booking's bar in sight, if any.
     std::optional<QPoint> bar_point(std::int64_t booking_id) const;
     // The centre of a day cell of a row in sight, if any.

@@ -106,8 +106,8 @@ TEST(Screenshots, SettingsAndContractsWithWideValuesAtUsualAndMinimumSize) {
     auto* app = new App(s, &window);
     auto* tab = app->tab<ContractsTab>();
     ASSERT_TRUE(tab);
-    shoot(window, app, QString::fromUtf8(out), {6, 7}, [&](int index) {
-        if (index != 7) return;
+    shoot(window, app, QString::fromUtf8(out), {7, 8}, [&](int index) {
+        if (index != 8) return;
         // The form of an apartment with a contract, as after choosing it.
         tab->contract_combo->setCurrentIndex(0);
         tab->load_contract();
@@ -172,7 +172,7 @@ TEST(Screenshots, DashboardPmAndReportTabsWithData) {
         auto* app = new App(s, &window);
         window.show();
         for (QSize size : {QSize(1380, 860), QSize(1150, 720)})
-            for (int tab : {0, 4, 5}) {
+            for (int tab : {0, 5, 6}) {
                 window.resize(size);
                 app->nb->setCurrentIndex(tab);
                 for (int i = 0; i < 5; ++i) QApplication::processEvents();
