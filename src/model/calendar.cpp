@@ -159,14 +159,34 @@ std::vector<CalendarBar> calendar_bars(const CalendarIndex& index, const Snapsho
                                        const OverlapTest& overlap) {
     std::vector<CalendarBar> out;
     const std::int64_t span = 2 * static_cast<std::int64_t>(range.days);
+    std::vector<std::int64_t> lane_end;  // the last check-out of each lane
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const int ri = rows[k];
         if (ri < 0 || ri >= static_cast<int>(index.rows().size())) continue;
         const CalendarRow& r = index.rows()[static_cast<std::size_t>(ri)];
+        std::size_t group_start = out.size();
+        lane_end.clear();
+        auto close_group = [&] {
+            for (std::size_t i = group_start; i < out.size(); ++i)
+                out[i].lanes = static_cast<int>(std::max<std::size_t>(lane_end.size(), 1));
+            group_start = out.size();
+        };
         for (auto it = first_reaching(r, range); it != r.stays.end(); ++it) {
             if (it->checkin >= range.end()) break;
             // A stay that leaves on the first day still shows its last half-day.
             if (it->checkout < range.first) continue;
+            // A stay that arrives once every earlier one has left starts a
+            // new group of lanes; in a group each stay takes the first lane
+            // free by its check-in (a departure that day frees it).
+            if (!lane_end.empty() &&
+                *std::max_element(lane_end.begin(), lane_end.end()) <= it->checkin) {
+                close_group();
+                lane_end.clear();
+            }
+            std::size_t lane = 0;
+            while (lane < lane_end.size() && lane_end[lane] > it->checkin) ++lane;
+            if (lane == lane_end.size()) lane_end.push_back(0);
+            lane_end[lane] = it->checkout;
             const std::int64_t x0 = 2 * (it->checkin - range.first) + 1;
             const std::int64_t x1 = 2 * (it->checkout - range.first) + 1;
             CalendarBar b;
@@ -178,8 +198,10 @@ std::vector<CalendarBar> calendar_bars(const CalendarIndex& index, const Snapsho
             b.x1 = static_cast<int>(std::min(x1, span));
             b.colour = it->colour;
             b.overlap = overlap && overlap(snap.bookings[it->pos].id);
+            b.lane = static_cast<int>(lane);
             out.push_back(b);
         }
+        close_group();
     }
     return out;
 }

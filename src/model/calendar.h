@@ -100,6 +100,11 @@ struct CalendarBar {
     bool cut_right = false;  // it ends after the range
     StayColour colour = StayColour::other;
     bool overlap = false;
+    // Stays of one apartment that share a night are drawn one above the
+    // other: the bar's lane and the lanes of its group of colliding stays
+    // (1 when it collides with none).
+    int lane = 0;
+    int lanes = 1;
     bool operator==(const CalendarBar&) const = default;
 };
 

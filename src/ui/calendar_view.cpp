@@ -174,6 +174,7 @@ void CalendarView::paintEvent(QPaintEvent*) {
     const std::vector<CalendarBar> bars = bars_in_sight();
     const double half = day_w_ / 2.0;
     const double left = name_w_ - hs;
+    const int min_label = fm.horizontalAdvance(QStringLiteral("Ab\u2026"));
     p.setRenderHint(QPainter::Antialiasing, true);
     for (const CalendarBar& b : bars) {
         double x0 = left + b.x0 * half, x1 = left + b.x1 * half;
@@ -181,8 +182,11 @@ void CalendarView::paintEvent(QPaintEvent*) {
         // A bar cut by the range runs off the edge without a rounded end.
         if (b.cut_left) x0 -= 6;
         if (b.cut_right) x1 += 6;
-        const int y = row_y(r0 + b.row);
-        const QRectF rect(x0 + 1, y + 4, std::max(1.0, x1 - x0 - 2), row_h_ - 9);
+        // Colliding stays share the row's height, one lane each.
+        const double lane_h = (row_h_ - 7.0) / b.lanes;
+        const double y = row_y(r0 + b.row) + 3 + b.lane * lane_h;
+        const QRectF rect(x0 + 1, y + (b.lanes > 1 ? 0.5 : 1), std::max(1.0, x1 - x0 - 2),
+                          lane_h - (b.lanes > 1 ? 1 : 2));
         const QColor c = b.overlap ? overlap_qcolor() : stay_qcolor(b.colour);
         p.setBrush(c);
         p.setPen(QPen(b.overlap ? QColor(0x7f, 0x1d, 0x1d) : c.darker(130), b.overlap ? 2 : 1));
@@ -190,9 +194,22 @@ void CalendarView::paintEvent(QPaintEvent*) {
         const double tx0 = std::max(rect.left() + 5, static_cast<double>(name_w_) + 3);
         const double tx1 = std::min(rect.right() - 4, static_cast<double>(W));
         const int tw = static_cast<int>(tx1 - tx0);
-        if (tw < 10) continue;
-        const QString text = fm.elidedText(q(snap_->bookings[b.pos].guest), Qt::ElideRight, tw);
+        // No label where not even two letters fit.
+        if (tw < min_label) continue;
         p.setPen(Qt::white);
+        if (b.lanes > 1) {
+            // Half-height lanes take a smaller type.
+            QFont small = font();
+            small.setPixelSize(std::max(8, static_cast<int>(rect.height()) - 1));
+            p.setFont(small);
+            const QString text =
+                QFontMetrics(small).elidedText(q(snap_->bookings[b.pos].guest), Qt::ElideRight, tw);
+            p.drawText(QRectF(tx0, rect.top(), tw, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       text);
+            p.setFont(font());
+            continue;
+        }
+        const QString text = fm.elidedText(q(snap_->bookings[b.pos].guest), Qt::ElideRight, tw);
         p.drawText(QRectF(tx0, rect.top(), tw, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    text);
     }
@@ -305,7 +322,15 @@ CalendarView::Hit CalendarView::hit(QPoint pt) const {
     h.day = range_.first + d;
     const std::vector<CalendarBar> bars = calendar_bars(
         *index_, *snap_, {rows_[static_cast<std::size_t>(row)]}, range_, OverlapTest());
-    if (const CalendarBar* b = bar_at(bars, 0, gx * 2.0 / day_w_)) h.pos = b->pos;
+    // Where stays collide, the lane under the point decides.
+    const double x = gx * 2.0 / day_w_;
+    const double in_row = gy - row * row_h_ - 3.0;
+    for (const CalendarBar& b : bars) {
+        if (x < b.x0 || x >= b.x1) continue;
+        const double lane_h = (row_h_ - 7.0) / b.lanes;
+        if (b.lanes > 1 && static_cast<int>(std::floor(in_row / lane_h)) != b.lane) continue;
+        h.pos = b.pos;
+    }
     return h;
 }
 
@@ -332,7 +357,9 @@ std::optional<QPoint> CalendarView::bar_point(std::int64_t booking_id) const {
         const double half = day_w_ / 2.0;
         const int x =
             static_cast<int>(name_w_ - horizontalScrollBar()->value() + (b.x0 + b.x1) * half / 2.0);
-        const int y = head_h_ + (r0 + b.row) * row_h_ - vs + row_h_ / 2;
+        const double lane_h = (row_h_ - 7.0) / b.lanes;
+        const int y =
+            static_cast<int>(head_h_ + (r0 + b.row) * row_h_ - vs + 3 + (b.lane + 0.5) * lane_h);
         if (x < name_w_ || x >= viewport()->width() || y >= grid_bottom()) return std::nullopt;
         return QPoint(x, y);
     }

@@ -236,6 +236,13 @@ TEST_F(CalendarTest, OverlapsAreMarkedThroughTheGivenTest) {
     for (const CalendarBar& bar : bars) (bar.overlap ? red : plain).push_back(id_of(bar));
     EXPECT_EQ(red, (std::vector<std::int64_t>{first, second}));
     EXPECT_EQ(plain, (std::vector<std::int64_t>{turnover, other_flat}));
+    // The colliding pair takes two lanes of its row; the turnover and the
+    // other apartment's stay keep the whole height.
+    for (const CalendarBar& bar : bars) {
+        const std::int64_t id = id_of(bar);
+        EXPECT_EQ(bar.lanes, id == first || id == second ? 2 : 1) << id;
+        EXPECT_EQ(bar.lane, id == second ? 1 : 0) << id;
+    }
     // Without a test nothing is red.
     for (const CalendarBar& bar :
          calendar_bars(index, snap, every_row(), calendar_months(2024, 2, 1), OverlapTest()))
