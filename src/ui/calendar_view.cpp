@@ -56,19 +56,78 @@ CalendarView::CalendarView(QWidget* parent) : QAbstractScrollArea(parent) {
 void CalendarView::show_days(const Snapshot* snap, const CalendarIndex* index,
                              std::vector<int> rows, OverlapTest overlap, const CalendarRange& range,
                              std::int64_t today) {
+    if (snap != snap_ || index != index_) forget_texts();
     snap_ = snap;
     index_ = index;
     rows_ = std::move(rows);
     overlap_ = std::move(overlap);
+    const bool moved = !(range == range_);
     range_ = range;
     today_ = today;
     occupancy_ = index_ ? calendar_occupancy(*index_, rows_, range_) : std::vector<int>();
     update_metrics();
     update_scrollbars();
+    // Other days: from their first one.
+    if (moved) horizontalScrollBar()->setValue(0);
     viewport()->update();
 }
 
+void CalendarView::forget_texts() {
+    names_.clear();
+    labels_.clear();
+    names_width_ = 0;
+}
+
+void CalendarView::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        fixed_.clear();
+        forget_texts();
+        update_metrics();
+        update_scrollbars();
+    }
+}
+
+const QStaticText& CalendarView::fixed_text(const QString& s) {
+    auto it = fixed_.find(s);
+    if (it == fixed_.end()) {
+        it = fixed_.insert(s, QStaticText(s));
+        it->setTextFormat(Qt::PlainText);
+    }
+    return *it;
+}
+
+const QStaticText& CalendarView::name_text(int row, const QFontMetrics& fm) {
+    if (names_width_ != name_w_) {
+        names_.clear();
+        names_width_ = name_w_;
+    }
+    auto it = names_.find(row);
+    if (it == names_.end()) {
+        const CalendarRow& r = index_->rows()[static_cast<std::size_t>(row)];
+        it = names_.insert(row,
+                           QStaticText(fm.elidedText(q(*r.name), Qt::ElideRight, name_w_ - 14)));
+        it->setTextFormat(Qt::PlainText);
+    }
+    return *it;
+}
+
+const QStaticText& CalendarView::label_text(const CalendarBar& b, int width, bool small,
+                                            const QFontMetrics& fm) {
+    // Only the bars in sight are kept; a long session of scrolling starts over.
+    if (labels_.size() > 20000) labels_.clear();
+    const quint64 key = (quint64(b.pos) << 21) | (quint64(width & 0xfffff) << 1) | (small ? 1 : 0);
+    auto it = labels_.find(key);
+    if (it == labels_.end()) {
+        it = labels_.insert(key, QStaticText(fm.elidedText(q(snap_->bookings[b.pos].guest),
+                                                           Qt::ElideRight, width)));
+        it->setTextFormat(Qt::PlainText);
+    }
+    return *it;
+}
+
 void CalendarView::clear() {
+    forget_texts();
     snap_ = nullptr;
     index_ = nullptr;
     rows_.clear();
@@ -145,6 +204,12 @@ void CalendarView::paintEvent(QPaintEvent*) {
     const int d1 = std::min(range_.days, (hs + std::max(0, W - name_w_)) / day_w_ + 1);
     const auto [r0, r1] = rows_in_sight();
     auto row_y = [&](int r) { return head_h_ + r * row_h_ - vs; };
+    auto centred = [&](const QRect& cell, const QStaticText& t) {
+        const QSizeF sz = t.size();
+        p.drawStaticText(QPointF(cell.x() + (cell.width() - sz.width()) / 2,
+                                 cell.y() + (cell.height() - sz.height()) / 2),
+                         t);
+    };
     const std::int64_t today_i = today_ - range_.first;
 
     // The grid: weekends, today, lines.
@@ -197,21 +262,16 @@ void CalendarView::paintEvent(QPaintEvent*) {
         // No label where not even two letters fit.
         if (tw < min_label) continue;
         p.setPen(Qt::white);
-        if (b.lanes > 1) {
+        const bool small = b.lanes > 1;
+        if (small) {
             // Half-height lanes take a smaller type.
-            QFont small = font();
-            small.setPixelSize(std::max(8, static_cast<int>(rect.height()) - 1));
-            p.setFont(small);
-            const QString text =
-                QFontMetrics(small).elidedText(q(snap_->bookings[b.pos].guest), Qt::ElideRight, tw);
-            p.drawText(QRectF(tx0, rect.top(), tw, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       text);
-            p.setFont(font());
-            continue;
+            QFont f = font();
+            f.setPixelSize(std::max(8, static_cast<int>(rect.height()) - 1));
+            p.setFont(f);
         }
-        const QString text = fm.elidedText(q(snap_->bookings[b.pos].guest), Qt::ElideRight, tw);
-        p.drawText(QRectF(tx0, rect.top(), tw, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   text);
+        const QStaticText& t = label_text(b, tw, small, p.fontMetrics());
+        p.drawStaticText(QPointF(tx0, rect.top() + (rect.height() - t.size().height()) / 2), t);
+        if (small) p.setFont(font());
     }
     p.setRenderHint(QPainter::Antialiasing, false);
 
@@ -230,8 +290,8 @@ void CalendarView::paintEvent(QPaintEvent*) {
         } else {
             p.setPen(weekday(day) >= 5 ? subtle : navy);
         }
-        p.drawText(num, Qt::AlignCenter, QString::number(dt.day));
-        p.drawText(wd, Qt::AlignCenter, QString::fromUtf8(weekday_letter(day)));
+        centred(num, fixed_text(QString::number(dt.day)));
+        centred(wd, fixed_text(QString::fromUtf8(weekday_letter(day))));
     }
     // Each month's name stays in sight while any of its days is.
     {
@@ -269,11 +329,9 @@ void CalendarView::paintEvent(QPaintEvent*) {
     for (int r = r0; r < r1; ++r) {
         const int y = row_y(r);
         p.fillRect(0, y, name_w_, row_h_, r % 2 ? ROW_ALT : QColor(Qt::white));
-        const CalendarRow& row =
-            index_->rows()[static_cast<std::size_t>(rows_[static_cast<std::size_t>(r)])];
         p.setPen(navy);
-        p.drawText(QRect(8, y, name_w_ - 14, row_h_), Qt::AlignVCenter | Qt::AlignLeft,
-                   fm.elidedText(q(*row.name), Qt::ElideRight, name_w_ - 14));
+        const QStaticText& t = name_text(rows_[static_cast<std::size_t>(r)], fm);
+        p.drawStaticText(QPointF(8, y + (row_h_ - t.size().height()) / 2), t);
         p.setPen(GRID_LINE);
         p.drawLine(0, y + row_h_ - 1, name_w_, y + row_h_ - 1);
     }
@@ -304,8 +362,7 @@ void CalendarView::paintEvent(QPaintEvent*) {
         if (d == today_i) p.fillRect(cell.adjusted(0, 1, 0, 0), TODAY_BG);
         p.setPen(navy);
         if (static_cast<std::size_t>(d) < occupancy_.size())
-            p.drawText(cell, Qt::AlignCenter,
-                       QString::number(occupancy_[static_cast<std::size_t>(d)]));
+            centred(cell, fixed_text(QString::number(occupancy_[static_cast<std::size_t>(d)])));
     }
 }
 

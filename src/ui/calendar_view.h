@@ -6,8 +6,10 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QHash>
 #include <QPoint>
 #include <QRect>
+#include <QStaticText>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -71,12 +73,21 @@ class CalendarView : public QAbstractScrollArea {
     bool viewportEvent(QEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* e) override;
 
   private:
     void update_metrics();
     void update_scrollbars();
     int grid_bottom() const;  // top of the occupancy row
     int day_x(int day_index) const;
+    // Texts drawn at every paint, laid out once: short fixed ones (day
+    // numbers, letters, counts), the apartments' names at the column's
+    // width, the guests' names at their bars' widths.
+    const QStaticText& fixed_text(const QString& s);
+    const QStaticText& name_text(int row, const QFontMetrics& fm);
+    const QStaticText& label_text(const CalendarBar& b, int width, bool small,
+                                  const QFontMetrics& fm);
+    void forget_texts();
 
     const Snapshot* snap_ = nullptr;
     const CalendarIndex* index_ = nullptr;
@@ -85,6 +96,11 @@ class CalendarView : public QAbstractScrollArea {
     CalendarRange range_;
     std::int64_t today_ = 0;
     std::vector<int> occupancy_;
+
+    QHash<QString, QStaticText> fixed_;
+    QHash<int, QStaticText> names_;
+    QHash<quint64, QStaticText> labels_;
+    int names_width_ = 0;
 
     int name_w_ = 240;
     int head_h_ = 40;
