@@ -75,7 +75,6 @@ CalendarIndex CalendarIndex::build(const Snapshot& snap) {
         CalendarRow r;
         r.property_id = whole(p.get("id"));
         r.name = snap.property_name(r.property_id);
-        if (!r.name) continue;
         by_id.emplace(r.property_id, idx.rows_.size());
         idx.rows_.push_back(std::move(r));
     }
@@ -91,12 +90,11 @@ CalendarIndex CalendarIndex::build(const Snapshot& snap) {
                                        stay_colour(b.platform, b.external_source)});
         r.longest = std::max(r.longest, nights->second - nights->first);
     }
-    // Bookings come in ascending id, so a stable sort keeps the id order
-    // among equal check-ins.
+    // Equal check-ins in id order, as the bookings come.
     for (CalendarRow& r : idx.rows_)
-        std::stable_sort(
-            r.stays.begin(), r.stays.end(),
-            [](const CalendarStay& a, const CalendarStay& b) { return a.checkin < b.checkin; });
+        std::sort(r.stays.begin(), r.stays.end(), [](const CalendarStay& a, const CalendarStay& b) {
+            return a.checkin != b.checkin ? a.checkin < b.checkin : a.pos < b.pos;
+        });
     return idx;
 }
 

@@ -59,7 +59,7 @@ class CalendarIndex {
   public:
     static CalendarIndex build(const Snapshot& snap);
 
-    // One row per apartment, in the snapshot's (name) order.
+    // One row per property of the snapshot, in its (name) order.
     const std::vector<CalendarRow>& rows() const { return rows_; }
     // The row of an apartment, or -1.
     int row_of(std::int64_t property_id) const;

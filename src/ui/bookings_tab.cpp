@@ -54,7 +54,7 @@ void set_combo_text(QComboBox* c, const QString& text) {
     c->setCurrentIndex(i);
 }
 
-int row_of(const BookingTableModel* m, std::int64_t id) {
+int list_row_of(const BookingTableModel* m, std::int64_t id) {
     for (int r = 0, n = m->rowCount(); r < n; ++r)
         if (m->id_at(r) == id) return r;
     return -1;
@@ -432,7 +432,7 @@ void BookingsTab::del_book() {
 
 void BookingsTab::select_booking(std::int64_t id) {
     ensure_drawn();
-    int row = row_of(model_, id);
+    int row = list_row_of(model_, id);
     if (row < 0) {
         bool found = false;
         std::string name;
@@ -464,13 +464,13 @@ void BookingsTab::select_booking(std::int64_t id) {
             filter_year->clear();
         }
         refresh_bookings();
-        row = row_of(model_, id);
+        row = list_row_of(model_, id);
         if (row < 0) {
             set_combo_text(filter_prop, QString::fromUtf8(ALL));
             filter_month->setCurrentText(QString::fromUtf8(ALL_MONTHS));
             filter_year->clear();
             refresh_bookings();
-            row = row_of(model_, id);
+            row = list_row_of(model_, id);
         }
         if (row < 0) return;
     }

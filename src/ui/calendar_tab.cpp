@@ -9,6 +9,7 @@
 
 #include "base/dates.h"
 #include "base/names.h"
+#include "base/numbers.h"
 #include "ui/calendar_view.h"
 #include "ui/flow_layout.h"
 #include "ui/style.h"
@@ -147,31 +148,41 @@ void CalendarTab::go_today() {
     view->scroll_to_day(t.serial());
 }
 
+const CalendarIndex& CalendarTab::index() {
+    if (!index_) {
+        index_ = std::make_unique<CalendarIndex>(CalendarIndex::build(*snap_));
+        if (overlap_source_) overlap_ids_ = overlap_source_(*snap_, *index_);
+    }
+    return *index_;
+}
+
 void CalendarTab::draw(const std::shared_ptr<const Snapshot>& snap) {
-    if (snap != snap_ || !index_) {
-        // Once per snapshot, and only when the tab is drawn.
+    if (snap != snap_) {
         view->clear();
         index_.reset();
         overlap_ids_.clear();
         snap_ = snap;
-        index_ = std::make_unique<CalendarIndex>(CalendarIndex::build(*snap));
-        if (overlap_source_) overlap_ids_ = overlap_source_(*snap, *index_);
     }
+    // One row per property, in the snapshot's order, as the index has them.
     std::vector<int> rows;
     const QString choice = prop_cb->currentText();
     if (choice.isEmpty() || choice == QString::fromUtf8(ALL)) {
-        rows.reserve(index_->rows().size());
-        for (std::size_t i = 0; i < index_->rows().size(); ++i) rows.push_back(static_cast<int>(i));
+        rows.reserve(snap->properties.size());
+        for (std::size_t i = 0; i < snap->properties.size(); ++i)
+            rows.push_back(static_cast<int>(i));
     } else if (auto pid = ctx().prop_id(choice)) {
-        if (int r = index_->row_of(*pid); r >= 0) rows.push_back(r);
+        for (std::size_t i = 0; i < snap->properties.size(); ++i)
+            if (whole(snap->properties[i].get("id")) == *pid) rows.push_back(static_cast<int>(i));
     }
     const int count = months();
     title_label->setText(q(calendar_title(year_, month_, count)));
-    OverlapTest overlap;
-    if (!overlap_ids_.empty())
-        overlap = [this](std::int64_t id) { return overlap_ids_.count(id) > 0; };
-    view->show_days(snap_.get(), index_.get(), std::move(rows), std::move(overlap),
-                    calendar_months(year_, month_, count), snap->today.serial());
+    view->show_days(
+        snap_.get(), [this]() -> const CalendarIndex& { return index(); }, std::move(rows),
+        [this](std::int64_t id) {
+            index();
+            return overlap_ids_.count(id) > 0;
+        },
+        calendar_months(year_, month_, count), snap->today.serial());
 }
 
 void CalendarTab::release() {

@@ -59,6 +59,9 @@ class CalendarTab : public Tab {
   private:
     void build_bar();
     void build_legend();
+    // The stays of the snapshot in hand, and the overlapping ones, worked
+    // out on first use.
+    const CalendarIndex& index();
 
     OverlapSource overlap_source_;
     std::shared_ptr<const Snapshot> snap_;

@@ -53,23 +53,38 @@ CalendarView::CalendarView(QWidget* parent) : QAbstractScrollArea(parent) {
     update_metrics();
 }
 
-void CalendarView::show_days(const Snapshot* snap, const CalendarIndex* index,
-                             std::vector<int> rows, OverlapTest overlap, const CalendarRange& range,
-                             std::int64_t today) {
-    if (snap != snap_ || index != index_) forget_texts();
+void CalendarView::show_days(const Snapshot* snap, IndexSource index, std::vector<int> rows,
+                             OverlapTest overlap, const CalendarRange& range, std::int64_t today) {
+    if (snap != snap_) {
+        forget_texts();
+        index_ = nullptr;
+    }
     snap_ = snap;
-    index_ = index;
+    index_of_ = std::move(index);
     rows_ = std::move(rows);
     overlap_ = std::move(overlap);
     const bool moved = !(range == range_);
     range_ = range;
     today_ = today;
-    occupancy_ = index_ ? calendar_occupancy(*index_, rows_, range_) : std::vector<int>();
+    occupancy_.reset();
     update_metrics();
     update_scrollbars();
     // Other days: from their first one.
     if (moved) horizontalScrollBar()->setValue(0);
     viewport()->update();
+}
+
+const CalendarIndex* CalendarView::index() const {
+    if (!index_ && snap_ && index_of_) index_ = &index_of_();
+    return index_;
+}
+
+const std::vector<int>& CalendarView::occupancy() const {
+    if (!occupancy_) {
+        const CalendarIndex* idx = index();
+        occupancy_ = idx ? calendar_occupancy(*idx, rows_, range_) : std::vector<int>();
+    }
+    return *occupancy_;
 }
 
 void CalendarView::forget_texts() {
@@ -104,9 +119,9 @@ const QStaticText& CalendarView::name_text(int row, const QFontMetrics& fm) {
     }
     auto it = names_.find(row);
     if (it == names_.end()) {
-        const CalendarRow& r = index_->rows()[static_cast<std::size_t>(row)];
-        it = names_.insert(row,
-                           QStaticText(fm.elidedText(q(*r.name), Qt::ElideRight, name_w_ - 14)));
+        const CalendarRow& r = index()->rows()[static_cast<std::size_t>(row)];
+        it = names_.insert(row, QStaticText(fm.elidedText(r.name ? q(*r.name) : QString(),
+                                                          Qt::ElideRight, name_w_ - 14)));
         it->setTextFormat(Qt::PlainText);
     }
     return *it;
@@ -129,10 +144,11 @@ const QStaticText& CalendarView::label_text(const CalendarBar& b, int width, boo
 void CalendarView::clear() {
     forget_texts();
     snap_ = nullptr;
+    index_of_ = nullptr;
     index_ = nullptr;
     rows_.clear();
     overlap_ = nullptr;
-    occupancy_.clear();
+    occupancy_.reset();
     viewport()->update();
 }
 
@@ -195,7 +211,8 @@ void CalendarView::paintEvent(QPaintEvent*) {
     const QFontMetrics fm = fontMetrics();
     const QColor navy(QString::fromUtf8(style::NAVY));
     const QColor subtle(QString::fromUtf8(style::SUBTLE));
-    if (!index_ || !snap_ || range_.days <= 0) return;
+    const CalendarIndex* idx = index();
+    if (!idx || range_.days <= 0) return;
 
     const int hs = horizontalScrollBar()->value();
     const int vs = verticalScrollBar()->value();
@@ -357,18 +374,20 @@ void CalendarView::paintEvent(QPaintEvent*) {
                QStringLiteral("Appartamenti occupati"));
     p.setFont(font());
     p.setClipRect(QRect(name_w_, bottom, W - name_w_, foot_h_));
+    const std::vector<int>& occupied = occupancy();
     for (int d = d0; d < d1; ++d) {
         const QRect cell(day_x(d), bottom, day_w_, foot_h_);
         if (d == today_i) p.fillRect(cell.adjusted(0, 1, 0, 0), TODAY_BG);
         p.setPen(navy);
-        if (static_cast<std::size_t>(d) < occupancy_.size())
-            centred(cell, fixed_text(QString::number(occupancy_[static_cast<std::size_t>(d)])));
+        if (static_cast<std::size_t>(d) < occupied.size())
+            centred(cell, fixed_text(QString::number(occupied[static_cast<std::size_t>(d)])));
     }
 }
 
 CalendarView::Hit CalendarView::hit(QPoint pt) const {
     Hit h;
-    if (!index_ || !snap_ || range_.days <= 0) return h;
+    const CalendarIndex* idx = index();
+    if (!idx || range_.days <= 0) return h;
     if (pt.x() < name_w_ || pt.y() < head_h_ || pt.y() >= grid_bottom()) return h;
     const int gx = pt.x() - name_w_ + horizontalScrollBar()->value();
     const int gy = pt.y() - head_h_ + verticalScrollBar()->value();
@@ -377,8 +396,8 @@ CalendarView::Hit CalendarView::hit(QPoint pt) const {
     if (row < 0 || row >= static_cast<int>(rows_.size()) || d < 0 || d >= range_.days) return h;
     h.row = row;
     h.day = range_.first + d;
-    const std::vector<CalendarBar> bars = calendar_bars(
-        *index_, *snap_, {rows_[static_cast<std::size_t>(row)]}, range_, OverlapTest());
+    const std::vector<CalendarBar> bars =
+        calendar_bars(*idx, *snap_, {rows_[static_cast<std::size_t>(row)]}, range_, OverlapTest());
     // Where stays collide, the lane under the point decides.
     const double x = gx * 2.0 / day_w_;
     const double in_row = gy - row * row_h_ - 3.0;
@@ -400,10 +419,11 @@ std::pair<int, int> CalendarView::rows_in_sight() const {
 }
 
 std::vector<CalendarBar> CalendarView::bars_in_sight() const {
-    if (!index_ || !snap_) return {};
+    const CalendarIndex* idx = index();
+    if (!idx) return {};
     const auto [r0, r1] = rows_in_sight();
     const std::vector<int> in_sight(rows_.begin() + r0, rows_.begin() + r1);
-    return calendar_bars(*index_, *snap_, in_sight, range_, overlap_);
+    return calendar_bars(*idx, *snap_, in_sight, range_, overlap_);
 }
 
 std::optional<QPoint> CalendarView::bar_point(std::int64_t booking_id) const {
@@ -442,19 +462,21 @@ bool CalendarView::viewportEvent(QEvent* e) {
         QString text;
         if (Hit h = hit(pt); h.pos) {
             text = q(stay_tooltip(snap_->bookings[*h.pos]));
-        } else if (index_ && pt.x() < name_w_ && pt.y() >= head_h_ && pt.y() < grid_bottom()) {
+        } else if (index() && pt.x() < name_w_ && pt.y() >= head_h_ && pt.y() < grid_bottom()) {
             const int row = (pt.y() - head_h_ + verticalScrollBar()->value()) / row_h_;
-            if (row >= 0 && row < static_cast<int>(rows_.size()))
-                text = q(
-                    *index_->rows()[static_cast<std::size_t>(rows_[static_cast<std::size_t>(row)])]
-                         .name);
-        } else if (index_ && pt.y() >= grid_bottom() && pt.y() < grid_bottom() + foot_h_ &&
+            if (row >= 0 && row < static_cast<int>(rows_.size())) {
+                const CalendarRow& r =
+                    index()->rows()[static_cast<std::size_t>(rows_[static_cast<std::size_t>(row)])];
+                if (r.name) text = q(*r.name);
+            }
+        } else if (index() && pt.y() >= grid_bottom() && pt.y() < grid_bottom() + foot_h_ &&
                    pt.x() >= name_w_) {
             const int d = (pt.x() - name_w_ + horizontalScrollBar()->value()) / day_w_;
-            if (d >= 0 && static_cast<std::size_t>(d) < occupancy_.size())
+            const std::vector<int>& occupied = occupancy();
+            if (d >= 0 && static_cast<std::size_t>(d) < occupied.size())
                 text = QStringLiteral("%1: %2 su %3 appartamenti occupati")
                            .arg(q(iso_date(date_from_serial(range_.first + d))))
-                           .arg(occupancy_[static_cast<std::size_t>(d)])
+                           .arg(occupied[static_cast<std::size_t>(d)])
                            .arg(rows_.size());
         }
         if (text.isEmpty())
@@ -475,7 +497,8 @@ void CalendarView::mouseDoubleClickEvent(QMouseEvent* e) {
         return;
     }
     const std::int64_t pid =
-        index_->rows()[static_cast<std::size_t>(rows_[static_cast<std::size_t>(h.row)])]
+        index()
+            ->rows()[static_cast<std::size_t>(rows_[static_cast<std::size_t>(h.row)])]
             .property_id;
     emit free_day_activated(pid, h.day);
 }

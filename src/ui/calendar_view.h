@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QStaticText>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -28,16 +29,21 @@ class CalendarView : public QAbstractScrollArea {
   public:
     explicit CalendarView(QWidget* parent);
 
-    // What to show. snap and index must outlive the view's use of them
-    // (until clear()); rows: indexes into index->rows(), top to bottom;
-    // today: a day serial.
-    void show_days(const Snapshot* snap, const CalendarIndex* index, std::vector<int> rows,
+    // Gives the stays of the snapshot shown, asked for only when the view
+    // first needs them (a hidden calendar never does).
+    using IndexSource = std::function<const CalendarIndex&()>;
+
+    // What to show. snap and what index gives must outlive the view's use
+    // of them (until clear()); rows: indexes into the index's rows (the
+    // snapshot's properties), top to bottom; today: a day serial.
+    void show_days(const Snapshot* snap, IndexSource index, std::vector<int> rows,
                    OverlapTest overlap, const CalendarRange& range, std::int64_t today);
     void clear();
 
     const CalendarRange& range() const { return range_; }
     const std::vector<int>& rows() const { return rows_; }
-    const std::vector<int>& occupancy() const { return occupancy_; }
+    // Apartments occupied on each day of the range.
+    const std::vector<int>& occupancy() const;
 
     // Scrolls so that the day (a serial) is in sight, when it is in the range.
     void scroll_to_day(std::int64_t day);
@@ -89,13 +95,17 @@ class CalendarView : public QAbstractScrollArea {
                                   const QFontMetrics& fm);
     void forget_texts();
 
+    // The index, from the source on first use; null when nothing is shown.
+    const CalendarIndex* index() const;
+
     const Snapshot* snap_ = nullptr;
-    const CalendarIndex* index_ = nullptr;
+    IndexSource index_of_;
+    mutable const CalendarIndex* index_ = nullptr;
     std::vector<int> rows_;
     OverlapTest overlap_;
     CalendarRange range_;
     std::int64_t today_ = 0;
-    std::vector<int> occupancy_;
+    mutable std::optional<std::vector<int>> occupancy_;
 
     QHash<QString, QStaticText> fixed_;
     QHash<int, QStaticText> names_;
