@@ -126,8 +126,8 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
         s.each(
             "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
             " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
-            " manual_platform, manual_pm, external_status, external_source FROM bookings ORDER BY "
-            "id",
+            " manual_platform, manual_pm, external_status, external_source"
+            " FROM bookings ORDER BY id",
             {}, [&](const Cursor& c) {
                 const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
                 BookingRec& b = snap.bookings.emplace_back();
