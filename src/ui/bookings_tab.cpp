@@ -477,4 +477,14 @@ bool delete_bookings_asked(TabContext& ctx, QWidget* parent, const std::vector<s
     return deleted;
 }
 
+void BookingsTab::start_new_booking(const std::string& property, const Date& checkin) {
+    list->clearSelection();
+    BookingFormTexts f = default_booking_form();
+    f.property = property;
+    f.checkin = iso_date(checkin);
+    f.checkout = iso_date(date_of_serial(checkin.serial() + 1));
+    set_form_texts(f);
+    e_guest->setFocus();
+}
+
 }  // namespace rr

@@ -101,6 +101,10 @@ class BookingsTab : public Tab {
     void clear_booking_form();
     void load_selected_booking();
 
+    // Empties the selection and fills the form for a new booking of the
+    // apartment: check-in that day, check-out the next.
+    void start_new_booking(const std::string& property, const Date& checkin);
+
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
     void release() override;

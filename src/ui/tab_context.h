@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/dates.h"
 #include "model/notice.h"
 #include "model/settings.h"
 #include "model/snapshot.h"
@@ -60,6 +61,9 @@ class TabContext {
     virtual bool show_booking(std::int64_t id);
     // The same for an expense and the expenses tab.
     virtual bool show_expense(std::int64_t id);
+    // The bookings tab brought to the front with a new booking of the
+    // apartment in its form: check-in that day, check-out the next.
+    virtual void open_new_booking(const std::string& /*property*/, const Date& /*checkin*/) {}
 
     // A tab built on this context (Tab's constructor calls it): from then on
     // refresh draws it or marks it stale. A context that draws no tabs of

@@ -116,6 +116,13 @@ bool TabHost::show_expense(std::int64_t id) {
     return false;
 }
 
+void TabHost::open_new_booking(const std::string& property, const Date& checkin) {
+    auto* t = tab<BookingsTab>();
+    if (!t) return;
+    bring_forward(t);
+    t->start_new_booking(property, checkin);
+}
+
 std::vector<Tab*> TabHost::all_tabs() const {
     std::vector<Tab*> out;
     for (const QPointer<Tab>& t : tabs_)
