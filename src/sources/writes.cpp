@@ -37,4 +37,11 @@ const Settings& BookingWrites::settings(std::int64_t pid) {
     return it->second;
 }
 
+std::string truncated_text(std::int64_t n) { return "Campi troncati: " + std::to_string(n); }
+
+std::string BookingWrites::summary(std::string text) const {
+    if (truncated_ > 0) text += "\n" + truncated_text(truncated_);
+    return text;
+}
+
 }  // namespace rr
