@@ -407,6 +407,7 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
     LodgifyConnection c = given;
     c.abort = &cancel;  // "Annulla" also stops the request under way
     std::deque<std::string> notes;
+    SourceTimeouts timeouts;
     for (const std::string& path : lodgify_booking_paths()) {
         for (const DateStyle& style : DATE_STYLES) {
             try {
@@ -444,9 +445,11 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
                     offset += PAGE_SIZE;
                 }
                 if (!got.empty()) return FetchedBookings{std::move(got), path};
+                timeouts.answered();
             } catch (const LodgifyCancelled&) {
                 throw;
             } catch (const std::exception& e) {
+                timeouts.failed(e);
                 notes.push_back(path + ": " + e.what());
                 if (notes.size() > FETCH_NOTES) notes.pop_front();
             }

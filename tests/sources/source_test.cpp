@@ -9,6 +9,7 @@
 #include "channels/client.h"
 #include "channels/file_import.h"
 #include "lodgify/client.h"
+#include "lodgify/sync.h"
 #include "sources/writes.h"
 
 namespace rr {
@@ -41,6 +42,50 @@ TEST_F(SourceEngine, CancelStopsTheFallBackBetweenPaths) {
         EXPECT_EQ(srv.requests()[0].path, "/a");
         EXPECT_EQ(steps, std::vector<std::string>{d->name + ": richiesta /a"});
     }
+}
+
+// Two time-outs in a row end the tries with the time-out's text once; a
+// time-out followed by another failure does not.
+TEST_F(SourceEngine, TwoTimeOutsInARowStopTheFallBack) {
+    using namespace std::chrono_literals;
+    for (const SourceDescription* d : {&lodgify_source(), &channel_source("Smoobu")}) {
+        test::FakeServer srv;
+        for (const char* p : {"/t1", "/t2", "/t3"}) srv.answer(p, Answer{200, "[]", 10s});
+        srv.answer("/ok", Answer{200, "[1]"});
+        SourceConnection c;
+        c.key = "k";
+        c.base = srv.base();
+        c.timeout = 200ms;
+        try {
+            source_try(*d, c, {"/t1", "/t2", "/t3", "/ok"}, {});
+            ADD_FAILURE() << d->name;
+        } catch (const SourceTimeout& e) {
+            EXPECT_STREQ(e.what(), "Tempo scaduto in attesa della risposta (200 ms)");
+        }
+        EXPECT_EQ(srv.requests().size(), 2u) << d->name;
+
+        SourceAnswer a = source_try(*d, c, {"/t1", "/missing", "/t2", "/ok"}, {});
+        EXPECT_EQ(a.path, "/ok") << d->name;
+    }
+}
+
+// Lodgify's booking paths times date styles: a stalled server is asked
+// twice, not once per path and style.
+TEST_F(SourceEngine, StalledLodgifyIsAskedTwiceForBookings) {
+    using namespace std::chrono_literals;
+    test::FakeServer srv;
+    for (const std::string& p : lodgify_booking_paths()) srv.answer(p, Answer{200, "[]", 10s});
+    LodgifyConnection c;
+    c.key = "k";
+    c.base = srv.base();
+    c.timeout = 200ms;
+    try {
+        lodgify_fetch_bookings(c, DateWindow{"2024-01-01", "2024-12-31"});
+        ADD_FAILURE();
+    } catch (const SourceTimeout& e) {
+        EXPECT_STREQ(e.what(), "Tempo scaduto in attesa della risposta (200 ms)");
+    }
+    EXPECT_EQ(srv.requests().size(), 2u);
 }
 
 // The label mark is read back as each source's rule says: the last one for
