@@ -1,7 +1,5 @@
 #include "channels/file_import.h"
 
-#include <sqlite3.h>
-
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -429,9 +427,7 @@ class FileWrites {
                  std::string("Importata da ") + source_, w_.created(), b.external_id, source_,
                  w_.stamp()});
         } catch (const StoreError& e) {
-            // Another program imported the same booking meanwhile: it is
-            // there already, as if it had been there at the start.
-            if (e.code() != SQLITE_CONSTRAINT_UNIQUE) throw;
+            if (!written_meanwhile(e)) throw;
             known_.insert(b.external_id);
             return;
         }

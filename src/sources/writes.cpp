@@ -1,5 +1,7 @@
 #include "sources/writes.h"
 
+#include <sqlite3.h>
+
 #include "base/dates.h"
 #include "base/text.h"
 #include "store/store.h"
@@ -36,6 +38,8 @@ const Settings& BookingWrites::settings(std::int64_t pid) {
     if (it == settings_.end()) it = settings_.emplace(pid, settings_of(s_, pid)).first;
     return it->second;
 }
+
+bool written_meanwhile(const StoreError& e) { return e.code() == SQLITE_CONSTRAINT_UNIQUE; }
 
 std::string truncated_text(std::int64_t n) { return "Campi troncati: " + std::to_string(n); }
 

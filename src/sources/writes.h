@@ -14,6 +14,12 @@
 namespace rr {
 
 class Store;
+class StoreError;
+
+// The insert of a booking refused because another program wrote the same one
+// (source and identifier) since the run looked: the booking is there
+// already, and the run goes on.
+bool written_meanwhile(const StoreError& e);
 
 // "Campi troncati: {n}": the summary's line for fields cut at their limit.
 std::string truncated_text(std::int64_t n);
