@@ -7,6 +7,7 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "store/bin.h"
 #include "store/store.h"
 
 namespace rr {
@@ -296,7 +297,11 @@ std::optional<ExpenseFormTexts> expense_form_texts(Store& s, std::int64_t id) {
 }
 
 void delete_expense(Store& s, std::int64_t id) {
-    s.run("DELETE FROM expenses WHERE id = ?", {static_cast<long long>(id)});
+    const Value key(static_cast<long long>(id));
+    s.transaction([&] {
+        BinKeeper(s, BinKind::expense).keep(key, now_iso());
+        s.run("DELETE FROM expenses WHERE id = ?", {key});
+    });
 }
 
 const std::array<ExpenseColumn, EXPENSE_COLUMNS>& expense_columns() {

@@ -112,6 +112,7 @@ ExpenseSaveOutcome save_expense(Store& s, const ExpenseFormTexts& f,
 // The stored expense as the form shows it for editing; none when it is gone.
 std::optional<ExpenseFormTexts> expense_form_texts(Store& s, std::int64_t id);
 
+// Deletes the expense, keeping it in the bin, in one commit.
 void delete_expense(Store& s, std::int64_t id);
 
 // The list's columns and the texts of one row.

@@ -51,8 +51,8 @@ PropertyOutcome add_property(Store& s, const PropertyFields& f);
 PropertyOutcome edit_property(Store& s, const std::vector<std::int64_t>& selected,
                               const PropertyFields& f);
 
-// Removes the apartment's settings row and then the apartment; its bookings,
-// expenses and mappings stay.
+// Removes the apartment's settings row and then the apartment, both kept in
+// the bin, in one commit; its bookings, expenses and mappings stay.
 void delete_property(Store& s, std::int64_t id);
 
 struct LoadOutcome {

@@ -6,6 +6,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "store/bin.h"
 #include "store/settings_columns.h"
 #include "store/store.h"
 
@@ -317,6 +318,7 @@ void migrate(Store& s) {
     step_default_codes(s);           // 13
     step_ciampino(s);                // 14
     step_settlements(s);
+    migrate_bin(s);  // the bin follows its sources, last
 }
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns() {
@@ -335,25 +337,29 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_colu
 }
 
 const std::vector<std::string>& schema_tables() {
-    static const std::vector<std::string> tables = {"properties",
-                                                    "settings",
-                                                    "bookings",
-                                                    "lodgify_settings",
-                                                    "lodgify_properties",
-                                                    "lodgify_property_mapping",
-                                                    "lodgify_sync_log",
-                                                    "lodgify_ignored_bookings",
-                                                    "channel_integrations",
-                                                    "channel_properties",
-                                                    "channel_property_mapping",
-                                                    "channel_sync_log",
-                                                    "expenses",
-                                                    "city_taxes",
-                                                    "owner_contracts",
-                                                    "property_settings",
-                                                    "owner_settlements",
-                                                    "owner_settlement_documents",
-                                                    "manager_profile"};
+    static const std::vector<std::string> tables = [] {
+        std::vector<std::string> t = {"properties",
+                                      "settings",
+                                      "bookings",
+                                      "lodgify_settings",
+                                      "lodgify_properties",
+                                      "lodgify_property_mapping",
+                                      "lodgify_sync_log",
+                                      "lodgify_ignored_bookings",
+                                      "channel_integrations",
+                                      "channel_properties",
+                                      "channel_property_mapping",
+                                      "channel_sync_log",
+                                      "expenses",
+                                      "city_taxes",
+                                      "owner_contracts",
+                                      "property_settings",
+                                      "owner_settlements",
+                                      "owner_settlement_documents",
+                                      "manager_profile"};
+        for (const std::string& b : bin_table_names()) t.push_back(b);
+        return t;
+    }();
     return tables;
 }
 
