@@ -97,8 +97,13 @@ class CsvParser {
         }
         if (!dropping_) field_.push_back(c);
     }
+    // Beyond FILE_FIELD_CHARS fields a record keeps no more, each dropped
+    // one counted as cut: a line of delimiters alone stays small.
     void save() {
-        rec_.push_back(std::move(field_));
+        if (rec_.size() < FILE_FIELD_CHARS)
+            rec_.push_back(std::move(field_));
+        else
+            cut_ = true;
         field_.clear();
         if (cut_) ++truncated_;
         chars_ = 0;

@@ -221,6 +221,13 @@ TEST_F(FileImport, LongFieldsAreCutAndCountedInTheSummary) {
     EXPECT_EQ(rows[2]["guest"].text(), "Rossi");
     EXPECT_EQ(rows[2]["external_id"].text(), "B3");
 
+    // A row of far too many fields keeps the first ones.
+    r = channel_import_csv(s, write("wide.csv",
+                                    "immobile;checkin;checkout;id\n"
+                                    "Mare;2024-09-01;2024-09-02;B9" +
+                                        std::string(FILE_FIELD_CHARS + 2, ';') + "\n"));
+    EXPECT_EQ(r.notice, Notice::info("Prenotazioni importate: 1\nCampi troncati: 6", "CSV"));
+
     // No cut field: no such line.
     r = channel_import_csv(s, write("short.csv",
                                     "immobile;checkin;checkout;id\n"
