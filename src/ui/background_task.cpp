@@ -79,7 +79,6 @@ BackgroundTask* BackgroundTask::with_status_bar(QObject* owner, QStatusBar* bar,
     if (bar) {
         bar->showMessage(text);
         t->bar_cancel_ = new QPushButton(QStringLiteral("Annulla"), bar);
-        t->bar_cancel_->setFlat(true);
         bar->addPermanentWidget(t->bar_cancel_);
         connect(t->bar_cancel_, &QPushButton::clicked, t, &BackgroundTask::cancel);
     }

@@ -410,6 +410,16 @@ TEST_F(LodgifyStartupTest, AnnullaInTheStatusBarStopsTheStartUpRun) {
     EXPECT_EQ(cancel->text(), "Annulla");
     EXPECT_EQ(cancel->parentWidget(), bar);
     EXPECT_TRUE(cancel->isVisible());
+    // A picture of the status bar for a person to look at, when asked for.
+    if (const QByteArray out = qgetenv("RR_SCREENSHOT_DIR"); !out.isEmpty()) {
+        for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+            window->resize(size);
+            ASSERT_TRUE(wait_until([&] { return window->size() == size; }));
+            QCoreApplication::processEvents();
+            window->grab().save(QString::fromUtf8(out) +
+                                QStringLiteral("/startup_annulla_%1.png").arg(size.width()));
+        }
+    }
     cancel->click();
     ASSERT_TRUE(BackgroundTask::wait_idle(5000));
     EXPECT_TRUE(cancel->isHidden());
