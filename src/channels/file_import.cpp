@@ -296,7 +296,13 @@ std::int64_t stream_csv(Next next, std::vector<std::string>& header, CsvDialect&
             head.push_back(start[i]);
         }
     }
-    d = csv_sniff(std::string_view(head).substr(0, prefix_bytes(head, CSV_SAMPLE_CHARS)));
+    // Field by field: GCC 12 takes the whole-struct copy through the
+    // reference for an overflow of its first byte.
+    const CsvDialect found =
+        csv_sniff(std::string_view(head).substr(0, prefix_bytes(head, CSV_SAMPLE_CHARS)));
+    d.delimiter = found.delimiter;
+    d.quote = found.quote;
+    d.skip_initial_space = found.skip_initial_space;
     bool first = true;
     CsvParser p(d, [&](std::vector<std::string>& rec) {
         if (first) {
