@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -160,6 +161,8 @@ void App::lodgify_log(const std::string& level, const std::string& message) {
     rr::lodgify_log(s, level, message);
     if (auto* t = tab<LodgifyTab>()) t->lodgify_refresh_logs();
 }
+
+void App::show_status(const QString& text) { root->statusBar()->showMessage(text); }
 
 void App::properties() { add<PropertiesTab>(tprop); }
 

@@ -48,6 +48,7 @@ class App : public QObject, public TabHost {
     void export_city_tax_report() override;
 
     void lodgify_auto_sync();
+    void show_status(const QString& text) override;
     void lodgify_log(const std::string& level, const std::string& message) override;
 
     Store& s;

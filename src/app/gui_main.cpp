@@ -15,7 +15,14 @@ namespace rr {
 
 int start_gui(QApplication& qapp, bool run_loop) {
     style::apply(qapp);
-    const std::filesystem::path file = Store::default_file();
+    std::filesystem::path file;
+    try {
+        file = Store::default_file();
+    } catch (const std::exception& e) {
+        // No home to keep the data in: nothing is written anywhere.
+        dialogs::error(nullptr, QString::fromUtf8(APP), QString::fromUtf8(e.what()));
+        return 1;
+    }
     std::unique_ptr<Store> store;
     // The first refresh belongs to the start: its failure ends the start too.
     QMainWindow window;

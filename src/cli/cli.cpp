@@ -63,12 +63,18 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
         const Subcommand& c = *found;
         if (c.name != cmd) continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
+        std::filesystem::path file;
         try {
-            Store store(Store::default_file());
+            file = Store::default_file();
+        } catch (const std::exception& e) {
+            err << "Errore: " << e.what() << "\n";
+            return 1;
+        }
+        try {
+            Store store(file);
             return c.run(store, rest, out, err);
         } catch (const std::exception& e) {
-            err << "Errore: " << Store::default_file().string() << ": " << store_error_text(e)
-                << "\n";
+            err << "Errore: " << file.string() << ": " << store_error_text(e) << "\n";
             return 1;
         }
     }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "base/files.h"
 #include "base/text.h"
 #include "lodgify/properties.h"
 #include "lodgify/sync.h"
@@ -73,10 +73,11 @@ std::string folder_stamp(const std::string& log_time) {
 
 // Text mode: the platform's line ends. The key never reaches a file.
 void write_text(const fs::path& file, const std::string& text, const std::string& key) {
-    std::ofstream out(file, std::ios::trunc);
-    out << lodgify_redact(text, key);
-    out.close();
-    if (!out) throw DiagnosticsError("Impossibile scrivere il file " + file.string());
+    try {
+        write_file_atomically(file, lodgify_redact(text, key));  // 0600: answers name guests
+    } catch (const WriteError&) {
+        throw DiagnosticsError("Impossibile scrivere il file " + file.string());
+    }
 }
 
 void write_json(const fs::path& file, const Json& data, const std::string& key) {
@@ -116,8 +117,7 @@ fs::path lodgify_home_folder() {
 
 fs::path lodgify_diagnostic_folder(const fs::path& home, const std::string& stamp) {
     fs::path folder = home / "Desktop" / (DIAG_FOLDER_PREFIX + stamp);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    const std::error_code ec = make_private_dirs(folder);
     if (ec || !fs::is_directory(folder))
         throw DiagnosticsError("Impossibile creare la cartella " + folder.string() + ": " +
                                (ec ? ec.message() : std::string("non è una cartella")));

@@ -154,10 +154,16 @@ bool header_text_ok(std::string_view s) {
 
 }  // namespace
 
+std::string http_status_text(long status, std::string_view body) {
+    std::string text = "HTTP " + std::to_string(status) + ": ";
+    if (status != 401 && status != 403) return text.append(body);
+    text += KEY_REFUSED;
+    if (!body.empty()) text.append(" (").append(body).append(")");
+    return text;
+}
+
 HttpStatusError::HttpStatusError(long status, std::string body)
-    : NetError("HTTP " + std::to_string(status) + ": " + body),
-      status_(status),
-      body_(std::move(body)) {}
+    : NetError(http_status_text(status, body)), status_(status), body_(std::move(body)) {}
 
 bool address_allowed(std::string_view url) {
     global_init();

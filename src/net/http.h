@@ -26,7 +26,14 @@ class NetError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The server answered outside 2xx: "HTTP {code}: {body}".
+inline constexpr const char* KEY_REFUSED =
+    "La chiave API non è valida o non ha i permessi necessari.";
+
+// "HTTP {code}: {body}"; for 401 and 403 "HTTP {code}: " KEY_REFUSED, then
+// the body in brackets when there is one.
+std::string http_status_text(long status, std::string_view body);
+
+// The server answered outside 2xx: http_status_text of its status and body.
 class HttpStatusError : public NetError {
   public:
     HttpStatusError(long status, std::string body);

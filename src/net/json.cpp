@@ -1,7 +1,13 @@
 #include "net/json.h"
 
+#include <locale.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 namespace rr {
 
@@ -9,11 +15,33 @@ namespace {
 
 constexpr auto REPLACE = nlohmann::ordered_json::error_handler_t::replace;
 
-// Counted before parsing, so that no reader meets a deeper tree.
-bool nesting_within(std::string_view text, std::size_t limit) {
+bool number_char(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// A number token that a double cannot hold (1e400, or 400 digits): its
+// magnitude overflows. An underflow (1e-400) reads as 0 and is kept.
+bool overflows(std::string_view token) {
+    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string text(token);
+    errno = 0;
+    const double d =
+        c_locale ? ::strtod_l(text.c_str(), nullptr, c_locale) : std::strtod(text.c_str(), nullptr);
+    return std::isinf(d);
+}
+
+// One pass over the text outside strings: the nesting is counted, so that no
+// reader meets a deeper tree, and every number out of a double's range is
+// turned into a text of its digits, which the readers take as unreadable
+// (0, as for any text that is no amount) while the rest of the answer stays.
+// Returns false when nested deeper than limit; repaired is set only when a
+// number was replaced.
+bool prepare(std::string_view text, std::size_t limit, std::optional<std::string>& repaired) {
     std::size_t depth = 0;
     bool in_string = false, escaped = false;
-    for (char c : text) {
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (in_string) {
             if (escaped)
                 escaped = false;
@@ -29,21 +57,59 @@ bool nesting_within(std::string_view text, std::size_t limit) {
             if (++depth > limit) return false;
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t end = i;
+            bool long_or_exp = false;
+            while (end < text.size() && number_char(text[end])) {
+                if (text[end] == 'e' || text[end] == 'E') long_or_exp = true;
+                ++end;
+            }
+            const std::string_view token = text.substr(i, end - i);
+            if ((long_or_exp || token.size() > 300) && overflows(token)) {
+                if (!repaired) repaired.emplace();
+                repaired->append(text.substr(copied, i - copied));
+                repaired->append("\"").append(token).append("\"");
+                copied = end;
+            }
+            i = end - 1;
         }
     }
+    if (repaired) repaired->append(text.substr(copied));
     return true;
+}
+
+// "riga L, colonna C" of the character where reading stopped; byte is the
+// reader's count of bytes read, that character included.
+std::string position_text(std::string_view text, std::size_t byte) {
+    const std::size_t at = std::min(byte > 0 ? byte - 1 : 0, text.size());
+    std::size_t line = 1, line_start = 0;
+    for (std::size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    std::size_t column = 1;
+    for (std::size_t i = line_start; i < at; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+    return "riga " + std::to_string(line) + ", colonna " + std::to_string(column);
 }
 
 }  // namespace
 
 Json json_parse(std::string_view text) {
-    if (!nesting_within(text, JSON_MAX_DEPTH))
+    std::optional<std::string> repaired;
+    if (!prepare(text, JSON_MAX_DEPTH, repaired))
         throw JsonError("JSON non valido: annidamento oltre " + std::to_string(JSON_MAX_DEPTH) +
                         " livelli");
+    // Positions are those of the text read: the same lines as the answer,
+    // a replaced number earlier on the line moving the column by its quotes.
+    const std::string_view input = repaired ? std::string_view(*repaired) : text;
     try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {
-        throw JsonError(std::string("JSON non valido: ") + e.what());
+        return Json::parse(input.begin(), input.end());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw JsonError(std::string(JSON_INVALID) + ": " + position_text(input, e.byte) + ".");
+    } catch (const nlohmann::json::exception&) {
+        throw JsonError(std::string(JSON_INVALID) + ".");
     }
 }
 

@@ -20,8 +20,13 @@ class JsonError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The whole text as one JSON value; throws JsonError with the reader's
-// description.
+inline constexpr const char* JSON_INVALID = "Risposta non valida dal server (JSON)";
+
+// The whole text as one JSON value. A number beyond a double's range
+// (1e400) becomes the text of its digits, which every amount reader takes
+// as unreadable (0); the rest of the answer is kept. Invalid text throws
+// JsonError "Risposta non valida dal server (JSON): riga L, colonna C."
+// (the character where reading stopped, lines and columns from 1).
 Json json_parse(std::string_view text);
 
 // Compact: no blanks between tokens.

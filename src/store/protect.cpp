@@ -1,7 +1,9 @@
 #include "store/protect.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sodium.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +11,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include "base/files.h"
 
 namespace rr {
 
@@ -25,49 +30,168 @@ void ensure_sodium() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium non disponibile");
 }
 
-// Nothing when the file is missing or short. A key that others may read is
-// narrowed to the owner first; when that is impossible it is not used.
-std::optional<Key> read_key(const fs::path& file) {
+enum class KeyState { missing, broken, valid };
+
+struct KeyRead {
+    KeyState state = KeyState::missing;
+    Key key{};
+};
+
+// A valid key is a regular file of exactly the key's size: the only kind
+// create_key ever puts at the name. A key that others may read is narrowed
+// to the owner first; when that is impossible it is not used.
+KeyRead read_key(const fs::path& file) {
+    KeyRead out;
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        if (errno != ENOENT) out.state = KeyState::broken;
+        return out;
+    }
+    out.state = KeyState::broken;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size != static_cast<off_t>(out.key.size())) {
+        ::close(fd);
+        return out;
+    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
         ::close(fd);
         throw std::runtime_error("la chiave " + file.string() +
                                  " è leggibile da altri e non si può rendere privata");
     }
-    Key key{};
-    ssize_t n = ::read(fd, key.data(), key.size());
+    std::size_t got = 0;
+    while (got < out.key.size()) {
+        ssize_t n = ::read(fd, out.key.data() + got, out.key.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
     ::close(fd);
-    if (n != static_cast<ssize_t>(key.size())) return std::nullopt;
-    return key;
+    if (got == out.key.size()) out.state = KeyState::valid;
+    return out;
+}
+
+void sync_folder(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes a fresh key under a name no other process uses, synced whole, and
+// links it to the key's name: link() never replaces, so of two processes
+// that race the loser reads the winner's key.
+std::optional<Key> publish_new_key(const fs::path& file) {
+    Key key{};
+    randombytes_buf(key.data(), key.size());
+    std::array<unsigned char, 8> salt{};
+    randombytes_buf(salt.data(), salt.size());
+    std::string tag;
+    for (unsigned char c : salt)
+        tag += "0123456789abcdef"[c >> 4], tag += "0123456789abcdef"[c & 15];
+    fs::path tmp = file;
+    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + tag;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("impossibile scrivere " + tmp.string());
+    bool ok = ::fchmod(fd, 0600) == 0;
+    std::size_t done = 0;
+    while (ok && done < key.size()) {
+        ssize_t n = ::write(fd, key.data() + done, key.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    const bool linked = ok && ::link(tmp.c_str(), file.c_str()) == 0;
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    if (linked) {
+        sync_folder(file.parent_path());
+        return key;
+    }
+    sodium_memzero(key.data(), key.size());
+    if (ok && err == EEXIST) return std::nullopt;
+    throw std::runtime_error("impossibile scrivere " + file.string());
+}
+
+// "credentials.key.broken-YYYYMMDDHHMMSS" (local time), with "-2", "-3"...
+// when that name is taken.
+fs::path broken_name(const fs::path& file) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
+    fs::path target = file;
+    target += std::string(".broken-") + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::symlink_status(target, ec).type() != fs::file_type::not_found; ++n) {
+        target = file;
+        target += std::string(".broken-") + stamp + "-" + std::to_string(n);
+    }
+    return target;
+}
+
+// Holds an exclusive lock on the key's folder while a key is made or a
+// broken one moved aside, so that no process moves away a key another one
+// has just published.
+class FolderLock {
+  public:
+    explicit FolderLock(const fs::path& dir)
+        : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_;
+};
+
+// Temporary keys of processes that died before linking theirs.
+void remove_dead_temps(const fs::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+    }
 }
 
 Key create_key(const fs::path& file) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) throw std::runtime_error("impossibile creare " + file.parent_path().string());
-    ::chmod(file.parent_path().c_str(), 0700);
-    Key key{};
-    randombytes_buf(key.data(), key.size());
-    fs::path tmp = file;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("impossibile scrivere " + tmp.string());
-    bool ok =
-        ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    // link() refuses to replace a key another process wrote meanwhile.
-    if (!ok || ::link(tmp.c_str(), file.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        if (ok && err == EEXIST) {
-            if (auto k = read_key(file)) return *k;
+    const fs::path folder = file.parent_path();
+    if (make_private_dirs(folder))
+        throw std::runtime_error("impossibile creare " + folder.string());
+    ::chmod(folder.c_str(), 0700);
+    FolderLock lock(folder);
+    remove_dead_temps(file);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        KeyRead now = read_key(file);
+        if (now.state == KeyState::valid) return now.key;
+        if (now.state == KeyState::broken) {
+            // The values it protected cannot be opened anyway; kept aside
+            // rather than deleted, so that nothing is lost for good.
+            const fs::path aside = broken_name(file);
+            if (::rename(file.c_str(), aside.c_str()) != 0 && errno != ENOENT)
+                throw std::runtime_error("impossibile spostare la chiave danneggiata " +
+                                         file.string());
         }
-        throw std::runtime_error("impossibile scrivere " + file.string());
+        if (auto key = publish_new_key(file)) return *key;
     }
-    ::unlink(tmp.c_str());
-    return key;
+    throw std::runtime_error("impossibile scrivere " + file.string());
 }
 
 }  // namespace
@@ -77,9 +201,10 @@ fs::path default_key_file() {
     fs::path base;
     if (xdg && *xdg) {
         base = xdg;
+    } else if (auto home = user_home()) {
+        base = *home / ".config";
     } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : ".") / ".config";
+        return {};
     }
     return base / "Varnolt" / "Rorora Rovorez" / "credentials.key";
 }
@@ -92,9 +217,11 @@ bool CredentialVault::is_protected(std::string_view stored) {
 
 std::string CredentialVault::protect(std::string_view plain) const {
     if (plain.empty()) return {};
+    if (key_file_.empty()) throw std::runtime_error(NO_HOME_TEXT);
     ensure_sodium();
-    auto key = read_key(key_file_);
-    Key k = key ? *key : create_key(key_file_);
+    KeyRead read = read_key(key_file_);
+    Key k = read.state == KeyState::valid ? read.key : create_key(key_file_);
+    sodium_memzero(read.key.data(), read.key.size());
     std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
                                    plain.size());
     randombytes_buf(box.data(), crypto_secretbox_NONCEBYTES);
@@ -119,9 +246,12 @@ std::string CredentialVault::unprotect(std::string_view stored) const {
                           sodium_base64_VARIANT_ORIGINAL) != 0)
         return {};
     if (len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return {};
+    if (key_file_.empty()) return {};
     std::optional<Key> key;
     try {
-        key = read_key(key_file_);
+        KeyRead read = read_key(key_file_);
+        if (read.state == KeyState::valid) key = read.key;
+        sodium_memzero(read.key.data(), read.key.size());
     } catch (const std::runtime_error&) {
         return {};
     }

@@ -10,7 +10,8 @@ namespace rr {
 
 inline constexpr std::string_view PROTECTED_PREFIX = "rrsec1:";
 
-// $XDG_CONFIG_HOME (or ~/.config), then Varnolt/Rorora Rovorez/credentials.key.
+// $XDG_CONFIG_HOME (or .config in the user's home), then
+// Varnolt/Rorora Rovorez/credentials.key. Empty when there is no home.
 std::filesystem::path default_key_file();
 
 class CredentialVault {
@@ -18,9 +19,12 @@ class CredentialVault {
     explicit CredentialVault(std::filesystem::path key_file = default_key_file());
 
     // Empty stays empty; anything else becomes PROTECTED_PREFIX + base64.
-    // Creates the key (mode 0600) on first use; an existing key that others
-    // can read is narrowed to 0600 before use. Throws std::runtime_error
-    // when the key cannot be created, read or narrowed.
+    // Creates the key (mode 0600, its missing folders 0700) on first use,
+    // safely against other processes doing the same at once; an existing key
+    // that others can read is narrowed to 0600 before use. A key file that
+    // is no valid key (short, empty, a folder) is moved aside as
+    // "credentials.key.broken-YYYYMMDDHHMMSS" and a new key made. Throws
+    // std::runtime_error when the key cannot be created, read or narrowed.
     std::string protect(std::string_view plain) const;
     // A value without the prefix is a plain legacy value and comes back
     // unchanged; a protected value that cannot be opened (key missing or

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/files.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "store/schema.h"
@@ -72,24 +73,13 @@ void narrow_file(const fs::path& p) {
             SQLITE_PERM);
 }
 
-// Creates the missing folders of dir, each readable by its owner only,
-// whatever the umask. Folders that exist are left as they are.
-void make_private_dirs(const fs::path& dir) {
-    std::vector<fs::path> missing;
-    std::error_code ec;
-    for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
-            throw StoreError(
-                "impossibile creare la cartella " + dir.string() + ": " + std::strerror(errno),
-                SQLITE_CANTOPEN);
-        ::chmod(it->c_str(), 0700);
-    }
-    if (!fs::is_directory(dir, ec))
+void make_folders(const fs::path& dir) {
+    const std::error_code ec = make_private_dirs(dir);
+    if (ec == std::errc::not_a_directory)
         throw StoreError("impossibile creare la cartella " + dir.string() + ": non è una cartella",
+                         SQLITE_CANTOPEN);
+    if (ec)
+        throw StoreError("impossibile creare la cartella " + dir.string() + ": " + ec.message(),
                          SQLITE_CANTOPEN);
 }
 
@@ -127,24 +117,65 @@ void sync_folder(const fs::path& dir) {
 
 }  // namespace
 
+namespace {
+
+// The Italian sentence for the failures a user can do something about.
+const char* sentence_for(int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "Il database è in uso da un altro programma.";
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return "Il file del database è danneggiato o non è un database.";
+        case SQLITE_FULL:
+            return "Il disco è pieno: impossibile scrivere nel database.";
+        case SQLITE_READONLY:
+            return "Il file del database è in sola lettura.";
+        case SQLITE_IOERR:
+            return "Errore di lettura o scrittura del file del database.";
+        case SQLITE_CANTOPEN:
+            return "Impossibile aprire il file del database.";
+        default:
+            return nullptr;
+    }
+}
+
+std::string italian_first(const char* sentence, const std::string& reason) {
+    if (!sentence || reason.rfind(sentence, 0) == 0) return reason;
+    return std::string(sentence) + " (" + reason + ")";
+}
+
+}  // namespace
+
+StoreError::StoreError(const std::string& reason, int code)
+    : std::runtime_error(italian_first(sentence_for(code), reason)), code_(code) {}
+
 std::string store_error_text(const std::exception& e) {
     std::string reason = e.what();
-    int code = 0;
-    if (auto* se = dynamic_cast<const StoreError*>(&e)) code = se->code() & 0xff;
-    auto has = [&](const char* t) { return reason.find(t) != std::string::npos; };
-    const char* sentence = nullptr;
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED || has("database is locked"))
-        sentence = "Il database è in uso da un altro programma.";
-    else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB ||
-             has("database disk image is malformed") || has("file is not a database"))
-        sentence = "Il file del database è danneggiato o non è un database.";
-    return sentence ? std::string(sentence) + " (" + reason + ")" : reason;
+    if (dynamic_cast<const StoreError*>(&e)) return reason;
+    // SQLite's texts that reached another error unchanged.
+    static const std::pair<const char*, int> known[] = {
+        {"database is locked", SQLITE_BUSY},
+        {"database table is locked", SQLITE_LOCKED},
+        {"database disk image is malformed", SQLITE_CORRUPT},
+        {"file is not a database", SQLITE_NOTADB},
+        {"database or disk is full", SQLITE_FULL},
+        {"attempt to write a readonly database", SQLITE_READONLY},
+        {"disk I/O error", SQLITE_IOERR},
+        {"unable to open database file", SQLITE_CANTOPEN},
+    };
+    for (const auto& [text, code] : known)
+        if (reason.find(text) != std::string::npos)
+            return italian_first(sentence_for(code), reason);
+    return reason;
 }
 
 class Store::Statement {
   public:
     Statement(Store& store, std::string_view sql) : Statement(store.db_, sql, &store) {}
     Statement(sqlite3* db, std::string_view sql, Store* store = nullptr) : db_(db), store_(store) {
+        if (!db) throw StoreError("the database is not open", SQLITE_CANTOPEN);
         if (store_) {
             auto it = store_->cache_.find(std::string(sql));
             if (it != store_->cache_.end() && !it->second.empty()) {
@@ -279,25 +310,31 @@ fs::path Store::data_dir() {
     fs::path base;
     if (local && *local) {
         base = local;
+    } else if (auto home = user_home()) {
+        base = *home;
     } else {
-        const char* home = std::getenv("HOME");
-        base = home && *home ? fs::path(home) : fs::current_path();
+        // Never the current folder: a new, empty database there would hide
+        // the user's own.
+        throw std::runtime_error(NO_HOME_TEXT);
     }
     return base / "Varnolt" / "Rorora Rovorez";
 }
 
 fs::path Store::default_file() { return data_dir() / "rorora_rovorez.db"; }
 
-Store::Store(const fs::path& file) : file_(file) {
+Store::Store(const fs::path& file) : file_(file) { open(); }
+
+void Store::open() {
+    const fs::path& file = file_;
     std::error_code ec;
     const bool on_disk = is_file_name(file);
-    if (on_disk && file.has_parent_path()) make_private_dirs(file.parent_path());
+    if (on_disk && file.has_parent_path()) make_folders(file.parent_path());
     bool existed = fs::exists(file, ec) && fs::file_size(file, ec) > 0;
     // Root may write anyway; a file marked read-only is still left alone.
     if (fs::exists(file, ec) &&
         (fs::status(file, ec).permissions() & (fs::perms::owner_write | fs::perms::group_write |
                                                fs::perms::others_write)) == fs::perms::none)
-        throw StoreError("il file è in sola lettura", SQLITE_READONLY);
+        throw StoreError(sqlite3_errstr(SQLITE_READONLY), SQLITE_READONLY);
     if (on_disk) {
         // The file holds guests' names and credentials: its owner's only,
         // whatever the umask. SQLite gives -wal and -shm the file's mode.
@@ -323,7 +360,12 @@ Store::Store(const fs::path& file) : file_(file) {
         sqlite3_busy_timeout(db_, 5000);
         sqlite3_extended_result_codes(db_, 1);
         if (sqlite3_db_readonly(db_, "main") == 1)
-            throw StoreError("il file è in sola lettura", SQLITE_READONLY);
+            throw StoreError(sqlite3_errstr(SQLITE_READONLY), SQLITE_READONLY);
+        struct stat st {};
+        if (on_disk && ::stat(file.c_str(), &st) == 0) {
+            dev_ = static_cast<std::uint64_t>(st.st_dev);
+            ino_ = static_cast<std::uint64_t>(st.st_ino);
+        }
         // The checks only read: a start with nothing to migrate writes
         // nothing, so it never contends with another program's writer.
         // Reading the schema fails on a file that is not a database, before
@@ -357,11 +399,57 @@ Store::Store(const fs::path& file) : file_(file) {
                 narrow_file(p);
             }
     } catch (...) {
-        drop_cache();
-        sqlite3_close(db_);
-        db_ = nullptr;
+        close_connection();
         throw;
     }
+}
+
+void Store::close_connection() {
+    drop_cache();
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    dev_ = ino_ = 0;
+}
+
+bool Store::replaced() const {
+    if (!is_file_name(file_)) return false;
+    if (!db_) return true;
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) != 0) return false;
+    return static_cast<std::uint64_t>(st.st_dev) != dev_ ||
+           static_cast<std::uint64_t>(st.st_ino) != ino_;
+}
+
+void Store::reopen() {
+    if (tx_ != Tx::none) throw StoreError("reopen inside a transaction", SQLITE_MISUSE);
+    // The -wal beside the path still belongs to the old file, and closing a
+    // connection to a moved file leaves it as it is: the new file would read
+    // the old file's pages from it. So the old commits are first moved into
+    // the old file and the log emptied; then the connection goes.
+    fs::path wal = file_;
+    wal += "-wal";
+    struct stat before {};
+    const bool had_wal = db_ && is_file_name(file_) && ::stat(wal.c_str(), &before) == 0;
+    if (db_) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    close_connection();
+    // Another program still reading the old file may have kept the log from
+    // being emptied: it is set aside rather than read into the new file.
+    struct stat after {};
+    if (had_wal && ::stat(wal.c_str(), &after) == 0 && after.st_dev == before.st_dev &&
+        after.st_ino == before.st_ino && after.st_size > 0) {
+        fs::path aside = wal;
+        aside += ".old-" + std::to_string(::getpid());
+        ::rename(wal.c_str(), aside.c_str());
+    }
+    backup_.reset();
+    ++reopens_;
+    open();
+}
+
+bool Store::reopen_if_replaced() {
+    if (tx_ != Tx::none || !replaced()) return false;
+    reopen();
+    return true;
 }
 
 fs::path Store::write_backup() {
@@ -403,10 +491,7 @@ fs::path Store::write_backup() {
     return target;
 }
 
-Store::~Store() {
-    drop_cache();
-    if (db_) sqlite3_close(db_);
-}
+Store::~Store() { close_connection(); }
 
 void Store::drop_cache() {
     for (auto& [sql, list] : cache_)
@@ -512,7 +597,11 @@ std::optional<Row> Store::one(std::string_view sql, const Params& params) {
     return Row(st.columns(), std::move(vals));
 }
 
-void Store::run(std::string_view sql, const Params& params) { exec(sql, params); }
+void Store::run(std::string_view sql, const Params& params) {
+    // A write never lands in a file that is no longer the one at the path.
+    reopen_if_replaced();
+    exec(sql, params);
+}
 
 std::int64_t Store::run_many(std::string_view sql, const std::vector<Params>& rows) {
     if (rows.empty()) return 0;
@@ -553,6 +642,7 @@ void Store::transaction(const std::function<void()>& f) {
     }
     if (tx_ == Tx::read)
         throw StoreError("write transaction inside a read transaction", SQLITE_MISUSE);
+    reopen_if_replaced();
     // IMMEDIATE takes the write lock at the start, waiting for another
     // writer up to the busy time-out. A deferred transaction that read first
     // would be refused at once when it came to write after another commit.
@@ -596,10 +686,10 @@ std::int64_t Store::data_version() {
     return v;
 }
 
-std::int64_t Store::total_changes() const { return sqlite3_total_changes64(db_); }
+std::int64_t Store::total_changes() const { return db_ ? sqlite3_total_changes64(db_) : 0; }
 
-std::int64_t Store::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Store::last_insert_id() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
-std::int64_t Store::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Store::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 
 }  // namespace rr

@@ -20,10 +20,13 @@ struct sqlite3_stmt;
 
 namespace rr {
 
-// A failure of the database; what() carries SQLite's own message.
+// A failure of the database. what() is the text the user is shown: for the
+// failures a user can act on (a file in use, a full disk, a damaged or
+// read-only file) an Italian sentence first, then SQLite's reason in
+// brackets; otherwise the reason alone.
 class StoreError : public std::runtime_error {
   public:
-    StoreError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+    StoreError(const std::string& reason, int code);
     int code() const { return code_; }
 
   private:
@@ -57,11 +60,29 @@ class Store {
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // LOCALAPPDATA, or the home folder, then Varnolt/Rorora Rovorez.
+    // LOCALAPPDATA, or the user's home (user_home), then Varnolt/Rorora
+    // Rovorez. Throws std::runtime_error with NO_HOME_TEXT when there is
+    // neither.
     static std::filesystem::path data_dir();
     static std::filesystem::path default_file();
 
     const std::filesystem::path& file() const { return file_; }
+
+    // True when the file at file() is no longer the one this store opened
+    // (another device or inode: restored from a copy, moved over it), or
+    // when a reopen failed. A missing file is not a replacement: there is
+    // nothing to open in its place.
+    bool replaced() const;
+    // Closes the connection and opens the file at file() again, with the
+    // start-up checks. On failure the store stays closed (every statement
+    // fails) and replaced() stays true, so the next attempt tries again.
+    // Refused inside a transaction.
+    void reopen();
+    // Reopens when replaced(); true when it did. run() and transaction()
+    // call it first, so that a write never lands in a replaced file.
+    bool reopen_if_replaced();
+    // How many times this store has reopened its file so far.
+    std::int64_t reopen_count() const { return reopens_; }
     // The copy made before this start migrated the file, if one was made.
     const std::optional<std::filesystem::path>& backup() const { return backup_; }
 
@@ -101,6 +122,8 @@ class Store {
 
   private:
     class Statement;
+    void open();
+    void close_connection();
     enum class Tx { none, read, write };
     void exec(std::string_view sql, const Params& params = {});
     void check_may_run(const Statement& st) const;
@@ -116,11 +139,15 @@ class Store {
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> cache_;
     void drop_cache();
     Tx tx_ = Tx::none;
+    // The opened file's device and inode (0 and 0 when not on disk).
+    std::uint64_t dev_ = 0, ino_ = 0;
+    std::int64_t reopens_ = 0;
 };
 
-// The reason of a failure as the user is shown it: for the common SQLite
-// failures (a file in use, a damaged file) an Italian sentence, then
-// SQLite's own text.
+// The reason of a failure as the user is shown it: a StoreError's what(),
+// and for another error that carries one of SQLite's texts (a file in use, a
+// full disk, a damaged or read-only file) the Italian sentence, then that
+// text in brackets.
 std::string store_error_text(const std::exception& e);
 
 // The sixteen tables of the current schema, in creation order.

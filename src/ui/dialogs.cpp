@@ -1,8 +1,10 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <deque>
 
 namespace rr::dialogs {
@@ -82,10 +84,33 @@ QString open_file(QWidget* parent, const QString& title, const QString& filter) 
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }
 
+QString with_filter_extension(const QString& path, const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    if (path.isEmpty() || !m.hasMatch()) return path;
+    const QString ext = QLatin1Char('.') + m.captured(1);
+    if (path.endsWith(ext, Qt::CaseInsensitive)) return path;
+    return path.endsWith(QLatin1Char('.')) ? path + m.captured(1) : path + ext;
+}
+
 QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
                   const QString& filter) {
-    if (state().on) return next_file("save", title, suggested_name, filter);
-    return QFileDialog::getSaveFileName(parent, title, suggested_name, filter);
+    QString suggestion = suggested_name;
+    for (;;) {
+        // The dialog's own question would be about the name as typed, not
+        // the one written once the extension is added: ours comes after.
+        const QString chosen =
+            state().on ? next_file("save", title, suggestion, filter)
+                       : QFileDialog::getSaveFileName(parent, title, suggestion, filter, nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+        const QString path = with_filter_extension(chosen, filter);
+        if (path.isEmpty() || !QFileInfo::exists(path)) return path;
+        if (ask_yes_no(parent, title,
+                       QStringLiteral("Il file %1 esiste già.\nVuoi sostituirlo?")
+                           .arg(QFileInfo(path).fileName())))
+            return path;
+        suggestion = path;
+    }
 }
 
 void set_test_mode(bool on) {

@@ -16,8 +16,15 @@ void error(QWidget* parent, const QString& title, const QString& text);
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
 // Empty text when the user cancels. filter as in QFileDialog ("PDF (*.pdf)").
 QString open_file(QWidget* parent, const QString& title, const QString& filter);
+// A save dialog. The extension of the filter's first pattern ("*.pdf") is
+// added to a chosen name that does not end with it, and only then, when that
+// file exists, the question "Il file NAME esiste già.\nVuoi sostituirlo?" is
+// asked under title: "No" asks for a name again.
 QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
                   const QString& filter);
+// The name as save_file completes it: ".ext" of filter's first pattern added
+// unless the name already ends with it (any letter case).
+QString with_filter_extension(const QString& path, const QString& filter);
 
 // Test hooks. In test mode nothing is shown on screen: every dialog is
 // recorded, questions take the next queued answer (No when none is queued)

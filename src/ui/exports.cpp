@@ -1,7 +1,6 @@
 #include "ui/exports.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <exception>
 #include <filesystem>
@@ -30,12 +29,6 @@ namespace {
 
 std::filesystem::path fs_path(const QString& p) {
     return std::filesystem::path(p.toStdU16String());
-}
-
-// A chosen name without an extension gets the dialog's default one.
-QString with_extension(QString path, const QString& ext) {
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += ext;
-    return path;
 }
 
 template <class T>
@@ -133,9 +126,8 @@ void guarded(QWidget* parent, const QString& title, F f) {
 }  // namespace
 
 QString save_pdf_dialog(QWidget* parent, const QString& default_name) {
-    return with_extension(dialogs::save_file(parent, q(PDF_EXPORT_TITLE), default_name,
-                                             QStringLiteral("Documento PDF (*.pdf)")),
-                          QStringLiteral(".pdf"));
+    return dialogs::save_file(parent, q(PDF_EXPORT_TITLE), default_name,
+                              QStringLiteral("Documento PDF (*.pdf)"));
 }
 
 void export_pdf_report(TabHost& host, QWidget* parent, const std::string& kind) {
@@ -158,8 +150,7 @@ void export_pdf_report(TabHost& host, QWidget* parent, const std::string& kind) 
 void export_report(TabHost& host, QWidget* parent, const std::string& kind) {
     const QString title = q(REPORT_CSV_TITLE);
     const QString path =
-        with_extension(dialogs::save_file(parent, title, QString(), QStringLiteral("CSV (*.csv)")),
-                       QStringLiteral(".csv"));
+        dialogs::save_file(parent, title, QString(), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     guarded(parent, title, [&] {
         TextTable rows;
@@ -184,10 +175,8 @@ void export_city_tax_report(TabHost& host, QWidget* parent) {
     guarded(parent, title, [&] {
         auto& rep = need_tab<ReportTab>(host, parent);
         const PeriodFilter f = rep.filter();
-        const QString path =
-            with_extension(dialogs::save_file(parent, title, q(city_tax_file_name(f.year)),
-                                              QStringLiteral("CSV (*.csv)")),
-                           QStringLiteral(".csv"));
+        const QString path = dialogs::save_file(parent, title, q(city_tax_file_name(f.year)),
+                                                QStringLiteral("CSV (*.csv)"));
         if (path.isEmpty()) return;
         const CityTaxCsv csv = city_tax_csv(*host.current(), f);
         try {

@@ -13,7 +13,8 @@ namespace rr {
 class TabHost;
 
 // A save dialog for a PDF: the single type "Documento PDF" and the proposed
-// name; a name without extension gets ".pdf". Empty when cancelled.
+// name; a name that does not end with ".pdf" gets it before the question
+// about an existing file. Empty when cancelled.
 QString save_pdf_dialog(QWidget* parent, const QString& default_name);
 
 // The PDF of one kind from what the tabs of host show now.

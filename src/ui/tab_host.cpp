@@ -52,7 +52,9 @@ struct Busy {
 
 }  // namespace
 
-TabHost::TabHost(Store& s) : store_(s) {}
+TabHost::TabHost(Store& s) : store_(s), reopens_seen_(s.reopen_count()) {}
+
+void TabHost::show_status(const QString&) {}
 
 TabHost::~TabHost() = default;
 
@@ -70,6 +72,7 @@ std::vector<Tab*> TabHost::all_tabs() const {
 }
 
 bool TabHost::unchanged() {
+    if (store_.replaced()) return false;
     return store_.data_version() == seen_.data_version &&
            store_.total_changes() == seen_.total_changes && today() == snap_->today;
 }
@@ -100,6 +103,12 @@ void TabHost::drop() {
 void TabHost::reload() {
     Busy busy(busy_);
     drop();
+    store_.reopen_if_replaced();
+    if (store_.reopen_count() != reopens_seen_) {
+        // Also a reopen a write made on its own before this load.
+        reopens_seen_ = store_.reopen_count();
+        show_status(QString::fromUtf8(FILE_REOPENED_TEXT));
+    }
     // Read the counters first: a commit that lands during the load then
     // only costs one more load later, never a missed change.
     Seen seen{store_.data_version(), store_.total_changes()};

@@ -4,7 +4,10 @@
 //
 // A snapshot is reused while the data cannot have changed since it was
 // loaded: no commit of another connection (PRAGMA data_version), no write
-// of this one (its change counter), and the same calendar day. The old
+// of this one (its change counter), the same calendar day, and the same
+// database file at the store's path. A file replaced meanwhile (restored
+// from a copy) is opened again before the next load, and the status bar
+// says so. The old
 // snapshot is released by every holder before the next one is loaded, so
 // two are never held at once.
 #pragma once
@@ -27,6 +30,9 @@ namespace rr {
 // text is no longer among them (it stays shown but cannot be chosen again).
 // An empty current text stays empty. Emits no change signals.
 void set_choices(QComboBox* cb, const std::vector<std::string>& choices);
+
+inline constexpr const char* FILE_REOPENED_TEXT =
+    "Il file del database è stato sostituito: riaperto.";
 
 class TabHost : public TabContext {
   public:
@@ -56,6 +62,9 @@ class TabHost : public TabContext {
         return nullptr;
     }
 
+    // A line for the window's status bar (none without a window).
+    virtual void show_status(const QString& text);
+
     // Snapshots loaded so far.
     std::int64_t snapshot_loads() const { return loads_; }
     // Loads that found the previous snapshot still held by someone (should
@@ -84,6 +93,7 @@ class TabHost : public TabContext {
     PropMap prop_map_;
     std::vector<QPointer<Tab>> tabs_;
     std::vector<Selector> selectors_;
+    std::int64_t reopens_seen_ = 0;
     std::int64_t loads_ = 0;
     std::int64_t overlaps_ = 0;
     bool busy_ = false;

@@ -178,8 +178,10 @@ TEST_F(ChannelClient, FailuresCarryStatusBodyCutAt700AndNeverTheCredentials) {
 
     // Not JSON; no connection.
     server.answer("/api/apartments", Answer{200, "<html>"});
-    EXPECT_NE(channel_test(s, f, vault).text.find("/apartments: JSON non valido"),
-              std::string::npos);
+    EXPECT_NE(
+        channel_test(s, f, vault)
+            .text.find("/apartments: Risposta non valida dal server (JSON): riga 1, colonna 1."),
+        std::string::npos);
     f.base = "http://127.0.0.1:" + std::to_string(test::closed_port());
     EXPECT_NE(channel_test(s, f, vault).text.find("/apartments: Connessione non riuscita"),
               std::string::npos);

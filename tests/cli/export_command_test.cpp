@@ -1,7 +1,9 @@
 // The headless export: `rorora-rovorez export pdf|csv KIND FILE [filters]`.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,33 @@ TEST_F(ExportCommand, CsvFilesAreTheCoreFiles) {
                   std::string::npos)
             << c.label;
     }
+}
+
+// An owner statement carries the IBAN: the file is the owner's only, also
+// from a scheduled job with umask 000, and what a killed export left in the
+// folder is removed.
+TEST_F(ExportCommand, FilesAreTheOwnersOnlyAndLeftoversOfDeadExportsGo) {
+    const fs::path out = home / "uscita";
+    fs::create_directory(out);
+    const fs::path leftover = out / ".owner.pdf.rr-part-999999999-0";
+    std::ofstream(leftover) << std::string(100000, 'x');
+    const mode_t old = ::umask(0);
+    std::vector<std::string> args = {"pdf", "owner", (out / "owner.pdf").string()};
+    args.insert(args.end(), MARCH.begin(), MARCH.end());
+    const auto pdf_run = run(args);
+    const auto csv_run = run({"csv", "city_tax", (out / "tassa.csv").string(), "--year", "2024"});
+    ::umask(old);
+    ASSERT_EQ(pdf_run.status, 0) << pdf_run.err;
+    ASSERT_EQ(csv_run.status, 0) << csv_run.err;
+    for (const char* name : {"owner.pdf", "tassa.csv"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((out / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    EXPECT_FALSE(fs::exists(leftover));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++entries;
+    EXPECT_EQ(entries, 2u);
 }
 
 TEST_F(ExportCommand, UsageErrorsExitTwo) {

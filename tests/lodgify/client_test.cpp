@@ -74,7 +74,7 @@ TEST(LodgifyRequest, AnswerDecoding) {
     EXPECT_EQ(lodgify_request(c, "/text"), Json("ciao"));
     EXPECT_EQ(lodgify_request(c, "/bad-utf8")["n"], Json("a\xEF\xBF\xBD"));
     std::string e = error_of([&] { lodgify_request(c, "/invalid"); });
-    EXPECT_EQ(e.rfind("JSON non valido: ", 0), 0u) << e;
+    EXPECT_EQ(e.rfind("Risposta non valida dal server (JSON): riga 1, colonna ", 0), 0u) << e;
 }
 
 TEST(LodgifyRequest, Failures) {
@@ -112,7 +112,9 @@ TEST(LodgifyRequest, KeyEchoedByTheServerIsMasked) {
     FakeServer server;
     server.answer("/echo", Answer{403, "invalid key k-SECRET-9 for k-SECRET-9"});
     std::string e = error_of([&] { lodgify_request(conn(server, "k-SECRET-9"), "/echo"); });
-    EXPECT_EQ(e, "HTTP 403: invalid key *** for ***");
+    EXPECT_EQ(e,
+              "HTTP 403: La chiave API non è valida o non ha i permessi necessari. (invalid key "
+              "*** for ***)");
 }
 
 TEST(LodgifyEndpoints, TriesInOrderAndListsTheLastFourFailures) {

@@ -1,6 +1,7 @@
 #include "lodgify/diagnostics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -157,9 +158,9 @@ TEST_F(LodgifyDiagnostics, FilesReportAndBestAnswer) {
         lines[6],
         "ERRORE /v2/reservations/bookings | storico_10_anni | start_end: HTTP 404: Not Found");
     EXPECT_EQ(lines[6 + 19], "OK /v2/reservations | storico_10_anni | start_end: 1 elementi");
-    EXPECT_EQ(
-        lines[6 + 38],
-        "ERRORE /v1/reservations/bookings | storico_10_anni | start_end: HTTP 401: bad key ***");
+    EXPECT_EQ(lines[6 + 38],
+              "ERRORE /v1/reservations/bookings | storico_10_anni | start_end: HTTP 401: La "
+              "chiave API non è valida o non ha i permessi necessari. (bad key ***)");
     EXPECT_EQ(lines[6 + 57 + 5], "OK /v1/bookings | storico_10_anni | none: 3 elementi");
     std::vector<std::string> tail(lines.begin() + 6 + 95, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"",
@@ -243,6 +244,27 @@ TEST_F(LodgifyDiagnostics, FolderThatCannotBeCreated) {
     std::ofstream(a / "x.txt") << "x";
     EXPECT_EQ(lodgify_diagnostic_folder(keys.path(), "20250301_140509"), a);
     EXPECT_TRUE(fs::exists(a / "x.txt"));
+}
+
+// The answers name guests: the folder and its files are the owner's only,
+// whatever the umask.
+TEST_F(LodgifyDiagnostics, FolderAndFilesAreTheOwnersOnlyWhateverTheUmask) {
+    server.answer("/v2/properties", Answer{200, "[]"});
+    server.answer("/v2/reservations", Answer{200, R"({"items": [{"id": 1, "guest": "Anna"}]})"});
+    const mode_t old = ::umask(0);
+    DiagnosticsOutcome o = run(fields());
+    ::umask(old);
+    ASSERT_TRUE(o.completed) << o.problem;
+    struct stat st {};
+    ASSERT_EQ(::stat(o.folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(o.folder)) {
+        ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << e.path();
+        ++files;
+    }
+    EXPECT_GT(files, 2u);
 }
 
 }  // namespace

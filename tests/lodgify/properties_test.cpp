@@ -295,7 +295,10 @@ TEST(LodgifyCredential, NeverStoredOrShownInClearText) {
         EXPECT_EQ(server.requests()[0].header("x-apikey"), key);
     }
     ASSERT_EQ(texts.size(), 8u);
-    EXPECT_NE(texts[0].find("/v2/properties: HTTP 401: bad key ***\n"), std::string::npos)
+    EXPECT_NE(
+        texts[0].find("/v2/properties: HTTP 401: La chiave API non è valida o non ha i permessi "
+                      "necessari. (bad key ***)\n"),
+        std::string::npos)
         << texts[0];
     for (const std::string& t : texts) EXPECT_EQ(t.find(key), std::string::npos) << t;
     for (const auto& entry : fs::directory_iterator(dir.path()))

@@ -104,6 +104,29 @@ TEST(Http, FailedStatusCarriesTheFirst500CharactersOfTheBody) {
     EXPECT_EQ(error_of(server.base() + "/moved"), "HTTP 301: moved");
 }
 
+// A refused key says so in Italian; the server's own words follow in
+// brackets, and the status stays first for whoever reads the log.
+TEST(Http, RefusedKeyAddsTheItalianSentence) {
+    FakeServer server;
+    server.answer("/401", Answer{401, "Unauthorized"});
+    server.answer("/403", Answer{403, "{\"detail\":\"forbidden\"}"});
+    server.answer("/empty", Answer{401, ""});
+    EXPECT_EQ(error_of(server.base() + "/401"),
+              "HTTP 401: La chiave API non è valida o non ha i permessi necessari. (Unauthorized)");
+    EXPECT_EQ(error_of(server.base() + "/403"),
+              "HTTP 403: La chiave API non è valida o non ha i permessi necessari. "
+              "({\"detail\":\"forbidden\"})");
+    EXPECT_EQ(error_of(server.base() + "/empty"),
+              "HTTP 401: La chiave API non è valida o non ha i permessi necessari.");
+    try {
+        http_get(server.base() + "/403", {});
+        ADD_FAILURE();
+    } catch (const HttpStatusError& e) {
+        EXPECT_EQ(e.status(), 403);
+        EXPECT_EQ(e.body(), "{\"detail\":\"forbidden\"}");  // the body itself, unchanged
+    }
+}
+
 TEST(Http, RefusedConnection) {
     std::string e = error_of("http://127.0.0.1:" + std::to_string(test::closed_port()) + "/x");
     EXPECT_EQ(e.rfind("Connessione non riuscita: ", 0), 0u) << e;

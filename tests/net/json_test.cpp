@@ -14,15 +14,52 @@ TEST(Json, KeepsMemberOrderAndWritesNonAsciiAsItself) {
               "      2.5\n    ]\n  }\n}");
 }
 
-TEST(Json, InvalidTextFailsWithTheReadersDescription) {
-    for (const char* bad : {"{", "not json", "{\"a\":1} x", "[1,]", "\"\\ud800\""}) {
+// No text of the library reaches the user: the place where reading stopped,
+// as line and column (characters, from 1).
+TEST(Json, InvalidTextGivesTheLineAndColumnInItalian) {
+    struct Case {
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"{", "Risposta non valida dal server (JSON): riga 1, colonna 2."},
+        {"not json", "Risposta non valida dal server (JSON): riga 1, colonna 2."},
+        {"{\"a\":1} x", "Risposta non valida dal server (JSON): riga 1, colonna 9."},
+        {"[1,]", "Risposta non valida dal server (JSON): riga 1, colonna 4."},
+        {"\"\\ud800\"", "Risposta non valida dal server (JSON): riga 1, colonna 8."},
+        {"{\n  \"città\": 1,\n  \"b\": x\n}",
+         "Risposta non valida dal server (JSON): riga 3, colonna 8."},
+        {"", "Risposta non valida dal server (JSON): riga 1, colonna 1."},
+    };
+    for (const Case& c : cases) {
         try {
-            json_parse(bad);
-            ADD_FAILURE() << bad;
+            json_parse(c.text);
+            ADD_FAILURE() << c.text;
         } catch (const JsonError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("JSON non valido: ", 0), 0u) << e.what();
+            EXPECT_STREQ(e.what(), c.shown) << c.text;
         }
     }
+}
+
+// One number out of range (1e400) no longer rejects the page: it reads as
+// an unreadable value, the text of its digits, and the rest stays.
+TEST(Json, NumberOutOfRangeKeepsTheRestOfThePage) {
+    const std::string digits(400, '9');
+    const Json v = json_parse(
+        "{\"items\": [{\"id\": 1, \"amount\": 1e400, \"guest\": \"Rossi\"}, "
+        "{\"id\": 2, \"amount\": -" +
+        digits + ", \"tiny\": 1e-400, \"big\": 1.5e308, \"e\": \"1e400\"}]}");
+    ASSERT_EQ(v["items"].size(), 2u);
+    EXPECT_EQ(v["items"][0]["amount"], "1e400");
+    EXPECT_EQ(v["items"][0]["guest"], "Rossi");
+    EXPECT_EQ(v["items"][1]["id"], 2);
+    EXPECT_EQ(v["items"][1]["amount"], "-" + digits);
+    EXPECT_TRUE(v["items"][1]["tiny"].is_number());
+    EXPECT_EQ(v["items"][1]["tiny"].get<double>(), 0.0);
+    EXPECT_EQ(v["items"][1]["big"].get<double>(), 1.5e308);
+    EXPECT_EQ(v["items"][1]["e"], "1e400");  // a text stays as it was
+    EXPECT_EQ(json_text(json_parse("[1E+400]")[0]), "1E+400");
+    // A bad number elsewhere in the text still fails as the text it is.
+    EXPECT_THROW(json_parse("[1e400, 01]"), JsonError);
 }
 
 TEST(Json, DeepNestingIsRefusedButStringsDoNotCount) {

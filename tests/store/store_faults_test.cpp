@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "base/numbers.h"
 #include "store/protect.h"
@@ -338,6 +341,144 @@ TEST(StoreErrorText, DamagedFileAtStart) {
                   "Il file del database è danneggiato o non è un database. (file is not a "
                   "database)");
     }
+}
+
+// A full disk, forced by a page limit on the connection: the Italian
+// sentence first, SQLite's reason in brackets, and nothing half-written.
+TEST(StoreErrorText, FullDiskReadsItalianFirst) {
+    TempDir dir;
+    Store s(dir / "x.db");
+    s.run("INSERT INTO properties (name) VALUES ('a')");
+    const auto pages = s.one("PRAGMA page_count")->at(0).as_int();
+    s.run("PRAGMA max_page_count = " + std::to_string(pages + 2));
+    try {
+        s.run("INSERT INTO properties (name) VALUES (?)", {std::string(200000, 'x')});
+        ADD_FAILURE() << "the write fitted";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.code() & 0xff, SQLITE_FULL);
+        EXPECT_STREQ(e.what(),
+                     "Il disco è pieno: impossibile scrivere nel database. (database or disk is "
+                     "full)");
+        EXPECT_EQ(store_error_text(e), e.what());
+    }
+    EXPECT_EQ(count(s, "properties"), 1);
+}
+
+TEST(StoreErrorText, ReadOnlyFileAtStart) {
+    TempDir dir;
+    const fs::path file = dir / "x.db";
+    { Store s(file); }
+    fs::permissions(file, fs::perms::owner_read);
+    try {
+        Store s(file);
+        ADD_FAILURE() << "opened";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(store_error_text(e),
+                  "Il file del database è in sola lettura. (attempt to write a readonly "
+                  "database)");
+    }
+}
+
+TEST(StoreErrorText, EveryCodeTheUserCanActOnAndTextsOfOtherErrors) {
+    struct Case {
+        int code;
+        std::string reason, text;
+    };
+    const Case cases[] = {
+        {SQLITE_FULL, "database or disk is full",
+         "Il disco è pieno: impossibile scrivere nel database. (database or disk is full)"},
+        {SQLITE_READONLY_DBMOVED, "attempt to write a readonly database",
+         "Il file del database è in sola lettura. (attempt to write a readonly database)"},
+        {SQLITE_IOERR_WRITE, "disk I/O error",
+         "Errore di lettura o scrittura del file del database. (disk I/O error)"},
+        {SQLITE_CANTOPEN, "unable to open database file",
+         "Impossibile aprire il file del database. (unable to open database file)"},
+        {SQLITE_LOCKED, "database table is locked",
+         "Il database è in uso da un altro programma. (database table is locked)"},
+        {SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: properties.name",
+         "UNIQUE constraint failed: properties.name"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StoreError(c.reason, c.code).what(), c.text) << c.code;
+        // The same text, once, when it is passed on again or arrives as
+        // another error's text.
+        EXPECT_EQ(store_error_text(StoreError(StoreError(c.reason, c.code).what(), c.code)),
+                  c.text);
+        EXPECT_EQ(store_error_text(std::runtime_error(c.reason)), c.text) << c.reason;
+    }
+}
+
+// Two files with one property each; the second is moved over the first
+// while a store has the first open, as a restore from a copy does.
+struct ReplacedFile : ::testing::Test {
+    void SetUp() override {
+        {
+            Store copy(other);
+            copy.run("INSERT INTO properties (name) VALUES ('dalla copia')");
+        }
+        s = std::make_unique<Store>(file);
+        // Uncheckpointed pages in the first file's -wal.
+        for (int i = 0; i < 20; ++i)
+            s->run("INSERT INTO properties (name) VALUES (?)", {"vecchio " + std::to_string(i)});
+        ASSERT_FALSE(s->replaced());
+        fs::rename(other, file);
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (const Row& r : s->all("SELECT name FROM properties ORDER BY id"))
+            out.push_back(std::string(r.at(0).text()));
+        return out;
+    }
+    TempDir dir;
+    fs::path file = dir / "rr.db";
+    fs::path other = dir / "copia.db";
+    std::unique_ptr<Store> s;
+};
+
+TEST_F(ReplacedFile, IsSeenAndReopenedWithTheCopysDataIntact) {
+    EXPECT_TRUE(s->replaced());
+    EXPECT_TRUE(s->reopen_if_replaced());
+    EXPECT_EQ(s->reopen_count(), 1);
+    EXPECT_FALSE(s->replaced());
+    EXPECT_FALSE(s->reopen_if_replaced());
+    EXPECT_EQ(names(), std::vector<std::string>{"dalla copia"});
+    EXPECT_EQ(s->one("PRAGMA integrity_check")->at(0).text(), "ok");
+}
+
+TEST_F(ReplacedFile, AWriteGoesToTheFileAtThePath) {
+    s->run("INSERT INTO properties (name) VALUES ('dopo')");
+    EXPECT_EQ(s->reopen_count(), 1);
+    s.reset();
+    Store again(file);
+    std::vector<std::string> got;
+    for (const Row& r : again.all("SELECT name FROM properties ORDER BY id"))
+        got.push_back(std::string(r.at(0).text()));
+    EXPECT_EQ(got, (std::vector<std::string>{"dalla copia", "dopo"}));
+}
+
+TEST_F(ReplacedFile, AMissingFileIsNoReplacementAndAFailedReopenIsTriedAgain) {
+    fs::remove(file);
+    EXPECT_FALSE(s->replaced());
+    EXPECT_FALSE(fs::exists(file));  // nothing made in its place
+    std::ofstream(file, std::ios::binary) << std::string(4096, 'x');
+    EXPECT_TRUE(s->replaced());
+    EXPECT_THROW(s->reopen(), StoreError);
+    EXPECT_TRUE(s->replaced());
+    try {
+        names();
+        ADD_FAILURE() << "read from a closed store";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Impossibile aprire il file del database.", 0), 0u)
+            << e.what();
+    }
+    fs::remove(file);
+    {
+        Store good(other);
+        good.run("INSERT INTO properties (name) VALUES ('buona')");
+    }
+    fs::rename(other, file);
+    EXPECT_TRUE(s->reopen_if_replaced());
+    EXPECT_EQ(names(), std::vector<std::string>{"buona"});
 }
 
 }  // namespace

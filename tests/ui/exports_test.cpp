@@ -1,10 +1,13 @@
 // The window's exports through the dialog layer: the file asked for, the
 // message shown, the file written, and the same cents on the screen, in the
 // CSV and in the PDF.
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -162,6 +165,73 @@ TEST_F(ExportsTest, UnwritableFileShowsTheErrorAndLeavesNothing) {
     EXPECT_FALSE(fs::exists(dir / "manca"));
 }
 
+// A name typed without ".pdf" or ".csv" once replaced the file of that name
+// without a question: the extension is added first, and the question is
+// about the file that will be written.
+TEST_F(ExportsTest, TypedNameWithoutExtensionAsksBeforeReplacingTheFile) {
+    struct Case {
+        QPushButton* button;
+        std::string typed, written, title;
+    };
+    const std::vector<Case> cases = {
+        {pm->pdf_button, "rendiconto", "rendiconto.pdf", "Esportazione PDF"},
+        {rep->csv_button, "riepilogo", "riepilogo.csv", "Export"},
+        {rep->city_tax_csv_button, "tassa", "tassa.csv", "Tassa soggiorno"},
+        {pm->pdf_button, "Rossi S.r.l", "Rossi S.r.l.pdf", "Esportazione PDF"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = dir / c.written;
+        std::ofstream(file) << "il mese scorso";
+        const std::string question =
+            "question|" + c.title + "|Il file " + c.written + " esiste già.\nVuoi sostituirlo?";
+        // "No": the dialog asks again; cancelled there, nothing is written.
+        dialogs::queue_file(qs(dir / c.typed));
+        c.button->click();
+        auto s = shown();
+        ASSERT_EQ(s.size(), 3u) << c.typed;
+        EXPECT_EQ(s[1], question);
+        EXPECT_EQ(s[2], "save|" + c.title + "|" + file.string());
+        EXPECT_EQ(test::read_bytes(file), "il mese scorso");
+        // "Sì": written over.
+        dialogs::queue_file(qs(dir / c.typed));
+        dialogs::queue_answer(true);
+        c.button->click();
+        s = shown();
+        ASSERT_EQ(s.size(), 3u) << c.typed;
+        EXPECT_EQ(s[1], question);
+        EXPECT_EQ(s[2].rfind("information|" + c.title + "|", 0), 0u) << s[2];
+        EXPECT_NE(test::read_bytes(file), "il mese scorso");
+        EXPECT_FALSE(fs::exists(dir / c.typed));
+    }
+    // A new name is no question.
+    dialogs::queue_file(qs(dir / "nuovo"));
+    rep->csv_button->click();
+    EXPECT_EQ(shown().size(), 2u);
+    EXPECT_TRUE(fs::exists(dir / "nuovo.csv"));
+}
+
+// Owner statements carry IBANs and fiscal codes: every export is the
+// owner's only, whatever the umask.
+TEST_F(ExportsTest, ExportsAreTheOwnersOnlyWhateverTheUmask) {
+    // What an export killed at its rename left: the next export goes.
+    const fs::path leftover = dir / ".r.pdf.rr-part-999999999-0";
+    std::ofstream(leftover) << std::string(100000, 'x');
+    const mode_t old = ::umask(0);
+    dialogs::queue_file(qs(dir / "r.pdf"));
+    rep->pdf_button->click();
+    dialogs::queue_file(qs(dir / "r.csv"));
+    rep->csv_button->click();
+    dialogs::queue_file(qs(dir / "t.csv"));
+    rep->city_tax_csv_button->click();
+    ::umask(old);
+    for (const char* name : {"r.pdf", "r.csv", "t.csv"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
 // Every amount the tab shows is in the CSV and in the PDF, as the same text.
 TEST_F(ExportsTest, TabCsvAndPdfShowTheSameCents) {
     struct Case {
@@ -176,6 +246,9 @@ TEST_F(ExportsTest, TabCsvAndPdfShowTheSameCents) {
     };
     for (const auto& c : cases) {
         const fs::path csv = dir / "t.csv", pdf = dir / "t.pdf";
+        // A fresh name each time: an existing file would be a question.
+        fs::remove(csv);
+        fs::remove(pdf);
         dialogs::queue_file(qs(csv));
         c.csv->click();
         EXPECT_EQ(shown().back(), "information|Export|Report salvato");

@@ -331,7 +331,9 @@ TEST_F(LodgifyTabTest, KeyNeverShowsInAMessageTheLogOrTheDatabase) {
     press(tab()->test_button);
     press(tab()->import_button);
     ASSERT_EQ(dialogs::shown().size(), 2u);
-    EXPECT_TRUE(dialogs::shown()[0].text.contains("HTTP 401: chiave non valida: ***"));
+    EXPECT_TRUE(dialogs::shown()[0].text.contains(QString::fromUtf8(
+        "HTTP 401: La chiave API non è valida o non ha i permessi necessari. (chiave non "
+        "valida: ***)")));
     server.answer("/v2/properties", Answer{200, R"([{"id": 1, "name": "Casa"}])"});
     press(tab()->test_button);
     press(tab()->import_button);

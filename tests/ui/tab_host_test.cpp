@@ -9,9 +9,13 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "base/dates.h"
@@ -257,6 +261,84 @@ TEST_F(TabHostTest, FailedRefreshAfterAWriteKeepsTheFormAndReportsIt) {
     EXPECT_EQ(dialogs::shown()[0].kind, "error");
     EXPECT_EQ(dialogs::shown()[0].title, "Prenotazioni");
     EXPECT_EQ(tab->e_guest->text(), "Verdi") << "the form is not cleared after a failed refresh";
+}
+
+// A full disk while saving: the error box reads Italian first, with
+// SQLite's reason after it, and the form keeps what was typed.
+TEST_F(TabHostTest, FullDiskWhileSavingShowsTheItalianText) {
+    const auto pages = s->one("PRAGMA page_count")->at(0).as_int();
+    s->run("PRAGMA max_page_count = " + std::to_string(pages));
+    tab->bcombo->setCurrentText("Casa Blu");
+    const QString guest(30000, QLatin1Char('V'));
+    tab->e_guest->setText(guest);
+    tab->e_checkin->setText("2024-05-01");
+    tab->e_checkout->setText("2024-05-03");
+    tab->add_button->click();
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    EXPECT_EQ(dialogs::shown()[0].kind, "error");
+    EXPECT_EQ(dialogs::shown()[0].title, "Prenotazioni");
+    EXPECT_TRUE(dialogs::shown()[0].text.contains(QString::fromUtf8(
+        "Il disco è pieno: impossibile scrivere nel database. (database or disk is full)")))
+        << dialogs::shown()[0].text.toStdString();
+    EXPECT_EQ(tab->e_guest->text(), guest);
+}
+
+// The database file restored from a copy while the window is open: the
+// window notices at its next refresh, opens the file now at the path, and
+// says so in the status bar.
+class ReplacedDatabase : public TabHostTest {
+  protected:
+    void SetUp() override {
+        TabHostTest::SetUp();
+        other.reset();
+        {
+            Store copy(dir / "copia.sqlite");
+            copy.run("INSERT INTO properties (name) VALUES ('Casa Blu')");
+            book(copy, "Dalla copia");
+        }
+        tab->filter_year->setText(QString::fromStdString(year));
+        tab->refresh_bookings();
+        ASSERT_EQ(guests(), std::vector<std::string>{"Rossi"});
+        std::filesystem::rename(dir / "copia.sqlite", dir / "db.sqlite");
+    }
+    std::vector<std::string> guests() {
+        std::vector<std::string> out;
+        const auto snap = app->current();
+        for (const auto& b : snap->bookings) out.push_back(b.guest);
+        return out;
+    }
+    QString status() { return win->statusBar()->currentMessage(); }
+};
+
+TEST_F(ReplacedDatabase, RefreshReopensTheFileAndSaysSo) {
+    tab->refresh_button->click();
+    EXPECT_TRUE(dialogs::shown().empty());
+    EXPECT_EQ(status(), QString::fromUtf8("Il file del database è stato sostituito: riaperto."));
+    EXPECT_EQ(guests(), std::vector<std::string>{"Dalla copia"});
+    ASSERT_EQ(tab->list_model()->rowCount(), 1);
+    EXPECT_EQ(s->reopen_count(), 1);
+}
+
+TEST_F(ReplacedDatabase, ComingBackToTheWindowShowsTheRestoredFile) {
+    show_window_on(app->tbook);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(win.get(), &activate);
+    EXPECT_EQ(status(), QString::fromUtf8("Il file del database è stato sostituito: riaperto."));
+    EXPECT_EQ(guests(), std::vector<std::string>{"Dalla copia"});
+}
+
+TEST_F(ReplacedDatabase, ASaveGoesIntoTheFileAtThePath) {
+    tab->bcombo->setCurrentText("Casa Blu");
+    tab->e_guest->setText("Verdi");
+    tab->e_checkin->setText(QString::fromStdString(year + "-05-01"));
+    tab->e_checkout->setText(QString::fromStdString(year + "-05-03"));
+    tab->add_button->click();
+    EXPECT_EQ(status(), QString::fromUtf8("Il file del database è stato sostituito: riaperto."));
+    Store at_path(dir / "db.sqlite");
+    std::vector<std::string> stored;
+    for (const Row& r : at_path.all("SELECT guest FROM bookings ORDER BY id"))
+        stored.push_back(std::string(r.at(0).text()));
+    EXPECT_EQ(stored, (std::vector<std::string>{"Dalla copia", "Verdi"}));
 }
 
 }  // namespace

@@ -1,13 +1,8 @@
 #include "reports/csv/csv_export.h"
 
-#include <atomic>
-#include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <system_error>
 
 #include "base/numbers.h"
 
@@ -27,8 +22,6 @@ void append_line(std::string& out, const std::vector<std::string>& fields,
     }
     out += CRLF;
 }
-
-std::string errno_text(int err) { return std::generic_category().message(err); }
 
 }  // namespace
 
@@ -146,43 +139,6 @@ std::string summary_csv(std::string_view kind, const TextTable& rows) {
     const std::vector<bool> guarded =
         kind == "pm" ? std::vector<bool>{true, true, true} : std::vector<bool>{true};
     return csv_document(summary_csv_header(kind), rows, guarded);
-}
-
-void write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-    namespace fs = std::filesystem;
-    static std::atomic<unsigned> serial{0};
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::FILE* f = nullptr;
-    fs::path tmp;
-    int err = 0;
-    for (int attempt = 0; attempt < 20 && !f; ++attempt) {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        tmp = folder / ("." + path.filename().string() + ".tmp" + std::to_string(stamp % 1000000) +
-                        "-" + std::to_string(serial++));
-        errno = 0;
-        f = std::fopen(tmp.string().c_str(), "wbx");
-        err = errno;
-        if (!f && err != EEXIST) break;
-    }
-    if (!f) throw WriteError(errno_text(err ? err : EIO));
-
-    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    err = errno;
-    const bool flushed = std::fflush(f) == 0;
-    if (wrote && !flushed) err = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (wrote && flushed && !closed) err = errno;
-    std::error_code ec;
-    if (!wrote || !flushed || !closed) {
-        fs::remove(tmp, ec);
-        throw WriteError(errno_text(err ? err : EIO));
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        throw WriteError(ec.message());
-    }
 }
 
 }  // namespace rr

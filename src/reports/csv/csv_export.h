@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files.h"  // WriteError, write_file_atomically
 #include "model/report_docs.h"
 #include "model/snapshot.h"
 #include "model/totals.h"
@@ -51,15 +52,5 @@ std::string city_tax_done_text(double total);
 // the dashboard.
 const std::vector<std::string>& summary_csv_header(std::string_view kind);
 std::string summary_csv(std::string_view kind, const TextTable& rows);
-
-// A file that cannot be written; what() is the reason.
-class WriteError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Writes bytes to a temporary file in the same folder and renames it over
-// path, so a failure leaves neither a partial file nor the temporary one.
-void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace rr

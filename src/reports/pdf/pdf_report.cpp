@@ -1,5 +1,7 @@
 #include "reports/pdf/pdf_report.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
@@ -8,11 +10,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <filesystem>
+#include <string_view>
 #include <vector>
+
+#include "base/files.h"
 
 namespace rr {
 
@@ -447,21 +452,20 @@ int render_pdf(const ReportDoc& doc, QIODevice* out) {
 }
 
 int write_pdf(const ReportDoc& doc, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw PdfWriteError(file.errorString().toStdString());
-    int pages = 0;
+    // Laid out in memory, then written as every export is: private, whole
+    // or not at all.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const int pages = render_pdf(doc, &buffer);
+    buffer.close();
     try {
-        pages = render_pdf(doc, &file);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
+        write_file_atomically(
+            std::filesystem::path(path.toStdU16String()),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const WriteError& e) {
+        throw PdfWriteError(e.what());
     }
-    if (file.error() != QFileDevice::NoError) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        throw PdfWriteError(reason);
-    }
-    if (!file.commit()) throw PdfWriteError(file.errorString().toStdString());
     return pages;
 }
 
