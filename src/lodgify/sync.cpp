@@ -10,6 +10,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "lodgify/documented.h"
 #include "lodgify/records.h"
 #include "model/settings.h"
 #include "store/lodgify_tables.h"
@@ -470,6 +471,9 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
                                        std::atomic<bool>& cancel, const FetchProgress& progress) {
     LodgifyConnection c = given;
     c.abort = &cancel;  // "Annulla" also stops the request under way
+    // The lists as Lodgify documents them first; the older requests after.
+    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress))
+        return std::move(*documented);
     std::deque<std::string> notes;
     for (const std::string& path : lodgify_booking_paths()) {
         for (const DateStyle& style : DATE_STYLES) {

@@ -298,7 +298,7 @@ FakeAnswer LodgifyFake::answer(const SeenRequest& r) {
         Json count = truthy(r.param("includeCount")) ? Json(properties_.size()) : Json(nullptr);
         return json_answer({{"count", count}, {"items", items}});
     }
-    if (r.path == "/v2/reservations/bookings") {
+    if (r.path == "/v2/reservations/bookings" && v2_list) {
         std::string filter = r.param("stayFilter").empty() ? "Upcoming" : r.param("stayFilter");
         std::vector<Stay> chosen;
         for (const Stay& s : stays_) {

@@ -5,6 +5,7 @@
 // what the service holds and assert what the program stored.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -125,6 +126,7 @@ class LodgifyFake : public ServiceFake {
     ~LodgifyFake() override;
     std::string base() const override { return host(); }
     std::string key = "lod-key";
+    std::atomic<bool> v2_list{true};  // false: the v2 bookings list answers 404
 
   protected:
     FakeAnswer answer(const SeenRequest& r) override;

@@ -1,0 +1,89 @@
+#include "lodgify/documented.h"
+
+#include "lodgify/client.h"
+#include "lodgify/records.h"
+
+namespace rr {
+
+namespace {
+
+// An answer as the list documents it: an object with its records under
+// "items" and the count member beside them.
+bool documented_shape(const Json& answer, const char* count_member) {
+    return answer.is_object() && answer.contains(count_member) &&
+           answer.find("items") != answer.end() && answer["items"].is_array();
+}
+
+struct NotDocumented {};
+
+std::optional<FetchedBookings> read_list(const LodgifyConnection& c, const DateWindow& w,
+                                         const std::string& path, const char* count_member,
+                                         const std::function<Query(std::size_t)>& query,
+                                         std::atomic<bool>& cancel, const FetchProgress& progress) {
+    PagedRecords got;
+    try {
+        got = read_pages(
+            {static_cast<std::size_t>(LODGIFY_V2_PAGE_SIZE), total_signal(count_member)},
+            [&](std::size_t page) {
+                if (cancel.load()) throw LodgifyCancelled();
+                if (progress) progress(path, static_cast<int>(page) + 1);
+                Json answer = lodgify_request(c, path, query(page));
+                if (!documented_shape(answer, count_member)) throw NotDocumented{};
+                return answer;
+            },
+            [](const Json& answer) { return answer.at("items"); }, lodgify_identity);
+    } catch (const LodgifyCancelled&) {
+        throw;
+    } catch (...) {
+        // Not this list: a failure or another envelope, which the older
+        // requests, with their own notes, are there for.
+        return std::nullopt;
+    }
+    FetchedBookings out;
+    out.path = path;
+    for (Json& r : got.records) {
+        std::string in = lodgify_date(
+            lodgify_pick(r, {"arrival", "check_in", "checkIn", "start_date", "startDate"}));
+        std::string end = lodgify_date(
+            lodgify_pick(r, {"departure", "check_out", "checkOut", "end_date", "endDate"}));
+        if (stay_in_window(in, end, w.start, w.end)) out.records.push_back(std::move(r));
+    }
+    if (out.records.empty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+Query lodgify_v2_bookings_query(int page) {
+    return {{"stayFilter", "All"},
+            {"trash", "All"},
+            {"includeCount", "true"},
+            {"page", page},
+            {"size", LODGIFY_V2_PAGE_SIZE}};
+}
+
+Query lodgify_v1_bookings_query(const DateWindow& w, int offset) {
+    return {{"periodStart", w.start},
+            {"periodEnd", w.end},
+            {"offset", offset},
+            {"limit", LODGIFY_V2_PAGE_SIZE}};
+}
+
+std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection& c,
+                                                        const DateWindow& w,
+                                                        std::atomic<bool>& cancel,
+                                                        const FetchProgress& progress) {
+    if (auto v2 = read_list(
+            c, w, LODGIFY_V2_BOOKINGS, "count",
+            [](std::size_t page) { return lodgify_v2_bookings_query(static_cast<int>(page) + 1); },
+            cancel, progress))
+        return v2;
+    return read_list(
+        c, w, LODGIFY_V1_BOOKINGS, "total",
+        [&](std::size_t page) {
+            return lodgify_v1_bookings_query(w, static_cast<int>(page) * LODGIFY_V2_PAGE_SIZE);
+        },
+        cancel, progress);
+}
+
+}  // namespace rr
