@@ -524,7 +524,8 @@ TEST_F(ChannelStartupTest, TickedProvidersWithAKeyAreSynchronisedQuietly) {
     EXPECT_TRUE(channel_log_entries(*store, "Beds24").empty());
     EXPECT_TRUE(channel_log_entries(*store, "Guesty").empty());
     for (const auto& r : server.requests()) EXPECT_EQ(r.path, "/api/reservations");
-    EXPECT_EQ(server.requests().size(), 1u);
+    // The documented list (another shape here), then the older request.
+    EXPECT_EQ(server.requests().size(), 2u);
     // The page shows the outcome.
     auto* t = app->tab<ChannelManagerTab>();
     ASSERT_NE(t, nullptr);
@@ -567,9 +568,12 @@ TEST_F(ChannelStartupTest, RunsAfterTheLodgifyRunHasEnded) {
     EXPECT_TRUE(dialogs::shown().empty());
     auto reqs = server.requests();
     ASSERT_FALSE(reqs.empty());
-    // The Lodgify requests first, the other provider's last.
+    // The Lodgify requests first, the other provider's last (its documented
+    // list, then the older request).
+    ASSERT_GE(reqs.size(), 2u);
     EXPECT_EQ(reqs.back().path, "/api/reservations");
-    for (std::size_t i = 0; i + 1 < reqs.size(); ++i) EXPECT_NE(reqs[i].path, "/api/reservations");
+    EXPECT_EQ(reqs[reqs.size() - 2].path, "/api/reservations");
+    for (std::size_t i = 0; i + 2 < reqs.size(); ++i) EXPECT_NE(reqs[i].path, "/api/reservations");
 }
 
 TEST_F(ChannelStartupTest, QuietFailureGoesToTheLogOnly) {
