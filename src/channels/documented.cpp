@@ -28,7 +28,8 @@ struct NotDocumented {};
 
 // The records of one list, or nothing when it is not there as documented.
 std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
-                              std::atomic<bool>& cancel, const ChannelProgress& progress) {
+                              std::atomic<bool>& cancel, const ChannelProgress& progress,
+                              const RecordIdentity& identity) {
     try {
         PagedRecords got = read_pages(
             plan.paging,
@@ -41,8 +42,7 @@ std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
                 if (!plan.documented(answer)) throw NotDocumented{};
                 return answer;
             },
-            plan.items,
-            [&](const Json& r) { return channel_normalize_booking(r, c.provider).external_id; });
+            plan.items, identity);
         return std::move(got.records);
     } catch (const ChannelCancelled&) {
         throw;
@@ -164,6 +164,45 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
     return {};
 }
 
+ChannelQuery paged(const char* page_name, std::size_t page, std::size_t size, bool offset) {
+    ChannelQuery q = {{"limit", size}};
+    q.emplace_back(page_name, offset ? page * size : page + 1);
+    return q;
+}
+
+std::optional<ListPlan> property_plan(const ChannelConnection& c) {
+    const std::string& p = c.provider;
+    if (p == "Beds24")
+        return ListPlan{"/properties",
+                        [](std::size_t page) -> ChannelQuery {
+                            return {{"page", page + 1}};
+                        },
+                        {100, next_flag_signal("pages.nextPageExists", "pages.nextPageLink")},
+                        [](const Json& a) { return has_array(a, "data") && a.contains("pages"); },
+                        [](const Json& a) { return items_at(a, "data"); }};
+    if (p == "Hostaway")
+        return ListPlan{
+            "/listings",
+            [](std::size_t page) { return paged("offset", page, 100, true); },
+            {100, total_signal("count")},
+            [](const Json& a) { return has_array(a, "result") && a.contains("status"); },
+            [](const Json& a) { return items_at(a, "result"); }};
+    if (p == "Guesty")
+        return ListPlan{
+            "/listings",
+            [](std::size_t page) { return paged("skip", page, 100, true); },
+            {100, total_signal("count")},
+            [](const Json& a) { return has_array(a, "results") && a.contains("count"); },
+            [](const Json& a) { return items_at(a, "results"); }};
+    if (p == "Octorate")
+        return ListPlan{octorate_path(c, "/accommodation"),
+                        [](std::size_t) { return ChannelQuery{}; },
+                        {100, page_count_signal("page.totalPages")},
+                        [](const Json& a) { return has_array(a, "data"); },
+                        [](const Json& a) { return items_at(a, "data"); }};
+    return std::nullopt;
+}
+
 }  // namespace
 
 ChannelWindow channel_window(const Date& today) {
@@ -208,7 +247,9 @@ std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnecti
     page.path = plans.front().path;
     std::size_t lists = 0;
     for (const ListPlan& plan : plans) {
-        std::optional<Json> records = read_list(c, plan, cancel, progress);
+        std::optional<Json> records = read_list(c, plan, cancel, progress, [&](const Json& r) {
+            return channel_normalize_booking(r, c.provider).external_id;
+        });
         if (!records) continue;
         ++lists;
         for (Json& r : *records) {
@@ -221,6 +262,16 @@ std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnecti
     if (lists == 0) return std::nullopt;
     page.received_at = now_iso();
     return page;
+}
+
+std::optional<ChannelPropertyPage> channel_fetch_documented_properties(
+    const ChannelConnection& c, std::atomic<bool>& cancel, const ChannelProgress& progress) {
+    std::optional<ListPlan> plan = property_plan(c);
+    if (!plan) return std::nullopt;
+    std::optional<Json> records = read_list(
+        c, *plan, cancel, progress, [](const Json& r) { return channel_property_record(r).id; });
+    if (!records) return std::nullopt;
+    return ChannelPropertyPage{std::move(*records), plan->path};
 }
 
 }  // namespace rr

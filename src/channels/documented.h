@@ -12,6 +12,7 @@
 
 #include "base/dates.h"
 #include "channels/bookings.h"
+#include "channels/properties.h"
 #include "sources/paging.h"
 
 namespace rr {
@@ -42,5 +43,11 @@ std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnecti
                                                            const ChannelWindow& w,
                                                            std::atomic<bool>& cancel,
                                                            const ChannelProgress& progress = {});
+
+// The property list as the provider documents it (Beds24, Hostaway, Guesty
+// page it; Octorate's accommodations carry the version in their path), or
+// nothing, for the older request to run.
+std::optional<ChannelPropertyPage> channel_fetch_documented_properties(
+    const ChannelConnection& c, std::atomic<bool>& cancel, const ChannelProgress& progress = {});
 
 }  // namespace rr

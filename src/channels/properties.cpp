@@ -4,6 +4,7 @@
 
 #include "base/dates.h"
 #include "base/text.h"
+#include "channels/documented.h"
 #include "model/settings.h"
 #include "store/store.h"
 
@@ -38,8 +39,11 @@ ChannelPropertyRecord channel_property_record(const Json& record) {
 ChannelPropertyPage channel_request_properties(const ChannelConnection& c,
                                                std::atomic<bool>& cancel,
                                                const ChannelProgress& progress) {
+    // The list as the provider documents it first; the older request after.
+    if (auto documented = channel_fetch_documented_properties(c, cancel, progress))
+        return std::move(*documented);
     ChannelAnswer a = channel_try(c, "properties", {{"limit", 100}}, cancel, progress);
-    return ChannelPropertyPage{channel_items(a.data), a.path};
+    return ChannelPropertyPage{channel_records(c.provider, a.data), a.path};
 }
 
 void channel_store_properties(Store& s, const std::string& provider,

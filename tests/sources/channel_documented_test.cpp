@@ -8,6 +8,7 @@
 
 #include "channels/bookings.h"
 #include "channels/documented.h"
+#include "channels/properties.h"
 #include "model/model_fixture.h"
 #include "sources/service_fakes.h"
 #include "store/store.h"
@@ -219,6 +220,28 @@ TEST_F(ChannelDocumented, EachPageIsAskedAsDocumented) {
     ChannelFields f = fields(c, hostaway);
     f.base = hostaway.host() + "/v1";
     EXPECT_FALSE(channel_fetch_documented(channel_connection(f), w, cancel));
+}
+
+TEST_F(ChannelDocumented, PropertiesFromTheDocumentedListsEveryPage) {
+    std::vector<test::Property> many;
+    for (int i = 1; i <= 130; ++i)
+        many.push_back({std::to_string(5000 + i), "Casa " + std::to_string(i)});
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.provider);
+        auto fake = c.make();
+        fake->set_properties(many);
+        ChannelPropertyImport r = channel_fetch_properties(s, fields(c, *fake), true, vault);
+        EXPECT_EQ(s.one("SELECT count(*) FROM channel_properties WHERE provider = ?", {c.provider})
+                      ->at(0)
+                      .as_int(),
+                  130);
+        EXPECT_EQ(s.one("SELECT name FROM channel_properties WHERE provider = ? AND remote_id = "
+                        "'5130'",
+                        {c.provider})
+                      ->at(0)
+                      .text(),
+                  "Casa 130");
+    }
 }
 
 }  // namespace
