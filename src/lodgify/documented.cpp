@@ -86,4 +86,28 @@ std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection&
         cancel, progress);
 }
 
+std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyConnection& c) {
+    try {
+        PagedRecords got = read_pages(
+            {static_cast<std::size_t>(LODGIFY_V2_PAGE_SIZE), total_signal("count")},
+            [&](std::size_t page) {
+                Json answer = lodgify_request(c, LODGIFY_V2_PROPERTIES,
+                                              {{"includeCount", "true"},
+                                               {"page", static_cast<int>(page) + 1},
+                                               {"size", LODGIFY_V2_PAGE_SIZE}});
+                if (!documented_shape(answer, "count")) throw NotDocumented{};
+                return answer;
+            },
+            [](const Json& answer) { return answer.at("items"); },
+            [](const Json& r) { return lodgify_property_record(r).id; });
+        if (got.records.empty()) return std::nullopt;
+        PropertyPage out;
+        out.path = LODGIFY_V2_PROPERTIES;
+        for (Json& r : got.records) out.records.push_back(std::move(r));
+        return out;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace rr

@@ -38,4 +38,8 @@ std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection&
                                                         std::atomic<bool>& cancel,
                                                         const FetchProgress& progress = {});
 
+// Every property of the v2 list, page after page of 50 until its count; nothing
+// when the list does not answer as documented (the older request then runs).
+std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyConnection& c);
+
 }  // namespace rr

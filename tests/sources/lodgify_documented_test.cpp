@@ -126,5 +126,16 @@ TEST_F(LodgifyDocumented, TheV1ListWithThePeriodWhenThereIsNoV2List) {
     EXPECT_FALSE(lodgify_fetch_documented(elsewhere, w, cancel));
 }
 
+TEST_F(LodgifyDocumented, EveryPropertyOfTheV2List) {
+    std::vector<test::Property> many;
+    for (int i = 1; i <= 120; ++i)
+        many.push_back({std::to_string(2000 + i), "Casa " + std::to_string(i)});
+    lodgify.set_properties(many);
+    PropertyPage p = lodgify_request_properties(lodgify_connection(fields()));
+    EXPECT_EQ(p.path, "/v2/properties");
+    EXPECT_EQ(p.records.size(), 120u);
+    EXPECT_EQ(lodgify.requests_to("/v2/properties").size(), 3u);
+}
+
 }  // namespace
 }  // namespace rr
