@@ -2,6 +2,9 @@
 // 127.0.0.1) into a database of 200 apartments and 80,000 manual bookings:
 // the first run inserts them all, the second updates them all. Each run is
 // set against the time the HTTP client alone takes for the same 200 pages.
+// Beside it the same 20,000 bookings from a channel manager (Smoobu, one
+// answer) into the same database: its time per booking is compared with
+// Lodgify's.
 // The packaged library is built with these; its types must match.
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_ZLIB_SUPPORT
@@ -19,6 +22,7 @@
 
 #include "base/dates.h"
 #include "base/names.h"
+#include "channels/bookings.h"
 #include "lodgify/sync.h"
 #include "net/http.h"
 #include "store/store.h"
@@ -31,13 +35,7 @@ constexpr int APARTMENTS = 200;
 constexpr int PAGES = 200;
 constexpr int MANUAL = 80'000;
 
-std::string day(std::int64_t serial) {
-    using namespace std::chrono;
-    year_month_day d{sys_days{days{serial}}};
-    return rr::iso_date(rr::Date{static_cast<int>(d.year()),
-                                 static_cast<int>(static_cast<unsigned>(d.month())),
-                                 static_cast<int>(static_cast<unsigned>(d.day()))});
-}
+std::string day(std::int64_t serial) { return rr::iso_date(rr::date_of_serial(serial)); }
 
 // One booking as the v2 API writes it, with the contact data and rooms of a
 // real answer.
@@ -67,6 +65,29 @@ rr::Json booking(int id, std::mt19937& rng) {
                     {"notes", "Arrivo previsto nel pomeriggio"}};
 }
 
+// An HTTP server on 127.0.0.1 answering every GET with answer.
+class LocalServer {
+  public:
+    explicit LocalServer(httplib::Server::Handler answer) {
+        server_.Get(".*", std::move(answer));
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LocalServer() {
+        server_.stop();
+        thread_.join();
+    }
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
 // Serves the 200 pages by offset, whatever else the query holds.
 class PageServer {
   public:
@@ -78,28 +99,20 @@ class PageServer {
             pages_.push_back(rr::json_compact(rr::Json{{"items", page}}));
             bytes_ += pages_.back().size();
         }
-        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::size_t page = static_cast<std::size_t>(
-                req.has_param("offset") ? std::stoll(req.get_param_value("offset")) / 100 : 0);
-            res.set_content(page < pages_.size() ? pages_[page] : "[]", "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server_ = std::make_unique<LocalServer>(
+            [this](const httplib::Request& req, httplib::Response& res) {
+                std::size_t page = static_cast<std::size_t>(
+                    req.has_param("offset") ? std::stoll(req.get_param_value("offset")) / 100 : 0);
+                res.set_content(page < pages_.size() ? pages_[page] : "[]", "application/json");
+            });
     }
-    ~PageServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string base() const { return server_->base(); }
     std::size_t bytes() const { return bytes_; }
 
   private:
     std::vector<std::string> pages_;
     std::size_t bytes_ = 0;
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    std::unique_ptr<LocalServer> server_;
 };
 
 class SyncDb {
@@ -123,6 +136,14 @@ class SyncDb {
             own);
         s.run_many("INSERT INTO lodgify_properties (lodgify_id, name) VALUES (?, ?)", remote);
         s.run_many("INSERT INTO lodgify_property_mapping VALUES (?, ?, ?)", mapping);
+        for (rr::Params& r : remote) r.insert(r.begin(), rr::Value("Smoobu"));
+        for (rr::Params& m : mapping) m.insert(m.begin(), rr::Value("Smoobu"));
+        s.run_many("INSERT INTO channel_properties (provider, remote_id, name) VALUES (?, ?, ?)",
+                   remote);
+        s.run_many(
+            "INSERT INTO channel_property_mapping (provider, property_id, remote_id, remote_name) "
+            "VALUES (?, ?, ?, ?)",
+            mapping);
         // Manual bookings on other dates: candidates to read, never a match.
         for (int i = 0; i < MANUAL; ++i)
             stays.push_back({1 + i % APARTMENTS, "Booking", "Cliente " + std::to_string(i),
@@ -209,7 +230,71 @@ void BM_LodgifySync20000(benchmark::State& state) {
     state.counters["first_ratio"] = first / http1;
     state.counters["second_ratio"] = second / http2;
     state.counters["page_kb"] = static_cast<double>(server.bytes()) / PAGES / 1024;
+    state.counters["us_per_booking"] = (first + second) / 2 / (PAGES * 100) * 1e6;
 }
 BENCHMARK(BM_LodgifySync20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The same bookings as Smoobu writes them, all in one answer.
+class ProviderServer {
+  public:
+    ProviderServer() {
+        std::mt19937 rng(4242);
+        rr::Json list = rr::Json::array();
+        for (int i = 0; i < PAGES * 100; ++i) {
+            rr::Json b = booking(i, rng);
+            list.push_back(rr::Json{{"id", b["id"]},
+                                    {"apartment", {{"id", b["property_id"]}}},
+                                    {"arrival", b["arrival"].get<std::string>().substr(0, 10)},
+                                    {"departure", b["departure"].get<std::string>().substr(0, 10)},
+                                    {"guest-name", b["guest"]["name"]},
+                                    {"guestName", b["guest"]["name"]},
+                                    {"email", b["guest"]["email"]},
+                                    {"channel", {{"id", 1}, {"name", b["source"]}}},
+                                    {"adults", b["rooms"][0]["guest_breakdown"]["adults"]},
+                                    {"price", b["total_amount"]},
+                                    {"notice", b["notes"]}});
+        }
+        body_ = rr::json_compact(rr::Json{{"bookings", list}});
+        server_ =
+            std::make_unique<LocalServer>([this](const httplib::Request&, httplib::Response& res) {
+                res.set_content(body_, "application/json");
+            });
+    }
+    std::string base() const { return server_->base(); }
+
+  private:
+    std::string body_;
+    std::unique_ptr<LocalServer> server_;
+};
+
+void BM_ProviderSync20000(benchmark::State& state) {
+    ProviderServer server;
+    SyncDb db;
+    rr::ChannelConnection c;
+    c.provider = "Smoobu";
+    c.key = "bench-key";
+    c.base = server.base();
+    c.max_body = 256 << 20;
+    double first = 0, second = 0;
+    for (auto _ : state) {
+        db.reset();
+        rr::Store s(db.work());
+        auto t0 = std::chrono::steady_clock::now();
+        rr::ChannelSyncResult a = rr::channel_sync_connection(s, c, true);
+        first = seconds_since(t0);
+        t0 = std::chrono::steady_clock::now();
+        rr::ChannelSyncResult b = rr::channel_sync_connection(s, c, true);
+        second = seconds_since(t0);
+        if (!a.ok || a.counts.added != PAGES * 100 || !b.ok || b.counts.updated != PAGES * 100) {
+            state.SkipWithError("unexpected outcome");
+            return;
+        }
+        state.SetIterationTime(first + second);
+    }
+    state.counters["first_s"] = first;
+    state.counters["second_s"] = second;
+    state.counters["us_per_booking"] = (first + second) / 2 / (PAGES * 100) * 1e6;
+}
+BENCHMARK(BM_ProviderSync20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "channels/bookings.h"
 #include "channels/properties.h"
-#include "net/utf8.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ void read_record(const rr::Json& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string text =
-        rr::net::utf8_repair(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::string text = rr::utf8_repair(std::string_view(reinterpret_cast<const char*>(data), size));
     rr::channel_url("https://h", text, {{"q", rr::Json(text)}, {"l", rr::Json::array({1, text})}});
     rr::channel_label_name(text);
     rr::Json v;

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "lodgify/client.h"
 #include "lodgify/properties.h"
 #include "lodgify/records.h"
-#include "net/utf8.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void read_record(const rr::Json& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    std::string text = rr::net::utf8_repair(bytes);
+    std::string text = rr::utf8_repair(bytes);
     rr::lodgify_url("https://h", bytes, {{"q", rr::Json(text)}});
     rr::lodgify_label_name(text);
     rr::Json v;

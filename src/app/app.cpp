@@ -25,6 +25,7 @@
 #include "ui/properties_tab.h"
 #include "ui/report_tab.h"
 #include "ui/settings_tab.h"
+#include "ui/settlements_tab.h"
 #include "ui/style.h"
 
 namespace rr {
@@ -78,6 +79,7 @@ App::App(Store& store, QMainWindow* window)
 
     header();
     tabs();
+    file_menu();
     refresh();
     root->installEventFilter(this);
     QTimer::singleShot(1500, this, [this] { lodgify_auto_sync(); });
@@ -126,6 +128,7 @@ void App::tabs() {
     trep = tab_frame(nb);
     tset = tab_frame(nb);
     tcontract = tab_frame(nb);
+    tsettle = tab_frame(nb);
     tchannels = tab_frame(nb);
     nb->addTab(tdash, QStringLiteral("Dashboard"));
     nb->addTab(tprop, QStringLiteral("Immobili"));
@@ -135,6 +138,7 @@ void App::tabs() {
     nb->addTab(trep, QStringLiteral("Report"));
     nb->addTab(tset, QStringLiteral("Impostazioni"));
     nb->addTab(tcontract, QStringLiteral("Contratti proprietari"));
+    nb->addTab(tsettle, QString::fromUtf8(SETTLEMENTS_TITLE));
     nb->addTab(tchannels, QStringLiteral("Channel Manager"));
 
     tchannels->layout()->setContentsMargins(8, 8, 8, 8);
@@ -153,6 +157,7 @@ void App::tabs() {
     report_tab();
     settings();
     contracts_tab();
+    settlements_tab();
     lodgify_tab();
     channel_manager_tab();
 }
@@ -171,6 +176,8 @@ void App::bookings() { add<BookingsTab>(tbook); }
 void App::settings() { add<SettingsTab>(tset); }
 
 void App::contracts_tab() { add<ContractsTab>(tcontract); }
+
+void App::settlements_tab() { add<SettlementsTab>(tsettle); }
 
 void App::dashboard() { add<DashboardTab>(tdash); }
 void App::expenses() { add<ExpensesTab>(texp); }

@@ -5,10 +5,13 @@
 #include <QLayout>
 #include <QObject>
 #include <QString>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ui/tab_host.h"
 
+class QAction;
 class QEvent;
 class QMainWindow;
 class QTabWidget;
@@ -39,6 +42,7 @@ class App : public QObject, public TabHost {
     void report_tab();
     void settings();
     void contracts_tab();
+    void settlements_tab();
     void lodgify_tab();
     void channel_manager_tab();
 
@@ -48,6 +52,19 @@ class App : public QObject, public TabHost {
     void export_city_tax_report() override;
 
     void lodgify_auto_sync();
+
+    // The "File" menu: "Crea copia…", "Ripristina copia…", "Cestino".
+    void file_menu();
+    void make_copy();
+    void restore_copy();
+    void open_bin();
+    // Closes this window's store, puts the chosen copy in place and builds
+    // the window again (the program's start sets it; without it the menu
+    // entry only checks and asks).
+    std::function<void(const std::filesystem::path&)> restorer;
+    QAction* copy_action = nullptr;
+    QAction* restore_action = nullptr;
+    QAction* bin_action = nullptr;
     void show_status(const QString& text) override;
     void lodgify_log(const std::string& level, const std::string& message) override;
 
@@ -63,6 +80,7 @@ class App : public QObject, public TabHost {
     QWidget* trep = nullptr;
     QWidget* tset = nullptr;
     QWidget* tcontract = nullptr;
+    QWidget* tsettle = nullptr;
     QWidget* tchannels = nullptr;
     QTabWidget* channels_nb = nullptr;
     QWidget* tlod = nullptr;

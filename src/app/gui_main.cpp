@@ -3,9 +3,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <exception>
-#include <memory>
 
-#include "app/app.h"
+#include "app/session.h"
 #include "base/names.h"
 #include "store/store.h"
 #include "ui/dialogs.h"
@@ -23,20 +22,9 @@ int start_gui(QApplication& qapp, bool run_loop) {
         dialogs::error(nullptr, QString::fromUtf8(APP), QString::fromUtf8(e.what()));
         return 1;
     }
-    std::unique_ptr<Store> store;
-    // The first refresh belongs to the start: its failure ends the start too.
-    QMainWindow window;
-    try {
-        store = std::make_unique<Store>(file);
-        new App(*store, &window);  // owned by the window
-    } catch (const std::exception& e) {
-        dialogs::error(nullptr, QString::fromUtf8(APP),
-                       QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
-                           .arg(QString::fromStdString(file.string()),
-                                QString::fromStdString(store_error_text(e))));
-        return 1;
-    }
-    window.show();
+    Session session(file);
+    if (!session.open()) return 1;
+    session.window()->show();
     if (!run_loop) return 0;
     return qapp.exec();
 }

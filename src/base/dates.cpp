@@ -1,5 +1,6 @@
 #include "base/dates.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -54,6 +55,21 @@ std::int64_t Date::serial() const {
                     std::chrono::day(static_cast<unsigned>(day)))
         .time_since_epoch()
         .count();
+}
+
+Date date_of_serial(std::int64_t serial) {
+    using namespace std::chrono;
+    constexpr std::int64_t first = -719162, last = 2932896;
+    serial = std::clamp(serial, first, last);
+    year_month_day ymd{sys_days{days{serial}}};
+    return Date{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                static_cast<int>(static_cast<unsigned>(ymd.day()))};
+}
+
+Date add_days(const Date& d, std::int64_t n) {
+    // Far beyond any calendar: clamped by date_of_serial, kept from overflow here.
+    constexpr std::int64_t span = 2 * 2932896;
+    return date_of_serial(d.serial() + std::clamp(n, -span, span));
 }
 
 std::optional<Date> parse_date(std::string_view s) {

@@ -20,6 +20,12 @@ struct Date {
     auto operator<=>(const Date&) const = default;
 };
 
+// The day that many days after 1970-01-01, kept within 0001-01-01 and
+// 9999-12-31 so that a count typed too large stays a date.
+Date date_of_serial(std::int64_t serial);
+// The day n days after d (before, for a negative n).
+Date add_days(const Date& d, std::int64_t n);
+
 // Days of a month (31 for a month outside 1..12).
 int days_in_month(int year, int month);
 // "2024-03-05".

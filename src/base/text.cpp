@@ -2,9 +2,34 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 namespace rr {
 
 namespace {
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+
+// Length of the well-formed sequence at s[at], or 0.
+std::size_t valid_at(std::string_view s, std::size_t at) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + at),
+                                          static_cast<utf8proc_ssize_t>(s.size() - at), &cp);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// Bytes of the longest start of a sequence at s[at] that could still be
+// completed (at least one): a start of k bytes can be when utf8proc accepts
+// it completed by plain continuation bytes.
+std::size_t invalid_run_at(std::string_view s, std::size_t at) {
+    auto need = static_cast<std::size_t>(utf8proc_utf8class[static_cast<unsigned char>(s[at])]);
+    for (std::size_t k = std::min(need - (need > 0), s.size() - at); k >= 2; --k) {
+        std::string probe(s.substr(at, k));
+        probe.append(need - k, '\x80');
+        if (valid_at(probe, 0) == need) return k;
+    }
+    return 1;
+}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -63,6 +88,33 @@ std::string utf8_prefix(const std::string& text, std::size_t n) {
         ++chars;
     }
     return text;
+}
+
+std::size_t utf8_invalid_at(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t n = valid_at(bytes, i);
+        if (n == 0) return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
+std::string utf8_repair(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0, clean = 0;
+    while (i < bytes.size()) {
+        if (std::size_t n = valid_at(bytes, i)) {
+            i += n;
+            continue;
+        }
+        out.append(bytes.substr(clean, i - clean));
+        out.append(REPLACEMENT);
+        i += invalid_run_at(bytes, i);
+        clean = i;
+    }
+    out.append(bytes.substr(clean));
+    return out;
 }
 
 }  // namespace rr

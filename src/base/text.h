@@ -16,4 +16,11 @@ std::string text_lower(std::string_view s);
 // First n characters (not bytes) of UTF-8 text.
 std::string utf8_prefix(const std::string& text, std::size_t n);
 
+// Position of the first byte that is not part of well-formed UTF-8 (no
+// overlong forms, no surrogates, nothing above U+10FFFF), or npos.
+std::size_t utf8_invalid_at(std::string_view bytes);
+// Valid UTF-8 stays as it is; every maximal invalid sequence becomes one
+// U+FFFD, as the usual decoders do.
+std::string utf8_repair(std::string_view bytes);
+
 }  // namespace rr

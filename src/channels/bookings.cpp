@@ -8,6 +8,7 @@
 #include "channels/documented.h"
 #include "channels/properties.h"
 #include "model/settings.h"
+#include "sources/writes.h"
 #include "store/store.h"
 
 namespace rr {
@@ -157,8 +158,8 @@ std::string channel_sync_text(const std::string& provider, const ChannelSyncCoun
 ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                                          const ChannelBookingPage& page) {
     std::map<std::string, std::int64_t> mapping = channel_mapping_lookup(s, provider);
-    const std::string& stamp = page.received_at.empty() ? now_iso() : page.received_at;
-    std::string created = iso_date(today());
+    BookingWrites w(s, page.received_at);
+    const std::string& stamp = w.stamp();
     ChannelSyncCounts n;
     for (const Json& record : page.records) {
         ChannelBooking b = channel_normalize_booking(record, provider);
@@ -189,10 +190,11 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                     {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
                      b.remote_property_id, b.status, stamp, local->get("id")});
             }
+            w.wrote(local->get("id").as_int());
             ++n.updated;
             continue;
         }
-        Settings st = settings_of(s, apt->second);
+        const Settings& st = w.settings(apt->second);
         s.run(
             "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
             "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
@@ -201,21 +203,24 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
             {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross,
              platform_pct(b.source, st), st.pm, st.cedolare, st.cleaning,
-             "Importata da " + provider, created, b.guests, b.external_id, provider,
+             "Importata da " + provider, w.created(), b.guests, b.external_id, provider,
              b.remote_property_id, b.status, stamp});
+        w.wrote(s.last_insert_id());
         ++n.added;
     }
+    w.finish();
     s.run("UPDATE channel_integrations SET last_sync = ? WHERE provider = ?", {stamp, provider});
-    channel_log(s, provider, "OK",
-                "Sync " + provider + ": " + std::to_string(n.added) + " nuove, " +
-                    std::to_string(n.updated) + " aggiornate, " + std::to_string(n.cancelled) +
-                    " cancellate, " + std::to_string(n.skipped) + " ignorate tramite " + page.path);
+    channel_log(
+        s, provider, "OK",
+        w.summary("Sync " + provider + ": " + std::to_string(n.added) + " nuove, " +
+                  std::to_string(n.updated) + " aggiornate, " + std::to_string(n.cancelled) +
+                  " cancellate, " + std::to_string(n.skipped) + " ignorate tramite " + page.path));
     return n;
 }
 
 ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet) {
     ChannelSyncResult out;
-    auto tell = [&](ChannelNotice n) {
+    auto tell = [&](Notice n) {
         if (!quiet && n) out.notices.push_back(std::move(n));
     };
     try {
@@ -226,7 +231,7 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
             // Unattended, the log is the only place the user can see why
             // nothing was read.
             if (quiet) channel_log(s, c.provider, "ATTENZIONE", text);
-            tell(ChannelNotice::warning(text));
+            tell(Notice::warning(text, CHANNEL_TITLE));
             return out;
         }
         std::atomic<bool> cancel{false};
@@ -234,7 +239,7 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
         out.counts = channel_store_bookings(s, c.provider, page);
         out.ok = true;
         out.refresh = true;
-        tell(ChannelNotice::info(channel_sync_text(c.provider, out.counts)));
+        tell(Notice::info(channel_sync_text(c.provider, out.counts), CHANNEL_TITLE));
     } catch (const std::exception& e) {
         tell(channel_failure(s, c, e));
     }
@@ -248,7 +253,7 @@ ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet,
         channel_save_config(s, f, true, vault);
     } catch (const std::exception& e) {
         ChannelSyncResult out;
-        ChannelNotice n = channel_failure(s, c, e);
+        Notice n = channel_failure(s, c, e);
         if (!quiet && n) out.notices.push_back(n);
         return out;
     }

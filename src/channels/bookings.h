@@ -69,7 +69,7 @@ struct ChannelSyncResult {
     ChannelSyncCounts counts;
     // In order: the property import's error (the run went on), then the
     // run's warning, error or information. Empty when quiet.
-    std::vector<ChannelNotice> notices;
+    std::vector<Notice> notices;
 };
 
 // The whole synchronisation as the button runs it: the fields saved quietly

@@ -1,144 +1,109 @@
 #include "channels/client.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "base/text.h"
 #include "channels/properties.h"
-#include "net/utf8.h"
 
 namespace rr {
 
 namespace {
 
-const char* const LIST_KEYS[] = {"data",     "items",      "results",    "reservations",
-                                 "bookings", "properties", "apartments", "listings"};
-const char* const INNER_KEYS[] = {"data", "items", "results"};
-
-struct ProviderPaths {
-    const char* provider;
-    std::vector<std::string> properties, bookings;
-};
-
-const std::vector<ProviderPaths>& provider_paths() {
-    static const std::vector<ProviderPaths> table = {
-        {"Smoobu", {"/apartments"}, {"/reservations"}},
-        {"Beds24", {"/properties"}, {"/bookings"}},
-        {"Guesty", {"/listings"}, {"/reservations"}},
-        {"Hostaway", {"/listings"}, {"/reservations"}},
-        {"Octorate", {"/accommodations", "/properties"}, {"/reservations", "/bookings"}},
+SourceDescription provider_source(std::string name, const char* auth_header, bool bearer,
+                                  std::vector<std::string> properties,
+                                  std::vector<std::string> bookings) {
+    SourceDescription d;
+    d.name = name;
+    d.title = CHANNEL_TITLE;
+    d.missing_key = channel_no_key_text(name);
+    d.no_endpoint = CHANNEL_NO_ENDPOINT;
+    d.auth = [auth_header, bearer](const SourceConnection& c) {
+        net::Headers h = {{auth_header, bearer ? "Bearer " + c.key : c.key}};
+        if (!c.secret.empty()) h.emplace_back("X-Api-Secret", c.secret);
+        if (!c.account.empty()) h.emplace_back("X-Account-Id", c.account);
+        return h;
     };
-    return table;
-}
-
-void add_pair(std::string& query, const std::string& name, const Json& value) {
-    if (!query.empty()) query += "&";
-    query += net::form_encode(name) + "=" + net::form_encode(json_text(value));
+    d.property_paths = std::move(properties);
+    d.booking_paths = std::move(bookings);
+    d.list_keys = {"data",     "items",      "results",    "reservations",
+                   "bookings", "properties", "apartments", "listings"};
+    d.inner_keys = {"data", "items", "results"};
+    d.error_body_chars = CHANNEL_ERROR_BODY_CHARS;
+    d.log_table = "channel_sync_log";
+    d.mapping_table = "channel_property_mapping";
+    d.mapping_id = "remote_id";
+    d.mapping_name = "remote_name";
+    d.by_provider = true;
+    // The remote name is the text up to the first mark.
+    d.label_cut_last = false;
+    return d;
 }
 
 }  // namespace
+
+std::string channel_progress_text(std::string_view what, std::string_view provider) {
+    return std::string(what) + " " + std::string(provider) + "...";
+}
+
+std::string channel_auto_step_text(std::string_view step) {
+    return std::string(CHANNEL_STEP_AUTO) + " " + std::string(step);
+}
 
 std::string channel_no_key_text(std::string_view provider) {
     return "Inserisci le credenziali API per " + std::string(provider);
 }
 
-net::Headers channel_headers(const ChannelConnection& c) {
-    net::Headers h = {{"Accept", "application/json"}, {"User-Agent", CHANNEL_USER_AGENT}};
-    if (c.provider == "Smoobu")
-        h.emplace_back("Api-Key", c.key);
-    else if (c.provider == "Beds24")
-        h.emplace_back("token", c.key);
-    else
-        h.emplace_back("Authorization", "Bearer " + c.key);
-    if (!c.secret.empty()) h.emplace_back("X-Api-Secret", c.secret);
-    if (!c.account.empty()) h.emplace_back("X-Account-Id", c.account);
-    return h;
+const SourceDescription& channel_source(std::string_view provider) {
+    static const std::vector<SourceDescription> table = {
+        provider_source("Smoobu", "Api-Key", false, {"/apartments"}, {"/reservations"}),
+        provider_source("Beds24", "token", false, {"/properties"}, {"/bookings"}),
+        provider_source("Guesty", "Authorization", true, {"/listings"}, {"/reservations"}),
+        provider_source("Hostaway", "Authorization", true, {"/listings"}, {"/reservations"}),
+        provider_source("Octorate", "Authorization", true, {"/accommodations", "/properties"},
+                        {"/reservations", "/bookings"}),
+    };
+    static const SourceDescription unknown = provider_source("", "Authorization", true, {}, {});
+    for (const SourceDescription& d : table)
+        if (d.name == provider) return d;
+    return unknown;
+}
+
+SourceConnection channel_source_connection(const ChannelConnection& c) {
+    SourceConnection out;
+    out.key = c.key;
+    out.secret = c.secret;
+    out.account = c.account;
+    out.base = channel_base(c.base);
+    out.timeout = c.timeout;
+    out.max_body = c.max_body;
+    out.abort = c.abort;
+    return out;
 }
 
 std::string channel_url(std::string_view base, std::string_view path, const ChannelQuery& params) {
-    std::string url = channel_base(base) + std::string(path);
-    std::string query;
-    for (const auto& [name, value] : params) {
-        if (value.is_array()) {
-            for (const Json& v : value) add_pair(query, name, v);
-        } else {
-            add_pair(query, name, value);
-        }
-    }
-    if (!query.empty()) url += (url.find('?') == std::string::npos ? "?" : "&") + query;
-    return url;
+    return source_url(channel_base(base), path, params);
 }
 
 Json channel_request(const ChannelConnection& c, std::string_view path,
                      const ChannelQuery& params) {
-    if (trim(c.key).empty()) throw ChannelError(channel_no_key_text(c.provider));
-    net::GetOptions opt = net::timeouts(c.timeout);
-    opt.max_body = c.max_body;
-    opt.abort = c.abort;
-    // Room to mask a credential that straddles the cut before cutting.
-    opt.error_body_chars = CHANNEL_ERROR_BODY_CHARS + std::max(c.key.size(), c.secret.size());
-    net::Response r;
-    try {
-        r = net::http_get(channel_url(c.base, path, params), channel_headers(c), opt);
-    } catch (const net::HttpStatusError& e) {
-        std::string body = utf8_prefix(channel_redact(e.body(), c), CHANNEL_ERROR_BODY_CHARS);
-        throw ChannelError("HTTP " + std::to_string(e.status()) + ": " + body);
-    } catch (const std::exception& e) {
-        throw ChannelError(channel_redact(e.what(), c));
-    }
-    try {
-        return json_parse(net::utf8_repair(r.body));
-    } catch (const std::exception& e) {
-        throw ChannelError(channel_redact(e.what(), c));
-    }
+    return source_request(channel_source(c.provider), channel_source_connection(c), path, params);
 }
 
 std::vector<std::string> channel_endpoints(std::string_view provider, std::string_view kind) {
-    for (const ProviderPaths& p : provider_paths()) {
-        if (provider != p.provider) continue;
-        if (kind == "properties") return p.properties;
-        if (kind == "bookings") return p.bookings;
-        return {};
-    }
+    const SourceDescription& d = channel_source(provider);
+    if (kind == "properties") return d.property_paths;
+    if (kind == "bookings") return d.booking_paths;
     return {};
 }
 
 ChannelAnswer channel_try(const ChannelConnection& c, std::string_view kind,
                           const ChannelQuery& params, std::atomic<bool>& cancel,
                           const ChannelProgress& progress) {
-    std::deque<std::string> notes;
-    for (const std::string& path : channel_endpoints(c.provider, kind)) {
-        if (cancel.load()) throw ChannelCancelled();
-        if (progress) progress(c.provider + ": richiesta " + path);
-        try {
-            return ChannelAnswer{channel_request(c, path, params), path};
-        } catch (const std::exception& e) {
-            notes.push_back(path + ": " + e.what());
-            if (notes.size() > 3) notes.pop_front();
-        }
-    }
-    if (cancel.load()) throw ChannelCancelled();
-    std::string text = CHANNEL_NO_ENDPOINT;
-    for (const std::string& n : notes) text += "\n" + n;
-    throw ChannelError(text);
+    return source_try(channel_source(c.provider), channel_source_connection(c),
+                      channel_endpoints(c.provider, kind), params, &cancel, progress);
 }
 
-Json channel_items(const Json& data) {
-    if (data.is_array()) return data;
-    if (!data.is_object()) return Json::array();
-    for (const char* k : LIST_KEYS) {
-        auto it = data.find(k);
-        if (it == data.end()) continue;
-        if (it->is_array()) return *it;
-        if (it->is_object()) {
-            for (const char* inner : INNER_KEYS) {
-                auto in = it->find(inner);
-                if (in != it->end() && in->is_array()) return *in;
-            }
-        }
-    }
-    return Json::array();
-}
+Json channel_items(const Json& data) { return source_items(channel_source(""), data); }
 
 const Json* channel_at(const Json& obj, std::string_view path) {
     const Json* cur = &obj;
@@ -174,17 +139,18 @@ std::string channel_probe(const ChannelConnection& c, std::atomic<bool>& cancel,
     return channel_try(c, "properties", {{"limit", 1}}, cancel, progress).path;
 }
 
-ChannelNotice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,
-                                  const std::string& error) {
+Notice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,
+                           const std::string& error) {
     if (!error.empty()) {
         channel_log(s, c.provider, "ERRORE", error);
-        return ChannelNotice::error(error);
+        return Notice::error(error, CHANNEL_TITLE);
     }
     channel_log(s, c.provider, "OK", "Connessione riuscita tramite " + path);
-    return ChannelNotice::info("Connessione " + c.provider + " riuscita.\nEndpoint: " + path);
+    return Notice::info("Connessione " + c.provider + " riuscita.\nEndpoint: " + path,
+                        CHANNEL_TITLE);
 }
 
-ChannelNotice channel_test(Store& s, const ChannelFields& f, const CredentialVault& vault) {
+Notice channel_test(Store& s, const ChannelFields& f, const CredentialVault& vault) {
     ChannelConnection c = channel_connection(f);
     try {
         channel_save_config(s, f, true, vault);

@@ -15,37 +15,35 @@
 #include <vector>
 
 #include "channels/config.h"
-#include "net/http.h"
-#include "net/json.h"
+#include "sources/source.h"
 
 namespace rr {
 
 inline constexpr const char* CHANNEL_NO_ENDPOINT = "Nessun endpoint disponibile.";
-inline constexpr const char* CHANNEL_USER_AGENT = "Varnolt-Rorora-Rovorez/3.0.2";
 
-// A failure of a channel request; what() is the Italian text to log and show.
-class ChannelError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-// The user pressed "Annulla": what() is CHANNEL_CANCELLED.
-class ChannelCancelled : public ChannelError {
-  public:
-    ChannelCancelled() : ChannelError(CHANNEL_CANCELLED) {}
-};
+using ChannelError = SourceError;
+using ChannelCancelled = SourceCancelled;
+using ChannelProgress = SourceProgress;
+using ChannelQuery = SourceQuery;
 
-// Called before each request with a short Italian text of what happens.
-using ChannelProgress = std::function<void(const std::string& step)>;
-
-// Query entries in order; an array value gives one pair per element.
-using ChannelQuery = std::vector<std::pair<std::string, Json>>;
+// What a page shows while a provider's task runs: "{what} {provider}...",
+// what being one of these.
+inline constexpr const char* CHANNEL_STEP_TEST = "Verifica connessione";
+inline constexpr const char* CHANNEL_STEP_PROPERTIES = "Importazione immobili";
+inline constexpr const char* CHANNEL_STEP_SYNC = "Sincronizzazione";
+inline constexpr const char* CHANNEL_STEP_AUTO = "Sincronizzazione automatica";
+std::string channel_progress_text(std::string_view what, std::string_view provider);
+// A request's line as the start-up run shows it.
+std::string channel_auto_step_text(std::string_view step);
 
 // "Inserisci le credenziali API per {provider}".
 std::string channel_no_key_text(std::string_view provider);
 
-// Accept and User-Agent, then the provider's authentication header, then
-// X-Api-Secret and X-Account-Id when those fields are not empty.
-net::Headers channel_headers(const ChannelConnection& c);
+// The provider as a source of the engine: the provider's authentication
+// header, then X-Api-Secret and X-Account-Id when those fields are not
+// empty; its paths and envelopes. An unknown provider has no paths.
+const SourceDescription& channel_source(std::string_view provider);
+SourceConnection channel_source_connection(const ChannelConnection& c);
 
 // Base, path, then "?" (or "&" when the address already holds one) and the
 // form-encoded parameters.
@@ -61,14 +59,11 @@ Json channel_request(const ChannelConnection& c, std::string_view path,
 // empty for an unknown provider or kind.
 std::vector<std::string> channel_endpoints(std::string_view provider, std::string_view kind);
 
-struct ChannelAnswer {
-    Json data;
-    std::string path;
-};
+using ChannelAnswer = SourceAnswer;
 
 // The first endpoint that answers. Fails with CHANNEL_NO_ENDPOINT followed by
-// the last three "{path}: {error}" lines; throws ChannelCancelled when cancel
-// is set before a request.
+// the last "{path}: {error}" lines (with at most two paths, all of them);
+// throws ChannelCancelled when cancel is set before a request.
 ChannelAnswer channel_try(const ChannelConnection& c, std::string_view kind,
                           const ChannelQuery& params, std::atomic<bool>& cancel,
                           const ChannelProgress& progress = {});
@@ -89,10 +84,10 @@ std::string channel_probe(const ChannelConnection& c, std::atomic<bool>& cancel,
                           const ChannelProgress& progress = {});
 // Store part: logs the outcome of a probe and gives the box to show. error is
 // the failure's text (already free of credentials), or empty on success.
-ChannelNotice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,
-                                  const std::string& error);
+Notice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,
+                           const std::string& error);
 // The whole test as the button runs it: save quietly, probe, log, box.
-ChannelNotice channel_test(Store& s, const ChannelFields& f,
-                           const CredentialVault& vault = CredentialVault());
+Notice channel_test(Store& s, const ChannelFields& f,
+                    const CredentialVault& vault = CredentialVault());
 
 }  // namespace rr

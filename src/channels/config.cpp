@@ -3,6 +3,7 @@
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "channels/client.h"
 #include "store/store.h"
 
 namespace rr {
@@ -54,7 +55,7 @@ ChannelConfigLoad channel_load_config(Store& s, ChannelFields& f, const Credenti
     if ((f.key.empty() && CredentialVault::is_protected(key)) ||
         (f.secret.empty() && CredentialVault::is_protected(secret))) {
         out.unreadable = true;
-        out.notice = ChannelNotice::warning(CHANNEL_KEY_UNREADABLE);
+        out.notice = Notice::warning(CHANNEL_KEY_UNREADABLE, CHANNEL_TITLE);
         channel_log(s, f.provider, "ATTENZIONE", CHANNEL_KEY_UNREADABLE);
     }
     return out;
@@ -77,8 +78,8 @@ ChannelFields channel_stored_fields(Store& s, const std::string& provider,
     return f;
 }
 
-ChannelNotice channel_save_config(Store& s, const ChannelFields& f, bool quiet,
-                                  const CredentialVault& vault) {
+Notice channel_save_config(Store& s, const ChannelFields& f, bool quiet,
+                           const CredentialVault& vault) {
     std::string key = vault.protect(trim(f.key));
     std::string secret = vault.protect(trim(f.secret));
     s.run(
@@ -86,13 +87,16 @@ ChannelNotice channel_save_config(Store& s, const ChannelFields& f, bool quiet,
         "account_id = ?, auto_sync = ? WHERE provider = ?",
         {key, secret, channel_base(f.base), trim(f.account), f.auto_sync ? 1 : 0, f.provider});
     if (quiet) return {};
-    return ChannelNotice::info("Configurazione " + f.provider + " salvata");
+    return Notice::info("Configurazione " + f.provider + " salvata", CHANNEL_TITLE);
 }
 
 void channel_log(Store& s, const std::string& provider, const std::string& level,
                  const std::string& message) {
-    s.run("INSERT INTO channel_sync_log (provider, created_at, level, message) VALUES (?, ?, ?, ?)",
-          {provider, now_log(), level, utf8_prefix(message, CHANNEL_LOG_LIMIT)});
+    const SourceDescription& d = channel_source(provider);
+    if (d.name == provider) return source_log(s, d, level, message);
+    SourceDescription other = d;
+    other.name = provider;
+    source_log(s, other, level, message);
 }
 
 std::vector<ChannelLogEntry> channel_log_entries(Store& s, const std::string& provider,
@@ -112,13 +116,7 @@ std::string channel_log_line(const ChannelLogEntry& e) {
 }
 
 std::string channel_redact(std::string text, const ChannelConnection& c) {
-    for (const std::string* secret : {&c.key, &c.secret}) {
-        if (secret->empty()) continue;
-        for (std::size_t at = text.find(*secret); at != std::string::npos;
-             at = text.find(*secret, at + 3))
-            text.replace(at, secret->size(), "***");
-    }
-    return text;
+    return source_redact(std::move(text), channel_source_connection(c));
 }
 
 }  // namespace rr

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/notice.h"
 #include "net/http.h"
 #include "store/protect.h"
 
@@ -24,33 +25,12 @@ inline constexpr const char* CHANNEL_KEY_UNREADABLE =
 inline constexpr const char* CHANNEL_CANCELLED = "Operazione annullata dall'utente.";
 inline constexpr std::chrono::seconds CHANNEL_TIMEOUT{40};
 inline constexpr std::size_t CHANNEL_ERROR_BODY_CHARS = 700;
-inline constexpr std::size_t CHANNEL_LOG_LIMIT = 2000;
 inline constexpr std::size_t CHANNEL_LOG_VIEW_ROWS = 80;
 
 // "Smoobu", "Beds24", "Guesty", "Hostaway", "Octorate", in drop-down order.
 const std::vector<std::string>& channel_providers();
 // The provider's own spelling of a name given in any letter case.
 std::optional<std::string> channel_provider_name(std::string_view any_case);
-
-// A message box for the user, or nothing.
-struct ChannelNotice {
-    enum class Kind { none, information, warning, error };
-    Kind kind = Kind::none;
-    std::string title;
-    std::string text;
-    explicit operator bool() const { return kind != Kind::none; }
-    bool operator==(const ChannelNotice&) const = default;
-
-    static ChannelNotice info(std::string t, std::string title = CHANNEL_TITLE) {
-        return {Kind::information, std::move(title), std::move(t)};
-    }
-    static ChannelNotice warning(std::string t, std::string title = CHANNEL_TITLE) {
-        return {Kind::warning, std::move(title), std::move(t)};
-    }
-    static ChannelNotice error(std::string t, std::string title = CHANNEL_TITLE) {
-        return {Kind::error, std::move(title), std::move(t)};
-    }
-};
 
 // The working copy: what the tab's fields hold, as typed.
 struct ChannelFields {
@@ -86,7 +66,7 @@ struct ChannelConfigLoad {
     // A stored credential is protected but cannot be opened (key file lost):
     // its field is empty; the stored value stays until the next save.
     bool unreadable = false;
-    ChannelNotice notice;  // the warning to show when unreadable
+    Notice notice;  // the warning to show when unreadable
 };
 
 // Reads f.provider's row into the other fields. An unreadable credential is
@@ -103,8 +83,8 @@ ChannelFields channel_stored_fields(Store& s, const std::string& provider,
 // (key and secret protected), the base trimmed without trailing "/", the
 // flag as 0 or 1. Returns "Configurazione {provider} salvata" unless quiet.
 // Throws when the store or the credential key cannot be written.
-ChannelNotice channel_save_config(Store& s, const ChannelFields& f, bool quiet = false,
-                                  const CredentialVault& vault = CredentialVault());
+Notice channel_save_config(Store& s, const ChannelFields& f, bool quiet = false,
+                           const CredentialVault& vault = CredentialVault());
 
 // One entry for the provider, with the local time; the message is cut to
 // its first 2,000 characters.

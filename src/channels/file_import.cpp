@@ -5,13 +5,14 @@
 #include <set>
 #include <system_error>
 #include <tuple>
+#include <unordered_set>
 
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "channels/bookings.h"
 #include "model/settings.h"
-#include "net/utf8.h"
+#include "sources/writes.h"
 #include "store/store.h"
 
 namespace rr {
@@ -22,42 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr char CANDIDATES[] = {';', ',', '\t'};
-
-// Position of the first byte that is not part of well-formed UTF-8
-// (no overlong forms, no surrogates, nothing above U+10FFFF), or npos.
-std::size_t invalid_utf8_at(std::string_view s) {
-    std::size_t i = 0, n = s.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + len > n) return i;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto b = static_cast<unsigned char>(s[i + k]);
-            unsigned min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-            if (b < min || b > max) return i;
-        }
-        i += len;
-    }
-    return std::string_view::npos;
-}
 
 // CR LF and a lone CR both end a line, as text files are read.
 std::string universal_newlines(std::string_view s) {
@@ -191,12 +156,6 @@ std::string read_file(const fs::path& file) {
     return data;
 }
 
-bool file_booking_exists(Store& s, const char* source, const std::string& id) {
-    return s
-        .one("SELECT 1 FROM bookings WHERE external_source = ? AND external_id = ?", {source, id})
-        .has_value();
-}
-
 struct FileBooking {
     std::int64_t property_id = 0;
     std::string platform, guest, checkin, checkout;
@@ -204,18 +163,46 @@ struct FileBooking {
     std::string external_id;
 };
 
-void insert_file_booking(Store& s, const char* source, const FileBooking& b) {
-    Settings st = settings_of(s, b.property_id);
-    s.run(
-        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
-        "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-        "clean_cost, extra, notes, created, guests, external_id, external_source, "
-        "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?)",
-        {b.property_id, b.platform, b.guest, b.checkin, b.checkout, b.gross,
-         platform_pct(b.platform, st), st.pm, st.cedolare, st.cleaning,
-         std::string("Importata da ") + source, iso_date(today()), b.external_id, source,
-         now_iso()});
-}
+// One file's bookings into the store, each committed on its own.
+class FileWrites {
+  public:
+    // The source's identifiers are read once: within a run the run is their
+    // only writer.
+    FileWrites(Store& s, const char* source) : w_(s), source_(source) {
+        s.each("SELECT external_id FROM bookings WHERE external_source = ?", {source},
+               [&](const Cursor& c) { known_.insert(c.value(0).text()); });
+    }
+
+    bool exists(const std::string& id) const { return known_.count(id) > 0; }
+
+    void insert(const FileBooking& b) {
+        const Settings& st = w_.settings(b.property_id);
+        w_.store().run(
+            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+            "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
+            "clean_cost, extra, notes, created, guests, external_id, external_source, "
+            "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?)",
+            {b.property_id, b.platform, b.guest, b.checkin, b.checkout, b.gross,
+             platform_pct(b.platform, st), st.pm, st.cedolare, st.cleaning,
+             std::string("Importata da ") + source_, w_.created(), b.external_id, source_,
+             w_.stamp()});
+        w_.wrote(w_.store().last_insert_id());
+        known_.insert(b.external_id);
+    }
+
+    std::int64_t count() const { return static_cast<std::int64_t>(w_.written().size()); }
+
+    // The box text once the file is done.
+    std::string finish(const std::string& text) {
+        w_.finish();
+        return w_.summary(text);
+    }
+
+  private:
+    BookingWrites w_;
+    const char* source_;
+    std::unordered_set<std::string> known_;
+};
 
 using Stay = std::tuple<std::int64_t, std::string, std::string>;
 
@@ -292,7 +279,7 @@ CsvDialect csv_sniff(std::string_view sample) {
 
 CsvTable csv_read(std::string_view bytes) {
     if (bytes.starts_with(BOM)) bytes.remove_prefix(BOM.size());
-    if (std::size_t bad = invalid_utf8_at(bytes); bad != std::string_view::npos)
+    if (std::size_t bad = utf8_invalid_at(bytes); bad != std::string_view::npos)
         throw ImportError("Il file non è un testo UTF-8 valido (byte non valido alla posizione " +
                           std::to_string(bad) + ").");
     if (bytes.find('\0') != std::string_view::npos)
@@ -352,7 +339,7 @@ std::string ical_date(std::string_view value) {
 }
 
 std::vector<IcalEvent> ical_read(std::string_view bytes) {
-    std::string text = net::utf8_repair(bytes);
+    std::string text = utf8_repair(bytes);
     // CR LF to LF only: a lone CR stays part of its line.
     std::string lf;
     lf.reserve(text.size());
@@ -411,23 +398,28 @@ FileImportResult channel_import_csv(Store& s, const fs::path& file) {
         PropMap map = props(s).map;
         std::string name = file.filename().string();
         std::set<Stay> earlier = fallback_stays(s, "CSV", "csv-" + name + "-", "");
-        for (const auto& row : t.rows) {
-            CsvBooking b = csv_booking(t.header, row);
-            std::optional<std::int64_t> pid = prop_id(map, b.apartment);
-            if (!pid) continue;
-            std::string id = b.id ? *b.id : "csv-" + name + "-" + std::to_string(out.count);
-            if (b.checkin.empty() || b.checkout.empty()) continue;
-            if (file_booking_exists(s, "CSV", id)) continue;
-            if (!b.id && earlier.count({*pid, b.checkin, b.checkout})) continue;
-            insert_file_booking(s, "CSV",
-                                {*pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
-            ++out.count;
+        FileWrites w(s, "CSV");
+        try {
+            for (const auto& row : t.rows) {
+                CsvBooking b = csv_booking(t.header, row);
+                std::optional<std::int64_t> pid = prop_id(map, b.apartment);
+                if (!pid) continue;
+                std::string id = b.id ? *b.id : "csv-" + name + "-" + std::to_string(w.count());
+                if (b.checkin.empty() || b.checkout.empty()) continue;
+                if (w.exists(id)) continue;
+                if (!b.id && earlier.count({*pid, b.checkin, b.checkout})) continue;
+                w.insert({*pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
+            }
+        } catch (...) {
+            out.count = w.count();
+            throw;
         }
+        out.count = w.count();
         out.ok = true;
         out.refresh = true;
-        out.notice = ChannelNotice::info(csv_import_text(out.count), CSV_TITLE);
+        out.notice = Notice::info(w.finish(csv_import_text(out.count)), CSV_TITLE);
     } catch (const std::exception& e) {
-        out.notice = ChannelNotice::error(failure_text(e), CSV_TITLE);
+        out.notice = Notice::error(failure_text(e), CSV_TITLE);
     }
     return out;
 }
@@ -437,32 +429,38 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
     try {
         PropMap map = props(s).map;
         if (map.empty()) {
-            out.notice = ChannelNotice::warning(ICAL_NO_PROPERTY, ICAL_TITLE);
+            out.notice = Notice::warning(ICAL_NO_PROPERTY, ICAL_TITLE);
             return out;
         }
         std::optional<std::int64_t> pid = prop_id(map, apartment);
         if (!pid) {
-            out.notice = ChannelNotice::error(
-                "Immobile non trovato: " + std::string(apartment) + ".", ICAL_TITLE);
+            out.notice =
+                Notice::error("Immobile non trovato: " + std::string(apartment) + ".", ICAL_TITLE);
             return out;
         }
         std::vector<IcalEvent> events = ical_read(read_file(file));
         std::string name = file.filename().string();
         std::set<Stay> earlier = fallback_stays(s, "iCal", "ical-", "-" + name);
-        for (const IcalEvent& e : events) {
-            std::string id =
-                e.uid.empty() ? "ical-" + std::to_string(out.count) + "-" + name : e.uid;
-            if (e.checkin.empty() || e.checkout.empty()) continue;
-            if (file_booking_exists(s, "iCal", id)) continue;
-            if (e.uid.empty() && earlier.count({*pid, e.checkin, e.checkout})) continue;
-            insert_file_booking(s, "iCal", {*pid, "iCal", e.guest, e.checkin, e.checkout, 0, id});
-            ++out.count;
+        FileWrites w(s, "iCal");
+        try {
+            for (const IcalEvent& e : events) {
+                std::string id =
+                    e.uid.empty() ? "ical-" + std::to_string(w.count()) + "-" + name : e.uid;
+                if (e.checkin.empty() || e.checkout.empty()) continue;
+                if (w.exists(id)) continue;
+                if (e.uid.empty() && earlier.count({*pid, e.checkin, e.checkout})) continue;
+                w.insert({*pid, "iCal", e.guest, e.checkin, e.checkout, 0, id});
+            }
+        } catch (...) {
+            out.count = w.count();
+            throw;
         }
+        out.count = w.count();
         out.ok = true;
         out.refresh = true;
-        out.notice = ChannelNotice::info(ical_import_text(out.count), ICAL_TITLE);
+        out.notice = Notice::info(w.finish(ical_import_text(out.count)), ICAL_TITLE);
     } catch (const std::exception& e) {
-        out.notice = ChannelNotice::error(failure_text(e), ICAL_TITLE);
+        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
     }
     return out;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "channels/config.h"
+#include "sources/source.h"
 
 namespace rr {
 
@@ -26,10 +27,7 @@ inline constexpr const char* ICAL_NO_PROPERTY = "Crea prima almeno un immobile."
 inline constexpr const char* ICAL_DEFAULT_GUEST = "Prenotazione iCal";
 
 // A file that cannot be read as bookings; what() is the reason for the box.
-class ImportError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+using ImportError = SourceError;
 
 struct CsvDialect {
     char delimiter = ',';
@@ -80,7 +78,7 @@ struct FileImportResult {
     bool ok = false;
     bool refresh = false;  // the window must run refresh
     std::int64_t count = 0;
-    ChannelNotice notice;  // "CSV"/"iCal": the count, or the error's reason
+    Notice notice;  // "CSV"/"iCal": the count, or the error's reason
 };
 
 // "Prenotazioni importate: {count}" / "Eventi importati: {count}".

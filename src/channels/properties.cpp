@@ -10,7 +10,7 @@
 
 namespace rr {
 
-ChannelNotice channel_failure(Store& s, const ChannelConnection& c, const std::exception& e) {
+Notice channel_failure(Store& s, const ChannelConnection& c, const std::exception& e) {
     bool cancelled = dynamic_cast<const ChannelCancelled*>(&e) != nullptr;
     std::string text =
         cancelled ? std::string(CHANNEL_CANCELLED)
@@ -24,7 +24,7 @@ ChannelNotice channel_failure(Store& s, const ChannelConnection& c, const std::e
         text += "\n" + store_error_text(log_error);
     }
     if (cancelled) return {};
-    return ChannelNotice::error(text);
+    return Notice::error(text, CHANNEL_TITLE);
 }
 
 ChannelPropertyRecord channel_property_record(const Json& record) {
@@ -76,7 +76,8 @@ ChannelPropertyImport channel_import_properties(Store& s, const ChannelConnectio
         out.ok = true;
         out.count = page.records.size();
         if (!quiet)
-            out.notice = ChannelNotice::info(channel_properties_text(c.provider, out.count));
+            out.notice =
+                Notice::info(channel_properties_text(c.provider, out.count), CHANNEL_TITLE);
     } catch (const std::exception& e) {
         out.notice = channel_failure(s, c, e);
     }
@@ -102,12 +103,11 @@ bool channel_has_properties(Store& s, const std::string& provider) {
 }
 
 std::string channel_remote_label(std::string_view name, std::string_view remote_id) {
-    return std::string(name) + CHANNEL_ID_MARK + std::string(remote_id) + "]";
+    return source_label(name, remote_id);
 }
 
 std::string channel_label_name(std::string_view label) {
-    std::size_t at = label.find(CHANNEL_ID_MARK);
-    return std::string(at == std::string_view::npos ? label : label.substr(0, at));
+    return source_label_name(channel_source(""), label);
 }
 
 std::vector<ChannelPropertyOption> channel_property_options(Store& s, const std::string& provider) {
@@ -143,34 +143,25 @@ std::vector<ChannelMappingRow> channel_mapping_rows(Store& s, const std::string&
 }
 
 std::map<std::string, std::int64_t> channel_mapping_lookup(Store& s, const std::string& provider) {
-    std::map<std::string, std::int64_t> out;
-    s.each("SELECT remote_id, property_id FROM channel_property_mapping WHERE provider = ?",
-           {provider}, [&](const Cursor& c) { out[c.value(0).text()] = c.integer(1); });
-    return out;
+    SourceDescription d = channel_source(provider);
+    d.name = provider;
+    return source_mapping(s, d);
 }
 
-ChannelNotice channel_save_mapping(Store& s, const std::string& provider,
-                                   std::string_view local_choice,
-                                   const ChannelRemoteValues& remote_values,
-                                   std::string_view remote_choice) {
+Notice channel_save_mapping(Store& s, const std::string& provider, std::string_view local_choice,
+                            const ChannelRemoteValues& remote_values,
+                            std::string_view remote_choice) {
     std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
     auto remote = remote_values.find(std::string(remote_choice));
     if (!pid || remote == remote_values.end() || remote->second.empty())
-        return ChannelNotice::warning("Seleziona entrambi gli immobili");
+        return Notice::warning("Seleziona entrambi gli immobili", CHANNEL_TITLE);
     const std::string& rid = remote->second;
     std::string name = channel_label_name(remote_choice);
-    try {
-        s.run(
-            "INSERT INTO channel_property_mapping (provider, property_id, remote_id, remote_name) "
-            "VALUES (?, ?, ?, ?) ON CONFLICT(provider, property_id) DO UPDATE SET "
-            "remote_id = excluded.remote_id, remote_name = excluded.remote_name",
-            {provider, *pid, rid, name});
-    } catch (const StoreError& e) {
-        // Only the (provider, remote_id) constraint can refuse this write.
-        if ((e.code() & 0xff) != SQLITE_CONSTRAINT) throw;
-        return ChannelNotice::error(CHANNEL_ALREADY_MAPPED);
-    }
-    return ChannelNotice::info("Associazione salvata");
+    SourceDescription d = channel_source(provider);
+    d.name = provider;
+    if (!source_save_mapping(s, d, *pid, rid, name))
+        return Notice::error(CHANNEL_ALREADY_MAPPED, CHANNEL_TITLE);
+    return Notice::info("Associazione salvata", CHANNEL_TITLE);
 }
 
 void channel_remove_mapping(Store& s, const std::string& provider, std::string_view local_choice) {

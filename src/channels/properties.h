@@ -15,7 +15,6 @@
 namespace rr {
 
 inline constexpr const char* CHANNEL_ALREADY_MAPPED = "Questo immobile remoto è già associato.";
-inline constexpr const char* CHANNEL_ID_MARK = "  [ID ";
 
 // One property record as the import reads it.
 struct ChannelPropertyRecord {
@@ -45,10 +44,10 @@ std::string channel_properties_text(const std::string& provider, std::size_t cou
 struct ChannelPropertyImport {
     bool ok = false;
     std::size_t count = 0;  // records in the answer
-    ChannelNotice notice;   // the success box unless quiet; the error box always
+    Notice notice;          // the success box unless quiet; the error box always
 };
 // Logs a failure of either part and gives its box.
-ChannelNotice channel_failure(Store& s, const ChannelConnection& c, const std::exception& e);
+Notice channel_failure(Store& s, const ChannelConnection& c, const std::exception& e);
 // The whole import as the button runs it: save quietly, request, store, log.
 ChannelPropertyImport channel_fetch_properties(Store& s, const ChannelFields& f, bool quiet = false,
                                                const CredentialVault& vault = CredentialVault());
@@ -59,7 +58,7 @@ bool channel_has_properties(Store& s, const std::string& provider);
 
 // "{name}  [ID {remote_id}]".
 std::string channel_remote_label(std::string_view name, std::string_view remote_id);
-// The text up to the first "  [ID ".
+// The text up to the first id mark (the source's rule).
 std::string channel_label_name(std::string_view label);
 
 struct ChannelPropertyOption {
@@ -86,10 +85,9 @@ std::map<std::string, std::int64_t> channel_mapping_lookup(Store& s, const std::
 
 // local_choice: the apartment drop-down's text; remote_choice: the remote
 // drop-down's text, looked up in remote_values.
-ChannelNotice channel_save_mapping(Store& s, const std::string& provider,
-                                   std::string_view local_choice,
-                                   const ChannelRemoteValues& remote_values,
-                                   std::string_view remote_choice);
+Notice channel_save_mapping(Store& s, const std::string& provider, std::string_view local_choice,
+                            const ChannelRemoteValues& remote_values,
+                            std::string_view remote_choice);
 // Nothing happens without an apartment chosen. No box either way.
 void channel_remove_mapping(Store& s, const std::string& provider, std::string_view local_choice);
 

@@ -4,8 +4,10 @@
 #include <ostream>
 
 #include "base/names.h"
+#include "cli/backup_commands.h"
 #include "cli/channel_commands.h"
 #include "cli/period_commands.h"
+#include "cli/settlement_commands.h"
 #include "cli/sync_command.h"
 #include "store/store.h"
 
@@ -24,10 +26,9 @@ void usage(std::ostream& o, const std::vector<Subcommand>& extra) {
 
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> cmds = {
-        totals_command(),
-        bookings_command(),
-        sync_command(),
-        import_command(),
+        totals_command(),      bookings_command(),   sync_command(),
+        import_command(),      settlement_command(), settlements_command(),
+        withholding_command(), backup_command(),     restore_command(),
     };
     return cmds;
 }
@@ -41,7 +42,7 @@ bool wants_cli(int argc, char** argv) {
 }
 
 int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
-            const std::vector<Subcommand>& extra) {
+            const std::vector<Subcommand>& extra, const StartEnv& env) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         usage(err, extra);
@@ -70,8 +71,19 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
             err << "Errore: " << e.what() << "\n";
             return 1;
         }
+        if (c.run_file) {
+            try {
+                return c.run_file(file, rest, out, err);
+            } catch (const std::exception& e) {
+                err << "Errore: " << e.what() << "\n";
+                return 1;
+            }
+        }
         try {
             Store store(file);
+            StartNotes notes = after_open(store, env);
+            if (!notes.copy_problem.empty()) err << notes.copy_problem << "\n";
+            if (notes.network_folder) err << NETWORK_FOLDER_WARNING << "\n";
             return c.run(store, rest, out, err);
         } catch (const std::exception& e) {
             err << "Errore: " << file.string() << ": " << store_error_text(e) << "\n";

@@ -1,10 +1,13 @@
 // Headless entry: subcommands for scheduled jobs and scripts.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "store/backup.h"
 
 namespace rr {
 
@@ -18,6 +21,11 @@ struct Subcommand {
     std::function<int(Store&, const std::vector<std::string>& args, std::ostream& out,
                       std::ostream& err)>
         run;
+    // Set instead of run by a command that must not open the store (it
+    // replaces the file): it gets the database's path.
+    std::function<int(const std::filesystem::path& db, const std::vector<std::string>& args,
+                      std::ostream& out, std::ostream& err)>
+        run_file = {};
 };
 
 const std::vector<Subcommand>& subcommands();
@@ -27,8 +35,10 @@ bool wants_cli(int argc, char** argv);
 
 // Runs --version, --help or a subcommand against the store in the default
 // data folder; extra: subcommands that a higher layer adds (the exports).
-// Returns the process exit status.
+// After the store opens, the start's own work (the daily copy, the network
+// folder check; env for tests) tells its problems on err. Returns the
+// process exit status.
 int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
-            const std::vector<Subcommand>& extra = {});
+            const std::vector<Subcommand>& extra = {}, const StartEnv& env = {});
 
 }  // namespace rr

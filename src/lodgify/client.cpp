@@ -1,39 +1,55 @@
 #include "lodgify/client.h"
 
-#include <deque>
-#include <stdexcept>
-
-#include "base/names.h"
 #include "base/text.h"
-#include "net/utf8.h"
 #include "store/schema.h"
 
 namespace rr {
 
 namespace {
 
-class LodgifyError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-bool only_blanks(std::string_view s) {
-    for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
-    return true;
+SourceConnection source_connection(const LodgifyConnection& c, std::chrono::milliseconds timeout) {
+    SourceConnection out;
+    out.key = trim(c.key);
+    out.base = lodgify_base(c.base);
+    out.timeout = timeout;
+    out.max_body = c.max_body;
+    out.abort = c.abort;
+    return out;
 }
-
-const char* const ENVELOPE_KEYS[] = {"items",      "results",  "data",
-                                     "properties", "bookings", "reservations"};
 
 }  // namespace
 
+const SourceDescription& lodgify_source() {
+    static const SourceDescription d = [] {
+        SourceDescription s;
+        s.name = "Lodgify";
+        s.title = "Lodgify";
+        s.missing_key = NO_KEY;
+        s.no_endpoint = NO_ENDPOINT;
+        s.auth = [](const SourceConnection& c) { return net::Headers{{"X-ApiKey", c.key}}; };
+        s.property_paths = {"/v2/properties", "/v1/properties", "/properties"};
+        s.booking_paths = {"/v2/reservations/bookings", "/v2/reservations",
+                           "/v1/reservations/bookings", "/v1/bookings", "/bookings"};
+        s.list_keys = {"items", "results", "data", "properties", "bookings", "reservations"};
+        s.blank_is_empty = true;
+        s.log_table = "lodgify_sync_log";
+        s.mapping_table = "lodgify_property_mapping";
+        s.mapping_id = "lodgify_id";
+        s.mapping_name = "lodgify_name";
+        s.label_cut_last = true;
+        return s;
+    }();
+    return d;
+}
+
+void lodgify_log(Store& s, const std::string& level, const std::string& message) {
+    source_log(s, lodgify_source(), level, message);
+}
+
 std::string lodgify_redact(std::string text, std::string_view secret) {
-    if (secret.empty()) return text;
-    for (std::size_t at = text.find(secret); at != std::string::npos;
-         at = text.find(secret, at + 3))
-        text.replace(at, secret.size(), "***");
-    return text;
+    SourceConnection c;
+    c.key = std::string(secret);
+    return source_redact(std::move(text), c);
 }
 
 std::string lodgify_base(std::string_view base_field) {
@@ -44,71 +60,20 @@ std::string lodgify_base(std::string_view base_field) {
 }
 
 std::string lodgify_url(std::string_view base_field, std::string_view path, const Query& params) {
-    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    std::string url = lodgify_base(base_field) + "/" + std::string(path);
-    std::string query;
-    for (const auto& [key, value] : params) {
-        std::string text = json_text(value);
-        if (text.empty()) continue;
-        query += query.empty() ? "" : "&";
-        query += net::form_encode(key) + "=" + net::form_encode(text);
-    }
-    if (!query.empty()) url += "?" + query;
-    return url;
+    return source_url(lodgify_base(base_field), path, params);
 }
 
 Json lodgify_request(const LodgifyConnection& c, std::string_view path, const Query& params,
                      std::optional<std::chrono::milliseconds> timeout) {
-    std::string key = trim(c.key);
-    if (key.empty()) throw LodgifyError(NO_KEY);
-    try {
-        net::GetOptions opt = net::timeouts(timeout.value_or(c.timeout));
-        opt.max_body = c.max_body;
-        opt.abort = c.abort;
-        net::Response r =
-            net::http_get(lodgify_url(c.base, path, params),
-                          {{"X-ApiKey", key},
-                           {"Accept", "application/json"},
-                           {"User-Agent", std::string("Varnolt-Rorora-Rovorez/") + VER}},
-                          opt);
-        std::string text = net::utf8_repair(r.body);
-        if (only_blanks(text)) return Json::object();
-        return json_parse(text);
-    } catch (const std::exception& e) {
-        // A server may echo the request back in its error answer.
-        throw LodgifyError(lodgify_redact(e.what(), key));
-    }
+    return source_request(lodgify_source(), source_connection(c, timeout.value_or(c.timeout)), path,
+                          params);
 }
 
-Json lodgify_items(const Json& data) {
-    if (data.is_array()) return data;
-    if (!data.is_object()) return Json::array();
-    for (const char* k : ENVELOPE_KEYS) {
-        auto it = data.find(k);
-        if (it == data.end()) continue;
-        if (it->is_array()) return *it;
-        if (it->is_object()) {
-            Json inner = lodgify_items(*it);
-            if (!inner.empty()) return inner;
-        }
-    }
-    return Json::array();
-}
+Json lodgify_items(const Json& data) { return source_items(lodgify_source(), data); }
 
 EndpointAnswer lodgify_try_endpoints(const LodgifyConnection& c,
                                      const std::vector<std::string>& paths, const Query& params) {
-    std::deque<std::string> notes;
-    for (const std::string& path : paths) {
-        try {
-            return EndpointAnswer{lodgify_request(c, path, params), path};
-        } catch (const std::exception& e) {
-            notes.push_back(path + ": " + e.what());
-            if (notes.size() > 4) notes.pop_front();
-        }
-    }
-    std::string text = NO_ENDPOINT;
-    for (const std::string& n : notes) text += "\n" + n;
-    throw LodgifyError(text);
+    return source_try(lodgify_source(), source_connection(c, c.timeout), paths, params, c.abort);
 }
 
 }  // namespace rr

@@ -1,7 +1,6 @@
-// Requests to the Lodgify API: the address and query, the three headers, the
-// decoding of the answer, the records inside any envelope, and the fall-back
-// across alternative paths. No store and no shared state: safe to call from
-// a worker thread.
+// Lodgify as a source of the engine: its description (the X-ApiKey header,
+// its envelopes, its texts) and the requests to its API. No store and no
+// shared state: safe to call from a worker thread.
 #pragma once
 
 #include <chrono>
@@ -11,10 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "net/http.h"
-#include "net/json.h"
+#include "sources/source.h"
 
 namespace rr {
+
+class Store;
 
 inline constexpr const char* NO_KEY = "Inserisci la API Key Lodgify";
 inline constexpr const char* NO_ENDPOINT = "Nessun endpoint Lodgify ha risposto.";
@@ -31,29 +31,30 @@ struct LodgifyConnection {
     const std::atomic<bool>* abort = nullptr;
 };
 
-// Query entries in order; a null value or one whose text form is empty is
-// left out.
-using Query = std::vector<std::pair<std::string, Json>>;
+using Query = SourceQuery;
+
+const SourceDescription& lodgify_source();
+
+// Appends one entry to the Lodgify log with the local time; the message is
+// cut to its first 2000 characters.
+void lodgify_log(Store& s, const std::string& level, const std::string& message);
 
 std::string lodgify_base(std::string_view base_field);
 // Base, one "/", the path without its leading "/", then the query if any.
 std::string lodgify_url(std::string_view base_field, std::string_view path, const Query& params);
 
-// Decoded answer (an empty object for a blank body). Throws std::runtime_error
-// subclasses whose what() is the Italian text; the key never appears in it.
+// Decoded answer (an empty object for a blank body). Throws SourceError
+// whose what() is the Italian text; the key never appears in it.
 Json lodgify_request(const LodgifyConnection& c, std::string_view path, const Query& params = {},
                      std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // The records of an answer, whatever its envelope. Never fails.
 Json lodgify_items(const Json& data);
 
-struct EndpointAnswer {
-    Json data;
-    std::string path;
-};
+using EndpointAnswer = SourceAnswer;
 
 // The first path that answers. Fails with NO_ENDPOINT and the last four
-// "{path}: {error}" lines.
+// "{path}: {error}" lines; stops between paths once c.abort is set.
 EndpointAnswer lodgify_try_endpoints(const LodgifyConnection& c,
                                      const std::vector<std::string>& paths,
                                      const Query& params = {});

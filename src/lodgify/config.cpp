@@ -39,7 +39,7 @@ ConfigLoad lodgify_load_config(Store& s, LodgifyFields& f, const CredentialVault
     f.key = vault.unprotect(stored);
     if (f.key.empty() && CredentialVault::is_protected(stored)) {
         out.key_unreadable = true;
-        out.notice = LodgifyNotice::warning(KEY_UNREADABLE);
+        out.notice = Notice::warning(KEY_UNREADABLE, LODGIFY_TITLE);
         lodgify_log(s, "ATTENZIONE", KEY_UNREADABLE);
     }
     std::string base = row->get("base_url").text();
@@ -50,8 +50,8 @@ ConfigLoad lodgify_load_config(Store& s, LodgifyFields& f, const CredentialVault
     return out;
 }
 
-LodgifyNotice lodgify_save_config(Store& s, const LodgifyFields& f, bool quiet,
-                                  const CredentialVault& vault) {
+Notice lodgify_save_config(Store& s, const LodgifyFields& f, bool quiet,
+                           const CredentialVault& vault) {
     std::string key = vault.protect(trim(f.key));
     std::string base = trim(f.base);
     while (!base.empty() && base.back() == '/') base.pop_back();
@@ -63,7 +63,7 @@ LodgifyNotice lodgify_save_config(Store& s, const LodgifyFields& f, bool quiet,
         "days_past = excluded.days_past, days_future = excluded.days_future",
         {key, base, f.auto_sync ? 1 : 0, days_value(f.past, 3650), days_value(f.future, 730)});
     if (quiet) return {};
-    return LodgifyNotice::info("Configurazione salvata");
+    return Notice::info("Configurazione salvata", LODGIFY_TITLE);
 }
 
 }  // namespace rr

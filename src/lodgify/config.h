@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lodgify/client.h"
+#include "model/notice.h"
 #include "store/protect.h"
 #include "store/schema.h"
 
@@ -15,20 +16,6 @@ class Store;
 inline constexpr const char* LODGIFY_TITLE = "Lodgify";
 inline constexpr const char* KEY_UNREADABLE =
     "La chiave API salvata non può essere letta: inseriscila di nuovo.";
-
-// A message box for the user, or nothing.
-struct LodgifyNotice {
-    enum class Kind { none, information, warning, error };
-    Kind kind = Kind::none;
-    std::string title;
-    std::string text;
-    explicit operator bool() const { return kind != Kind::none; }
-    bool operator==(const LodgifyNotice&) const = default;
-
-    static LodgifyNotice info(std::string t) { return {Kind::information, LODGIFY_TITLE, t}; }
-    static LodgifyNotice warning(std::string t) { return {Kind::warning, LODGIFY_TITLE, t}; }
-    static LodgifyNotice error(std::string t) { return {Kind::error, LODGIFY_TITLE, t}; }
-};
 
 // The working copy: what the tab's fields hold, as typed.
 struct LodgifyFields {
@@ -47,7 +34,7 @@ struct ConfigLoad {
     // The stored key is protected but cannot be opened (key file missing or
     // another one): the field is empty, the stored value stays until a save.
     bool key_unreadable = false;
-    LodgifyNotice notice;  // the warning to show when key_unreadable
+    Notice notice;  // the warning to show when key_unreadable
 };
 
 // Reads row 1 into the fields. An unreadable key is logged ("ATTENZIONE")
@@ -59,7 +46,7 @@ ConfigLoad lodgify_load_config(Store& s, LodgifyFields& f,
 // without trailing "/", the day counts read with num (0 gives the default).
 // Returns "Configurazione salvata" unless quiet. Throws when the store or
 // the credential key cannot be written.
-LodgifyNotice lodgify_save_config(Store& s, const LodgifyFields& f, bool quiet = false,
-                                  const CredentialVault& vault = CredentialVault());
+Notice lodgify_save_config(Store& s, const LodgifyFields& f, bool quiet = false,
+                           const CredentialVault& vault = CredentialVault());
 
 }  // namespace rr

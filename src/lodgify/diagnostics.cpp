@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DiagnosticsError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 const char* const SECRET_WORDS[] = {"email",   "phone",   "telephone", "mobile",
                                     "address", "api_key", "apikey",    "token"};
 
@@ -52,11 +47,7 @@ constexpr Style STYLES[] = {{"start_end", "start_date", "end_date"},
                             {"none", nullptr, nullptr}};
 
 std::string day(const Date& today, std::int64_t offset) {
-    using namespace std::chrono;
-    year_month_day ymd{sys_days{days{today.serial() + offset}}};
-    return iso_date(Date{static_cast<int>(ymd.year()),
-                         static_cast<int>(static_cast<unsigned>(ymd.month())),
-                         static_cast<int>(static_cast<unsigned>(ymd.day()))});
+    return iso_date(add_days(today, offset));
 }
 
 // "2025-03-01 14:05:09" to "20250301_140509".
@@ -76,7 +67,7 @@ void write_text(const fs::path& file, const std::string& text, const std::string
     try {
         write_file_atomically(file, lodgify_redact(text, key));  // 0600: answers name guests
     } catch (const WriteError&) {
-        throw DiagnosticsError("Impossibile scrivere il file " + file.string());
+        throw SourceError("Impossibile scrivere il file " + file.string());
     }
 }
 
@@ -112,15 +103,15 @@ fs::path lodgify_home_folder() {
         const char* v = std::getenv(var);
         if (v && *v) return fs::path(v);
     }
-    throw DiagnosticsError("Cartella home dell'utente non trovata");
+    throw SourceError("Cartella home dell'utente non trovata");
 }
 
 fs::path lodgify_diagnostic_folder(const fs::path& home, const std::string& stamp) {
     fs::path folder = home / "Desktop" / (DIAG_FOLDER_PREFIX + stamp);
     const std::error_code ec = make_private_dirs(folder);
     if (ec || !fs::is_directory(folder))
-        throw DiagnosticsError("Impossibile creare la cartella " + folder.string() + ": " +
-                               (ec ? ec.message() : std::string("non è una cartella")));
+        throw SourceError("Impossibile creare la cartella " + folder.string() + ": " +
+                          (ec ? ec.message() : std::string("non è una cartella")));
     return folder;
 }
 
@@ -243,13 +234,13 @@ DiagnosticsOutcome lodgify_finish_diagnostics(Store& s, const DiagnosticsRun& ru
     }
     if (!run.completed) {
         out.problem = "Diagnostica API: " + run.error;
-        out.notice = {LodgifyNotice::Kind::error, DIAG_TITLE, run.error};
+        out.notice = {Notice::Kind::error, DIAG_TITLE, run.error};
         lodgify_log(s, "ERRORE", out.problem);
         return out;
     }
     out.completed = true;
     lodgify_log(s, "OK", "Diagnostica esportata in " + run.folder.string());
-    out.notice = {LodgifyNotice::Kind::information, DIAG_TITLE,
+    out.notice = {Notice::Kind::information, DIAG_TITLE,
                   "Diagnostica completata.\n\nCartella creata sul Desktop:\n" +
                       run.folder.string() + "\n\nComprimi la cartella in ZIP e inviamela."};
     return out;

@@ -83,7 +83,7 @@ struct DiagnosticsOutcome {
     bool cancelled = false;
     std::filesystem::path folder;  // to open in the file browser when completed
     std::string problem;           // the text logged when not completed
-    LodgifyNotice notice;          // titled "Diagnostica Lodgify"; nothing when cancelled
+    Notice notice;                 // titled "Diagnostica Lodgify"; nothing when cancelled
 };
 
 // Phase 3: "Diagnostica esportata in {folder}", "Diagnostica API: {error}" or

@@ -30,14 +30,13 @@ std::string lodgify_restore_question(std::size_t count) {
            "Lodgify.";
 }
 
-LodgifyNotice lodgify_restore_selected(Store& s, const std::vector<std::string>& external_ids) {
-    if (external_ids.empty())
-        return {LodgifyNotice::Kind::warning, RESTORE_TITLE, RESTORE_NONE_SELECTED};
+Notice lodgify_restore_selected(Store& s, const std::vector<std::string>& external_ids) {
+    if (external_ids.empty()) return {Notice::Kind::warning, RESTORE_TITLE, RESTORE_NONE_SELECTED};
     for (const std::string& id : external_ids)
         s.run("DELETE FROM lodgify_ignored_bookings WHERE external_id = ?", {id});
     lodgify_log(s, "OK",
                 "Ripristinate " + std::to_string(external_ids.size()) + " prenotazioni ignorate.");
-    return {LodgifyNotice::Kind::information, RESTORE_TITLE,
+    return {Notice::Kind::information, RESTORE_TITLE,
             "Prenotazioni ripristinate.\nPremi Sincronizza prenotazioni per reimportarle."};
 }
 

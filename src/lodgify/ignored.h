@@ -34,7 +34,7 @@ std::string lodgify_restore_question(std::size_t count);
 // Deletes the entries of the selected ids, logs "Ripristinate {count}
 // prenotazioni ignorate." and gives the information box. With nothing
 // selected: the warning box, nothing written.
-LodgifyNotice lodgify_restore_selected(Store& s, const std::vector<std::string>& external_ids);
+Notice lodgify_restore_selected(Store& s, const std::vector<std::string>& external_ids);
 
 // The question before restoring every entry ("Ripristina tutte").
 std::string lodgify_restore_all_question(std::size_t count);

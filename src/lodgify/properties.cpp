@@ -15,31 +15,28 @@ namespace rr {
 namespace {
 
 // Logs a failure and turns it into the box to show; the key is masked.
-LodgifyNotice failure(Store& s, const LodgifyFields& f, const std::exception& e) {
+Notice failure(Store& s, const LodgifyFields& f, const std::exception& e) {
     std::string text = lodgify_redact(e.what(), trim(f.key));
     lodgify_log(s, "ERRORE", text);
-    return LodgifyNotice::error(text);
+    return Notice::error(text, LODGIFY_TITLE);
 }
 
 }  // namespace
 
-const std::vector<std::string>& lodgify_property_paths() {
-    static const std::vector<std::string> paths = {"/v2/properties", "/v1/properties",
-                                                   "/properties"};
-    return paths;
-}
+const std::vector<std::string>& lodgify_property_paths() { return lodgify_source().property_paths; }
 
 std::string lodgify_probe(const LodgifyConnection& c) {
     return lodgify_try_endpoints(c, lodgify_property_paths(), {{"limit", 1}}).path;
 }
 
-LodgifyNotice lodgify_test(Store& s, const LodgifyFields& f, const CredentialVault& vault) {
+Notice lodgify_test(Store& s, const LodgifyFields& f, const CredentialVault& vault) {
     try {
         lodgify_save_config(s, f, true, vault);
         std::string path = lodgify_probe(lodgify_connection(f));
         lodgify_log(s, "OK", "Connessione riuscita tramite " + path + ".");
-        return LodgifyNotice::info("Connessione riuscita.\nEndpoint: " + path +
-                                   "\nRisposta valida ricevuta.");
+        return Notice::info(
+            "Connessione riuscita.\nEndpoint: " + path + "\nRisposta valida ricevuta.",
+            LODGIFY_TITLE);
     } catch (const std::exception& e) {
         return failure(s, f, e);
     }
@@ -85,23 +82,22 @@ PropertyImport lodgify_fetch_properties(Store& s, const LodgifyFields& f, bool q
         PropertyPage page = lodgify_request_properties(lodgify_connection(f));
         lodgify_store_properties(s, page);
         if (!quiet)
-            out.notice = LodgifyNotice::info("Immobili Lodgify trovati: " +
-                                             std::to_string(page.records.size()));
+            out.notice = Notice::info(
+                "Immobili Lodgify trovati: " + std::to_string(page.records.size()), LODGIFY_TITLE);
         out.records = std::move(page.records);
     } catch (const std::exception& e) {
-        LodgifyNotice n = failure(s, f, e);
+        Notice n = failure(s, f, e);
         if (!quiet) out.notice = n;
     }
     return out;
 }
 
 std::string lodgify_label(std::string_view name, std::string_view lodgify_id) {
-    return std::string(name) + LABEL_ID_MARK + std::string(lodgify_id) + "]";
+    return source_label(name, lodgify_id);
 }
 
 std::string lodgify_label_name(std::string_view label) {
-    std::size_t at = label.rfind(LABEL_ID_MARK);
-    return std::string(at == std::string_view::npos ? label : label.substr(0, at));
+    return source_label_name(lodgify_source(), label);
 }
 
 std::vector<LodgifyPropertyOption> lodgify_property_options(Store& s) {
@@ -143,41 +139,22 @@ std::vector<LogEntry> lodgify_log_entries(Store& s, std::size_t limit) {
     return out;
 }
 
-LodgifyNotice lodgify_save_mapping(Store& s, std::string_view local_choice,
-                                   const RemoteValues& remote_values,
-                                   std::string_view remote_choice) {
+Notice lodgify_save_mapping(Store& s, std::string_view local_choice,
+                            const RemoteValues& remote_values, std::string_view remote_choice) {
     std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
     auto remote = remote_values.find(std::string(remote_choice));
     if (!pid || remote == remote_values.end() || remote->second.empty())
-        return LodgifyNotice::warning("Seleziona entrambi gli immobili");
+        return Notice::warning("Seleziona entrambi gli immobili", LODGIFY_TITLE);
     const std::string& lid = remote->second;
     std::string name = lodgify_label_name(remote_choice);
-    bool taken = false;
-    try {
-        s.transaction([&] {
-            taken = s.one(
-                         "SELECT 1 FROM lodgify_property_mapping WHERE lodgify_id = ? AND "
-                         "property_id <> ?",
-                         {lid, *pid})
-                        .has_value();
-            if (taken) return;
-            s.run(
-                "INSERT INTO lodgify_property_mapping (property_id, lodgify_id, lodgify_name) "
-                "VALUES (?, ?, ?) ON CONFLICT(property_id) DO UPDATE SET "
-                "lodgify_id = excluded.lodgify_id, lodgify_name = excluded.lodgify_name",
-                {*pid, lid, name});
-        });
-    } catch (const StoreError& e) {
-        if ((e.code() & 0xff) != SQLITE_CONSTRAINT) throw;
-        taken = true;
-    }
-    if (taken) return LodgifyNotice::error(ALREADY_MAPPED);
-    return LodgifyNotice::info("Associazione salvata");
+    bool taken = !source_save_mapping(s, lodgify_source(), *pid, lid, name);
+    if (taken) return Notice::error(ALREADY_MAPPED, LODGIFY_TITLE);
+    return Notice::info("Associazione salvata", LODGIFY_TITLE);
 }
 
-LodgifyNotice lodgify_remove_mapping(Store& s, std::string_view local_choice) {
+Notice lodgify_remove_mapping(Store& s, std::string_view local_choice) {
     std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
-    if (!pid) return LodgifyNotice::warning("Seleziona un immobile Rorora Rovorez");
+    if (!pid) return Notice::warning("Seleziona un immobile Rorora Rovorez", LODGIFY_TITLE);
     s.run("DELETE FROM lodgify_property_mapping WHERE property_id = ?", {*pid});
     return {};
 }

@@ -17,7 +17,6 @@ class Store;
 
 inline constexpr const char* ALREADY_MAPPED =
     "Questo immobile Lodgify è già associato a un altro appartamento.";
-inline constexpr const char* LABEL_ID_MARK = "  [ID ";
 inline constexpr std::size_t LOG_VIEW_ROWS = 100;
 
 // The three property paths, in the order tried.
@@ -26,8 +25,8 @@ const std::vector<std::string>& lodgify_property_paths();
 // Network part of the connection test: the path that answered (throws).
 std::string lodgify_probe(const LodgifyConnection& c);
 // Saves the fields quietly, probes, logs the outcome and gives the box to show.
-LodgifyNotice lodgify_test(Store& s, const LodgifyFields& f,
-                           const CredentialVault& vault = CredentialVault());
+Notice lodgify_test(Store& s, const LodgifyFields& f,
+                    const CredentialVault& vault = CredentialVault());
 
 // One property record as the import reads it.
 struct LodgifyPropertyRecord {
@@ -50,7 +49,7 @@ void lodgify_store_properties(Store& s, const PropertyPage& page);
 
 struct PropertyImport {
     Json records = Json::array();  // empty after a failure
-    LodgifyNotice notice;          // nothing when quiet
+    Notice notice;                 // nothing when quiet
 };
 // The whole import as the button runs it: save, request, store, log.
 PropertyImport lodgify_fetch_properties(Store& s, const LodgifyFields& f, bool quiet = false,
@@ -58,7 +57,7 @@ PropertyImport lodgify_fetch_properties(Store& s, const LodgifyFields& f, bool q
 
 // "{name}  [ID {lodgify_id}]".
 std::string lodgify_label(std::string_view name, std::string_view lodgify_id);
-// The label without its last "  [ID " and what follows.
+// The label without its last id mark and what follows (the source's rule).
 std::string lodgify_label_name(std::string_view label);
 
 struct LodgifyPropertyOption {
@@ -90,9 +89,8 @@ std::vector<LogEntry> lodgify_log_entries(Store& s, std::size_t limit = LOG_VIEW
 
 // local_choice: the apartment drop-down's text; remote_choice: the Lodgify
 // drop-down's label, looked up in remote_values.
-LodgifyNotice lodgify_save_mapping(Store& s, std::string_view local_choice,
-                                   const RemoteValues& remote_values,
-                                   std::string_view remote_choice);
-LodgifyNotice lodgify_remove_mapping(Store& s, std::string_view local_choice);
+Notice lodgify_save_mapping(Store& s, std::string_view local_choice,
+                            const RemoteValues& remote_values, std::string_view remote_choice);
+Notice lodgify_remove_mapping(Store& s, std::string_view local_choice);
 
 }  // namespace rr

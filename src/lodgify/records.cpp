@@ -10,7 +10,6 @@
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "base/text.h"
-#include "net/utf8.h"
 
 namespace rr {
 
@@ -207,7 +206,7 @@ std::string lodgify_pick_text(const Json& obj, std::initializer_list<std::string
 
 std::string lodgify_date(const Json& value) {
     if (!lodgify_set(value)) return {};
-    return utf8_prefix(net::utf8_repair(json_text(value)), 10);
+    return utf8_prefix(utf8_repair(json_text(value)), 10);
 }
 
 std::string lodgify_guest(const Json& b) {
@@ -310,7 +309,7 @@ bool lodgify_is_cancelled(const Json& status, bool is_deleted) {
 
 std::string lodgify_normalize_text(const Json& value) {
     if (!lodgify_set(value)) return {};
-    std::string s = net::utf8_repair(json_text(value));
+    std::string s = utf8_repair(json_text(value));
     s = text_lower(trim(s));
     // ASCII decomposes to itself: only other text pays for NFKD.
     bool ascii = std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
@@ -322,7 +321,7 @@ std::string lodgify_normalize_date(const Json& value) {
         if (auto d = parse_date(value.get_ref<const std::string&>())) return iso_date(*d);
     }
     if (!lodgify_set(value)) return {};
-    return utf8_prefix(net::utf8_repair(json_text(value)), 10);
+    return utf8_prefix(utf8_repair(json_text(value)), 10);
 }
 
 std::string lodgify_platform_key(const Json& value) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,17 +14,13 @@
 #include "lodgify/documented.h"
 #include "lodgify/records.h"
 #include "model/settings.h"
+#include "sources/writes.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 
 namespace rr {
 
 namespace {
-
-class SyncError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 constexpr std::size_t FETCH_NOTES = 6;
 constexpr const char* LINK_MARKER = "Collegata a Lodgify. Stato: ";
@@ -37,24 +34,10 @@ struct DateStyle {
 constexpr DateStyle DATE_STYLES[] = {
     {"start_date", "end_date"}, {"arrival_from", "arrival_to"}, {"from", "to"}, {nullptr, nullptr}};
 
-// 0001-01-01 and 9999-12-31: a day count typed too large stays a date.
-constexpr std::int64_t FIRST_DAY = -719162;
-constexpr std::int64_t LAST_DAY = 2932896;
-
-std::string date_of_serial(std::int64_t serial) {
-    using namespace std::chrono;
-    serial = std::clamp(serial, FIRST_DAY, LAST_DAY);
-    year_month_day ymd{sys_days{days{serial}}};
-    Date d{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-           static_cast<int>(static_cast<unsigned>(ymd.day()))};
-    return iso_date(d);
-}
-
 std::int64_t day_count(const std::string& field, std::int64_t fallback) {
     std::int64_t n = whole(field);
-    // Far beyond any calendar: clamped by date_of_serial, kept from overflow here.
-    n = std::clamp<std::int64_t>(n, -LAST_DAY * 2, LAST_DAY * 2);
-    return n == 0 ? fallback : n;
+    // Negated by the caller: the lowest value has no opposite.
+    return n == 0 ? fallback : std::max(n, -std::numeric_limits<std::int64_t>::max());
 }
 
 // FNV-1a, 64 bits.
@@ -277,50 +260,11 @@ class LinkedIndex {
     std::unordered_set<std::string> ignored_;
 };
 
-// The bookings' writes are each committed, so a run that dies keeps them;
-// with WAL they need not each wait for the disk. The first commit after the
-// level is restored (last_sync) flushes the log file, and with it every
-// write of the run.
-class RelaxedSync {
-  public:
-    explicit RelaxedSync(Store& s) : s_(s) {
-        if (auto r = s_.one("PRAGMA journal_mode"); !r || ascii_lower(r->at(0).text()) != "wal")
-            return;
-        if (auto r = s_.one("PRAGMA synchronous")) level_ = r->at(0).as_int();
-        if (level_ > 1) s_.run("PRAGMA synchronous = NORMAL");
-    }
-    ~RelaxedSync() {
-        try {
-            restore();
-        } catch (const std::exception&) {
-            // A connection that cannot take a pragma fails its next write.
-        }
-    }
-    RelaxedSync(const RelaxedSync&) = delete;
-    RelaxedSync& operator=(const RelaxedSync&) = delete;
-    void restore() {
-        if (level_ > 1) s_.run("PRAGMA synchronous = " + std::to_string(level_));
-        level_ = -1;
-    }
-
-  private:
-    Store& s_;
-    std::int64_t level_ = -1;
-};
-
-void log_quietly(Store& s, const std::string& level, const std::string& text) {
-    try {
-        lodgify_log(s, level, text);
-    } catch (const std::exception&) {
-        // The store itself failed: the outcome still carries the text.
-    }
-}
-
 // One run's handling of the records.
 class Filing {
   public:
-    Filing(Store& s, const LodgifyMap& map, std::string stamp)
-        : s_(s), map_(map), stamp_(std::move(stamp)), manual_(s, map), linked_(s) {}
+    Filing(BookingWrites& w, const LodgifyMap& map)
+        : w_(w), s_(w.store()), map_(map), stamp_(w.stamp()), manual_(s_, map), linked_(s_) {}
 
     void file(const Json& record) {
         std::string eid = lodgify_pick_text(
@@ -368,12 +312,7 @@ class Filing {
     SyncCounts n;
 
   private:
-    bool children_exempt(std::int64_t pid) {
-        auto it = exempt_.find(pid);
-        if (it == exempt_.end())
-            it = exempt_.emplace(pid, settings_of(s_, pid).lodgify_children_exempt != 0).first;
-        return it->second;
-    }
+    bool children_exempt(std::int64_t pid) { return w_.settings(pid).lodgify_children_exempt != 0; }
 
     // Merge (with an existing linked copy) or link. False when the matched
     // booking has gone or become synchronised meanwhile (another program).
@@ -398,6 +337,7 @@ class Filing {
              comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
              eid, LODGIFY_SOURCE, epid, st, stamp_, id});
         linked_.set(eid, Linked{id, notes, false});
+        w_.wrote(id);
         ++(existing ? n.merged : n.linked);
         return true;
     }
@@ -420,6 +360,7 @@ class Filing {
                  comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
                  e.notes, epid, st, stamp_, e.id});
         }
+        w_.wrote(e.id);
         linked_.set(eid, std::move(e));
     }
 
@@ -435,29 +376,24 @@ class Filing {
              comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
              stamp_, eid, LODGIFY_SOURCE, epid, st, stamp_});
         linked_.set(eid, Linked{s_.last_insert_id(), notes, false});
+        w_.wrote(s_.last_insert_id());
     }
 
+    BookingWrites& w_;
     Store& s_;
     const LodgifyMap& map_;
-    std::string stamp_;
+    const std::string& stamp_;
     ManualIndex manual_;
     LinkedIndex linked_;
-    std::unordered_map<std::int64_t, bool> exempt_;
 };
 
 }  // namespace
 
-const std::vector<std::string>& lodgify_booking_paths() {
-    static const std::vector<std::string> paths = {"/v2/reservations/bookings", "/v2/reservations",
-                                                   "/v1/reservations/bookings", "/v1/bookings",
-                                                   "/bookings"};
-    return paths;
-}
+const std::vector<std::string>& lodgify_booking_paths() { return lodgify_source().booking_paths; }
 
 DateWindow lodgify_sync_window(const LodgifyFields& f, const Date& today) {
-    std::int64_t t = today.serial();
-    return DateWindow{date_of_serial(t - day_count(f.past, 3650)),
-                      date_of_serial(t + day_count(f.future, 730))};
+    return DateWindow{iso_date(add_days(today, -day_count(f.past, 3650))),
+                      iso_date(add_days(today, day_count(f.future, 730)))};
 }
 
 std::string lodgify_identity(const Json& record) {
@@ -522,7 +458,7 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
     }
     std::string text = NO_BOOKINGS;
     for (const std::string& line : notes) text += "\n" + line;
-    throw SyncError(text);
+    throw SourceError(text);
 }
 
 FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& c, const DateWindow& w) {
@@ -570,15 +506,7 @@ std::string lodgify_sync_information(const SyncCounts& n) {
            "\nNon associate: " + std::to_string(n.skipped);
 }
 
-LodgifyMap lodgify_mapping(Store& s) {
-    LodgifyMap map;
-    s.each("SELECT lodgify_id, property_id FROM lodgify_property_mapping", {},
-           [&](const Cursor& c) {
-               if (c.is_null(1)) return;
-               map[c.value(0).text()] = c.integer(1);
-           });
-    return map;
-}
+LodgifyMap lodgify_mapping(Store& s) { return source_mapping(s, lodgify_source()); }
 
 SyncStart lodgify_sync_begin(Store& s, const LodgifyFields& f, const CredentialVault& vault) {
     lodgify_save_config(s, f, true, vault);
@@ -593,10 +521,10 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
                                bool quiet) {
     SyncOutcome out;
     out.path = fetched.path;
+    std::string information;
     try {
-        std::string stamp = now_iso();
-        RelaxedSync relaxed(s);
-        Filing filing(s, map, stamp);
+        BookingWrites writes(s);
+        Filing filing(writes, map);
         try {
             for (const Json& record : fetched.records) filing.file(record);
         } catch (...) {
@@ -604,20 +532,21 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
             throw;
         }
         out.counts = filing.n;
-        relaxed.restore();
-        s.run("UPDATE lodgify_settings SET last_sync = ? WHERE id = 1", {stamp});
-        out.summary = lodgify_sync_summary(out.path, out.counts);
+        writes.finish();
+        s.run("UPDATE lodgify_settings SET last_sync = ? WHERE id = 1", {writes.stamp()});
+        out.summary = writes.summary(lodgify_sync_summary(out.path, out.counts));
+        information = writes.summary(lodgify_sync_information(out.counts));
         lodgify_log(s, "OK", out.summary);
     } catch (const std::exception& e) {
         out.summary.clear();
         out.problem = store_error_text(e);
-        log_quietly(s, "ERRORE", out.problem);
-        if (!quiet) out.notice = LodgifyNotice::error(out.problem);
+        source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
+        if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
         return out;
     }
     out.completed = true;
     out.refresh = true;
-    if (!quiet) out.notice = LodgifyNotice::info(lodgify_sync_information(out.counts));
+    if (!quiet) out.notice = Notice::info(information, LODGIFY_TITLE);
     return out;
 }
 
@@ -627,20 +556,20 @@ SyncOutcome lodgify_sync_failed(Store& s, const std::exception& e, const Lodgify
     if (dynamic_cast<const LodgifyCancelled*>(&e)) {
         out.cancelled = true;
         out.problem = CANCELLED_BY_USER;
-        log_quietly(s, "ATTENZIONE", out.problem);
+        source_log_quietly(s, lodgify_source(), "ATTENZIONE", out.problem);
         return out;
     }
     out.problem = lodgify_redact(store_error_text(e), trim(f.key));
-    log_quietly(s, "ERRORE", out.problem);
-    if (!quiet) out.notice = LodgifyNotice::error(out.problem);
+    source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
+    if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
     return out;
 }
 
 SyncOutcome lodgify_sync_no_mapping(Store& s, bool quiet) {
     SyncOutcome out;
     out.problem = NO_MAPPING;
-    log_quietly(s, "ATTENZIONE", out.problem);
-    if (!quiet) out.notice = LodgifyNotice::warning(out.problem);
+    source_log_quietly(s, lodgify_source(), "ATTENZIONE", out.problem);
+    if (!quiet) out.notice = Notice::warning(out.problem, LODGIFY_TITLE);
     return out;
 }
 
@@ -689,7 +618,7 @@ std::optional<SyncOutcome> lodgify_auto_sync(Store& s, const LodgifyFields& f,
     } catch (const std::exception& e) {
         SyncOutcome out;
         out.problem = AUTO_SYNC_PREFIX + lodgify_redact(store_error_text(e), trim(f.key));
-        log_quietly(s, "ERRORE", out.problem);
+        source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
         return out;
     }
 }

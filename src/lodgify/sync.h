@@ -35,16 +35,13 @@ inline constexpr const char* LODGIFY_SOURCE = "Lodgify";
 inline constexpr const char* NO_MAPPING =
     "Nessun immobile associato. Importa gli immobili Lodgify e crea almeno un'associazione.";
 inline constexpr const char* NO_BOOKINGS = "Prenotazioni Lodgify non disponibili.";
-inline constexpr const char* CANCELLED_BY_USER = "Operazione annullata dall'utente.";
+inline constexpr const char* CANCELLED_BY_USER = SOURCE_CANCELLED;
 inline constexpr const char* AUTO_SYNC_PREFIX = "Sincronizzazione automatica: ";
 inline constexpr int PAGE_SIZE = 100;
 inline constexpr int MAX_PAGES = 200;
 
 // Thrown by the network phases when the cancel flag is seen.
-class LodgifyCancelled : public std::runtime_error {
-  public:
-    LodgifyCancelled() : std::runtime_error(CANCELLED_BY_USER) {}
-};
+using LodgifyCancelled = SourceCancelled;
 
 // The five booking paths, in the order tried (the diagnostics probe them too).
 const std::vector<std::string>& lodgify_booking_paths();
@@ -119,7 +116,7 @@ struct SyncOutcome {
     std::string problem;
     bool cancelled = false;  // stopped by the user: logged, nothing to show
     bool refresh = false;    // the tabs must be redrawn
-    LodgifyNotice notice;    // the box to show; nothing when quiet
+    Notice notice;           // the box to show; nothing when quiet
 };
 
 // Phase 3, after a successful fetch: every record in order, last_sync, the

@@ -11,22 +11,23 @@ LodgifyConnection lodgify_prepare(Store& s, const LodgifyFields& f, const Creden
     return lodgify_connection(f);
 }
 
-LodgifyNotice lodgify_test_passed(Store& s, const std::string& path) {
+Notice lodgify_test_passed(Store& s, const std::string& path) {
     lodgify_log(s, "OK", "Connessione riuscita tramite " + path + ".");
-    return LodgifyNotice::info("Connessione riuscita.\nEndpoint: " + path +
-                               "\nRisposta valida ricevuta.");
+    return Notice::info("Connessione riuscita.\nEndpoint: " + path + "\nRisposta valida ricevuta.",
+                        LODGIFY_TITLE);
 }
 
-LodgifyNotice lodgify_import_stored(Store& s, const PropertyPage& page, bool quiet) {
+Notice lodgify_import_stored(Store& s, const PropertyPage& page, bool quiet) {
     lodgify_store_properties(s, page);
     if (quiet) return {};
-    return LodgifyNotice::info("Immobili Lodgify trovati: " + std::to_string(page.records.size()));
+    return Notice::info("Immobili Lodgify trovati: " + std::to_string(page.records.size()),
+                        LODGIFY_TITLE);
 }
 
-LodgifyNotice lodgify_failed(Store& s, const LodgifyFields& f, const std::exception& e) {
+Notice lodgify_failed(Store& s, const LodgifyFields& f, const std::exception& e) {
     std::string text = lodgify_redact(e.what(), trim(f.key));
     lodgify_log(s, "ERRORE", text);
-    return LodgifyNotice::error(text);
+    return Notice::error(text, LODGIFY_TITLE);
 }
 
 void lodgify_sync_import_failed(Store& s, const LodgifyFields& f, const std::exception& e) {

@@ -22,15 +22,15 @@ LodgifyConnection lodgify_prepare(Store& s, const LodgifyFields& f,
 
 // Last step of a test that reached Lodgify through path: logs at "OK" and
 // gives the box to show.
-LodgifyNotice lodgify_test_passed(Store& s, const std::string& path);
+Notice lodgify_test_passed(Store& s, const std::string& path);
 
 // Last step of an import that got its page: stores the records, logs the
 // count and gives the box to show (nothing when quiet).
-LodgifyNotice lodgify_import_stored(Store& s, const PropertyPage& page, bool quiet = false);
+Notice lodgify_import_stored(Store& s, const PropertyPage& page, bool quiet = false);
 
 // Any step failed: logs the error at "ERRORE" with the key masked and gives
 // the error box with the same text.
-LodgifyNotice lodgify_failed(Store& s, const LodgifyFields& f, const std::exception& e);
+Notice lodgify_failed(Store& s, const LodgifyFields& f, const std::exception& e);
 
 // A failure of a property import that a synchronisation started: only
 // logged ("ERRORE", key masked); the run goes on.

@@ -7,6 +7,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/calc.h"
+#include "store/bin.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 
@@ -172,12 +173,18 @@ std::string delete_question(const DeletePlan& p) {
 
 DeleteOutcome delete_bookings(Store& s, const DeletePlan& plan) {
     DeleteOutcome o;
+    if (plan.rows.empty()) return o;
+    BinKeeper bin(s, BinKind::booking);
     for (const Row& r : plan.rows) {
-        if (is_synchronised(r)) {
-            lodgify_ignore_booking(s, r);
-            ++o.ignored;
-        }
-        s.run("DELETE FROM bookings WHERE id = ?", {r["id"]});
+        // One commit per booking: its record among the locally deleted ones,
+        // its copy in the bin and its deletion happen together or not at all.
+        const bool synced = is_synchronised(r);
+        s.transaction([&] {
+            if (synced) lodgify_ignore_booking(s, r);
+            bin.keep(r["id"], now_iso());
+            s.run("DELETE FROM bookings WHERE id = ?", {r["id"]});
+        });
+        if (synced) ++o.ignored;
         ++o.deleted;
     }
     return o;

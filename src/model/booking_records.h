@@ -117,8 +117,9 @@ struct DeleteOutcome {
     int ignored = 0;
 };
 
-// Records each synchronised booking among the locally deleted ones just
-// before deleting it; every step is committed on its own.
+// Records each synchronised booking among the locally deleted ones, keeps
+// its row in the bin and deletes it, in one commit per booking (a failure
+// keeps the bookings deleted before it deleted).
 DeleteOutcome delete_bookings(Store& s, const DeletePlan& plan);
 std::string delete_log_text(const DeleteOutcome& o);
 std::string delete_info_text(const DeleteOutcome& o);

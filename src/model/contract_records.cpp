@@ -5,6 +5,7 @@
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "store/bin.h"
 #include "store/store.h"
 
 namespace rr {
@@ -122,7 +123,11 @@ ContractOutcome save_contract(Store& s, std::optional<std::int64_t> pid, const C
 }
 
 void delete_contract(Store& s, std::int64_t pid) {
-    s.run("DELETE FROM owner_contracts WHERE property_id = ?", {pid});
+    const Value key(static_cast<long long>(pid));
+    s.transaction([&] {
+        BinKeeper(s, BinKind::contract).keep(key, now_iso());
+        s.run("DELETE FROM owner_contracts WHERE property_id = ?", {key});
+    });
 }
 
 const std::vector<ContractColumnSpec>& contract_columns() {

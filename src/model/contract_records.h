@@ -47,7 +47,8 @@ struct ContractOutcome {
 // inserting it or replacing every field of the one it has.
 ContractOutcome save_contract(Store& s, std::optional<std::int64_t> pid, const ContractFields& f);
 
-// Removes the apartment's contract row and nothing else.
+// Removes the apartment's contract row and nothing else, keeping it in the
+// bin, in one commit.
 void delete_contract(Store& s, std::int64_t pid);
 
 // The summary table: columns in order, with their headings and widths.

@@ -7,23 +7,22 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "store/bin.h"
 #include "store/store.h"
 
 namespace rr {
 
 namespace {
 
-ExpenseNotice warning(const char* title, std::string text) {
-    return {ExpenseNotice::Kind::warning, title, std::move(text)};
+Notice warning(const char* title, std::string text) {
+    return {Notice::Kind::warning, title, std::move(text)};
 }
 
-ExpenseNotice information(std::string text) {
-    return {ExpenseNotice::Kind::information, EXPENSES_TITLE, std::move(text)};
+Notice information(std::string text) {
+    return {Notice::Kind::information, EXPENSES_TITLE, std::move(text)};
 }
 
-ExpenseNotice error(std::string text) {
-    return {ExpenseNotice::Kind::error, EXPENSES_TITLE, std::move(text)};
-}
+Notice error(std::string text) { return {Notice::Kind::error, EXPENSES_TITLE, std::move(text)}; }
 
 Value id_value(std::optional<std::int64_t> id) {
     return id ? Value(static_cast<long long>(*id)) : Value();
@@ -217,7 +216,7 @@ MonthChoice month_dialog_start(std::string_view date_field,
     return c;
 }
 
-std::variant<std::vector<std::string>, ExpenseNotice> confirm_months(const MonthChoice& c) {
+std::variant<std::vector<std::string>, Notice> confirm_months(const MonthChoice& c) {
     // Calendar dates have years 1 to 9999 only.
     auto year = reads_whole(c.year);
     if (!year || *year < 1 || *year > 9999)
@@ -247,7 +246,7 @@ std::vector<std::string> expense_dates(std::string_view date_field,
     return out;
 }
 
-std::variant<ExpenseEntry, ExpenseNotice> read_expense_form(
+std::variant<ExpenseEntry, Notice> read_expense_form(
     const ExpenseFormTexts& f, std::optional<std::int64_t> property_id,
     const std::vector<std::string>& repeat_months) {
     ExpenseEntry e;
@@ -274,7 +273,7 @@ ExpenseSaveOutcome save_expense(Store& s, const ExpenseFormTexts& f,
                                 const std::vector<std::string>& repeat_months,
                                 std::optional<std::int64_t> edit_id) {
     auto read = read_expense_form(f, property_id, repeat_months);
-    if (auto* n = std::get_if<ExpenseNotice>(&read)) return {false, false, *n};
+    if (auto* n = std::get_if<Notice>(&read)) return {false, false, *n};
     const ExpenseEntry& e = std::get<ExpenseEntry>(read);
     return edit_id ? edit_expense(s, *edit_id, e) : add_expenses(s, e);
 }
@@ -298,7 +297,11 @@ std::optional<ExpenseFormTexts> expense_form_texts(Store& s, std::int64_t id) {
 }
 
 void delete_expense(Store& s, std::int64_t id) {
-    s.run("DELETE FROM expenses WHERE id = ?", {static_cast<long long>(id)});
+    const Value key(static_cast<long long>(id));
+    s.transaction([&] {
+        BinKeeper(s, BinKind::expense).keep(key, now_iso());
+        s.run("DELETE FROM expenses WHERE id = ?", {key});
+    });
 }
 
 const std::array<ExpenseColumn, EXPENSE_COLUMNS>& expense_columns() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "model/notice.h"
 #include "model/snapshot.h"
 
 namespace rr {
@@ -32,16 +33,6 @@ inline constexpr const char* SELECT_EXPENSE_TEXT = "Seleziona una spesa da modif
 
 inline constexpr const char* NO_REPEAT_LABEL = "Nessuna ripetizione";
 inline constexpr const char* EDIT_SINGLE_LABEL = "Modifica singola spesa selezionata";
-
-// A message for the user; none when the operation has nothing to say.
-struct ExpenseNotice {
-    enum class Kind { none, warning, information, error };
-    Kind kind = Kind::none;
-    std::string title;
-    std::string text;
-    explicit operator bool() const { return kind != Kind::none; }
-    bool operator==(const ExpenseNotice&) const = default;
-};
 
 // The six fields of the form as typed; `property` is the "Immobile" choice
 // and `charged` the label of "A carico di".
@@ -80,7 +71,7 @@ MonthChoice month_dialog_start(std::string_view date_field,
 
 // "Conferma": the ticked months as keys of the typed year, in calendar order,
 // or the warning to show over the dialog.
-std::variant<std::vector<std::string>, ExpenseNotice> confirm_months(const MonthChoice& c);
+std::variant<std::vector<std::string>, Notice> confirm_months(const MonthChoice& c);
 
 // The dates to write, year-month-day, ascending and without repeats: the date
 // field alone, or its day in each chosen month (the month's last day when the
@@ -100,14 +91,14 @@ struct ExpenseEntry {
 
 // Checks the form; property_id is the id of the "Immobile" choice, none for
 // "Spesa generale" or a name that is not an apartment.
-std::variant<ExpenseEntry, ExpenseNotice> read_expense_form(
-    const ExpenseFormTexts& f, std::optional<std::int64_t> property_id,
-    const std::vector<std::string>& repeat_months);
+std::variant<ExpenseEntry, Notice> read_expense_form(const ExpenseFormTexts& f,
+                                                     std::optional<std::int64_t> property_id,
+                                                     const std::vector<std::string>& repeat_months);
 
 struct ExpenseSaveOutcome {
     bool saved = false;        // done: clear the form and refresh every tab
     bool redraw_list = false;  // not done, but the list may have changed
-    ExpenseNotice notice;
+    Notice notice;
 };
 
 // "Aggiungi spesa" / "Salva modifica": checks the form, then adds one expense
@@ -121,6 +112,7 @@ ExpenseSaveOutcome save_expense(Store& s, const ExpenseFormTexts& f,
 // The stored expense as the form shows it for editing; none when it is gone.
 std::optional<ExpenseFormTexts> expense_form_texts(Store& s, std::int64_t id);
 
+// Deletes the expense, keeping it in the bin, in one commit.
 void delete_expense(Store& s, std::int64_t id);
 
 // The list's columns and the texts of one row.

@@ -5,6 +5,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/settings.h"
+#include "store/bin.h"
 #include "store/settings_columns.h"
 #include "store/store.h"
 
@@ -147,8 +148,13 @@ PropertyOutcome edit_property(Store& s, const std::vector<std::int64_t>& selecte
 }
 
 void delete_property(Store& s, std::int64_t id) {
-    s.run("DELETE FROM property_settings WHERE property_id = ?", {id});
-    s.run("DELETE FROM properties WHERE id = ?", {id});
+    const Value key(static_cast<long long>(id));
+    s.transaction([&] {
+        BinKeeper bin(s, BinKind::property);
+        if (auto bin_id = bin.keep(key, now_iso())) bin.keep_property_settings(key, *bin_id);
+        s.run("DELETE FROM property_settings WHERE property_id = ?", {key});
+        s.run("DELETE FROM properties WHERE id = ?", {key});
+    });
 }
 
 LoadOutcome load_property(Store& s, const std::vector<std::int64_t>& selected) {

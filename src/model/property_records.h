@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/notice.h"
+
 namespace rr {
 
 class Store;
@@ -21,15 +23,6 @@ struct PropertyFields {
     std::string& operator[](std::string_view key);
     const std::string& operator[](std::string_view key) const;
     bool operator==(const PropertyFields&) const = default;
-};
-
-// A message for the user: nothing, a warning or an information box.
-struct Notice {
-    enum class Kind { none, warning, information };
-    Kind kind = Kind::none;
-    std::string title;
-    std::string text;
-    explicit operator bool() const { return kind != Kind::none; }
 };
 
 struct PropertyOutcome {
@@ -58,8 +51,8 @@ PropertyOutcome add_property(Store& s, const PropertyFields& f);
 PropertyOutcome edit_property(Store& s, const std::vector<std::int64_t>& selected,
                               const PropertyFields& f);
 
-// Removes the apartment's settings row and then the apartment; its bookings,
-// expenses and mappings stay.
+// Removes the apartment's settings row and then the apartment, both kept in
+// the bin, in one commit; its bookings, expenses and mappings stay.
 void delete_property(Store& s, std::int64_t id);
 
 struct LoadOutcome {

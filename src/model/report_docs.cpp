@@ -217,6 +217,17 @@ std::optional<std::string> owner_apartment(const Snapshot& snap, const std::stri
     return name;
 }
 
+std::string statement_owner(const Snapshot& snap, std::optional<std::int64_t> pid) {
+    std::string owner;
+    if (const auto contract = contract_for_property(snap, pid))
+        owner = contract->get("owner_name").text();
+    if (owner.empty() && pid)
+        for (const Row& r : snap.properties)
+            if (r.get("id") == Value(static_cast<long long>(*pid))) owner = r.get("owner").text();
+    if (owner.empty()) owner = "Non indicato";
+    return owner;
+}
+
 ReportDoc owner_doc(const Snapshot& snap, const std::string& prop, const std::string& month,
                     const std::string& year) {
     const auto pid = prop_id(snap.prop_map, prop);
@@ -235,9 +246,7 @@ ReportDoc owner_doc(const Snapshot& snap, const std::string& prop, const std::st
     auto stored = [&](const char* column) {
         return contract ? contract->get(column).text() : std::string();
     };
-    std::string owner = stored("owner_name");
-    if (owner.empty()) owner = property.get("owner").text();
-    if (owner.empty()) owner = "Non indicato";
+    const std::string owner = statement_owner(snap, pid);
     const std::string period =
         contract ? stored("start_date") + " / " + stored("end_date") : std::string("- / -");
     std::string day = stored("payment_day");

@@ -39,7 +39,8 @@ std::string pdf_done_text(const std::string& path);
 // The text of the error box of a file that cannot be written.
 std::string cannot_write_text(const std::string& path, const std::string& reason);
 
-enum class ParagraphStyle { title, subtitle, section };
+// body: plain text; letterhead: the sender's lines at the top, small.
+enum class ParagraphStyle { title, subtitle, section, body, letterhead };
 
 struct DocParagraph {
     ParagraphStyle style;
@@ -53,6 +54,9 @@ struct DocTable {
     std::vector<std::string> header;
     std::vector<double> widths_mm;  // one per column
     TextTable rows;
+    std::vector<bool> right{};   // per column, aligned right (missing: left)
+    bool bold_last = false;      // the last row is a total
+    bool keep_together = false;  // starts a new page rather than break, when it fits one
 };
 struct DocSpacer {
     double height;  // points
@@ -63,6 +67,12 @@ struct ReportDoc {
     std::string kind;
     PageOrientation orientation = PageOrientation::portrait;
     std::vector<DocBlock> blocks;
+    // Options of a document sent out: the band's title (empty: the
+    // program's name), a fixed footer in place of the time of drawing, so
+    // that it reads the same whenever printed, and "Pagina N di M".
+    std::string band_title;
+    std::optional<std::string> footer;
+    bool page_total = false;
 
     // The first table block, or null.
     const DocTable* first_table() const;
@@ -105,6 +115,9 @@ double city_tax_total(const std::vector<const BookingRec*>& rows);
 // so taken is no apartment.
 std::optional<std::string> owner_apartment(const Snapshot& snap, const std::string& pm_choice,
                                            const std::string& contract_choice);
+// The owner a statement names: the contract's, else the apartment's, else
+// "Non indicato".
+std::string statement_owner(const Snapshot& snap, std::optional<std::int64_t> pid);
 // The statement of apartment prop (an existing name) for month and year.
 ReportDoc owner_doc(const Snapshot& snap, const std::string& prop, const std::string& month,
                     const std::string& year);

@@ -5,6 +5,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "model/settlement_store.h"
 #include "store/store.h"
 
 namespace rr {
@@ -181,6 +182,8 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 e.when = parse_date(std::string_view(e.date));
                 snap.expense_index.add(pos, e.property_id, e.when);
             });
+        load_settlement_heads(s, snap.settlements);
+        snap.manager = load_manager_profile(s);
     });
     return snap;
 }

@@ -15,6 +15,7 @@
 #include "base/value.h"
 #include "model/calc.h"
 #include "model/settings.h"
+#include "model/settlement_rec.h"
 
 namespace rr {
 
@@ -101,6 +102,8 @@ class Snapshot {
     std::vector<BookingRec> bookings;                 // ascending id, cancelled ones included
     std::vector<ExpenseRec> expenses;                 // ascending id
     std::unordered_map<std::int64_t, Row> contracts;  // by property id
+    std::vector<SettlementRec> settlements;           // by property id, year, month
+    ManagerProfile manager;
 
     PeriodIndex booking_index;  // bookings not cancelled, by check-in
     PeriodIndex expense_index;  // every expense, by date

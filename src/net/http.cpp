@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "base/text.h"
-#include "net/utf8.h"
 
 namespace rr::net {
 

@@ -7,11 +7,6 @@
 
 namespace rr {
 
-void lodgify_log(Store& s, const std::string& level, const std::string& message) {
-    s.run("INSERT INTO lodgify_sync_log (created_at, level, message) VALUES (?, ?, ?)",
-          {now_log(), level, utf8_prefix(message, LOG_MESSAGE_LIMIT)});
-}
-
 void lodgify_ignore_booking(Store& s, const Row& b, const std::string& reason) {
     std::string id = b.get("external_id").text();
     if (id.empty()) return;

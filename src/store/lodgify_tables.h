@@ -1,4 +1,4 @@
-// The Lodgify log and the list of bookings deleted locally, which the Lodgify
+// The list of bookings deleted locally, which the Lodgify
 // synchronisation must never bring back.
 #pragma once
 
@@ -10,12 +10,7 @@ namespace rr {
 
 class Store;
 
-inline constexpr std::size_t LOG_MESSAGE_LIMIT = 2000;
 inline constexpr const char* IGNORE_REASON_DEFAULT = "Eliminata manualmente";
-
-// Appends one entry with the local time; the message is cut to its first
-// 2000 characters.
-void lodgify_log(Store& s, const std::string& level, const std::string& message);
 
 // Records a deleted booking under its external id (insert or update); a row
 // without external id records nothing.

@@ -6,6 +6,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "store/bin.h"
 #include "store/settings_columns.h"
 #include "store/store.h"
 
@@ -282,6 +283,29 @@ void step_ciampino(Store& s) {
         "(SELECT id FROM properties WHERE lower(trim(coalesce(city, ''))) = 'ciampino')");
 }
 
+// A closed month keeps its own copy of every figure and name, so that later
+// edits never change what was sent to the owner.
+void step_settlements(Store& s) {
+    std::string create =
+        "CREATE TABLE IF NOT EXISTS owner_settlements ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, property_id INTEGER REFERENCES properties(id), "
+        "year INTEGER, month INTEGER, property_name TEXT, property_address TEXT, "
+        "owner_name TEXT, fiscal_code TEXT, iban TEXT, payment_day INTEGER, closed_at TEXT, "
+        "paid_on TEXT";
+    for (const char* c : SETTLEMENT_FIGURE_COLUMNS) create += std::string(", ") + c + " REAL";
+    s.run(create + ", UNIQUE (property_id, year, month))");
+    // The booking list and the letterhead of each, apart: every refresh reads
+    // the settlements, only a document reads these.
+    s.run(
+        "CREATE TABLE IF NOT EXISTS owner_settlement_documents ("
+        "settlement_id INTEGER PRIMARY KEY REFERENCES owner_settlements(id), "
+        "bookings_json TEXT, manager_json TEXT)");
+    s.run(
+        "CREATE TABLE IF NOT EXISTS manager_profile ("
+        "id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT DEFAULT '', address TEXT DEFAULT '', "
+        "tax_id TEXT DEFAULT '', email TEXT DEFAULT '', phone TEXT DEFAULT '')");
+}
+
 }  // namespace
 
 void migrate(Store& s) {
@@ -298,6 +322,8 @@ void migrate(Store& s) {
     step_seed_property_settings(s);  // 12
     step_default_codes(s);           // 13
     step_ciampino(s);                // 14
+    step_settlements(s);
+    migrate_bin(s);  // the bin follows its sources, last
 }
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns() {
@@ -316,22 +342,29 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_colu
 }
 
 const std::vector<std::string>& schema_tables() {
-    static const std::vector<std::string> tables = {"properties",
-                                                    "settings",
-                                                    "bookings",
-                                                    "lodgify_settings",
-                                                    "lodgify_properties",
-                                                    "lodgify_property_mapping",
-                                                    "lodgify_sync_log",
-                                                    "lodgify_ignored_bookings",
-                                                    "channel_integrations",
-                                                    "channel_properties",
-                                                    "channel_property_mapping",
-                                                    "channel_sync_log",
-                                                    "expenses",
-                                                    "city_taxes",
-                                                    "owner_contracts",
-                                                    "property_settings"};
+    static const std::vector<std::string> tables = [] {
+        std::vector<std::string> t = {"properties",
+                                      "settings",
+                                      "bookings",
+                                      "lodgify_settings",
+                                      "lodgify_properties",
+                                      "lodgify_property_mapping",
+                                      "lodgify_sync_log",
+                                      "lodgify_ignored_bookings",
+                                      "channel_integrations",
+                                      "channel_properties",
+                                      "channel_property_mapping",
+                                      "channel_sync_log",
+                                      "expenses",
+                                      "city_taxes",
+                                      "owner_contracts",
+                                      "property_settings",
+                                      "owner_settlements",
+                                      "owner_settlement_documents",
+                                      "manager_profile"};
+        for (const std::string& b : bin_table_names()) t.push_back(b);
+        return t;
+    }();
     return tables;
 }
 

@@ -16,6 +16,29 @@ void migrate(Store& s);
 // Every table of the current schema with its columns in file order.
 const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns();
 
+// The figure columns of owner_settlements: the period totals' keys, in their
+// order, so a closed month holds every figure of its statement.
+inline constexpr const char* SETTLEMENT_FIGURE_COLUMNS[] = {"gross",
+                                                            "city_tax",
+                                                            "platform",
+                                                            "cedolare",
+                                                            "extra",
+                                                            "cleaning",
+                                                            "pm_booking_fixed",
+                                                            "pm_monthly_fixed",
+                                                            "pm_percentage_gross",
+                                                            "pm_percentage_reduction",
+                                                            "pm_percentage",
+                                                            "pm",
+                                                            "pm_clean_gross",
+                                                            "pm_clean",
+                                                            "pm_final",
+                                                            "net",
+                                                            "owner_expenses",
+                                                            "pm_expenses",
+                                                            "expenses",
+                                                            "final"};
+
 inline constexpr const char* LODGIFY_BASE_URL = "https://api.lodgify.com";
 
 }  // namespace rr

@@ -453,17 +453,7 @@ bool Store::reopen_if_replaced() {
 }
 
 fs::path Store::write_backup() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    fs::path target = file_;
-    target += std::string(".bak-") + stamp;
-    for (int n = 2; fs::exists(target); ++n) {
-        target = file_;
-        target += std::string(".bak-") + stamp + "-" + std::to_string(n);
-    }
+    fs::path target = backup_name(file_);
     // Written under a temporary name and renamed once complete: a start cut
     // short never leaves an empty or partial copy under a backup's name.
     fs::path tmp = file_.parent_path() / (backup_temp_prefix(file_) + std::to_string(::getpid()));
@@ -499,31 +489,69 @@ void Store::drop_cache() {
     cache_.clear();
 }
 
-void Store::backup_to(const fs::path& target) {
+void Store::backup_to(const fs::path& target, bool durable) { copy_database(db_, target, durable); }
+
+fs::path backup_name(const fs::path& file) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::path target = file;
+    target += std::string(".bak-") + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec); ++n) {
+        target = file;
+        target += std::string(".bak-") + stamp + "-" + std::to_string(n);
+    }
+    return target;
+}
+
+void copy_database(sqlite3* source, const fs::path& target, bool durable) {
     sqlite3* dst = nullptr;
-    int rc =
-        sqlite3_open_v2(target.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = dst ? sqlite3_errmsg(dst) : sqlite3_errstr(rc);
-        sqlite3_close(dst);
-        throw StoreError("copia di sicurezza non riuscita: " + msg, rc);
-    }
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", db_, "main");
-    if (!b) {
-        std::string msg = sqlite3_errmsg(dst);
-        sqlite3_close(dst);
-        throw StoreError("copia di sicurezza non riuscita: " + msg, SQLITE_ERROR);
-    }
-    rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) {
-        std::string msg = sqlite3_errmsg(dst);
+    auto failed = [&](const std::string& msg, int rc) {
         sqlite3_close(dst);
         std::error_code ec;
-        fs::remove(target, ec);
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            fs::path p = target;
+            p += suffix;
+            fs::remove(p, ec);
+        }
         throw StoreError("copia di sicurezza non riuscita: " + msg, rc);
+    };
+    int rc =
+        sqlite3_open_v2(target.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) failed(dst ? sqlite3_errmsg(dst) : sqlite3_errstr(rc), rc);
+    sqlite3_extended_result_codes(dst, 1);
+    // The target is new or thrown away on failure: no journal while the
+    // pages go in, one sync at the end.
+    sqlite3_exec(dst,
+                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE",
+                 nullptr, nullptr, nullptr);
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", source, "main");
+    if (!b) failed(sqlite3_errmsg(dst), sqlite3_errcode(dst));
+    rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) failed(sqlite3_errmsg(dst), rc);
+    rc = sqlite3_close(dst);
+    dst = nullptr;
+    if (rc != SQLITE_OK) failed(sqlite3_errstr(rc), rc);
+    // The pages carry the source's WAL mark (the format's read and write
+    // versions, bytes 18 and 19): set back to 1, the copy is a plain file
+    // that opens without a -wal beside it.
+    int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+    const unsigned char legacy[2] = {1, 1};
+    bool ok = fd >= 0 && ::pwrite(fd, legacy, 2, 18) == 2;
+    // Not durable: the writing starts now and the caller goes on.
+    if (ok)
+        ok = durable ? ::fsync(fd) == 0
+                     : ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 || errno == ENOSYS;
+    if (!ok) {
+        int err = errno;
+        if (fd >= 0) ::close(fd);
+        failed(std::strerror(err), SQLITE_IOERR);
     }
-    sqlite3_close(dst);
+    ::close(fd);
 }
 
 bool Store::schema_is_current() {

@@ -116,6 +116,13 @@ class Store {
     std::int64_t data_version();
     std::int64_t total_changes() const;
 
+    // Writes a consistent copy of the database (SQLite's online backup, one
+    // read transaction, so writers elsewhere go on) into target, a new file
+    // or one to be overwritten; the copy is a single file without WAL, on
+    // disk when this returns (durable) or on its way there. A failure
+    // removes target and throws.
+    void backup_to(const std::filesystem::path& target, bool durable = true);
+
     std::int64_t last_insert_id() const;
     // Rows changed by the last statement.
     std::int64_t changes() const;
@@ -129,7 +136,6 @@ class Store {
     void check_may_run(const Statement& st) const;
     bool schema_is_current();
     std::filesystem::path write_backup();
-    void backup_to(const std::filesystem::path& target);
 
     std::filesystem::path file_;
     std::optional<std::filesystem::path> backup_;
@@ -150,7 +156,18 @@ class Store {
 // text in brackets.
 std::string store_error_text(const std::exception& e);
 
-// The sixteen tables of the current schema, in creation order.
+// Writes a consistent copy of source's main database into target (SQLite's
+// online backup in one step): a single file without WAL, synced to disk
+// when durable (else its writing started). A failure removes target and
+// throws StoreError.
+void copy_database(sqlite3* source, const std::filesystem::path& target, bool durable = true);
+
+// The name under which a file about to be replaced is kept:
+// "rorora_rovorez.db.bak-YYYYMMDD-HHMMSS" (local time), "-2", "-3"... when
+// taken.
+std::filesystem::path backup_name(const std::filesystem::path& file);
+
+// The tables of the current schema, in creation order (the bin's last).
 const std::vector<std::string>& schema_tables();
 
 }  // namespace rr

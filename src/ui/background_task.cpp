@@ -80,6 +80,22 @@ BackgroundTask* BackgroundTask::with_status_bar(QObject* owner, QStatusBar* bar,
     return t;
 }
 
+BackgroundTask* start_source_task(QWidget* owner, QPointer<BackgroundTask>& slot,
+                                  const QString& title, const QString& text, bool quiet,
+                                  QStatusBar* bar, SourceTaskHooks hooks) {
+    BackgroundTask* t = quiet ? BackgroundTask::with_status_bar(owner, bar, text)
+                              : BackgroundTask::with_dialog(owner, title, text);
+    slot = t;
+    hooks.busy(true);
+    t->on_cancelled(hooks.cancelled);
+    t->on_ended([&slot, t, busy = hooks.busy, ended = std::move(hooks.ended)] {
+        if (slot == t) slot = nullptr;
+        busy(false);
+        if (ended) ended();
+    });
+    return t;
+}
+
 BackgroundTask::~BackgroundTask() {
     {
         std::lock_guard<std::mutex> lock(shared_->m);

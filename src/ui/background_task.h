@@ -183,4 +183,23 @@ class ProgressDialog : public QDialog {
     void reject() override;
 };
 
+// A copy of a connection whose requests "Annulla" stops under way.
+template <class Connection>
+Connection stoppable(Connection c, TaskControl& tc) {
+    c.abort = &tc.cancel_flag();
+    return c;
+}
+
+// What a booking source's page does around each of its tasks.
+struct SourceTaskHooks {
+    std::function<void(bool)> busy;   // its buttons off while a task runs
+    std::function<void()> cancelled;  // after "Annulla": log it, redraw
+    std::function<void()> ended;      // after busy(false), optional
+};
+// The one way a source's page starts a task: in a dialog titled title, or
+// quietly in bar; slot holds the task while it runs.
+BackgroundTask* start_source_task(QWidget* owner, QPointer<BackgroundTask>& slot,
+                                  const QString& title, const QString& text, bool quiet,
+                                  QStatusBar* bar, SourceTaskHooks hooks);
+
 }  // namespace rr

@@ -43,13 +43,13 @@ QLineEdit* masked_entry(QWidget* parent, int chars) {
 }
 
 QString progress_text(const char* what, const std::string& provider) {
-    return q(std::string(what) + " " + provider + "...");
+    return q(channel_progress_text(what, provider));
 }
 
 // The worker's progress line; a quiet run says it is the automatic one.
 ChannelProgress say_to(TaskControl& tc, bool quiet = false) {
     return [&tc, quiet](const std::string& step) {
-        tc.say(quiet ? "Sincronizzazione automatica " + step : step);
+        tc.say(quiet ? channel_auto_step_text(step) : step);
     };
 }
 
@@ -268,22 +268,6 @@ void ChannelManagerTab::channel_refresh_ui() {
     run([&] { fill(); });
 }
 
-void ChannelManagerTab::show(const ChannelNotice& n) {
-    switch (n.kind) {
-        case ChannelNotice::Kind::none:
-            break;
-        case ChannelNotice::Kind::information:
-            ctx().information(this, q(n.title), q(n.text));
-            break;
-        case ChannelNotice::Kind::warning:
-            ctx().warning(this, q(n.title), q(n.text));
-            break;
-        case ChannelNotice::Kind::error:
-            ctx().error(this, q(n.title), q(n.text));
-            break;
-    }
-}
-
 void ChannelManagerTab::channel_load_config() {
     if (loading_) return;
     loading_ = true;
@@ -298,16 +282,16 @@ void ChannelManagerTab::channel_load_config() {
         if (load.notice) {
             // At start the box waits for the window to be up.
             if (isVisible())
-                show(load.notice);
+                ctx().show(this, load.notice);
             else
-                QTimer::singleShot(0, this, [this, n = load.notice] { show(n); });
+                QTimer::singleShot(0, this, [this, n = load.notice] { ctx().show(this, n); });
         }
     });
     loading_ = false;
 }
 
 void ChannelManagerTab::channel_save_config() {
-    run([&] { show(rr::channel_save_config(ctx().store(), fields(), false, vault_)); });
+    run([&] { ctx().show(this, rr::channel_save_config(ctx().store(), fields(), false, vault_)); });
 }
 
 bool ChannelManagerTab::save_quietly(const ChannelFields& f) {
@@ -318,9 +302,9 @@ bool ChannelManagerTab::save_quietly(const ChannelFields& f) {
             rr::channel_save_config(s, f, true, vault_);
             ok = true;
         } catch (const std::exception& e) {
-            ChannelNotice n = channel_failure(s, channel_connection(f), e);
+            Notice n = channel_failure(s, channel_connection(f), e);
             fill();
-            show(n);
+            ctx().show(this, n);
         }
     });
     return ok;
@@ -329,22 +313,16 @@ bool ChannelManagerTab::save_quietly(const ChannelFields& f) {
 BackgroundTask* ChannelManagerTab::start_task(const std::string& provider, const QString& text,
                                               bool quiet, QStatusBar* bar,
                                               std::function<void()> after) {
-    BackgroundTask* t = quiet ? BackgroundTask::with_status_bar(this, bar, text)
-                              : BackgroundTask::with_dialog(this, q(CHANNEL_TITLE), text);
-    task_ = t;
-    set_busy(true);
-    t->on_cancelled([this, provider] {
-        run([&] {
-            channel_log(ctx().store(), provider, "ATTENZIONE", CHANNEL_CANCELLED);
-            fill();
-        });
-    });
-    t->on_ended([this, t, after = std::move(after)] {
-        if (task_ == t) task_ = nullptr;
-        set_busy(false);
-        if (after) after();
-    });
-    return t;
+    return start_source_task(this, task_, q(CHANNEL_TITLE), text, quiet, bar,
+                             {[this](bool on) { set_busy(on); },
+                              [this, provider] {
+                                  run([&] {
+                                      channel_log(ctx().store(), provider, "ATTENZIONE",
+                                                  CHANNEL_CANCELLED);
+                                      fill();
+                                  });
+                              },
+                              std::move(after)});
 }
 
 void ChannelManagerTab::set_busy(bool on) {
@@ -357,17 +335,15 @@ void ChannelManagerTab::channel_test() {
     if (!save_quietly(f)) return;
     const ChannelConnection c = channel_connection(f);
     BackgroundTask* t =
-        start_task(c.provider, progress_text("Verifica connessione", c.provider), false, nullptr);
+        start_task(c.provider, progress_text(CHANNEL_STEP_TEST, c.provider), false, nullptr);
     t->then<std::string>(
         [c](TaskControl& tc) {
-            ChannelConnection stoppable = c;
-            stoppable.abort = &tc.cancel_flag();
-            return channel_probe(stoppable, tc.cancel_flag(), say_to(tc));
+            return channel_probe(stoppable(c, tc), tc.cancel_flag(), say_to(tc));
         },  // network only
         [this, c, t](Finished<std::string>& r) {
             run([&] {
                 Store& s = ctx().store();
-                ChannelNotice n;
+                Notice n;
                 try {
                     n = channel_test_result(s, c, r.get(), "");
                 } catch (const std::exception& e) {
@@ -375,7 +351,7 @@ void ChannelManagerTab::channel_test() {
                 }
                 t->hide_view();
                 fill();
-                show(n);
+                ctx().show(this, n);
             });
         });
 }
@@ -386,29 +362,27 @@ void ChannelManagerTab::channel_fetch_properties() {
     if (!save_quietly(f)) return;
     const ChannelConnection c = channel_connection(f);
     BackgroundTask* t =
-        start_task(c.provider, progress_text("Importazione immobili", c.provider), false, nullptr);
+        start_task(c.provider, progress_text(CHANNEL_STEP_PROPERTIES, c.provider), false, nullptr);
     t->then<ChannelPropertyPage>(
         [c](TaskControl& tc) {
-            ChannelConnection stoppable = c;
-            stoppable.abort = &tc.cancel_flag();
-            return channel_request_properties(stoppable, tc.cancel_flag(), say_to(tc));
+            return channel_request_properties(stoppable(c, tc), tc.cancel_flag(), say_to(tc));
         },
         [this, c, t](Finished<ChannelPropertyPage>& r) {
             run([&] {
                 Store& s = ctx().store();
-                ChannelNotice n;
+                Notice n;
                 try {
                     const ChannelPropertyPage& page = r.get();
                     channel_store_properties(s, c.provider, page);
-                    n = ChannelNotice::info(
-                        channel_properties_text(c.provider, page.records.size()));
+                    n = Notice::info(channel_properties_text(c.provider, page.records.size()),
+                                     CHANNEL_TITLE);
                 } catch (const std::exception& e) {
                     n = channel_failure(s, c, e);
                 }
                 t->hide_view();
                 // Rows stored before a failure stay, and show.
                 fill();
-                show(n);
+                ctx().show(this, n);
             });
         });
 }
@@ -433,24 +407,23 @@ void ChannelManagerTab::start_sync(const ChannelConnection& c, bool quiet, QStat
         return;
     }
     // No remote property stored yet: import them first, quietly.
-    const QString text = quiet ? progress_text("Sincronizzazione automatica", c.provider)
-                               : progress_text("Importazione immobili", c.provider);
+    const QString text = quiet ? progress_text(CHANNEL_STEP_AUTO, c.provider)
+                               : progress_text(CHANNEL_STEP_PROPERTIES, c.provider);
     BackgroundTask* t = start_task(c.provider, text, quiet, bar, std::move(after));
     t->then<ChannelPropertyPage>(
         [c, quiet](TaskControl& tc) {
-            ChannelConnection stoppable = c;
-            stoppable.abort = &tc.cancel_flag();
-            return channel_request_properties(stoppable, tc.cancel_flag(), say_to(tc, quiet));
+            return channel_request_properties(stoppable(c, tc), tc.cancel_flag(),
+                                              say_to(tc, quiet));
         },
         [this, c, quiet, bar, t](Finished<ChannelPropertyPage>& r) {
-            std::vector<ChannelNotice> notices;
+            std::vector<Notice> notices;
             run([&] {
                 Store& s = ctx().store();
                 try {
                     channel_store_properties(s, c.provider, r.get());
                 } catch (const std::exception& e) {
                     // Logged and told; the run goes on with what is mapped.
-                    ChannelNotice n = channel_failure(s, c, e);
+                    Notice n = channel_failure(s, c, e);
                     if (!quiet && n) notices.push_back(n);
                 }
             });
@@ -459,7 +432,7 @@ void ChannelManagerTab::start_sync(const ChannelConnection& c, bool quiet, QStat
 }
 
 void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection& c, bool quiet,
-                                      QStatusBar* bar, std::vector<ChannelNotice> notices,
+                                      QStatusBar* bar, std::vector<Notice> notices,
                                       std::function<void()> after) {
     bool mapped = false;
     bool ok = run([&] {
@@ -470,7 +443,7 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
         // Unattended, the log is the only place the user can see why
         // nothing was read.
         if (quiet) channel_log(s, c.provider, "ATTENZIONE", text);
-        if (!quiet) notices.push_back(ChannelNotice::warning(text));
+        if (!quiet) notices.push_back(Notice::warning(text, CHANNEL_TITLE));
     });
     if (!ok || !mapped) {
         if (t) t->hide_view();
@@ -481,15 +454,13 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
         return;
     }
     if (!t) {
-        const QString text = quiet ? progress_text("Sincronizzazione automatica", c.provider)
-                                   : progress_text("Sincronizzazione", c.provider);
+        const QString text = quiet ? progress_text(CHANNEL_STEP_AUTO, c.provider)
+                                   : progress_text(CHANNEL_STEP_SYNC, c.provider);
         t = start_task(c.provider, text, quiet, bar, std::move(after));
     }
     t->then<ChannelBookingPage>(
         [c, quiet](TaskControl& tc) {
-            ChannelConnection stoppable = c;
-            stoppable.abort = &tc.cancel_flag();
-            return channel_request_bookings(stoppable, tc.cancel_flag(), say_to(tc, quiet));
+            return channel_request_bookings(stoppable(c, tc), tc.cancel_flag(), say_to(tc, quiet));
         },
         [this, c, quiet, t, notices](Finished<ChannelBookingPage>& r) {
             ChannelSyncResult out;
@@ -504,9 +475,9 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
                     out.refresh = true;
                     if (!quiet)
                         out.notices.push_back(
-                            ChannelNotice::info(channel_sync_text(c.provider, out.counts)));
+                            Notice::info(channel_sync_text(c.provider, out.counts), CHANNEL_TITLE));
                 } catch (const std::exception& e) {
-                    ChannelNotice n = channel_failure(s, c, e);
+                    Notice n = channel_failure(s, c, e);
                     // Some bookings may be written before a store failure.
                     out.refresh = true;
                     if (!quiet && n) out.notices.push_back(n);
@@ -520,7 +491,7 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
 void ChannelManagerTab::sync_finished(const ChannelSyncResult& out) {
     if (out.refresh) ctx().refresh();
     channel_refresh_ui();
-    for (const ChannelNotice& n : out.notices) show(n);
+    for (const Notice& n : out.notices) ctx().show(this, n);
 }
 
 void ChannelManagerTab::channel_auto_sync(QStatusBar* bar) {
@@ -561,7 +532,7 @@ void ChannelManagerTab::channel_import_csv() {
     run(QString::fromUtf8(CSV_TITLE), [&] {
         FileImportResult r = rr::channel_import_csv(ctx().store(), file_path(name));
         if (r.refresh) ctx().refresh();
-        show(r.notice);
+        ctx().show(this, r.notice);
     });
 }
 
@@ -587,7 +558,7 @@ void ChannelManagerTab::channel_import_ical() {
                 // A failure keeps the window open, to try again or close it.
                 if (r.ok) w->close();
                 if (r.refresh) ctx().refresh();
-                show(r.notice);
+                ctx().show(this, r.notice);
             });
         });
         w->show();
@@ -598,11 +569,10 @@ void ChannelManagerTab::channel_import_ical() {
 void ChannelManagerTab::channel_save_mapping() {
     run([&] {
         Store& s = ctx().store();
-        ChannelNotice n =
-            rr::channel_save_mapping(s, provider(), u(ch_local_cb->currentText()), ch_remote_values,
-                                     u(ch_remote_cb->currentText()));
+        Notice n = rr::channel_save_mapping(s, provider(), u(ch_local_cb->currentText()),
+                                            ch_remote_values, u(ch_remote_cb->currentText()));
         fill();
-        show(n);
+        ctx().show(this, n);
     });
 }
 

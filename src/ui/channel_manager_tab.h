@@ -109,7 +109,6 @@ class ChannelManagerTab : public Tab {
     void build_mapping();
     void build_tables();
     void fill();
-    void show(const ChannelNotice& n);
     // The fields saved quietly before an operation; false (after the box)
     // when that fails.
     bool save_quietly(const ChannelFields& f);
@@ -124,7 +123,7 @@ class ChannelManagerTab : public Tab {
     void start_sync(const ChannelConnection& c, bool quiet, QStatusBar* bar,
                     std::function<void()> after);
     void sync_bookings(BackgroundTask* t, const ChannelConnection& c, bool quiet, QStatusBar* bar,
-                       std::vector<ChannelNotice> notices, std::function<void()> after);
+                       std::vector<Notice> notices, std::function<void()> after);
     void sync_finished(const ChannelSyncResult& out);
     void auto_sync_next(std::vector<std::string> providers, std::size_t next, QStatusBar* bar);
 

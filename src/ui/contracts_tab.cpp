@@ -165,13 +165,6 @@ void ContractsTab::set_form(const ContractFields& f) {
     for (const std::string& k : ContractFields::keys()) fields.at(k)->setText(q(f[k]));
 }
 
-void ContractsTab::show(const Notice& n) {
-    if (n.kind == Notice::Kind::warning)
-        ctx().warning(this, q(n.title), q(n.text));
-    else if (n.kind == Notice::Kind::information)
-        ctx().information(this, q(n.title), q(n.text));
-}
-
 void ContractsTab::refresh_contracts() { redraw(); }
 
 void ContractsTab::load_contract() {
@@ -186,9 +179,9 @@ void ContractsTab::save_contract() {
     run(QString::fromUtf8(CONTRACTS_TITLE), [this] {
         ContractOutcome out =
             rr::save_contract(ctx().store(), ctx().prop_id(contract_prop()), form());
-        if (!out.written) return show(out.notice);
+        if (!out.written) return ctx().show(this, out.notice);
         refresh_contracts();
-        show(out.notice);
+        ctx().show(this, out.notice);
     });
 }
 

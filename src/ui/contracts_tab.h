@@ -56,8 +56,6 @@ class ContractsTab : public Tab {
     void release() override;
 
   private:
-    void show(const Notice& n);
-
     ContractTableModel* model_ = nullptr;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -15,6 +17,7 @@ struct TestState {
     bool on = false;
     std::deque<bool> answers;
     std::deque<QString> files;
+    std::deque<std::optional<QString>> texts;
     std::vector<Shown> shown;
 };
 
@@ -113,13 +116,36 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
     }
 }
 
+std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
+                                const QString& initial) {
+    if (state().on) {
+        state().shown.push_back({"text", title, label, QString()});
+        if (state().texts.empty()) return initial;
+        auto t = state().texts.front();
+        state().texts.pop_front();
+        return t;
+    }
+    bool ok = false;
+    QString t = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return t;
+}
+
+QString choose_folder(QWidget* parent, const QString& title) {
+    if (state().on) return next_file("folder", title, QString(), QString());
+    return QFileDialog::getExistingDirectory(parent, title);
+}
+
 void set_test_mode(bool on) {
     state().on = on;
     if (!on) {
         state().answers.clear();
         state().files.clear();
+        state().texts.clear();
     }
 }
+
+void queue_text(std::optional<QString> text) { state().texts.push_back(std::move(text)); }
 
 void queue_answer(bool yes) { state().answers.push_back(yes); }
 
@@ -132,6 +158,7 @@ void clear_shown() { state().shown.clear(); }
 void reset_test_state() {
     state().answers.clear();
     state().files.clear();
+    state().texts.clear();
     state().shown.clear();
 }
 

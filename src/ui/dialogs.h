@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -26,18 +27,29 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
 // unless the name already ends with it (any letter case).
 QString with_filter_extension(const QString& path, const QString& filter);
 
+// A line of text, initial filled in; nothing when the user cancels.
+std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
+                                const QString& initial);
+// A folder; empty text when the user cancels.
+QString choose_folder(QWidget* parent, const QString& title);
+
 // Test hooks. In test mode nothing is shown on screen: every dialog is
 // recorded, questions take the next queued answer (No when none is queued)
 // and file dialogs the next queued name (cancel when none is queued).
 struct Shown {
-    QString kind;  // "warning", "information", "error", "question", "open", "save"
+    // "warning", "information", "error", "question", "open", "save", "text",
+    // "folder"
+    QString kind;
     QString title;
-    QString text;    // for "save" the suggested file name, for "open" empty
+    QString text;    // for "save" the suggested file name, for "text" the label
     QString filter;  // file dialogs only
 };
 void set_test_mode(bool on);
 void queue_answer(bool yes);
-void queue_file(const QString& path);
+void queue_file(const QString& path);  // also the next folder
+// The next answer of ask_text; nothing cancels. With none queued the
+// initial text is taken.
+void queue_text(std::optional<QString> text);
 const std::vector<Shown>& shown();
 void clear_shown();
 // Forgets every queued answer and file name and every recorded dialog, so

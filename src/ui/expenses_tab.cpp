@@ -273,23 +273,6 @@ std::vector<std::int64_t> ExpensesTab::selected_ids() {
 
 QString ExpensesTab::exp_repeat_label() const { return repeat_line->text(); }
 
-void ExpensesTab::show(const ExpenseNotice& n) {
-    const QString title = q(n.title), text = q(n.text);
-    switch (n.kind) {
-        case ExpenseNotice::Kind::warning:
-            ctx().warning(this, title, text);
-            break;
-        case ExpenseNotice::Kind::information:
-            ctx().information(this, title, text);
-            break;
-        case ExpenseNotice::Kind::error:
-            ctx().error(this, title, text);
-            break;
-        case ExpenseNotice::Kind::none:
-            break;
-    }
-}
-
 void ExpensesTab::refresh_expenses() { redraw(); }
 
 void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
@@ -342,13 +325,13 @@ void ExpensesTab::save_expense() {
                              exp_repeat_months, expense_edit_id);
         if (!out.saved) {
             if (out.redraw_list) refresh_expenses();
-            show(out.notice);
+            ctx().show(this, out.notice);
             return;
         }
         // The new state behind the confirmation.
         clear_expense_form();
         ctx().refresh();
-        show(out.notice);
+        ctx().show(this, out.notice);
     });
 }
 

@@ -79,7 +79,6 @@ class ExpensesTab : public Tab {
   private:
     void build_form();
     void build_list();
-    void show(const ExpenseNotice& n);
     // The buttons beside the fields (wide) or on a line under the form.
     void arrange_buttons(bool wide);
     // The width that the fields and the buttons beside them need.

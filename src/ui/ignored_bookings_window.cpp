@@ -127,22 +127,6 @@ void IgnoredBookingsWindow::select_ids(const std::vector<std::string>& ids) {
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void IgnoredBookingsWindow::show_notice(const LodgifyNotice& n) {
-    switch (n.kind) {
-        case LodgifyNotice::Kind::none:
-            break;
-        case LodgifyNotice::Kind::information:
-            ctx_.information(this, q(n.title), q(n.text));
-            break;
-        case LodgifyNotice::Kind::warning:
-            ctx_.warning(this, q(n.title), q(n.text));
-            break;
-        case LodgifyNotice::Kind::error:
-            ctx_.error(this, q(n.title), q(n.text));
-            break;
-    }
-}
-
 void IgnoredBookingsWindow::restore_selected() {
     const QString title = QString::fromUtf8(RESTORE_TITLE);
     std::vector<std::string> ids = selected_ids();
@@ -151,12 +135,12 @@ void IgnoredBookingsWindow::restore_selected() {
         return;
     }
     if (!ctx_.ask_yes_no(this, title, q(lodgify_restore_question(ids.size())))) return;
-    LodgifyNotice n;
+    Notice n;
     ctx_.run(this, title, [&] { n = lodgify_restore_selected(ctx_.store(), ids); });
     // Entries deleted before a failure are gone: the table shows what stays.
     ctx_.run(this, title, [&] { fill(); });
     if (logged_) logged_();
-    show_notice(n);
+    ctx_.show(this, n);
 }
 
 void IgnoredBookingsWindow::restore_all() {

@@ -47,7 +47,6 @@ class IgnoredBookingsWindow : public QDialog {
 
   private:
     std::vector<std::string> selected_ids() const;
-    void show_notice(const LodgifyNotice& n);
 
     TabContext& ctx_;
     std::function<void()> logged_;

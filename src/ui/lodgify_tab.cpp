@@ -34,12 +34,6 @@ namespace rr {
 
 namespace {
 
-// The connection of a task: "Annulla" also stops its request under way.
-LodgifyConnection stoppable(LodgifyConnection c, TaskControl& tc) {
-    c.abort = &tc.cancel_flag();
-    return c;
-}
-
 QLabel* caption(QWidget* parent, const QString& text, bool bold = false) {
     auto* l = new QLabel(text, parent);
     if (bold) l->setFont(QFont(QString::fromUtf8(style::FONT), 10, QFont::Bold));
@@ -87,7 +81,8 @@ LodgifyTab::LodgifyTab(TabContext& ctx, QWidget* parent, CredentialVault vault)
         ConfigLoad load = lodgify_load_config(ctx.store(), f, vault_);
         set_fields(f);
         // Shown once the window is up, not over an empty screen at start.
-        if (load.notice) QTimer::singleShot(0, this, [this, n = load.notice] { show(n); });
+        if (load.notice)
+            QTimer::singleShot(0, this, [this, n = load.notice] { this->ctx().show(this, n); });
     });
 }
 
@@ -240,43 +235,22 @@ void LodgifyTab::lodgify_refresh_logs() {
     run([&] { fill_logs(); });
 }
 
-void LodgifyTab::show(const LodgifyNotice& n) {
-    switch (n.kind) {
-        case LodgifyNotice::Kind::none:
-            break;
-        case LodgifyNotice::Kind::information:
-            ctx().information(this, q(n.title), q(n.text));
-            break;
-        case LodgifyNotice::Kind::warning:
-            ctx().warning(this, q(n.title), q(n.text));
-            break;
-        case LodgifyNotice::Kind::error:
-            ctx().error(this, q(n.title), q(n.text));
-            break;
-    }
-}
-
 void LodgifyTab::lodgify_save_config() {
-    run([&] { show(rr::lodgify_save_config(ctx().store(), fields(), false, vault_)); });
+    run([&] { ctx().show(this, rr::lodgify_save_config(ctx().store(), fields(), false, vault_)); });
 }
 
 BackgroundTask* LodgifyTab::start_task(const QString& title, const QString& text, bool quiet,
                                        QStatusBar* bar) {
-    BackgroundTask* t = quiet ? BackgroundTask::with_status_bar(this, bar, text)
-                              : BackgroundTask::with_dialog(this, title, text);
-    task_ = t;
-    set_busy(true);
-    t->on_cancelled([this] {
-        run([&] {
-            rr::lodgify_log(ctx().store(), "ATTENZIONE", CANCELLED_BY_USER);
-            fill_logs();
-        });
-    });
-    t->on_ended([this, t] {
-        if (task_ == t) task_ = nullptr;
-        set_busy(false);
-    });
-    return t;
+    return start_source_task(this, task_, title, text, quiet, bar,
+                             {[this](bool on) { set_busy(on); },
+                              [this] {
+                                  run([&] {
+                                      rr::lodgify_log(ctx().store(), "ATTENZIONE",
+                                                      CANCELLED_BY_USER);
+                                      fill_logs();
+                                  });
+                              },
+                              {}});
 }
 
 void LodgifyTab::set_busy(bool on) {
@@ -289,9 +263,9 @@ std::optional<LodgifyConnection> LodgifyTab::prepare(const LodgifyFields& f) {
     try {
         return lodgify_prepare(s, f, vault_);
     } catch (const std::exception& e) {
-        LodgifyNotice n = lodgify_failed(s, f, e);
+        Notice n = lodgify_failed(s, f, e);
         fill_logs();
-        show(n);
+        ctx().show(this, n);
         return std::nullopt;
     }
 }
@@ -309,7 +283,7 @@ void LodgifyTab::lodgify_test() {
             [this, f, t](Finished<std::string>& r) {
                 run([&] {
                     Store& st = ctx().store();
-                    LodgifyNotice n;
+                    Notice n;
                     try {
                         n = lodgify_test_passed(st, r.get());
                     } catch (const std::exception& e) {
@@ -317,7 +291,7 @@ void LodgifyTab::lodgify_test() {
                     }
                     t->hide_view();
                     fill_logs();
-                    show(n);
+                    ctx().show(this, n);
                 });
             });
     });
@@ -338,7 +312,7 @@ void LodgifyTab::lodgify_fetch_properties() {
             [this, f, t](Finished<PropertyPage>& r) {
                 run([&] {
                     Store& st = ctx().store();
-                    LodgifyNotice n;
+                    Notice n;
                     try {
                         n = lodgify_import_stored(st, r.get());
                     } catch (const std::exception& e) {
@@ -347,7 +321,7 @@ void LodgifyTab::lodgify_fetch_properties() {
                     t->hide_view();
                     // Rows stored before a failure stay, and show.
                     fill(props(st).map.names());
-                    show(n);
+                    ctx().show(this, n);
                 });
             });
     });
@@ -356,19 +330,19 @@ void LodgifyTab::lodgify_fetch_properties() {
 void LodgifyTab::lodgify_save_mapping() {
     run([&] {
         Store& s = ctx().store();
-        LodgifyNotice n = rr::lodgify_save_mapping(s, u(lod_local->currentText()),
-                                                   lod_remote_values, u(lod_remote->currentText()));
-        if (n.kind == LodgifyNotice::Kind::information) fill(props(s).map.names());
-        show(n);
+        Notice n = rr::lodgify_save_mapping(s, u(lod_local->currentText()), lod_remote_values,
+                                            u(lod_remote->currentText()));
+        if (n.kind == Notice::Kind::information) fill(props(s).map.names());
+        ctx().show(this, n);
     });
 }
 
 void LodgifyTab::lodgify_remove_mapping() {
     run([&] {
         Store& s = ctx().store();
-        LodgifyNotice n = rr::lodgify_remove_mapping(s, u(lod_local->currentText()));
+        Notice n = rr::lodgify_remove_mapping(s, u(lod_local->currentText()));
         if (!n) fill(props(s).map.names());
-        show(n);
+        ctx().show(this, n);
     });
 }
 
@@ -485,7 +459,7 @@ void LodgifyTab::sync_finished(const SyncOutcome& out) {
         ctx().refresh();
     else
         fill_logs();
-    show(out.notice);
+    ctx().show(this, out.notice);
 }
 
 void LodgifyTab::lodgify_export_diagnostics() {
@@ -500,7 +474,7 @@ void LodgifyTab::lodgify_export_diagnostics() {
         } catch (const std::exception& e) {
             DiagnosticsOutcome out = lodgify_diagnostics_not_started(s, f, e);
             fill_logs();
-            show(out.notice);
+            ctx().show(this, out.notice);
             return;
         }
         BackgroundTask* t = start_task(q(DIAG_TITLE), q(lodgify_diagnostics_start_progress()));
@@ -516,7 +490,7 @@ void LodgifyTab::lodgify_export_diagnostics() {
                     DiagnosticsOutcome out = lodgify_finish_diagnostics(ctx().store(), r.get());
                     t->hide_view();
                     fill_logs();
-                    show(out.notice);
+                    ctx().show(this, out.notice);
                     if (out.completed) folder_opener()(q(out.folder.string()));
                 });
             });

@@ -111,7 +111,6 @@ class LodgifyTab : public Tab {
     void build_tables();
     void fill(const std::vector<std::string>& local_names);
     void fill_logs();
-    void show(const LodgifyNotice& n);
 
     // A task with its progress in a dialog titled title (or in bar when
     // quiet); its end enables the buttons again, "Annulla" logs the

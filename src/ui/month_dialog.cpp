@@ -94,7 +94,7 @@ MonthChoice MonthDialog::choice() const {
 
 void MonthDialog::confirm() {
     auto keys = confirm_months(choice());
-    if (auto* n = std::get_if<ExpenseNotice>(&keys)) {
+    if (auto* n = std::get_if<Notice>(&keys)) {
         // Over the dialog, which stays open.
         dialogs::warning(this, QString::fromStdString(n->title), QString::fromStdString(n->text));
         return;

@@ -136,17 +136,10 @@ std::vector<std::int64_t> PropertiesTab::selected_ids() {
     return ids;
 }
 
-void PropertiesTab::show(const Notice& n) {
-    if (n.kind == Notice::Kind::warning)
-        ctx().warning(this, q(n.title), q(n.text));
-    else if (n.kind == Notice::Kind::information)
-        ctx().information(this, q(n.title), q(n.text));
-}
-
 void PropertiesTab::add_prop() {
     run([&] {
         PropertyOutcome out = add_property(ctx().store(), form());
-        if (!out.written) return show(out.notice);
+        if (!out.written) return ctx().show(this, out.notice);
         clear_property_form();
         ctx().refresh();
     });
@@ -155,10 +148,10 @@ void PropertiesTab::add_prop() {
 void PropertiesTab::edit_prop() {
     run([&] {
         PropertyOutcome out = edit_property(ctx().store(), selected_ids(), form());
-        if (!out.written) return show(out.notice);
+        if (!out.written) return ctx().show(this, out.notice);
         ctx().refresh();
         clear_property_form();
-        show(out.notice);
+        ctx().show(this, out.notice);
     });
 }
 
@@ -179,7 +172,7 @@ void PropertiesTab::clear_property_form() {
 void PropertiesTab::load_selected_property() {
     run([&] {
         LoadOutcome out = load_property(ctx().store(), selected_ids());
-        if (out.notice) return show(out.notice);
+        if (out.notice) return ctx().show(this, out.notice);
         if (out.fields) set_form(*out.fields);
     });
 }

@@ -52,8 +52,6 @@ class PropertiesTab : public Tab {
     void release() override;
 
   private:
-    void show(const Notice& n);
-
     PropertyTableModel* model_ = nullptr;
     ColumnFit* fit_ = nullptr;
 };

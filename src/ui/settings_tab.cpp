@@ -11,8 +11,10 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "base/names.h"
+#include "model/settlement_store.h"
 #include "ui/filter_bar.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
@@ -161,9 +163,66 @@ SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent)
     grid->setRowMinimumHeight(row++, 6);
     grid->addWidget(save_button, row, 0, Qt::AlignLeft);
     outer->addWidget(box);
+    manager_box(outer);
     outer->addStretch(1);
 
     connect(save_button, &QPushButton::clicked, this, &SettingsTab::save_settings);
+}
+
+// "Dati gestore": the letterhead of the documents sent to the owners.
+void SettingsTab::manager_box(QVBoxLayout* outer) {
+    auto* box = new QFrame(this);
+    box->setObjectName(style::BOX);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(16, 10, 16, 12);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(bold_label(QStringLiteral("Dati gestore"), box, 11), 0, 0);
+    grid->addWidget(note(QStringLiteral("Intestazione degli estratti per i proprietari: ogni "
+                                        "liquidazione conserva i dati del giorno di chiusura."),
+                         box, 650, true),
+                    0, 1, 1, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    static const std::tuple<const char*, const char*, int> specs[] = {
+        {"manager_name", "Nome o ragione sociale", 34},
+        {"manager_address", "Indirizzo", 44},
+        {"manager_tax_id", "Codice fiscale o partita IVA", 22},
+        {"manager_email", "Email", 30},
+        {"manager_phone", "Telefono", 18},
+    };
+    int i = 0;
+    for (const auto& [key, label, chars] : specs) {
+        const int row = 1 + i / 2, col = (i % 2) * 2;
+        grid->addWidget(bold_label(QString::fromUtf8(label), box), row, col);
+        QLineEdit* e = entry(box, key, chars);
+        manager_fields[key] = e;
+        grid->addWidget(e, row, col + 1, Qt::AlignLeft);
+        ++i;
+    }
+    manager_save_button = new QPushButton(QStringLiteral("Salva dati gestore"), box);
+    manager_save_button->setObjectName(QStringLiteral("save_manager"));
+    grid->addWidget(manager_save_button, 3, 2, 1, 2, Qt::AlignLeft);
+    grid->setColumnStretch(4, 1);
+    outer->addWidget(box);
+    connect(manager_save_button, &QPushButton::clicked, this, &SettingsTab::save_manager);
+}
+
+ManagerProfile SettingsTab::manager_form() const {
+    ManagerProfile m;
+    m.name = u(manager_fields.at("manager_name")->text());
+    m.address = u(manager_fields.at("manager_address")->text());
+    m.tax_id = u(manager_fields.at("manager_tax_id")->text());
+    m.email = u(manager_fields.at("manager_email")->text());
+    m.phone = u(manager_fields.at("manager_phone")->text());
+    return m;
+}
+
+void SettingsTab::save_manager() {
+    run([this] {
+        save_manager_profile(ctx().store(), manager_form());
+        ctx().refresh();
+        ctx().information(this, QString::fromUtf8(SETTINGS_TITLE),
+                          QStringLiteral("Dati gestore salvati."));
+    });
 }
 
 SettingsFormTexts SettingsTab::form() const {
@@ -189,13 +248,6 @@ void SettingsTab::set_form(const SettingsFormTexts& f) {
     s_pm_fixed_booking->setText(q(f.fixed_booking));
 }
 
-void SettingsTab::show(const Notice& n) {
-    if (n.kind == Notice::Kind::warning)
-        ctx().warning(this, q(n.title), q(n.text));
-    else if (n.kind == Notice::Kind::information)
-        ctx().information(this, q(n.title), q(n.text));
-}
-
 void SettingsTab::load_settings() { redraw(); }
 
 void SettingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
@@ -203,13 +255,18 @@ void SettingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     // shows how each value is stored (15.0 for a real 15, 10 for a whole 10).
     const auto pid = prop_id(snap->prop_map, u(setcombo->currentText()));
     set_form(settings_form_texts(setting(ctx().store(), pid)));
+    manager_fields.at("manager_name")->setText(q(snap->manager.name));
+    manager_fields.at("manager_address")->setText(q(snap->manager.address));
+    manager_fields.at("manager_tax_id")->setText(q(snap->manager.tax_id));
+    manager_fields.at("manager_email")->setText(q(snap->manager.email));
+    manager_fields.at("manager_phone")->setText(q(snap->manager.phone));
 }
 
 void SettingsTab::save_settings() {
     run([this] {
         SettingsOutcome out =
             rr::save_settings(ctx().store(), ctx().prop_map(), u(setcombo->currentText()), form());
-        show(out.notice);
+        ctx().show(this, out.notice);
         if (out.written) ctx().refresh();
     });
 }

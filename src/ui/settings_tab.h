@@ -7,12 +7,14 @@
 #include <string>
 
 #include "model/settings_form.h"
+#include "model/settlement_rec.h"
 #include "ui/tab.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace rr {
 
@@ -37,6 +39,11 @@ class SettingsTab : public Tab {
     QLineEdit* s_pm_fixed_monthly = nullptr;
     QLineEdit* s_pm_fixed_booking = nullptr;
     QPushButton* save_button = nullptr;
+    // "Dati gestore", by key ("manager_name", "manager_address",
+    // "manager_tax_id", "manager_email", "manager_phone").
+    std::map<std::string, QLineEdit*> manager_fields;
+    QPushButton* manager_save_button = nullptr;
+    ManagerProfile manager_form() const;
 
   public slots:
     // Fills the form from the effective settings of the chosen property;
@@ -44,12 +51,13 @@ class SettingsTab : public Tab {
     // values.
     void load_settings();
     void save_settings();
+    void save_manager();
 
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
 
   private:
-    void show(const Notice& n);
+    void manager_box(QVBoxLayout* outer);
 };
 
 }  // namespace rr

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "store/store.h"
 #include "ui/dialogs.h"
 
 namespace rr {
@@ -19,11 +20,28 @@ bool TabContext::run(QWidget* parent, const QString& title, const std::function<
         f();
         return true;
     } catch (const std::exception& e) {
-        dialogs::error(parent, title, QString::fromUtf8(e.what()));
+        dialogs::error(parent, title, QString::fromStdString(store_error_text(e)));
     } catch (...) {
         dialogs::error(parent, title, QStringLiteral("Errore sconosciuto."));
     }
     return false;
+}
+
+void TabContext::show(QWidget* parent, const Notice& n) {
+    const QString title = QString::fromStdString(n.title), text = QString::fromStdString(n.text);
+    switch (n.kind) {
+        case Notice::Kind::none:
+            break;
+        case Notice::Kind::information:
+            information(parent, title, text);
+            break;
+        case Notice::Kind::warning:
+            warning(parent, title, text);
+            break;
+        case Notice::Kind::error:
+            error(parent, title, text);
+            break;
+    }
 }
 
 void TabContext::warning(QWidget* parent, const QString& title, const QString& text) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "model/notice.h"
 #include "model/settings.h"
 #include "model/snapshot.h"
 
@@ -60,9 +61,13 @@ class TabContext {
     virtual void add_selector(QComboBox* cb, Choices choices);
 
     // Runs one operation of a tab. A failure (of the store or anything else)
-    // shows an error box with the title and the reason; the window and the
-    // form's contents stay as they are. False when it failed.
+    // shows an error box with the title and the reason in the store's Italian
+    // words; the window and the form's contents stay as they are. False when
+    // it failed.
     bool run(QWidget* parent, const QString& title, const std::function<void()>& f);
+
+    // The box of a notice with its own title and text; nothing for none.
+    void show(QWidget* parent, const Notice& n);
 
     // The dialog layer, for the tabs.
     void warning(QWidget* parent, const QString& title, const QString& text);

@@ -4,6 +4,7 @@
 
 #include "base/dates.h"
 #include "base/numbers.h"
+#include "base/text.h"
 
 namespace rr {
 namespace {
@@ -125,6 +126,25 @@ TEST(Num, MagnitudeAboveTenToTheFifteenIsUnreadable) {
     // whole keeps reading them and clamps to its own range.
     EXPECT_EQ(whole("9999999999999999999"), INT64_MAX);
     EXPECT_EQ(whole(Value(-1e300)), INT64_MIN);
+}
+
+TEST(Utf8, FirstInvalidByteAndTheDaysAround) {
+    constexpr auto none = std::string_view::npos;
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"plain àè €😀", none},   {std::string("a\0b", 3), none},
+        {"ab\xff", 2},           {"\xC3", 0},  // cut short at the end
+        {"x\xC0\xAF", 1},                      // overlong
+        {"xy\xED\xA0\x80", 2},                 // surrogate
+        {"\xF4\x90\x80\x80", 0},               // above U+10FFFF
+        {"é\xE2\x82x", 2},                     // three-byte form broken off
+    };
+    for (const auto& [in, at] : cases) EXPECT_EQ(utf8_invalid_at(in), at) << in;
+
+    Date d{2024, 2, 28};
+    EXPECT_EQ(iso_date(add_days(d, 1)), "2024-02-29");
+    EXPECT_EQ(iso_date(add_days(d, -59)), "2023-12-31");
+    EXPECT_EQ(iso_date(add_days(d, 4'000'000'000'000)), "9999-12-31");
+    EXPECT_EQ(iso_date(add_days(d, -4'000'000'000'000)), "0001-01-01");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST_F(ChannelClient, SaveStoresCredentialsProtectedAndLoadGivesThemBack) {
     f.base = " https://beds24.example/api/v2/// ";
     f.auto_sync = true;
     EXPECT_EQ(channel_save_config(s, f, false, vault),
-              ChannelNotice::info("Configurazione Beds24 salvata"));
+              Notice::info("Configurazione Beds24 salvata", CHANNEL_TITLE));
     Row r = *s.one("SELECT * FROM channel_integrations WHERE provider = 'Beds24'");
     EXPECT_TRUE(CredentialVault::is_protected(r["api_key"].text()));
     EXPECT_TRUE(CredentialVault::is_protected(r["api_secret"].text()));
@@ -67,7 +67,7 @@ TEST_F(ChannelClient, PlainLegacyKeyIsUsedAndAKeyOfAnotherVaultIsReported) {
           {stranger.protect("theirs")});
     ChannelConfigLoad l = channel_load_config(s, f, vault);
     EXPECT_TRUE(l.unreadable);
-    EXPECT_EQ(l.notice, ChannelNotice::warning(CHANNEL_KEY_UNREADABLE));
+    EXPECT_EQ(l.notice, Notice::warning(CHANNEL_KEY_UNREADABLE, CHANNEL_TITLE));
     EXPECT_EQ(f.key, "");
     ASSERT_EQ(log("Guesty").size(), 1u);
     EXPECT_EQ(log("Guesty")[0].level, "ATTENZIONE");
@@ -143,7 +143,7 @@ TEST_F(ChannelClient, EmptyKeyFailsEveryEndpointWithoutARequest) {
     for (const Case& c : cases) {
         std::string expected = std::string("Nessun endpoint disponibile.\n") + c.lines;
         EXPECT_EQ(channel_test(s, fields(c.provider, "   "), vault),
-                  ChannelNotice::error(expected));
+                  Notice::error(expected, CHANNEL_TITLE));
         ASSERT_FALSE(log(c.provider).empty());
         EXPECT_EQ(log(c.provider)[0],
                   (ChannelLogEntry{log(c.provider)[0].created_at, "ERRORE", expected}));
@@ -154,8 +154,9 @@ TEST_F(ChannelClient, EmptyKeyFailsEveryEndpointWithoutARequest) {
 TEST_F(ChannelClient, OctorateFallsBackToItsSecondPath) {
     server.answer("/api/accommodations", Answer{500, "boom"});
     server.answer("/api/properties", Answer{200, R"({"data":[]})"});
-    ChannelNotice n = channel_test(s, fields("Octorate"), vault);
-    EXPECT_EQ(n, ChannelNotice::info("Connessione Octorate riuscita.\nEndpoint: /properties"));
+    Notice n = channel_test(s, fields("Octorate"), vault);
+    EXPECT_EQ(n,
+              Notice::info("Connessione Octorate riuscita.\nEndpoint: /properties", CHANNEL_TITLE));
     EXPECT_EQ(log("Octorate")[0].message, "Connessione riuscita tramite /properties");
     EXPECT_EQ(log("Octorate")[0].level, "OK");
     // The fields were stored before the request.
@@ -170,7 +171,7 @@ TEST_F(ChannelClient, FailuresCarryStatusBodyCutAt700AndNeverTheCredentials) {
     std::string body = std::string(690, 'x') + "KEY-abcdef-123" + std::string(100, 'y');
     server.answer("/api/apartments", Answer{401, body});
     ChannelFields f = fields("Smoobu", "KEY-abcdef-123");
-    ChannelNotice n = channel_test(s, f, vault);
+    Notice n = channel_test(s, f, vault);
     std::string shown = std::string(690, 'x') + "***" + std::string(7, 'y');
     EXPECT_EQ(n.text, "Nessun endpoint disponibile.\n/apartments: HTTP 401: " + shown);
     for (const std::string& m : all_log_text()) EXPECT_EQ(m.find("KEY-abcdef"), std::string::npos);

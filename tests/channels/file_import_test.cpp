@@ -41,7 +41,7 @@ TEST_F(FileImport, SemicolonsDecimalCommaAndTheColumnsOfANewBooking) {
     FileImportResult r = channel_import_csv(s, f);
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.refresh);
-    EXPECT_EQ(r.notice, ChannelNotice::info("Prenotazioni importate: 3", "CSV"));
+    EXPECT_EQ(r.notice, Notice::info("Prenotazioni importate: 3", "CSV"));
     auto rows = bookings();
     ASSERT_EQ(rows.size(), 3u);
     const Row& b = rows[0];
@@ -176,12 +176,12 @@ TEST_F(FileImport, InvalidUtf8NoDelimiterAndAMissingFileAreErrors) {
         FileImportResult r = channel_import_csv(s, write(c.name, c.bytes));
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_FALSE(r.refresh);
-        EXPECT_EQ(r.notice.kind, ChannelNotice::Kind::error);
+        EXPECT_EQ(r.notice.kind, Notice::Kind::error);
         EXPECT_EQ(r.notice.title, "CSV");
         EXPECT_NE(r.notice.text.find(c.reason), std::string::npos) << r.notice.text;
     }
     FileImportResult r = channel_import_csv(s, files / "assente.csv");
-    EXPECT_EQ(r.notice, ChannelNotice::error("Il file assente.csv non esiste.", "CSV"));
+    EXPECT_EQ(r.notice, Notice::error("Il file assente.csv non esiste.", "CSV"));
     EXPECT_TRUE(bookings().empty());
 }
 
@@ -214,7 +214,7 @@ TEST_F(FileImport, IcalEventsBecomeBookingsOfTheChosenApartment) {
     fs::path f = write("airbnb.ics", CALENDAR);
     FileImportResult r = channel_import_ical(s, f, "Città");
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.notice, ChannelNotice::info("Eventi importati: 3", "iCal"));
+    EXPECT_EQ(r.notice, Notice::info("Eventi importati: 3", "iCal"));
     auto rows = bookings();
     ASSERT_EQ(rows.size(), 3u);
     // All-day 7th to 10th: three nights.
@@ -261,9 +261,9 @@ TEST_F(FileImport, IcalReaderLooksAtLinePrefixesOnly) {
 
 TEST_F(FileImport, IcalErrorsAndTheNoApartmentWarning) {
     FileImportResult r = channel_import_ical(s, files / "manca.ics", "Mare");
-    EXPECT_EQ(r.notice, ChannelNotice::error("Il file manca.ics non esiste.", "iCal"));
+    EXPECT_EQ(r.notice, Notice::error("Il file manca.ics non esiste.", "iCal"));
     r = channel_import_ical(s, files.path(), "Mare");
-    EXPECT_EQ(r.notice.kind, ChannelNotice::Kind::error);
+    EXPECT_EQ(r.notice.kind, Notice::Kind::error);
 
     s.run(
         "CREATE TRIGGER refuse BEFORE INSERT ON bookings WHEN NEW.external_id = 'ev-2@host' "
@@ -277,7 +277,7 @@ TEST_F(FileImport, IcalErrorsAndTheNoApartmentWarning) {
 
     s.run("DELETE FROM properties");
     r = channel_import_ical(s, write("a.ics", CALENDAR), "Mare");
-    EXPECT_EQ(r.notice, ChannelNotice::warning("Crea prima almeno un immobile.", "iCal"));
+    EXPECT_EQ(r.notice, Notice::warning("Crea prima almeno un immobile.", "iCal"));
 }
 
 }  // namespace

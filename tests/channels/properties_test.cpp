@@ -46,7 +46,7 @@ TEST_F(ChannelProperties, ImportCountsEveryRecordStoresThoseWithIdAndUpdatesOnRe
                               R"({"id":2,"name":"Città"}]})"});
     ChannelPropertyImport r = channel_fetch_properties(s, fields("Smoobu"), false, vault);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.notice, ChannelNotice::info("Immobili Smoobu trovati: 3"));
+    EXPECT_EQ(r.notice, Notice::info("Immobili Smoobu trovati: 3", CHANNEL_TITLE));
     EXPECT_EQ(server.requests().at(0).query, "limit=100");
     auto rows = stored("Smoobu");
     ASSERT_EQ(rows.size(), 2u);
@@ -76,7 +76,8 @@ TEST_F(ChannelProperties, FailureIsLoggedAndShownEvenWhenQuiet) {
     ChannelPropertyImport r = channel_fetch_properties(s, fields("Guesty"), true, vault);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.notice,
-              ChannelNotice::error("Nessun endpoint disponibile.\n/listings: HTTP 403: forbidden"));
+              Notice::error("Nessun endpoint disponibile.\n/listings: HTTP 403: forbidden",
+                            CHANNEL_TITLE));
     EXPECT_EQ(log("Guesty")[0].level, "ERRORE");
 }
 
@@ -93,19 +94,19 @@ TEST_F(ChannelProperties, MappingIsOneToOnePerProvider) {
     ChannelRemoteValues values = channel_remote_values(options);
 
     EXPECT_EQ(channel_save_mapping(s, "Hostaway", "", values, "Uno  [ID r1]"),
-              ChannelNotice::warning("Seleziona entrambi gli immobili"));
+              Notice::warning("Seleziona entrambi gli immobili", CHANNEL_TITLE));
     EXPECT_EQ(channel_save_mapping(s, "Hostaway", "Appartamento A", values, "nessuno"),
-              ChannelNotice::warning("Seleziona entrambi gli immobili"));
+              Notice::warning("Seleziona entrambi gli immobili", CHANNEL_TITLE));
     EXPECT_EQ(channel_save_mapping(s, "Hostaway", "Appartamento A", values, "Uno  [ID r1]"),
-              ChannelNotice::info("Associazione salvata"));
+              Notice::info("Associazione salvata", CHANNEL_TITLE));
     // Taken by A: refused, A keeps it.
     EXPECT_EQ(channel_save_mapping(s, "Hostaway", "Appartamento B", values, "Uno  [ID r1]"),
-              ChannelNotice::error("Questo immobile remoto è già associato."));
+              Notice::error("Questo immobile remoto è già associato.", CHANNEL_TITLE));
     EXPECT_EQ(channel_mapping_rows(s, "Hostaway"),
               (std::vector<ChannelMappingRow>{{"Appartamento A", "r1", "Uno"}}));
     // A's association is replaced; the remote name is cut at the first mark.
     EXPECT_EQ(channel_save_mapping(s, "Hostaway", "Appartamento A", values, "Due  [ID x]  [ID r2]"),
-              ChannelNotice::info("Associazione salvata"));
+              Notice::info("Associazione salvata", CHANNEL_TITLE));
     EXPECT_EQ(channel_mapping_rows(s, "Hostaway"),
               (std::vector<ChannelMappingRow>{{"Appartamento A", "r2", "Due"}}));
     // Now r1 is free for B; another provider may map r2 again.
@@ -115,7 +116,7 @@ TEST_F(ChannelProperties, MappingIsOneToOnePerProvider) {
     EXPECT_EQ(channel_save_mapping(s, "Guesty", "Appartamento B",
                                    channel_remote_values(channel_property_options(s, "Guesty")),
                                    "G  [ID r2]"),
-              ChannelNotice::info("Associazione salvata"));
+              Notice::info("Associazione salvata", CHANNEL_TITLE));
     auto lookup = channel_mapping_lookup(s, "Hostaway");
     EXPECT_EQ(lookup, (std::map<std::string, std::int64_t>{{"r1", b}, {"r2", a}}));
 

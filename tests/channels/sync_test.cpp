@@ -130,8 +130,9 @@ TEST_F(ChannelSync, NewUpdatedCancelledSkippedAndTheColumnsOfANewBooking) {
     EXPECT_EQ(r.counts, (ChannelSyncCounts{2, 1, 1, 4}));
     ASSERT_EQ(r.notices.size(), 1u);
     EXPECT_EQ(r.notices[0],
-              ChannelNotice::info("Sincronizzazione Smoobu completata.\nNuove: 2\nAggiornate: "
-                                  "1\nCancellate: 1\nIgnorate: 4"));
+              Notice::info("Sincronizzazione Smoobu completata.\nNuove: 2\nAggiornate: "
+                           "1\nCancellate: 1\nIgnorate: 4",
+                           CHANNEL_TITLE));
     EXPECT_EQ(older(server.requests()).at(0).query, "limit=500");
 
     auto rows = bookings();
@@ -241,7 +242,7 @@ TEST_F(ChannelSync, NoAssociationWarnsWithoutARequestOrALogEntry) {
     ChannelSyncResult r = sync("Smoobu", "[]");
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.notices.size(), 1u);
-    EXPECT_EQ(r.notices[0], ChannelNotice::warning("Associa almeno un immobile Smoobu."));
+    EXPECT_EQ(r.notices[0], Notice::warning("Associa almeno un immobile Smoobu.", CHANNEL_TITLE));
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(log("Smoobu").empty());
 }
@@ -252,8 +253,8 @@ TEST_F(ChannelSync, PropertiesAreFetchedFirstWhenNoneIsStoredAndTheirFailureDoes
     ChannelSyncResult r = sync("Smoobu", "[]");
     EXPECT_TRUE(r.ok);
     ASSERT_EQ(r.notices.size(), 2u);
-    EXPECT_EQ(r.notices[0].kind, ChannelNotice::Kind::error);
-    EXPECT_EQ(r.notices[1].kind, ChannelNotice::Kind::information);
+    EXPECT_EQ(r.notices[0].kind, Notice::Kind::error);
+    EXPECT_EQ(r.notices[1].kind, Notice::Kind::information);
     auto reqs = older(server.requests());
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[0].path, "/api/apartments");
@@ -266,8 +267,9 @@ TEST_F(ChannelSync, FailedRequestIsLoggedAndLeavesLastSyncAlone) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.refresh);
     ASSERT_EQ(r.notices.size(), 1u);
-    EXPECT_EQ(r.notices[0], ChannelNotice::error("Nessun endpoint disponibile.\n/reservations: "
-                                                 "HTTP 502: bad gateway"));
+    EXPECT_EQ(r.notices[0], Notice::error("Nessun endpoint disponibile.\n/reservations: "
+                                          "HTTP 502: bad gateway",
+                                          CHANNEL_TITLE));
     EXPECT_EQ(log("Smoobu")[0].level, "ERRORE");
     EXPECT_EQ(s.one("SELECT last_sync FROM channel_integrations WHERE provider = 'Smoobu'")
                   ->get("last_sync")

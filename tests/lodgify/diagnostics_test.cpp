@@ -118,10 +118,10 @@ TEST_F(LodgifyDiagnostics, FilesReportAndBestAnswer) {
     std::string name = o.folder.filename().string();
     EXPECT_EQ(name.rfind("Varnolt_Lodgify_Diagnostica_", 0), 0u);
     EXPECT_EQ(name.size(), std::string("Varnolt_Lodgify_Diagnostica_20250301_140509").size());
-    EXPECT_EQ(o.notice, (LodgifyNotice{LodgifyNotice::Kind::information, "Diagnostica Lodgify",
-                                       "Diagnostica completata.\n\nCartella creata sul Desktop:\n" +
-                                           o.folder.string() +
-                                           "\n\nComprimi la cartella in ZIP e inviamela."}));
+    EXPECT_EQ(o.notice,
+              (Notice{Notice::Kind::information, "Diagnostica Lodgify",
+                      "Diagnostica completata.\n\nCartella creata sul Desktop:\n" +
+                          o.folder.string() + "\n\nComprimi la cartella in ZIP e inviamela."}));
     EXPECT_EQ(log()[0].message, "Diagnostica esportata in " + o.folder.string());
     EXPECT_EQ(server.requests().size(), 2u + 95u);
     EXPECT_EQ(server.requests()[2].header("x-apikey"), KEY);
@@ -179,7 +179,7 @@ TEST_F(LodgifyDiagnostics, FilesReportAndBestAnswer) {
 TEST_F(LodgifyDiagnostics, EmptyKeyEndsWithAnEmptyFolder) {
     DiagnosticsOutcome o = run(fields("  "));
     EXPECT_FALSE(o.completed);
-    EXPECT_EQ(o.notice.kind, LodgifyNotice::Kind::error);
+    EXPECT_EQ(o.notice.kind, Notice::Kind::error);
     EXPECT_EQ(o.notice.title, "Diagnostica Lodgify");
     EXPECT_EQ(o.notice.text.rfind("Nessun endpoint Lodgify ha risposto.\n", 0), 0u);
     EXPECT_TRUE(fs::is_directory(o.folder));
@@ -236,7 +236,7 @@ TEST_F(LodgifyDiagnostics, FolderThatCannotBeCreated) {
     server.answer("/v2/properties", Answer{200, "[]"});
     DiagnosticsOutcome o = run(fields());
     EXPECT_FALSE(o.completed);
-    EXPECT_EQ(o.notice.kind, LodgifyNotice::Kind::error);
+    EXPECT_EQ(o.notice.kind, Notice::Kind::error);
     EXPECT_EQ(o.notice.text.rfind("Impossibile creare la cartella", 0), 0u);
     EXPECT_TRUE(server.requests().empty());
     // The same folder is used again.

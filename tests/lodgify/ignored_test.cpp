@@ -40,17 +40,16 @@ TEST_F(LodgifyIgnored, RowsNewestFirstWithTheApartmentName) {
 
 TEST_F(LodgifyIgnored, RestoreSelectedAndAll) {
     EXPECT_EQ(lodgify_restore_selected(s, {}),
-              (LodgifyNotice{LodgifyNotice::Kind::warning, "Ripristino",
-                             "Seleziona almeno una prenotazione"}));
+              (Notice{Notice::Kind::warning, "Ripristino", "Seleziona almeno una prenotazione"}));
     EXPECT_TRUE(log().empty());
     for (const char* id : {"A", "B", "C"}) ignore(id, 1, "2025-03-01T10:00:00.000000");
     EXPECT_EQ(lodgify_restore_question(2),
               "Ripristinare 2 prenotazioni selezionate?\n\nSaranno reimportate alla prossima "
               "sincronizzazione Lodgify.");
     EXPECT_EQ(lodgify_restore_selected(s, {"A", "C"}),
-              (LodgifyNotice{LodgifyNotice::Kind::information, "Ripristino",
-                             "Prenotazioni ripristinate.\nPremi Sincronizza prenotazioni per "
-                             "reimportarle."}));
+              (Notice{Notice::Kind::information, "Ripristino",
+                      "Prenotazioni ripristinate.\nPremi Sincronizza prenotazioni per "
+                      "reimportarle."}));
     ASSERT_EQ(log().size(), 1u);
     EXPECT_EQ(log()[0].message, "Ripristinate 2 prenotazioni ignorate.");
     EXPECT_FALSE(lodgify_is_ignored(s, "A"));

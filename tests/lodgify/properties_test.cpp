@@ -48,7 +48,7 @@ TEST_F(LodgifyTab, SaveAndLoadConfiguration) {
         f.base = " https://api.lodgify.com// ";
         f.key = "  my-key  ";
         EXPECT_EQ(lodgify_save_config(s, f, false, vault),
-                  LodgifyNotice::info("Configurazione salvata"));
+                  Notice::info("Configurazione salvata", LODGIFY_TITLE));
         Row r = settings_row();
         EXPECT_EQ(r.get("days_past").as_int(), c.past) << c.field;
         EXPECT_EQ(r.get("days_future").as_int(), c.past == 3650 ? 730 : c.past) << c.field;
@@ -104,8 +104,9 @@ TEST_F(LodgifyTab, UnreadableStoredKeyIsReportedAndKeptUntilASave) {
     ConfigLoad l = lodgify_load_config(s, loaded, other);
     EXPECT_TRUE(l.key_unreadable);
     EXPECT_EQ(loaded.key, "");
-    EXPECT_EQ(l.notice, LodgifyNotice::warning(
-                            "La chiave API salvata non può essere letta: inseriscila di nuovo."));
+    EXPECT_EQ(l.notice,
+              Notice::warning("La chiave API salvata non può essere letta: inseriscila di nuovo.",
+                              LODGIFY_TITLE));
     auto entries = log();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].level, "ATTENZIONE");
@@ -127,8 +128,9 @@ TEST_F(LodgifyTab, ConnectionTest) {
     server.answer("/v2/properties", Answer{404, "no"});
     server.answer("/v1/properties", Answer{200, "{\"items\": []}"});
     EXPECT_EQ(lodgify_test(s, fields(server), vault),
-              LodgifyNotice::info("Connessione riuscita.\nEndpoint: /v1/properties\nRisposta "
-                                  "valida ricevuta."));
+              Notice::info("Connessione riuscita.\nEndpoint: /v1/properties\nRisposta "
+                           "valida ricevuta.",
+                           LODGIFY_TITLE));
     auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[0].path, "/v2/properties");
@@ -145,7 +147,7 @@ TEST_F(LodgifyTab, ConnectionTestWithoutKeySendsNothing) {
     const std::string text =
         "Nessun endpoint Lodgify ha risposto.\n/v2/properties: Inserisci la API Key Lodgify\n"
         "/v1/properties: Inserisci la API Key Lodgify\n/properties: Inserisci la API Key Lodgify";
-    EXPECT_EQ(lodgify_test(s, fields(server, "   "), vault), LodgifyNotice::error(text));
+    EXPECT_EQ(lodgify_test(s, fields(server, "   "), vault), Notice::error(text, LODGIFY_TITLE));
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(log()[0].level, "ERRORE");
     EXPECT_EQ(log()[0].message, text);
@@ -163,7 +165,7 @@ TEST_F(LodgifyTab, PropertyImport) {
     ]}})"});
     PropertyImport imp = lodgify_fetch_properties(s, fields(server), false, vault);
     EXPECT_EQ(imp.records.size(), 5u);
-    EXPECT_EQ(imp.notice, LodgifyNotice::info("Immobili Lodgify trovati: 5"));
+    EXPECT_EQ(imp.notice, Notice::info("Immobili Lodgify trovati: 5", LODGIFY_TITLE));
     auto rows = s.all("SELECT * FROM lodgify_properties ORDER BY lodgify_id");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].get("lodgify_id").text(), "11");
@@ -201,7 +203,7 @@ TEST_F(LodgifyTab, FailedImportLogsAndKeepsRows) {
     const std::string text =
         "Nessun endpoint Lodgify ha risposto.\n/v2/properties: HTTP 404: Not Found\n"
         "/v1/properties: HTTP 404: Not Found\n/properties: HTTP 404: Not Found";
-    EXPECT_EQ(imp.notice, LodgifyNotice::error(text));
+    EXPECT_EQ(imp.notice, Notice::error(text, LODGIFY_TITLE));
     EXPECT_EQ(log()[0].level, "ERRORE");
     EXPECT_EQ(log()[0].message, text);
     EXPECT_EQ(s.all("SELECT * FROM lodgify_properties").size(), 1u);
@@ -223,11 +225,11 @@ TEST_F(LodgifyTab, Mapping) {
     const std::string odd = "Villa  [ID 9] vista  [ID 3]";
     ASSERT_TRUE(remote.count(odd));
 
-    const auto saved = LodgifyNotice::info("Associazione salvata");
+    const auto saved = Notice::info("Associazione salvata", LODGIFY_TITLE);
     EXPECT_EQ(lodgify_save_mapping(s, "Appartamento A", remote, one), saved);
     EXPECT_EQ(lodgify_save_mapping(s, "Appartamento A", remote, one), saved);  // same pair again
     EXPECT_EQ(lodgify_save_mapping(s, "Appartamento B", remote, one),
-              LodgifyNotice::error(ALREADY_MAPPED));
+              Notice::error(ALREADY_MAPPED, LODGIFY_TITLE));
     EXPECT_EQ(lodgify_save_mapping(s, "Appartamento B", remote, two), saved);
     EXPECT_EQ(lodgify_mapping_rows(s),
               (std::vector<MappingRow>{{"Appartamento A", "1", "Stesso nome"},
@@ -240,7 +242,7 @@ TEST_F(LodgifyTab, Mapping) {
                                        {"Appartamento B", "2", "Stesso nome"}}));
     EXPECT_EQ(lodgify_save_mapping(s, "Appartamento B", remote, one), saved);
 
-    const auto both = LodgifyNotice::warning("Seleziona entrambi gli immobili");
+    const auto both = Notice::warning("Seleziona entrambi gli immobili", LODGIFY_TITLE);
     EXPECT_EQ(lodgify_save_mapping(s, "", remote, one), both);
     EXPECT_EQ(lodgify_save_mapping(s, ALL, remote, one), both);
     EXPECT_EQ(lodgify_save_mapping(s, "Nessuno", remote, one), both);
@@ -253,7 +255,7 @@ TEST_F(LodgifyTab, Mapping) {
     EXPECT_EQ(lodgify_save_mapping(s, "Appartamento B", remote, two), both);
 
     EXPECT_EQ(lodgify_remove_mapping(s, ""),
-              LodgifyNotice::warning("Seleziona un immobile Rorora Rovorez"));
+              Notice::warning("Seleziona un immobile Rorora Rovorez", LODGIFY_TITLE));
     EXPECT_FALSE(lodgify_remove_mapping(s, "Appartamento A"));
     EXPECT_FALSE(lodgify_remove_mapping(s, "Appartamento A"));  // none left: nothing happens
     EXPECT_TRUE(lodgify_mapping_rows(s).empty());

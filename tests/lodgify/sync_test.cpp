@@ -103,10 +103,11 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     EXPECT_EQ(first.path, FIRST);
     EXPECT_TRUE(first.refresh);
     EXPECT_EQ(first.notice,
-              LodgifyNotice::info("Sincronizzazione completata.\n\nNuove: 2\nAggiornate: 0\n"
-                                  "Manuali collegate: 0\nDuplicati uniti: 0\n"
-                                  "Cancellate/rifiutate escluse: 0\nEliminate localmente: 0\n"
-                                  "Non associate: 0"));
+              Notice::info("Sincronizzazione completata.\n\nNuove: 2\nAggiornate: 0\n"
+                           "Manuali collegate: 0\nDuplicati uniti: 0\n"
+                           "Cancellate/rifiutate escluse: 0\nEliminate localmente: 0\n"
+                           "Non associate: 0",
+                           LODGIFY_TITLE));
     Row b = *lodgify_row("501");
     EXPECT_EQ(b.get("property_id").as_int(), apt);
     EXPECT_EQ(b.get("platform").text(), "Booking");
@@ -398,7 +399,7 @@ TEST_F(LodgifySync, EveryPathWithoutRecordsOrFailing) {
     SyncOutcome o = run(false);
     EXPECT_FALSE(o.completed);
     EXPECT_EQ(o.problem, "Prenotazioni Lodgify non disponibili.");
-    EXPECT_EQ(o.notice, LodgifyNotice::error("Prenotazioni Lodgify non disponibili."));
+    EXPECT_EQ(o.notice, Notice::error("Prenotazioni Lodgify non disponibili.", LODGIFY_TITLE));
     EXPECT_EQ(older(server.requests()).size(), 20u);
     EXPECT_EQ(log()[0].level, "ERRORE");
     EXPECT_EQ(log()[0].message, o.problem);
@@ -440,7 +441,7 @@ TEST_F(LodgifySync, NoMappingFetchesNothing) {
     s.run("DELETE FROM lodgify_property_mapping");
     SyncOutcome o = run(false);
     EXPECT_FALSE(o.completed);
-    EXPECT_EQ(o.notice, LodgifyNotice::warning(NO_MAPPING));
+    EXPECT_EQ(o.notice, Notice::warning(NO_MAPPING, LODGIFY_TITLE));
     EXPECT_EQ(log()[0].level, "ATTENZIONE");
     EXPECT_EQ(log()[0].message, NO_MAPPING);
     EXPECT_TRUE(server.requests().empty());
@@ -483,7 +484,7 @@ TEST_F(LodgifySync, StoreFailureKeepsWhatWasWritten) {
     EXPECT_FALSE(o.refresh);
     EXPECT_EQ(o.counts, counts(1, 0, 0, 0, 0, 0, 0));
     EXPECT_NE(o.problem.find("guasto"), std::string::npos);
-    EXPECT_EQ(o.notice.kind, LodgifyNotice::Kind::error);
+    EXPECT_EQ(o.notice.kind, Notice::Kind::error);
     EXPECT_TRUE(lodgify_row("1"));
     EXPECT_FALSE(lodgify_row("3"));
     EXPECT_EQ(s.one("SELECT last_sync FROM lodgify_settings")->at(0).text(), "");

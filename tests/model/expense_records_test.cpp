@@ -92,10 +92,9 @@ TEST(ExpenseMonths, ConfirmNeedsAYearOfTheCalendarAndOneMonth) {
     for (const char* y : bad_years) {
         c.year = y;
         auto r = confirm_months(c);
-        ASSERT_TRUE(std::holds_alternative<ExpenseNotice>(r)) << y;
-        EXPECT_EQ(std::get<ExpenseNotice>(r),
-                  (ExpenseNotice{ExpenseNotice::Kind::warning, "Ripetizione spesa",
-                                 "Inserisci un anno valido."}))
+        ASSERT_TRUE(std::holds_alternative<Notice>(r)) << y;
+        EXPECT_EQ(std::get<Notice>(r),
+                  (Notice{Notice::Kind::warning, "Ripetizione spesa", "Inserisci un anno valido."}))
             << y;
     }
     for (const char* y : {"1", " 2024 ", "+2024", "9999"}) {
@@ -110,9 +109,9 @@ TEST(ExpenseMonths, ConfirmNeedsAYearOfTheCalendarAndOneMonth) {
     MonthChoice none;
     none.year = "abc";
     // The year is checked first.
-    EXPECT_EQ(std::get<ExpenseNotice>(confirm_months(none)).text, "Inserisci un anno valido.");
+    EXPECT_EQ(std::get<Notice>(confirm_months(none)).text, "Inserisci un anno valido.");
     none.year = "2025";
-    EXPECT_EQ(std::get<ExpenseNotice>(confirm_months(none)).text, "Seleziona almeno un mese.");
+    EXPECT_EQ(std::get<Notice>(confirm_months(none)).text, "Seleziona almeno un mese.");
 }
 
 TEST(ExpenseForm, ChecksInOrderAndReadsTheFields) {
@@ -148,9 +147,8 @@ TEST(ExpenseForm, ChecksInOrderAndReadsTheFields) {
         f.date = c.date;
         auto r = read_expense_form(f, c.pid, {});
         if (c.expected) {
-            ASSERT_TRUE(std::holds_alternative<ExpenseNotice>(r)) << c.amount << c.date;
-            EXPECT_EQ(std::get<ExpenseNotice>(r),
-                      (ExpenseNotice{ExpenseNotice::Kind::warning, "Spese", c.expected}));
+            ASSERT_TRUE(std::holds_alternative<Notice>(r)) << c.amount << c.date;
+            EXPECT_EQ(std::get<Notice>(r), (Notice{Notice::Kind::warning, "Spese", c.expected}));
         } else {
             EXPECT_TRUE(std::holds_alternative<ExpenseEntry>(r)) << c.amount << c.date;
         }
@@ -210,9 +208,9 @@ class ExpenseStoreTest : public ::testing::Test {
 TEST_F(ExpenseStoreTest, AddWritesEveryDateAndSaysHowMany) {
     auto out = save_expense(s, form("31/01/2025"), blu, {"2025-02", "2025-04", "2025-05"}, {});
     EXPECT_TRUE(out.saved);
-    EXPECT_EQ(out.notice, (ExpenseNotice{ExpenseNotice::Kind::information, "Spese",
-                                         "Create correttamente 3 spese nei mesi selezionati.\n\n"
-                                         "28/02/2025\n30/04/2025\n31/05/2025"}));
+    EXPECT_EQ(out.notice, (Notice{Notice::Kind::information, "Spese",
+                                  "Create correttamente 3 spese nei mesi selezionati.\n\n"
+                                  "28/02/2025\n30/04/2025\n31/05/2025"}));
     EXPECT_EQ(dates(), (Dates{"2025-02-28", "2025-04-30", "2025-05-31"}));
     Row r = *s.one("SELECT * FROM expenses ORDER BY id LIMIT 1");
     EXPECT_EQ(r["property_id"], Value(static_cast<long long>(blu)));
@@ -228,8 +226,8 @@ TEST_F(ExpenseStoreTest, AddWritesEveryDateAndSaysHowMany) {
     EXPECT_EQ(count(), 6);
 
     out = save_expense(s, form("2025-06-01", "12,50"), std::nullopt, {}, {});
-    EXPECT_EQ(out.notice, (ExpenseNotice{ExpenseNotice::Kind::information, "Spese",
-                                         "Spesa aggiunta correttamente."}));
+    EXPECT_EQ(out.notice,
+              (Notice{Notice::Kind::information, "Spese", "Spesa aggiunta correttamente."}));
     Row g = *s.one("SELECT * FROM expenses ORDER BY id DESC LIMIT 1");
     EXPECT_TRUE(g["property_id"].is_null());
     EXPECT_EQ(g["amount"], Value(12.5));
@@ -243,7 +241,7 @@ TEST_F(ExpenseStoreTest, AFailedInsertStoresNothingAndCarriesTheReason) {
     auto out = save_expense(s, form("2025-01-10"), blu, {"2025-01", "2025-02", "2025-03"}, {});
     EXPECT_FALSE(out.saved);
     EXPECT_FALSE(out.redraw_list);
-    EXPECT_EQ(out.notice.kind, ExpenseNotice::Kind::error);
+    EXPECT_EQ(out.notice.kind, Notice::Kind::error);
     EXPECT_EQ(out.notice.title, "Spese");
     EXPECT_EQ(out.notice.text, "Non è stato possibile salvare le spese ripetute.\n\ndisco pieno");
     EXPECT_EQ(dates(), Dates{"2024-01-01"});
@@ -256,9 +254,8 @@ TEST_F(ExpenseStoreTest, RowsDroppedWithoutAnErrorAreReportedAsIncomplete) {
     auto out = save_expense(s, form("2025-01-10"), blu, {"2025-01", "2025-02", "2025-03"}, {});
     EXPECT_FALSE(out.saved);
     EXPECT_TRUE(out.redraw_list);
-    EXPECT_EQ(out.notice,
-              (ExpenseNotice{ExpenseNotice::Kind::error, "Spese",
-                             "Salvataggio incompleto: create 2 spese su 3 richieste."}));
+    EXPECT_EQ(out.notice, (Notice{Notice::Kind::error, "Spese",
+                                  "Salvataggio incompleto: create 2 spese su 3 richieste."}));
 }
 
 TEST_F(ExpenseStoreTest, EditKeepsItsMonthOrMovesToTheFirstChosen) {
@@ -329,8 +326,8 @@ TEST_F(ExpenseStoreTest, EditOfAVanishedExpenseWritesNothing) {
     auto out = save_expense(s, form("2025-03-15"), blu, {"2025-04", "2025-05"}, id);
     EXPECT_FALSE(out.saved);
     EXPECT_TRUE(out.redraw_list);
-    EXPECT_EQ(out.notice, (ExpenseNotice{ExpenseNotice::Kind::warning, "Modifica spesa",
-                                         "La spesa selezionata non esiste più."}));
+    EXPECT_EQ(out.notice, (Notice{Notice::Kind::warning, "Modifica spesa",
+                                  "La spesa selezionata non esiste più."}));
     EXPECT_EQ(count(), 0);
 }
 

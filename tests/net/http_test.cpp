@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "base/text.h"
 #include "net/fake_server.h"
-#include "net/utf8.h"
 
 namespace rr::net {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lodgify/client.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 

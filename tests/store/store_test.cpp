@@ -46,7 +46,7 @@ TEST(Store, NewFolderGetsFullSchemaAndSeededRows) {
     for (const Row& r : s.all("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
                               "LIKE 'sqlite_%'"))
         tables.insert(r["name"].text());
-    EXPECT_EQ(tables.size(), 16u);
+    EXPECT_EQ(tables.size(), 24u);  // nineteen, and the bin's five
     for (const auto& t : schema_tables()) EXPECT_TRUE(tables.count(t)) << t;
     EXPECT_TRUE(
         s.one("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = "

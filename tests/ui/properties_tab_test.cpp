@@ -7,6 +7,7 @@
 
 #include "app_fixture.h"
 #include "base/numbers.h"
+#include "support/held_writer.h"
 #include "ui/bookings_tab.h"
 #include "ui/property_table_model.h"
 
@@ -81,6 +82,20 @@ TEST_F(PropertiesTabTest, AddStoresTheFormClearsItAndListsTheApartment) {
     for (int c = 0; c < 9; ++c)
         EXPECT_EQ(tab()->table_model()->index(0, c).data().toString(), expected[c]) << c;
     EXPECT_EQ(tab()->table_model()->headerData(8, Qt::Horizontal).toString(), "Posti");
+}
+
+// Another program holding the file's write lock past the busy time-out: the
+// save fails with the store's Italian sentence before SQLite's reason, and
+// the form keeps what was typed.
+TEST_F(PropertiesTabTest, SaveWhileAnotherProgramWritesShowsTheDatabaseInUse) {
+    using namespace std::chrono_literals;
+    test::HeldWriter other(store->file(), 6000ms);
+    add({{"name", "Casa Blu"}});
+    expect_only_shown("error", "Immobili",
+                      "Il database è in uso da un altro programma. (database is locked)");
+    EXPECT_EQ(text("name"), "Casa Blu");
+    other.wait();
+    EXPECT_EQ(id_of("Casa Blu"), 0);
 }
 
 TEST_F(PropertiesTabTest, AddWithEmptyOrDuplicateNameWarnsAndKeepsTheForm) {

@@ -8,6 +8,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -19,9 +22,14 @@
 #include "base/dates.h"
 #include "channels/config.h"
 #include "channels/properties.h"
+#include "model/booking_records.h"
+#include "model/contract_records.h"
+#include "model/expense_records.h"
+#include "model/property_records.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
+#include "ui/bin_window.h"
 #include "ui/channel_manager_tab.h"
 #include "ui/contracts_tab.h"
 #include "ui/expenses_tab.h"
@@ -353,6 +361,75 @@ TEST(Screenshots, ExpensesTabAndMonthDialogWithWideValues) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     const QString name = dir_name + "/month_dialog.png";
     EXPECT_TRUE(dlg.grab().save(name)) << name.toStdString();
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// The "File" menu open over the window, and the window "Cestino" over it
+// with deleted rows of every kind, at both sizes.
+TEST(Screenshots, FileMenuAndBinWindow) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    test::TempDir dir;
+    Store s(dir / "rr.db");
+    fill_wide_values(s);
+    s.run("UPDATE properties SET name = ? WHERE id = 1001",
+          {std::string("Appartamento Panoramico con Terrazza sul Lungotevere e Vista Cupola 01")});
+    s.run(
+        "INSERT INTO expenses (id, property_id, date, category, description, amount) VALUES "
+        "(4321, 1002, '2025-03-02', 'Manutenzione straordinaria', 'Rifacimento completo "
+        "impianto idraulico', 1234567.5)");
+    s.run(
+        "INSERT INTO owner_contracts (property_id, owner_name) VALUES (1003, 'Maria "
+        "Antonietta Bianchi Verdi')");
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 14; ++i) ids.push_back(52000 + i);
+    delete_bookings(s, plan_delete(s, ids));
+    delete_expense(s, 4321);
+    delete_contract(s, 1003);
+    delete_property(s, 1005);
+    app->refresh();
+    window.show();
+    QMenu* menu = window.menuBar()->findChild<QMenu*>("file_menu");
+    ASSERT_TRUE(menu);
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        window.resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString tag = QString("%1x%2").arg(size.width()).arg(size.height());
+        {
+            menu->popup(window.mapToGlobal(QPoint(8, window.menuBar()->height())));
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            QPixmap shot = window.grab();
+            QPainter p(&shot);
+            p.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
+            p.end();
+            menu->hide();
+            EXPECT_TRUE(shot.save(QString::fromUtf8(out) + "/file_menu_" + tag + ".png"));
+        }
+        {
+            app->open_bin();
+            BinWindow* bin = nullptr;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<BinWindow*>(t)) bin = b;
+            ASSERT_TRUE(bin);
+            bin->select_rows({1, 2});
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            QPixmap shot = window.grab();
+            QPainter p(&shot);
+            QPixmap dlg = bin->grab();
+            p.drawPixmap((shot.width() - dlg.width()) / 2, (shot.height() - dlg.height()) / 2, dlg);
+            p.end();
+            EXPECT_TRUE(shot.save(QString::fromUtf8(out) + "/bin_window_" + tag + ".png"));
+            bin->close();
+            QApplication::processEvents();
+        }
+    }
 }
 
 }  // namespace

@@ -103,13 +103,18 @@ struct FontSet {
 
 class Flow {
   public:
-    Flow(QPdfWriter& w, QPainter& p, PageOrientation o)
+    // total_pages: the document's page count, known from a first pass, for
+    // "Pagina N di M"; 0 shows "Pagina N".
+    Flow(QPdfWriter& w, QPainter& p, const ReportDoc& doc, int total_pages)
         : w_(w),
           p_(p),
+          doc_(doc),
+          total_pages_(total_pages),
           cell_(pdf_font(false, 8), &w, pdf_styles().cell.leading, Qt::black),
-          head_(pdf_font(true, 8), &w, pdf_styles().header_cell.leading, Qt::white) {
+          head_(pdf_font(true, 8), &w, pdf_styles().header_cell.leading, Qt::white),
+          bold_cell_(pdf_font(true, 8), &w, pdf_styles().cell.leading, Qt::black) {
         QSizeF size = QPageSize(QPageSize::A4).size(QPageSize::Point);
-        if (o == PageOrientation::landscape) size.transpose();
+        if (doc.orientation == PageOrientation::landscape) size.transpose();
         page_w_ = size.width() * K;
         page_h_ = size.height() * K;
         left_ = MARGIN_LEFT * K;
@@ -126,9 +131,11 @@ class Flow {
     void block(const DocBlock& b, const DocBlock* next) {
         if (const auto* para = std::get_if<DocParagraph>(&b)) {
             const PdfStyles& s = pdf_styles();
-            const PdfTextStyle& st = para->style == ParagraphStyle::title      ? s.title
-                                     : para->style == ParagraphStyle::subtitle ? s.subtitle
-                                                                               : s.section;
+            const PdfTextStyle& st = para->style == ParagraphStyle::title        ? s.title
+                                     : para->style == ParagraphStyle::subtitle   ? s.subtitle
+                                     : para->style == ParagraphStyle::body       ? s.body
+                                     : para->style == ParagraphStyle::letterhead ? s.letterhead
+                                                                                 : s.section;
             const DocTable* table = next ? std::get_if<DocTable>(next) : nullptr;
             if (table && !at_top()) {
                 const double need = (st.space_before + st.leading + st.space_after) * K +
@@ -164,15 +171,21 @@ class Flow {
         p_.fillRect(QRectF(0, 0, page_w_, 34 * K), NAVY);
         p_.setFont(pdf_font(true, 11));
         p_.setPen(Qt::white);
-        p_.drawText(QPointF(28 * K, 22 * K), QStringLiteral("Varnolt Rorora Rovorez"));
+        p_.drawText(QPointF(28 * K, 22 * K), doc_.band_title.empty()
+                                                 ? QStringLiteral("Varnolt Rorora Rovorez")
+                                                 : q(doc_.band_title));
         const QFont small = pdf_font(false, 8);
         p_.setFont(small);
         p_.setPen(FOOTER);
         const double base = page_h_ - 18 * K;
         p_.drawText(QPointF(28 * K, base),
-                    QStringLiteral("Generato il ") +
-                        QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
-        const QString number = QStringLiteral("Pagina %1").arg(page_);
+                    doc_.footer
+                        ? q(*doc_.footer)
+                        : QStringLiteral("Generato il ") + QDateTime::currentDateTime().toString(
+                                                               QStringLiteral("dd/MM/yyyy HH:mm")));
+        const QString number = total_pages_ > 0
+                                   ? QStringLiteral("Pagina %1 di %2").arg(page_).arg(total_pages_)
+                                   : QStringLiteral("Pagina %1").arg(page_);
         const double adv = QFontMetricsF(small, &w_).horizontalAdvance(number);
         p_.drawText(QPointF(page_w_ - 28 * K - adv, base), number);
     }
@@ -276,11 +289,13 @@ class Flow {
     struct LaidRow {
         std::vector<std::vector<QString>> cells;
         std::size_t lines = 1;
+        const std::vector<bool>* right = nullptr;  // columns aligned right
     };
 
     LaidRow lay_row(const std::vector<std::string>& texts, const FontSet& f,
                     const std::vector<double>& widths) const {
         LaidRow r;
+        r.right = right_cols_;
         r.cells.resize(widths.size());
         for (std::size_t c = 0; c < widths.size(); ++c) {
             const QString t = c < texts.size() ? q(texts[c]) : QString();
@@ -310,8 +325,12 @@ class Flow {
             const std::size_t shown = end > from ? end - from : 0;
             // Vertically centred in the piece of the row on this page.
             double top = y_ + (h - static_cast<double>(shown) * f.leading) / 2;
+            const bool right = r.right && c < r.right->size() && (*r.right)[c];
             for (std::size_t i = from; i < end; ++i) {
-                draw_line(f, cell[i], x + CELL_PAD_H * K, top);
+                const double at =
+                    right ? x + widths[c] - CELL_PAD_H * K - f.fm.horizontalAdvance(cell[i])
+                          : x + CELL_PAD_H * K;
+                draw_line(f, cell[i], at, top);
                 top += f.leading;
             }
             x += widths[c];
@@ -356,24 +375,33 @@ class Flow {
     // a page between its lines), the header repeated on every page.
     void pdf_table(const DocTable& t) {
         const std::vector<double> widths = column_widths(t);
+        right_cols_ = &t.right;
         const LaidRow header = lay_row(t.header, head_, widths);
         const double header_h = row_height(header.lines, head_);
         auto draw_header = [&] { draw_row(header, 0, header.lines, head_, widths, NAVY); };
         if (room() < table_start_height(t) && !at_top()) new_page();
+        if (t.keep_together && !at_top()) {
+            double whole = header_h;
+            for (const auto& row : t.rows)
+                whole += row_height(lay_row(row, cell_, widths).lines, cell_);
+            if (whole > room() && whole <= bottom_ - top_) new_page();
+        }
         draw_header();
 
         for (std::size_t i = 0; i < t.rows.size(); ++i) {
             const QColor& fill = i % 2 == 0 ? QColor(Qt::white) : STRIPE;
-            const LaidRow r = lay_row(t.rows[i], cell_, widths);
-            const double h = row_height(r.lines, cell_);
+            const bool total = t.bold_last && i + 1 == t.rows.size();
+            const FontSet& font = total ? bold_cell_ : cell_;
+            const LaidRow r = lay_row(t.rows[i], font, widths);
+            const double h = row_height(r.lines, font);
             if (h <= room()) {
-                draw_row(r, 0, r.lines, cell_, widths, fill);
+                draw_row(r, 0, r.lines, font, widths, total ? CARD_FILL : fill);
                 continue;
             }
             if (h <= bottom_ - top_ - header_h) {
                 new_page();
                 draw_header();
-                draw_row(r, 0, r.lines, cell_, widths, fill);
+                draw_row(r, 0, r.lines, font, widths, total ? CARD_FILL : fill);
                 continue;
             }
             // Taller than a page: as many lines as fit on each page.
@@ -391,12 +419,17 @@ class Flow {
                 from = to;
             }
         }
+        right_cols_ = nullptr;
     }
 
     QPdfWriter& w_;
     QPainter& p_;
+    const ReportDoc& doc_;
+    int total_pages_ = 0;
     FontSet cell_;
     FontSet head_;
+    FontSet bold_cell_;
+    const std::vector<bool>* right_cols_ = nullptr;
     double page_w_ = 0, page_h_ = 0;
     double left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
     double y_ = 0;
@@ -421,12 +454,16 @@ const PdfStyles& pdf_styles() {
         out.cell = {false, 8, 9, Qt::black, 0, 0, false};
         out.header_cell = {true, 8, 9, Qt::white, 0, 0, false};
         out.small = {false, 8, 9.6, SLATE, 0, 0, false};
+        out.body = {false, 10, 14, Qt::black, 2, 2, false};
+        out.letterhead = {false, 9, 11, SLATE, 0, 0, false};
         return out;
     }();
     return s;
 }
 
-int render_pdf(const ReportDoc& doc, QIODevice* out) {
+namespace {
+
+int render_pass(const ReportDoc& doc, QIODevice* out, int total_pages) {
     QPdfWriter w(out);
     w.setResolution(static_cast<int>(RESOLUTION));
     w.setCreator(QStringLiteral("Varnolt Rorora Rovorez"));
@@ -439,7 +476,7 @@ int render_pdf(const ReportDoc& doc, QIODevice* out) {
     if (!p.begin(&w)) throw PdfWriteError("impossibile avviare la scrittura del PDF");
     int pages = 0;
     try {
-        Flow flow(w, p, doc.orientation);
+        Flow flow(w, p, doc, total_pages);
         for (std::size_t i = 0; i < doc.blocks.size(); ++i)
             flow.block(doc.blocks[i], i + 1 < doc.blocks.size() ? &doc.blocks[i + 1] : nullptr);
         pages = flow.pages();
@@ -449,6 +486,18 @@ int render_pdf(const ReportDoc& doc, QIODevice* out) {
     }
     if (!p.end()) throw PdfWriteError("impossibile completare il PDF");
     return pages;
+}
+
+}  // namespace
+
+int render_pdf(const ReportDoc& doc, QIODevice* out) {
+    if (!doc.page_total) return render_pass(doc, out, 0);
+    // A first pass into memory counts the pages; "di M" is as wide on every
+    // pass, so the second lays the pages out the same way.
+    QBuffer scratch;
+    scratch.open(QIODevice::WriteOnly);
+    const int pages = render_pass(doc, &scratch, 0);
+    return render_pass(doc, out, pages);
 }
 
 int write_pdf(const ReportDoc& doc, const QString& path) {

@@ -25,7 +25,7 @@ struct PdfTextStyle {
 };
 
 struct PdfStyles {
-    PdfTextStyle title, subtitle, section, cell, header_cell, small;
+    PdfTextStyle title, subtitle, section, cell, header_cell, small, body, letterhead;
 };
 const PdfStyles& pdf_styles();
 

@@ -1,0 +1,193 @@
+// File imports into the full data set (200 apartments, 100,000 bookings):
+// 20,000 CSV rows and 5,000 iCalendar events, each booking committed on its
+// own. Each is set against a plain loop that makes the same inserts with one
+// prepared statement and one commit per row, in WAL with synchronous=NORMAL.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/dates.h"
+#include "bench_data.h"
+#include "channels/file_import.h"
+#include "store/store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int CSV_ROWS = 20'000;
+constexpr int ICAL_EVENTS = 5'000;
+
+struct Row {
+    int apartment;
+    std::string id, checkin, checkout, guest, platform;
+    double gross;
+};
+
+std::vector<Row> rows(int n, const char* prefix) {
+    std::vector<Row> out;
+    for (int i = 0; i < n; ++i) {
+        std::int64_t start = rr::parse_date("2031-01-01")->serial() + i / 200 * 5;
+        out.push_back({1 + i % rr::bench::PROPERTIES, prefix + std::to_string(i),
+                       rr::iso_date(rr::date_of_serial(start)),
+                       rr::iso_date(rr::date_of_serial(start + 3)), "Ospite " + std::to_string(i),
+                       i % 2 ? "Airbnb" : "Booking", 120.0 + i % 900});
+    }
+    return out;
+}
+
+class ImportDb {
+  public:
+    ImportDb() {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("rr_import_bench_" + std::to_string(rd()));
+        fs::create_directories(dir_);
+        rr::Store s(dir_ / "pristine.db");
+        rr::bench::fill(s);
+    }
+    ~ImportDb() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path work() const { return dir_ / "work.db"; }
+    fs::path file(const char* name) const { return dir_ / name; }
+    void reset() const {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::error_code ec;
+            fs::remove(work().string() + suffix, ec);
+        }
+        fs::copy_file(dir_ / "pristine.db", work());
+    }
+
+  private:
+    fs::path dir_;
+};
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The reference: the rows inserted with one statement, one commit each.
+double plain_loop(const fs::path& file, const std::vector<Row>& data, const char* source) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("open");
+    exec(db, "PRAGMA journal_mode=WAL");
+    exec(db, "PRAGMA synchronous=NORMAL");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, "
+                       "gross, clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, "
+                       "manual_pm, clean_cost, extra, notes, created, guests, external_id, "
+                       "external_source, last_synced_at) VALUES (?, ?, ?, ?, ?, ?, 0, 15, 20, "
+                       "21, 0, 0, 50, 0, ?, ?, 1, ?, ?, ?)",
+                       -1, &st, nullptr);
+    std::string notes = std::string("Importata da ") + source, created = rr::iso_date(rr::today());
+    auto t0 = std::chrono::steady_clock::now();
+    for (const Row& r : data) {
+        auto text = [&](int i, const std::string& v) {
+            sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        };
+        std::string stamp = rr::now_iso();
+        sqlite3_bind_int(st, 1, r.apartment);
+        text(2, r.platform);
+        text(3, r.guest);
+        text(4, r.checkin);
+        text(5, r.checkout);
+        sqlite3_bind_double(st, 6, r.gross);
+        text(7, notes);
+        text(8, created);
+        text(9, r.id);
+        text(10, source);
+        text(11, stamp);
+        if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+        sqlite3_reset(st);
+    }
+    double t = seconds_since(t0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return t;
+}
+
+// The import on a fresh copy of the data set, then the plain loop on another.
+void measure(benchmark::State& state, const ImportDb& db, const std::vector<Row>& data,
+             const char* source, const std::function<rr::FileImportResult(rr::Store&)>& import) {
+    double took = 0, plain = 0;
+    for (auto _ : state) {
+        db.reset();
+        {
+            rr::Store s(db.work());
+            auto t0 = std::chrono::steady_clock::now();
+            rr::FileImportResult r = import(s);
+            took = seconds_since(t0);
+            if (!r.ok || r.count != static_cast<std::int64_t>(data.size())) {
+                state.SkipWithError(("unexpected outcome: " + r.notice.text).c_str());
+                return;
+            }
+        }
+        db.reset();
+        plain = plain_loop(db.work(), data, source);
+        state.SetIterationTime(took);
+    }
+    state.counters["import_s"] = took;
+    state.counters["plain_s"] = plain;
+    state.counters["ratio"] = took / plain;
+}
+
+void BM_ImportCsv20000(benchmark::State& state) {
+    ImportDb db;
+    std::vector<Row> data = rows(CSV_ROWS, "csv-bench-");
+    {
+        std::ofstream out(db.file("prenotazioni.csv"));
+        out << "id;immobile;checkin;checkout;ospite;piattaforma;lordo\n";
+        for (const Row& r : data)
+            out << r.id << ";Appartamento " << r.apartment << ";" << r.checkin << ";" << r.checkout
+                << ";" << r.guest << ";" << r.platform << ";" << r.gross << "\n";
+    }
+    measure(state, db, data, "CSV",
+            [&](rr::Store& s) { return rr::channel_import_csv(s, db.file("prenotazioni.csv")); });
+}
+BENCHMARK(BM_ImportCsv20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_ImportIcal5000(benchmark::State& state) {
+    ImportDb db;
+    std::vector<Row> data = rows(ICAL_EVENTS, "ical-bench-");
+    for (Row& r : data) {
+        r.apartment = 7;
+        r.platform = "iCal";
+        r.gross = 0;
+    }
+    {
+        std::ofstream out(db.file("calendario.ics"));
+        out << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+        for (const Row& r : data) {
+            auto compact = [](std::string d) {
+                d.erase(4, 1);
+                d.erase(6, 1);
+                return d;
+            };
+            out << "BEGIN:VEVENT\r\nUID:" << r.id << "\r\nDTSTART;VALUE=DATE:" << compact(r.checkin)
+                << "\r\nDTEND;VALUE=DATE:" << compact(r.checkout) << "\r\nSUMMARY:" << r.guest
+                << "\r\nEND:VEVENT\r\n";
+        }
+        out << "END:VCALENDAR\r\n";
+    }
+    measure(state, db, data, "iCal", [&](rr::Store& s) {
+        return rr::channel_import_ical(s, db.file("calendario.ics"), "Appartamento 7");
+    });
+}
+BENCHMARK(BM_ImportIcal5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace

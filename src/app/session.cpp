@@ -1,0 +1,123 @@
+#include "app/session.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <chrono>
+#include <exception>
+
+#include "app/app.h"
+#include "base/names.h"
+#include "store/store.h"
+#include "ui/dialogs.h"
+
+namespace rr {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+Session::Session(std::filesystem::path db, StartEnv env) : db_(std::move(db)), env_(env) {}
+
+Session::~Session() {
+    tear_down();
+    window_.reset();
+}
+
+bool Session::open() {
+    try {
+        lock_ = std::make_unique<DatabaseLock>(db_);
+        // A restore under way ends in moments.
+        if (!lock_->share(std::chrono::seconds(10))) {
+            dialogs::error(nullptr, QString::fromUtf8(APP),
+                           QStringLiteral("Un ripristino del database è in corso: riprova fra "
+                                          "poco."));
+            return false;
+        }
+    } catch (const std::exception&) {
+        // Without the lock file the window still runs; only a restore from
+        // the command line cannot tell that it is open.
+        lock_.reset();
+    }
+    window_ = std::make_unique<QMainWindow>();
+    try {
+        store_ = std::make_unique<Store>(db_);
+        notes_ = after_open(*store_, env_);
+    } catch (const std::exception& e) {
+        store_.reset();
+        window_.reset();
+        dialogs::error(nullptr, QString::fromUtf8(APP),
+                       QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
+                           .arg(q(db_.string()), q(store_error_text(e))));
+        return false;
+    }
+    copy_note_ = new QLabel(window_->statusBar());
+    copy_note_->setObjectName(QStringLiteral("copy_note"));
+    copy_note_->setText(q(notes_.copy_problem));
+    copy_note_->setVisible(!notes_.copy_problem.empty());
+    window_->statusBar()->addPermanentWidget(copy_note_);
+    if (!build()) return false;
+    if (notes_.network_folder)
+        dialogs::warning(window_.get(), QString::fromUtf8(DATABASE_TITLE),
+                         QString::fromUtf8(NETWORK_FOLDER_WARNING));
+    return true;
+}
+
+bool Session::build() {
+    // The first refresh belongs to the start: its failure ends the start too.
+    try {
+        app_ = new App(*store_, window_.get());  // owned by the window
+    } catch (const std::exception& e) {
+        app_ = nullptr;
+        window_.reset();
+        store_.reset();
+        dialogs::error(nullptr, QString::fromUtf8(APP),
+                       QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
+                           .arg(q(db_.string()), q(store_error_text(e))));
+        return false;
+    }
+    app_->restorer = [this](const std::filesystem::path& copy) { restore(copy); };
+    return true;
+}
+
+void Session::tear_down() {
+    if (!window_) return;
+    // The tabs first, while the context they were built on still stands.
+    delete window_->takeCentralWidget();
+    delete app_;
+    app_ = nullptr;
+    window_->menuBar()->clear();
+}
+
+void Session::restore(const std::filesystem::path& copy) {
+    if (!window_ || !store_) return;
+    tear_down();
+    store_.reset();
+    RestoreOutcome o = restore_copy(db_, copy, lock_.get());
+    try {
+        store_ = std::make_unique<Store>(db_);
+    } catch (const std::exception& e) {
+        store_.reset();
+        dialogs::error(window_.get(), QString::fromUtf8(APP),
+                       QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
+                           .arg(q(db_.string()), q(store_error_text(e))));
+        window_->close();
+        return;
+    }
+    if (!build()) return;
+    const QString title = QStringLiteral("Ripristina copia");
+    if (o.done)
+        dialogs::information(window_.get(), title,
+                             o.kept.empty()
+                                 ? QStringLiteral("Copia ripristinata.")
+                                 : QStringLiteral("Copia ripristinata.\nIl database precedente è "
+                                                  "conservato in:\n%1")
+                                       .arg(q(o.kept.string())));
+    else
+        dialogs::warning(window_.get(), title, q(o.problem));
+}
+
+}  // namespace rr

@@ -1,0 +1,221 @@
+#include "sources/source.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "base/dates.h"
+#include "base/text.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+bool only_blanks(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char ch) {
+        return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
+    });
+}
+
+void add_pair(std::string& query, const std::string& name, const Json& value) {
+    std::string text = json_text(value);
+    if (text.empty()) return;
+    if (!query.empty()) query += "&";
+    query += net::form_encode(name) + "=" + net::form_encode(text);
+}
+
+Json items_in(const Json& data, const std::vector<std::string>& keys,
+              const std::vector<std::string>& inner) {
+    if (data.is_array()) return data;
+    if (!data.is_object()) return Json::array();
+    for (const std::string& k : keys) {
+        auto it = data.find(k);
+        if (it == data.end()) continue;
+        if (it->is_array()) return *it;
+        if (!it->is_object()) continue;
+        if (inner.empty()) {
+            Json found = items_in(*it, keys, inner);
+            if (!found.empty()) return found;
+            continue;
+        }
+        for (const std::string& in : inner) {
+            auto at = it->find(in);
+            if (at != it->end() && at->is_array()) return *at;
+        }
+    }
+    return Json::array();
+}
+
+}  // namespace
+
+std::string source_url(std::string_view base, std::string_view path, const SourceQuery& params) {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    std::string url(base);
+    if (!path.empty()) url += "/" + std::string(path);
+    std::string query;
+    for (const auto& [name, value] : params) {
+        if (value.is_array()) {
+            for (const Json& v : value) add_pair(query, name, v);
+        } else {
+            add_pair(query, name, value);
+        }
+    }
+    if (!query.empty()) url += (url.find('?') == std::string::npos ? "?" : "&") + query;
+    return url;
+}
+
+std::string source_redact(std::string text, const SourceConnection& c) {
+    for (const std::string* secret : {&c.key, &c.secret}) {
+        if (secret->empty()) continue;
+        for (std::size_t at = text.find(*secret); at != std::string::npos;
+             at = text.find(*secret, at + 3))
+            text.replace(at, secret->size(), "***");
+    }
+    return text;
+}
+
+Json source_request(const SourceDescription& d, const SourceConnection& given,
+                    std::string_view path, const SourceQuery& params) {
+    SourceConnection c = given;
+    c.key = trim(c.key);
+    if (c.key.empty()) throw SourceError(d.missing_key);
+    net::GetOptions opt = net::timeouts(c.timeout);
+    opt.max_body = c.max_body;
+    opt.abort = c.abort;
+    // Room to mask a credential that straddles the cut before cutting.
+    if (d.error_body_chars)
+        opt.error_body_chars = d.error_body_chars + std::max(c.key.size(), c.secret.size());
+    net::Headers h = {{"Accept", "application/json"},
+                      {"User-Agent", std::string("Varnolt-Rorora-Rovorez/") + RR_VERSION}};
+    for (auto& header : d.auth(c)) h.push_back(std::move(header));
+    net::Response r;
+    try {
+        r = net::http_get(source_url(c.base, path, params), h, opt);
+    } catch (const net::HttpStatusError& e) {
+        if (!d.error_body_chars) throw SourceError(source_redact(e.what(), c));
+        std::string body = utf8_prefix(source_redact(e.body(), c), d.error_body_chars);
+        throw SourceError("HTTP " + std::to_string(e.status()) + ": " + body);
+    } catch (const std::exception& e) {
+        // A server may echo the request back in its error answer.
+        throw SourceError(source_redact(e.what(), c));
+    }
+    try {
+        std::string text = utf8_repair(r.body);
+        if (d.blank_is_empty && only_blanks(text)) return Json::object();
+        return json_parse(text);
+    } catch (const std::exception& e) {
+        throw SourceError(source_redact(e.what(), c));
+    }
+}
+
+std::string source_request_text(std::string_view source, std::string_view path) {
+    return std::string(source) + ": richiesta " + std::string(path);
+}
+
+SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
+                        const std::vector<std::string>& paths, const SourceQuery& params,
+                        const std::atomic<bool>* cancel, const SourceProgress& progress) {
+    auto cancelled = [&] { return cancel && cancel->load(); };
+    std::deque<std::string> notes;
+    for (const std::string& path : paths) {
+        if (cancelled()) throw SourceCancelled();
+        if (progress) progress(source_request_text(d.name, path));
+        try {
+            return SourceAnswer{source_request(d, c, path, params), path};
+        } catch (const std::exception& e) {
+            notes.push_back(path + ": " + e.what());
+            if (notes.size() > SOURCE_FAILURES_KEPT) notes.pop_front();
+        }
+    }
+    if (cancelled()) throw SourceCancelled();
+    std::string text = d.no_endpoint;
+    for (const std::string& n : notes) text += "\n" + n;
+    throw SourceError(text);
+}
+
+Json source_items(const SourceDescription& d, const Json& data) {
+    return items_in(data, d.list_keys, d.inner_keys);
+}
+
+std::string source_label(std::string_view name, std::string_view id) {
+    return std::string(name) + SOURCE_ID_MARK + std::string(id) + "]";
+}
+
+std::string source_label_name(const SourceDescription& d, std::string_view label) {
+    std::size_t at = d.label_cut_last ? label.rfind(SOURCE_ID_MARK) : label.find(SOURCE_ID_MARK);
+    return std::string(at == std::string_view::npos ? label : label.substr(0, at));
+}
+
+std::map<std::string, std::int64_t> source_mapping(Store& s, const SourceDescription& d) {
+    std::map<std::string, std::int64_t> map;
+    std::string sql = "SELECT " + d.mapping_id + ", property_id FROM " + d.mapping_table;
+    Params params;
+    if (d.by_provider) {
+        sql += " WHERE provider = ?";
+        params.push_back(d.name);
+    }
+    s.each(sql, params, [&](const Cursor& c) {
+        if (c.is_null(1)) return;
+        map[c.value(0).text()] = c.integer(1);
+    });
+    return map;
+}
+
+bool source_save_mapping(Store& s, const SourceDescription& d, std::int64_t pid,
+                         const std::string& remote_id, const std::string& remote_name) {
+    const std::string& t = d.mapping_table;
+    const std::string& id = d.mapping_id;
+    const std::string& name = d.mapping_name;
+    std::string taken_sql = "SELECT 1 FROM " + t + " WHERE " + id + " = ? AND property_id <> ?" +
+                            (d.by_provider ? " AND provider = ?" : "");
+    std::string keys = d.by_provider ? "provider, property_id" : "property_id";
+    std::string write_sql = "INSERT INTO " + t + " (" + keys + ", " + id + ", " + name +
+                            ") VALUES (?, ?, ?" + (d.by_provider ? ", ?" : "") + ") ON CONFLICT(" +
+                            keys + ") DO UPDATE SET " + id + " = excluded." + id + ", " + name +
+                            " = excluded." + name;
+    Params taken_params = {remote_id, pid};
+    Params write_params = {pid, remote_id, remote_name};
+    if (d.by_provider) {
+        taken_params.push_back(d.name);
+        write_params.insert(write_params.begin(), d.name);
+    }
+    bool taken = false;
+    try {
+        // The check and the write in one transaction: another program cannot
+        // take the remote property between them.
+        s.transaction([&] {
+            taken = s.one(taken_sql, taken_params).has_value();
+            if (!taken) s.run(write_sql, write_params);
+        });
+    } catch (const StoreError& e) {
+        if ((e.code() & 0xff) != SQLITE_CONSTRAINT) throw;
+        taken = true;
+    }
+    return !taken;
+}
+
+void source_log(Store& s, const SourceDescription& d, const std::string& level,
+                const std::string& message) {
+    std::string text = utf8_prefix(message, SOURCE_LOG_LIMIT);
+    // The table is the description's own, never outside input.
+    if (d.by_provider)
+        s.run("INSERT INTO " + d.log_table +
+                  " (provider, created_at, level, message) VALUES (?, ?, ?, ?)",
+              {d.name, now_log(), level, text});
+    else
+        s.run("INSERT INTO " + d.log_table + " (created_at, level, message) VALUES (?, ?, ?)",
+              {now_log(), level, text});
+}
+
+void source_log_quietly(Store& s, const SourceDescription& d, const std::string& level,
+                        const std::string& message) {
+    try {
+        source_log(s, d, level, message);
+    } catch (const std::exception&) {
+        // The store itself failed: the outcome still carries the text.
+    }
+}
+
+}  // namespace rr

@@ -1,0 +1,141 @@
+// The one engine behind every booking source: what tells one source from
+// another (a SourceDescription), and the request, the endpoint tries, the
+// reading of an answer's records, the property labels and the log that all
+// of them share. No shared state: the network functions may run on a worker
+// thread; they check the cancel flag before every request.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "net/http.h"
+#include "net/json.h"
+
+namespace rr {
+
+class Store;
+
+inline constexpr const char* SOURCE_CANCELLED = "Operazione annullata dall'utente.";
+inline constexpr std::size_t SOURCE_LOG_LIMIT = 2000;
+// "{path}: {error}" lines kept for the text of a fall-back that failed.
+inline constexpr std::size_t SOURCE_FAILURES_KEPT = 4;
+
+// A failure of a source; what() is the Italian text to log and show, free of
+// credentials.
+class SourceError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+// The user pressed "Annulla".
+class SourceCancelled : public SourceError {
+  public:
+    SourceCancelled() : SourceError(SOURCE_CANCELLED) {}
+};
+
+// Called before each request with a short Italian text of what happens.
+using SourceProgress = std::function<void(const std::string& step)>;
+
+// Query entries in order; an array value gives one pair per element, a null
+// value or one whose text form is empty is left out.
+using SourceQuery = std::vector<std::pair<std::string, Json>>;
+
+// What one request needs: credentials trimmed, the base without trailing "/".
+struct SourceConnection {
+    std::string key, secret, account, base;
+    std::chrono::milliseconds timeout{30000};
+    std::size_t max_body = net::MAX_BODY;
+    // Stops a request under way when set (the window's "Annulla").
+    const std::atomic<bool>* abort = nullptr;
+};
+
+// One source as the engine sees it. Paging, token endpoints and the like
+// belong here too when a source needs them.
+struct SourceDescription {
+    std::string name;         // "Lodgify", "Smoobu"...: the bookings' external_source
+    std::string title;        // the title of its boxes
+    std::string missing_key;  // the failure of a request without a key
+    std::string no_endpoint;  // first line when no path of a fall-back answered
+    // The authentication headers, after Accept and User-Agent.
+    std::function<net::Headers(const SourceConnection&)> auth;
+    std::vector<std::string> property_paths, booking_paths;
+    // The members that may hold an answer's records, in order; inner_keys
+    // those of an object found there (empty: the same keys, at any depth).
+    std::vector<std::string> list_keys, inner_keys;
+    // A failed status reads "HTTP {code}: {body}" with this many characters of
+    // the body; 0 keeps the transport's own text.
+    std::size_t error_body_chars = 0;
+    bool blank_is_empty = false;  // a blank answer is an empty object
+    // The tables of the log and of the mapping of remote properties to
+    // apartments (with the mapping's id and name columns); by_provider: the
+    // tables are shared, keyed by a provider column holding the name.
+    std::string log_table, mapping_table, mapping_id, mapping_name;
+    bool by_provider = false;
+    // A remote property's name is read back from its label up to the last
+    // SOURCE_ID_MARK (true) or the first.
+    bool label_cut_last = true;
+};
+
+// Base, then one "/" and the path without its leading "/" (when there is a
+// path), then "?" (or "&" when the address holds one already) and the
+// form-encoded query.
+std::string source_url(std::string_view base, std::string_view path, const SourceQuery& params);
+
+// Every occurrence of the key and of the secret replaced by "***".
+std::string source_redact(std::string text, const SourceConnection& c);
+
+// One GET, decoded. Throws SourceError: the missing-key text, the status and
+// body, the transport's text or the JSON reader's text; never a credential.
+Json source_request(const SourceDescription& d, const SourceConnection& c, std::string_view path,
+                    const SourceQuery& params = {});
+
+// "{source}: richiesta {path}".
+std::string source_request_text(std::string_view source, std::string_view path);
+
+struct SourceAnswer {
+    Json data;
+    std::string path;
+};
+// The first of paths that answers. Fails with no_endpoint and the last
+// "{path}: {error}" lines; throws SourceCancelled when cancel is set before
+// a request.
+SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
+                        const std::vector<std::string>& paths, const SourceQuery& params,
+                        const std::atomic<bool>* cancel = nullptr,
+                        const SourceProgress& progress = {});
+
+// The records of an answer, whatever its envelope. Never fails.
+Json source_items(const SourceDescription& d, const Json& data);
+
+// "{name}  [ID {id}]", and the name read back from such a label.
+inline constexpr const char* SOURCE_ID_MARK = "  [ID ";
+std::string source_label(std::string_view name, std::string_view id);
+std::string source_label_name(const SourceDescription& d, std::string_view label);
+
+// Remote property id to apartment id.
+std::map<std::string, std::int64_t> source_mapping(Store& s, const SourceDescription& d);
+// Associates the remote property with the apartment, replacing the
+// apartment's earlier one: one remote property per apartment and one
+// apartment per remote property. False, writing nothing, when another
+// apartment has it.
+bool source_save_mapping(Store& s, const SourceDescription& d, std::int64_t pid,
+                         const std::string& remote_id, const std::string& remote_name);
+
+// One log entry with the local time; the message is cut to its first 2000
+// characters.
+void source_log(Store& s, const SourceDescription& d, const std::string& level,
+                const std::string& message);
+// The same where the store itself may be failing: the caller still has the
+// text.
+void source_log_quietly(Store& s, const SourceDescription& d, const std::string& level,
+                        const std::string& message);
+
+}  // namespace rr

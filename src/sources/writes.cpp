@@ -1,0 +1,40 @@
+#include "sources/writes.h"
+
+#include "base/dates.h"
+#include "base/text.h"
+#include "store/store.h"
+
+namespace rr {
+
+BulkWrite::BulkWrite(Store& s) : s_(s) {
+    if (auto r = s_.one("PRAGMA journal_mode"); !r || ascii_lower(r->at(0).text()) != "wal") return;
+    if (auto r = s_.one("PRAGMA synchronous")) level_ = r->at(0).as_int();
+    if (level_ > 1) s_.run("PRAGMA synchronous = NORMAL");
+}
+
+BulkWrite::~BulkWrite() {
+    try {
+        restore();
+    } catch (const std::exception&) {
+        // A connection that cannot take a pragma fails its next write.
+    }
+}
+
+void BulkWrite::restore() {
+    if (level_ > 1) s_.run("PRAGMA synchronous = " + std::to_string(level_));
+    level_ = -1;
+}
+
+BookingWrites::BookingWrites(Store& s, std::string stamp)
+    : s_(s),
+      bulk_(s),
+      stamp_(stamp.empty() ? now_iso() : std::move(stamp)),
+      created_(iso_date(today())) {}
+
+const Settings& BookingWrites::settings(std::int64_t pid) {
+    auto it = settings_.find(pid);
+    if (it == settings_.end()) it = settings_.emplace(pid, settings_of(s_, pid)).first;
+    return it->second;
+}
+
+}  // namespace rr

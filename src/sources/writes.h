@@ -1,0 +1,65 @@
+// The write side of every synchronisation and file import: each booking's
+// write committed on its own (a run that dies keeps what it wrote), without
+// each commit waiting for the disk, one time stamp for the run, and each
+// apartment's settings read once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/settings.h"
+
+namespace rr {
+
+class Store;
+
+// With WAL, synchronous lowered to NORMAL for the life of the object: a
+// commit no longer waits for the disk, and a crash of the program loses
+// nothing. The first commit after the level is restored (the run's
+// last_sync or summary) flushes the log file, and with it every write.
+class BulkWrite {
+  public:
+    explicit BulkWrite(Store& s);
+    ~BulkWrite();
+    BulkWrite(const BulkWrite&) = delete;
+    BulkWrite& operator=(const BulkWrite&) = delete;
+    void restore();
+
+  private:
+    Store& s_;
+    std::int64_t level_ = -1;
+};
+
+// One run's writes into the bookings table.
+class BookingWrites {
+  public:
+    // stamp: the run's time, now when empty.
+    explicit BookingWrites(Store& s, std::string stamp = "");
+
+    Store& store() { return s_; }
+    // The run's time: last_synced_at of every row it writes, and last_sync.
+    const std::string& stamp() const { return stamp_; }
+    // created of every row it inserts.
+    const std::string& created() const { return created_; }
+    // The apartment's effective settings as the run started.
+    const Settings& settings(std::int64_t pid);
+    // A booking the run inserted or changed.
+    void wrote(std::int64_t id) { written_.push_back(id); }
+    const std::vector<std::int64_t>& written() const { return written_; }
+    // After the last booking: the disk catches up with the run.
+    void finish() { bulk_.restore(); }
+    // The run's summary as logged and shown: every run builds it here, so a
+    // line about the whole run is added in one place.
+    std::string summary(std::string text) const { return text; }
+
+  private:
+    Store& s_;
+    BulkWrite bulk_;
+    std::string stamp_, created_;
+    std::unordered_map<std::int64_t, Settings> settings_;
+    std::vector<std::int64_t> written_;
+};
+
+}  // namespace rr

@@ -1,0 +1,172 @@
+#include "store/bin.h"
+
+#include <chrono>
+#include <set>
+
+#include "base/text.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+// Names come from the file's own schema: quoted, never trusted as bare words.
+std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// A column's type reduced to its affinity, so that nothing but a type word
+// from the source's declaration reaches the bin's own.
+std::string affinity(const std::string& declared) {
+    std::string t = ascii_lower(declared);
+    if (t.find("int") != std::string::npos) return "INTEGER";
+    if (t.find("char") != std::string::npos || t.find("clob") != std::string::npos ||
+        t.find("text") != std::string::npos)
+        return "TEXT";
+    if (t.find("real") != std::string::npos || t.find("floa") != std::string::npos ||
+        t.find("doub") != std::string::npos)
+        return "REAL";
+    return "";
+}
+
+struct Column {
+    std::string name, type;
+};
+
+std::vector<Column> columns_of(Store& s, const std::string& table) {
+    std::vector<Column> out;
+    for (const Row& r : s.all("SELECT name, type FROM pragma_table_info(?) ORDER BY cid", {table}))
+        out.push_back({r.at(0).text(), r.at(1).text()});
+    return out;
+}
+
+// The columns a row can travel by between source and bin: those both have.
+std::string shared_columns(Store& s, const std::string& source, const std::string& bin) {
+    std::set<std::string> in_bin = s.cols(bin);
+    std::string list;
+    for (const Column& c : columns_of(s, source)) {
+        if (!in_bin.count(c.name) || c.name == "bin_id" || c.name == "deleted_at") continue;
+        if (!list.empty()) list += ", ";
+        list += quoted(c.name);
+    }
+    return list;
+}
+
+void give_columns(Store& s, const std::string& bin, const std::string& source) {
+    std::set<std::string> have = s.cols(bin);
+    for (const Column& c : columns_of(s, source)) {
+        if (have.count(c.name)) continue;
+        s.run("ALTER TABLE " + quoted(bin) + " ADD COLUMN " + quoted(c.name) + " " +
+              affinity(c.type));
+    }
+}
+
+std::string day_start(const Date& d, int days_before) {
+    using namespace std::chrono;
+    sys_days sd = sys_days(days(d.serial() - days_before));
+    year_month_day ymd(sd);
+    Date back{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+              static_cast<int>(static_cast<unsigned>(ymd.day()))};
+    return iso_date(back) + "T00:00:00";
+}
+
+}  // namespace
+
+const std::vector<BinTable>& bin_tables() {
+    static const std::vector<BinTable> t = {
+        {BinKind::booking, "bin_bookings", "bookings", "id"},
+        {BinKind::expense, "bin_expenses", "expenses", "id"},
+        {BinKind::property, "bin_properties", "properties", "id"},
+        {BinKind::contract, "bin_contracts", "owner_contracts", "property_id"},
+    };
+    return t;
+}
+
+const BinTable& bin_table(BinKind kind) {
+    for (const BinTable& t : bin_tables())
+        if (t.kind == kind) return t;
+    return bin_tables().front();
+}
+
+const std::vector<std::string>& bin_table_names() {
+    static const std::vector<std::string> names = {"bin_bookings", "bin_expenses", "bin_properties",
+                                                   BIN_PROPERTY_SETTINGS, "bin_contracts"};
+    return names;
+}
+
+void migrate_bin(Store& s) {
+    for (const BinTable& t : bin_tables()) {
+        s.run(std::string("CREATE TABLE IF NOT EXISTS ") + t.table +
+              " (bin_id INTEGER PRIMARY KEY, deleted_at TEXT NOT NULL)");
+        give_columns(s, t.table, t.source);
+        if (t.kind == BinKind::property) {
+            s.run(std::string("CREATE TABLE IF NOT EXISTS ") + BIN_PROPERTY_SETTINGS +
+                  " (bin_id INTEGER PRIMARY KEY)");
+            give_columns(s, BIN_PROPERTY_SETTINGS, "property_settings");
+        }
+    }
+}
+
+BinKeeper::BinKeeper(Store& s, BinKind kind) : s_(s), t_(bin_table(kind)) {
+    std::string cols = shared_columns(s, t_.source, t_.table);
+    insert_ = std::string("INSERT INTO ") + t_.table + " (deleted_at, " + cols + ") SELECT ?, " +
+              cols + " FROM " + t_.source + " WHERE " + t_.key + " = ?";
+    if (kind == BinKind::property) {
+        std::string sc = shared_columns(s, "property_settings", BIN_PROPERTY_SETTINGS);
+        settings_insert_ = std::string("INSERT OR REPLACE INTO ") + BIN_PROPERTY_SETTINGS +
+                           " (bin_id, " + sc + ") SELECT ?, " + sc +
+                           " FROM property_settings WHERE property_id = ?";
+    }
+}
+
+std::optional<std::int64_t> BinKeeper::keep(const Value& key, const std::string& deleted_at) {
+    s_.run(insert_, {deleted_at, key});
+    if (s_.changes() == 0) return std::nullopt;
+    return s_.last_insert_id();
+}
+
+void BinKeeper::keep_property_settings(const Value& property_id, std::int64_t bin_id) {
+    if (settings_insert_.empty()) return;
+    s_.run(settings_insert_, {Value(static_cast<long long>(bin_id)), property_id});
+}
+
+void bin_put_back(Store& s, BinKind kind, std::int64_t bin_id) {
+    const BinTable& t = bin_table(kind);
+    const Value id(static_cast<long long>(bin_id));
+    s.transaction([&] {
+        std::string cols = shared_columns(s, t.source, t.table);
+        s.run(std::string("INSERT INTO ") + t.source + " (" + cols + ") SELECT " + cols + " FROM " +
+                  t.table + " WHERE bin_id = ?",
+              {id});
+        s.run(std::string("DELETE FROM ") + t.table + " WHERE bin_id = ?", {id});
+        if (kind != BinKind::property) return;
+        std::string sc = shared_columns(s, "property_settings", BIN_PROPERTY_SETTINGS);
+        // A settings row that exists for the apartment meanwhile is kept.
+        s.run("INSERT OR IGNORE INTO property_settings (" + sc + ") SELECT " + sc + " FROM " +
+                  BIN_PROPERTY_SETTINGS + " WHERE bin_id = ?",
+              {id});
+        s.run(std::string("DELETE FROM ") + BIN_PROPERTY_SETTINGS + " WHERE bin_id = ?", {id});
+    });
+}
+
+void bin_prune(Store& s, const Date& day) {
+    const std::string cutoff = day_start(day, BIN_DAYS);
+    bool any = false;
+    s.read_transaction([&] {
+        for (const BinTable& t : bin_tables())
+            if (s.one(std::string("SELECT 1 FROM ") + t.table + " WHERE deleted_at < ? LIMIT 1",
+                      {cutoff}))
+                any = true;
+    });
+    if (!any) return;
+    s.transaction([&] {
+        for (const BinTable& t : bin_tables())
+            s.run(std::string("DELETE FROM ") + t.table + " WHERE deleted_at < ?", {cutoff});
+        s.run(std::string("DELETE FROM ") + BIN_PROPERTY_SETTINGS +
+              " WHERE bin_id NOT IN (SELECT bin_id FROM bin_properties)");
+    });
+}
+
+}  // namespace rr

@@ -1,0 +1,325 @@
+#include "ui/settlements_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app_fixture.h"
+#include "model/settlement_store.h"
+#include "reports/pdf/pdf_report.h"
+#include "support/pdf_text.h"
+#include "ui/settings_tab.h"
+#include "ui/settlement_table_model.h"
+#include "ui/text_table_model.h"
+
+namespace rr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AppFixture;
+
+class SettlementsTabTest : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        blu = insert_property("Casa Blu");
+        verde = insert_property("Casa Verde");
+        insert_property("Senza contratto");
+        for (auto [pid, cf, iban] :
+             {std::tuple{blu, "RSSMRA80A01H501U", "IT60X0542811101000000123456"},
+              std::tuple{verde, "RSSMRA80A01H501U", "IT60X0542811101000000654321"}})
+            store->run(
+                "INSERT INTO owner_contracts (property_id, owner_name, fiscal_code, iban, "
+                "payment_day, start_date, end_date) VALUES (?, 'Mario Rossi', ?, ?, 31, "
+                "'2025-01-01', '')",
+                {pid, cf, iban});
+        store->run(
+            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+            "adults_taxable, extra) VALUES (?, 'Airbnb', 'Anna Verdi', '2026-04-01', "
+            "'2026-04-04', 845.1, 2, 12.5), (?, 'Booking', 'Bruno Neri', '2026-04-10', "
+            "'2026-04-12', 333.33, 1, 0)",
+            {blu, blu});
+        store->run(
+            "INSERT INTO expenses (property_id, date, category, description, amount, charged_to) "
+            "VALUES (?, '2026-04-15', 'Manutenzione', 'Idraulico', 80, 'owner'), "
+            "(?, '2026-04-16', 'Pulizie', 'Extra', 25.4, 'pm')",
+            {blu, blu});
+        save_manager_profile(*store, {"Gestioni Rossi Srl", "Via Roma 1, 00100 Roma", "01234567890",
+                                      "info@gestioni.it", "06 1234567"});
+        app->refresh();
+        tab = app->tab<SettlementsTab>();
+        ASSERT_TRUE(tab);
+        tab->set_period(2026, 4);
+    }
+
+    const SettlementRow& row(const std::string& name) {
+        for (const SettlementRow& r : tab->table_model()->rows())
+            if (r.property == name) return r;
+        throw std::runtime_error(name);
+    }
+
+    const dialogs::Shown& last() { return dialogs::shown().back(); }
+
+    std::int64_t blu = 0, verde = 0;
+    SettlementsTab* tab = nullptr;
+};
+
+// The (label, signed cents) lines of the net's table, and the net shown.
+std::pair<long long, long long> lines_and_net(const std::string& text) {
+    const auto from = text.find("Calcolo del netto");
+    EXPECT_NE(from, std::string::npos);
+    std::istringstream in(text.substr(from));
+    const std::regex amount(R"(^(.*) ([+-]?)(\d+),(\d\d) €$)");
+    long long sum = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, amount)) continue;
+        const long long cents = std::stoll(m[3]) * 100 + std::stoll(m[4]);
+        if (m[1] == "Netto proprietario") return {sum, cents};
+        sum += m[2] == "-" ? -cents : cents;
+    }
+    ADD_FAILURE() << "no net line";
+    return {0, -1};
+}
+
+TEST_F(SettlementsTabTest, OneRowPerContractWithItsDueDate) {
+    const auto& rows = tab->table_model()->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(row("Casa Blu").status, "Aperta");
+    EXPECT_EQ(dmy(row("Casa Blu").due), "31/05/2026");
+    tab->set_period(2026, 3);
+    EXPECT_EQ(dmy(row("Casa Blu").due), "30/04/2026");  // day 31 in a 30-day month
+}
+
+TEST_F(SettlementsTabTest, CloseAsksPayRefusesEarlyDatesReopenRefusesPaid) {
+    tab->select({"Casa Blu"});
+    tab->pay_selected();
+    EXPECT_EQ(last().kind, "warning");
+    EXPECT_EQ(last().title, "Liquidazioni");
+    EXPECT_EQ(last().text, "La liquidazione di Casa Blu per 04/2026 non è chiusa.");
+
+    tab->close_selected();  // answered No
+    EXPECT_EQ(last().kind, "question");
+    EXPECT_EQ(last().text,
+              "Chiudere la liquidazione di Casa Blu per aprile 2026?\nLe cifre chiuse resteranno "
+              "quelle dell'estratto inviato al proprietario.");
+    EXPECT_EQ(row("Casa Blu").state, SettlementState::open);
+
+    dialogs::queue_answer(true);
+    tab->select({"Casa Blu"});
+    tab->close_selected();
+    const std::string closed_on = dmy(today());
+    EXPECT_EQ(row("Casa Blu").status, "Chiusa il " + closed_on);
+    EXPECT_FALSE(row("Casa Blu").differs);
+
+    tab->select({"Casa Blu"});
+    dialogs::queue_text(QStringLiteral("01/01/2020"));
+    tab->pay_selected();
+    EXPECT_EQ(dialogs::shown()[dialogs::shown().size() - 2].kind, "text");
+    EXPECT_EQ(last().text.toStdString(),
+              "La data di pagamento non può precedere la chiusura della liquidazione (" +
+                  closed_on + ").");
+    dialogs::queue_text(std::nullopt);  // cancelled
+    tab->pay_selected();
+    EXPECT_EQ(row("Casa Blu").state, SettlementState::closed);
+    tab->pay_selected();  // no answer queued: today, as offered
+    EXPECT_EQ(row("Casa Blu").status, "Pagata il " + closed_on);
+
+    tab->select({"Casa Blu"});
+    dialogs::clear_shown();
+    tab->reopen_selected();
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    EXPECT_EQ(last().kind, "warning");
+    EXPECT_EQ(last().text.toStdString(),
+              "La liquidazione di Casa Blu per 04/2026 è già stata pagata il " + closed_on +
+                  ". Una liquidazione pagata non può essere riaperta.");
+    EXPECT_EQ(row("Casa Blu").state, SettlementState::paid);
+
+    // A closed, unpaid one reopens after the question.
+    dialogs::queue_answer(true);
+    tab->select({"Casa Verde"});
+    tab->close_selected();
+    dialogs::queue_answer(true);
+    tab->select({"Casa Verde"});
+    tab->reopen_selected();
+    EXPECT_EQ(row("Casa Verde").state, SettlementState::open);
+}
+
+TEST_F(SettlementsTabTest, LaterChangesShowAsARedDifference) {
+    dialogs::queue_answer(true);
+    tab->select({"Casa Blu"});
+    tab->close_selected();
+    const double closed = *row("Casa Blu").closed;
+    store->run("UPDATE property_settings SET pm = 30 WHERE property_id = ?", {blu});
+    store->run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross) VALUES "
+        "(?, 'Airbnb', 'Tardi', '2026-04-20', '2026-04-22', 410)",
+        {blu});
+    app->refresh();
+    const SettlementRow& r = row("Casa Blu");
+    EXPECT_EQ(*r.closed, closed);
+    EXPECT_TRUE(r.differs);
+    EXPECT_DOUBLE_EQ(r.difference, r.current - closed);
+    auto* m = tab->table_model();
+    int at = 0;
+    while (m->rows()[static_cast<std::size_t>(at)].property != "Casa Blu") ++at;
+    EXPECT_TRUE(m->data(m->index(at, SettlementTableModel::DIFFERENCE_COLUMN), Qt::ForegroundRole)
+                    .isValid());
+}
+
+TEST_F(SettlementsTabTest, TheOwnersDocumentReadsTheSameAndAddsUp) {
+    tab->select({"Casa Blu"});
+    tab->owner_document();
+    EXPECT_EQ(last().text, "La liquidazione di Casa Blu per 04/2026 non è chiusa.");
+
+    dialogs::queue_answer(true);
+    tab->select({"Casa Blu"});
+    tab->close_selected();
+    const fs::path first = dir / "uno.pdf", second = dir / "due.pdf";
+    dialogs::queue_file(QString::fromStdString(first.string()));
+    tab->select({"Casa Blu"});
+    tab->owner_document();
+    EXPECT_EQ(dialogs::shown()[dialogs::shown().size() - 2].kind, "save");
+    EXPECT_EQ(dialogs::shown()[dialogs::shown().size() - 2].text.toStdString(),
+              "estratto_" + std::to_string(blu) + "_2026-04.pdf");
+    EXPECT_EQ(last().kind, "information");
+    const std::string text = test::pdf_text(first);
+
+    // Later changes of the data, the letterhead and the contract.
+    store->run("UPDATE property_settings SET pm = 30 WHERE property_id = ?", {blu});
+    store->run("UPDATE owner_contracts SET iban = 'IT00' WHERE property_id = ?", {blu});
+    save_manager_profile(*store, {"Altro gestore", "", "", "", ""});
+    app->refresh();
+    dialogs::queue_file(QString::fromStdString(second.string()));
+    tab->select({"Casa Blu"});
+    tab->owner_document();
+    EXPECT_EQ(test::pdf_text(second), text);
+    EXPECT_EQ(fs::status(second).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    for (const char* want :
+         {"Gestioni Rossi Srl", "Via Roma 1, 00100 Roma", "C.F./P.IVA 01234567890",
+          "info@gestioni.it — Tel. 06 1234567", "Estratto conto proprietario",
+          "Casa Blu — aprile 2026", "Anna Verdi", "Bruno Neri", "Pagina 1 di 1",
+          "IBAN: IT60X0542811101000000123456", "entro il 31/05/2026"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    EXPECT_NE(text.find("Liquidazione chiusa il " + dmy(today())), std::string::npos);
+    const auto [sum, net] = lines_and_net(text);
+    EXPECT_EQ(sum, net);
+    const long long want_net = std::llround(*row("Casa Blu").closed * 100);
+    EXPECT_EQ(net, want_net);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Importo da bonificare: %lld,%02lld €", want_net / 100,
+                  want_net % 100);
+    EXPECT_NE(text.find(buf), std::string::npos) << buf;
+}
+
+TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
+    tab->export_month();
+    EXPECT_EQ(last().text, "Nessuna liquidazione chiusa per aprile 2026.");
+
+    dialogs::queue_answer(true);
+    tab->select({"Casa Blu", "Casa Verde"});
+    tab->close_selected();
+    EXPECT_EQ(dialogs::shown()[dialogs::shown().size() - 1].text.toStdString().rfind(
+                  "Chiudere le liquidazioni di 2 immobili per aprile 2026?", 0),
+              0u);
+    const fs::path out = dir / "estratti";
+    fs::create_directory(out);
+    dialogs::queue_file(QString::fromStdString(out.string()));
+    tab->export_month();
+    EXPECT_EQ(dialogs::shown()[dialogs::shown().size() - 2].kind, "folder");
+    EXPECT_EQ(dialogs::shown()[dialogs::shown().size() - 2].title, "Esporta estratti del mese");
+    for (auto pid : {blu, verde}) {
+        const fs::path f = out / ("estratto_" + std::to_string(pid) + "_2026-04.pdf");
+        EXPECT_TRUE(fs::exists(f)) << f;
+    }
+
+    tab->export_certification();
+    EXPECT_EQ(last().text, "Nessuna liquidazione pagata nel 2026.");
+    // Paid: both apartments of the one owner on one line.
+    tab->select({"Casa Blu", "Casa Verde"});
+    tab->pay_selected();
+    tab->set_period(2026, 4);
+    if (today().year != 2026) GTEST_SKIP() << "the payment falls in " << today().year;
+    EXPECT_EQ(tab->certification_button->text(), "Esporta dati certificazione 2026");
+    EXPECT_EQ(tab->withholding_model()->rows().size(), 1u);
+    const fs::path csv = dir / "cert.csv";
+    dialogs::queue_file(QString::fromStdString(csv.string()));
+    tab->export_certification();
+    std::ifstream in(csv, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string body = ss.str();
+    EXPECT_EQ(body.rfind("\xEF\xBB\xBFProprietario;Codice fiscale;Immobili;Canoni;Ritenute\r\n", 0),
+              0u);
+    EXPECT_NE(body.find("Mario Rossi;RSSMRA80A01H501U;Casa Blu, Casa Verde;"), std::string::npos)
+        << body;
+    EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 2);
+}
+
+TEST_F(SettlementsTabTest, TheManagersLetterheadIsSavedInSettings) {
+    auto* st = app->tab<SettingsTab>();
+    st->ensure_drawn();
+    EXPECT_EQ(st->manager_fields.at("manager_name")->text(), "Gestioni Rossi Srl");
+    st->manager_fields.at("manager_email")->setText("  nuovo@gestioni.it ");
+    st->manager_save_button->click();
+    EXPECT_EQ(last().kind, "information");
+    EXPECT_EQ(last().title, "Impostazioni");
+    EXPECT_EQ(last().text, "Dati gestore salvati.");
+    EXPECT_EQ(load_manager_profile(*store).email, "nuovo@gestioni.it");
+    EXPECT_EQ(load_manager_profile(*store).name, "Gestioni Rossi Srl");
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// The page total and the fixed footer belong to the owner's document alone.
+TEST(SettlementPdf, PageTotalOnTheOwnersDocumentOnly) {
+    test::TempDir dir;
+    SettlementDetail d;
+    d.head.property_id = 1001;
+    d.head.year = 2026;
+    d.head.month = 3;
+    d.head.property_name = "Casa Blu";
+    d.head.owner = "Mario Rossi";
+    d.head.closed_at = "2026-04-02T09:30:00.000000";
+    d.head.payment_day = 31;
+    for (int i = 0; i < 70; ++i)
+        d.bookings.push_back({i, "2026-03-01", "2026-03-02", "Ospite " + std::to_string(i),
+                              "Airbnb", 100.0 + i, 60.0 + i});
+    const fs::path doc = dir / "estratto.pdf";
+    write_pdf(settlement_doc(d), QString::fromStdString(doc.string()));
+    const int pages = test::pdf_pages(doc);
+    ASSERT_GE(pages, 2);
+    for (int p = 1; p <= pages; ++p) {
+        const std::string text = test::pdf_text(doc, p);
+        EXPECT_NE(text.find("Pagina " + std::to_string(p) + " di " + std::to_string(pages)),
+                  std::string::npos)
+            << p;
+        EXPECT_NE(text.find("Estratto della liquidazione chiusa il 02/04/2026"), std::string::npos);
+        EXPECT_EQ(text.find("Generato il"), std::string::npos);
+    }
+
+    ReportDoc other;
+    other.kind = "report";
+    other.blocks.push_back(DocParagraph{ParagraphStyle::title, "Report"});
+    const fs::path plain = dir / "altro.pdf";
+    write_pdf(other, QString::fromStdString(plain.string()));
+    const std::string text = test::pdf_text(plain);
+    EXPECT_NE(text.find("Pagina 1"), std::string::npos);
+    EXPECT_EQ(text.find("Pagina 1 di"), std::string::npos);
+    EXPECT_NE(text.find("Generato il"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rr
