@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "channels/documented.h"
 #include "channels/properties.h"
+#include "channels/tokens.h"
 #include "model/settings.h"
 #include "sources/writes.h"
 #include "store/store.h"
@@ -218,14 +219,15 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
     return n;
 }
 
-ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet) {
+ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
+                                          const CredentialVault& vault) {
     ChannelSyncResult out;
     auto tell = [&](Notice n) {
         if (!quiet && n) out.notices.push_back(std::move(n));
     };
     try {
         if (!channel_has_properties(s, c.provider))
-            tell(channel_import_properties(s, c, true).notice);
+            tell(channel_import_properties(s, c, true, vault).notice);
         if (channel_mapping_lookup(s, c.provider).empty()) {
             std::string text = channel_no_mapping_text(c.provider);
             // Unattended, the log is the only place the user can see why
@@ -235,7 +237,15 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
             return out;
         }
         std::atomic<bool> cancel{false};
-        ChannelBookingPage page = channel_request_bookings(c, cancel);
+        channel_load_token(s, c, vault);
+        ChannelBookingPage page;
+        try {
+            page = channel_request_bookings(c, cancel);
+        } catch (...) {
+            channel_keep_token(s, c, vault);
+            throw;
+        }
+        channel_keep_token(s, c, vault);
         out.counts = channel_store_bookings(s, c.provider, page);
         out.ok = true;
         out.refresh = true;
@@ -257,7 +267,7 @@ ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet,
         if (!quiet && n) out.notices.push_back(n);
         return out;
     }
-    return channel_sync_connection(s, c, quiet);
+    return channel_sync_connection(s, c, quiet, vault);
 }
 
 std::vector<std::string> channel_auto_sync_providers(Store& s) {
@@ -276,7 +286,7 @@ bool channel_auto_sync(Store& s, const CredentialVault& vault) {
     bool any = false;
     for (const std::string& p : channel_auto_sync_providers(s)) {
         ChannelConnection c = channel_connection(channel_stored_fields(s, p, vault));
-        any = channel_sync_connection(s, c, true).refresh || any;
+        any = channel_sync_connection(s, c, true, vault).refresh || any;
     }
     return any;
 }

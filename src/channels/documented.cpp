@@ -53,13 +53,8 @@ std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
 
 Json items_at(const Json& a, const char* member) { return a.at(member); }
 
-// Octorate's paths carry their version; the base seeded before ends at
-// "/connect/rest", the documented one at "/connect/rest/v1".
 std::string octorate_path(const ChannelConnection& c, const std::string& path) {
-    const std::string v1 = "/v1";
-    bool has_v1 =
-        c.base.size() >= v1.size() && c.base.compare(c.base.size() - v1.size(), v1.size(), v1) == 0;
-    return (has_v1 ? std::string() : v1) + path;
+    return channel_versioned_path(c, path);
 }
 
 std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow& w,
@@ -204,6 +199,15 @@ std::optional<ListPlan> property_plan(const ChannelConnection& c) {
 }
 
 }  // namespace
+
+std::string channel_versioned_path(const ChannelConnection& c, const std::string& path) {
+    // The base seeded before ends at "/connect/rest", the documented one at
+    // "/connect/rest/v1".
+    const std::string v1 = "/v1";
+    bool has_v1 =
+        c.base.size() >= v1.size() && c.base.compare(c.base.size() - v1.size(), v1.size(), v1) == 0;
+    return (has_v1 ? std::string() : v1) + path;
+}
 
 ChannelWindow channel_window(const Date& today) {
     auto day = [&](std::int64_t n) {

@@ -26,6 +26,9 @@ struct ChannelWindow {
 };
 ChannelWindow channel_window(const Date& today = rr::today());
 
+// Octorate's paths carry their version ("/v1"), unless the base ends with it.
+std::string channel_versioned_path(const ChannelConnection& c, const std::string& path);
+
 // The records of an answer: Hostaway's {"status", "result"} envelope, then
 // the envelopes every provider shares (channel_items).
 Json channel_records(std::string_view provider, const Json& data);
