@@ -1,8 +1,9 @@
 // The window's tabs on a large file, built offscreen: filter changes of the
-// bookings tab and of the dashboard with unchanged data and a full refresh
-// after a write, each against a snapshot load of the same run; and the memory
-// the window holds after many filter changes and refreshes against its first
-// refresh.
+// bookings tab and of the dashboard with unchanged data, a full refresh after
+// a write, and the calendar's paint, month steps and scrolls, each against a
+// snapshot load of the same run; and the memory the window holds after many
+// filter changes and refreshes against its first refresh, and after twenty
+// calendar month steps against its first paint.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,9 +11,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <algorithm>
 #include <cstdio>
@@ -28,10 +32,13 @@
 #include "app/app.h"
 #include "base/dates.h"
 #include "bench_data.h"
+#include "model/calendar.h"
 #include "model/snapshot.h"
 #include "store/store.h"
 #include "ui/booking_table_model.h"
 #include "ui/bookings_tab.h"
+#include "ui/calendar_tab.h"
+#include "ui/calendar_view.h"
 #include "ui/dashboard_tab.h"
 #include "ui/period_bar.h"
 #include "ui/pm_tab.h"
@@ -78,6 +85,7 @@ struct Window {
         dash = app->tab<rr::DashboardTab>();
         pm = app->tab<rr::PmTab>();
         report = app->tab<rr::ReportTab>();
+        cal = app->tab<rr::CalendarTab>();
     }
     rr::Store store;
     QMainWindow window;
@@ -86,6 +94,7 @@ struct Window {
     rr::DashboardTab* dash = nullptr;
     rr::PmTab* pm = nullptr;
     rr::ReportTab* report = nullptr;
+    rr::CalendarTab* cal = nullptr;
 
     // A choice in the filter bar, as the user makes it.
     void choose(QComboBox* cb, const QString& text) {
@@ -222,7 +231,7 @@ void BM_TabRedraw(benchmark::State& state) {
     for (auto _ : state) tabs[i]->redraw();
     if (w.app->snapshot_loads() != loads) state.SkipWithError("a redraw loaded a snapshot");
 }
-BENCHMARK(BM_TabRedraw)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TabRedraw)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // What follows a save: one write, then refresh with every built tab drawn
 // (the dashboard's chart included). Arg 0: the window never shown, each tab
@@ -253,6 +262,99 @@ void BM_FullRefreshAfterWrite(benchmark::State& state) {
     if (shown) w.window.hide();
 }
 BENCHMARK(BM_FullRefreshAfterWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The calendar view painted into an image of the window's usual size: the
+// window on screen with the calendar shown, sized so that the view is
+// 1380 x 860 once laid out.
+struct CalendarCanvas {
+    CalendarCanvas(Window& w, int months) : win(w), cal(w.cal) {
+        w.window.show();
+        w.app->nb->setCurrentWidget(w.app->tcal);
+        cal->period_cb->setCurrentIndex(months == 3 ? 1 : 0);
+        emit cal->period_cb->activated(cal->period_cb->currentIndex());
+        view = cal->calendar_view();
+        for (int i = 0; i < 5 && !sized(); ++i) {
+            QApplication::processEvents();
+            w.window.resize(w.window.width() + 1380 - view->width(),
+                            w.window.height() + 860 - view->height());
+            QApplication::processEvents();
+        }
+    }
+    ~CalendarCanvas() { win.window.hide(); }
+    CalendarCanvas(const CalendarCanvas&) = delete;
+    CalendarCanvas& operator=(const CalendarCanvas&) = delete;
+    bool sized() const { return view->size() == QSize(1380, 860); }
+    // The view's own painting: its viewport, every day and row in sight.
+    void paint() { view->viewport()->render(&image); }
+    // With Qt's frame and scroll bars around it.
+    void paint_whole() { view->render(&image); }
+    Window& win;
+    rr::CalendarTab* cal;
+    rr::CalendarView* view = nullptr;
+    QImage image{1380, 860, QImage::Format_ARGB32_Premultiplied};
+};
+
+// One full paint of the calendar. Arg: months shown.
+void BM_CalendarPaint(benchmark::State& state) {
+    Window& w = window();
+    CalendarCanvas c(w, static_cast<int>(state.range(0)));
+    if (!c.sized()) state.SkipWithError("the view is not 1380 x 860");
+    c.cal->today_button->click();
+    const auto loads = w.app->snapshot_loads();
+    for (auto _ : state) c.paint();
+    if (w.app->snapshot_loads() != loads) state.SkipWithError("a paint loaded a snapshot");
+    state.counters["bars"] = static_cast<double>(c.view->bars_in_sight().size());
+}
+BENCHMARK(BM_CalendarPaint)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The same with the frame and the scroll bars that Qt draws around the view.
+void BM_CalendarPaintWhole(benchmark::State& state) {
+    Window& w = window();
+    CalendarCanvas c(w, 1);
+    c.cal->today_button->click();
+    for (auto _ : state) c.paint_whole();
+}
+BENCHMARK(BM_CalendarPaintWhole)->Unit(benchmark::kMillisecond);
+
+// "Mese successivo" and "Mese precedente" in turn, each painted.
+void BM_CalendarMonthStep(benchmark::State& state) {
+    Window& w = window();
+    CalendarCanvas c(w, static_cast<int>(state.range(0)));
+    const auto loads = w.app->snapshot_loads();
+    c.cal->today_button->click();
+    const int home = c.cal->month();
+    for (auto _ : state) {
+        (c.cal->month() == home ? c.cal->prev_button : c.cal->next_button)->click();
+        c.paint();
+    }
+    if (w.app->snapshot_loads() != loads) state.SkipWithError("a month step loaded a snapshot");
+    state.counters["bars"] = static_cast<double>(c.view->bars_in_sight().size());
+}
+BENCHMARK(BM_CalendarMonthStep)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// One screen down (back to the top at the end), or one screen across the
+// three months, each painted. Arg 0: down; 1: across.
+void BM_CalendarScroll(benchmark::State& state) {
+    Window& w = window();
+    CalendarCanvas c(w, 3);
+    c.cal->today_button->click();
+    QScrollBar* bar =
+        state.range(0) == 0 ? c.view->verticalScrollBar() : c.view->horizontalScrollBar();
+    bar->setValue(0);
+    if (bar->maximum() == 0) state.SkipWithError("nothing to scroll");
+    for (auto _ : state) {
+        bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep());
+        c.paint();
+    }
+}
+BENCHMARK(BM_CalendarScroll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the calendar works out once per snapshot, when it is first drawn.
+void BM_CalendarIndex(benchmark::State& state) {
+    auto snap = window().app->current();
+    for (auto _ : state) benchmark::DoNotOptimize(rr::CalendarIndex::build(*snap));
+}
+BENCHMARK(BM_CalendarIndex)->Unit(benchmark::kMillisecond);
 
 // Mean time of one iteration by benchmark name, for the ratios.
 class Collect : public benchmark::ConsoleReporter {
@@ -297,6 +399,30 @@ int memory_run(const fs::path& file) {
     return after / first <= 1.2 ? 0 : 2;
 }
 
+// As memory_run, for the calendar: RSS after its first paint against RSS
+// after twenty month steps, each painted.
+int calendar_memory_run(const fs::path& file) {
+    Window w(file);
+    w.window.show();
+    w.app->nb->setCurrentWidget(w.app->tcal);
+    QApplication::processEvents();
+    CalendarCanvas c(w, 3);
+    c.paint();
+    QApplication::processEvents();
+    const double first = rss_mib();
+    for (int i = 0; i < 20; ++i) {
+        (i < 10 ? c.cal->prev_button : c.cal->next_button)->click();
+        c.paint();
+        QApplication::processEvents();
+    }
+    const double after = rss_mib();
+    std::printf(
+        "calendar memory: after the first paint %.1f MiB; after 20 month steps %.1f MiB; ratio "
+        "%.3f (target <= 1.1)\n",
+        first, after, after / first);
+    return after / first <= 1.1 ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,6 +430,8 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     rr::style::apply(qapp);
     if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return memory_run(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--calendar-memory") == 0)
+        return calendar_memory_run(argv[2]);
 
     std::random_device rd;
     const fs::path dir = fs::temp_directory_path() / ("rr_ui_bench_" + std::to_string(rd()));
@@ -323,6 +451,11 @@ int main(int argc, char** argv) {
     if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, child_argv, environ) == 0)
         waitpid(pid, &status, 0);
     std::fflush(stdout);
+    std::string cal_flag = "--calendar-memory";
+    char* cal_argv[] = {self.data(), cal_flag.data(), path.data(), nullptr};
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, cal_argv, environ) == 0)
+        waitpid(pid, &status, 0);
+    std::fflush(stdout);
 
     benchmark::Initialize(&argc, argv);
     Collect reporter;
@@ -334,7 +467,7 @@ int main(int argc, char** argv) {
         if (it == reporter.ms.end() || load <= 0) return;
         std::printf("%-28s %8.2f ms = %.3f x snapshot load (%.2f ms)", name, it->second,
                     it->second / load, load);
-        if (target > 0) std::printf(", target <= %.1f", target);
+        if (target > 0) std::printf(", target <= %g", target);
         std::printf("\n");
     };
     ratio("BM_BookingsFilterChange/0", 0.1);
@@ -347,6 +480,14 @@ int main(int argc, char** argv) {
     ratio("BM_PmReportFilterChange", 0);
     ratio("BM_FullRefreshAfterWrite/0", 1.3);
     ratio("BM_FullRefreshAfterWrite/1", 1.3);
+    ratio("BM_CalendarPaint/1", 0.05);
+    ratio("BM_CalendarPaint/3", 0.05);
+    ratio("BM_CalendarPaintWhole", 0);
+    ratio("BM_CalendarMonthStep/1", 0.05);
+    ratio("BM_CalendarMonthStep/3", 0.05);
+    ratio("BM_CalendarScroll/0", 0.05);
+    ratio("BM_CalendarScroll/1", 0.05);
+    ratio("BM_CalendarIndex", 0);
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -16,6 +16,7 @@
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "ui/bookings_tab.h"
+#include "ui/calendar_tab.h"
 #include "ui/channel_manager_tab.h"
 #include "ui/contracts_tab.h"
 #include "ui/dashboard_tab.h"
@@ -123,6 +124,7 @@ void App::tabs() {
     tdash = tab_frame(nb);
     tprop = tab_frame(nb);
     tbook = tab_frame(nb);
+    tcal = tab_frame(nb);
     texp = tab_frame(nb);
     tpm = tab_frame(nb);
     trep = tab_frame(nb);
@@ -133,6 +135,7 @@ void App::tabs() {
     nb->addTab(tdash, QStringLiteral("Dashboard"));
     nb->addTab(tprop, QStringLiteral("Immobili"));
     nb->addTab(tbook, QStringLiteral("Prenotazioni / Incassi"));
+    nb->addTab(tcal, QStringLiteral("Calendario"));
     nb->addTab(texp, QStringLiteral("Spese"));
     nb->addTab(tpm, QStringLiteral("Property Manager"));
     nb->addTab(trep, QStringLiteral("Report"));
@@ -152,6 +155,7 @@ void App::tabs() {
     dashboard();
     properties();
     bookings();
+    calendar();
     expenses();
     pm_tab();
     report_tab();
@@ -172,6 +176,8 @@ void App::show_status(const QString& text) { root->statusBar()->showMessage(text
 void App::properties() { add<PropertiesTab>(tprop); }
 
 void App::bookings() { add<BookingsTab>(tbook); }
+
+void App::calendar() { add<CalendarTab>(tcal); }
 
 void App::settings() { add<SettingsTab>(tset); }
 

@@ -37,6 +37,7 @@ class App : public QObject, public TabHost {
     void dashboard();
     void properties();
     void bookings();
+    void calendar();
     void expenses();
     void pm_tab();
     void report_tab();
@@ -75,6 +76,7 @@ class App : public QObject, public TabHost {
     QWidget* tdash = nullptr;
     QWidget* tprop = nullptr;
     QWidget* tbook = nullptr;
+    QWidget* tcal = nullptr;
     QWidget* texp = nullptr;
     QWidget* tpm = nullptr;
     QWidget* trep = nullptr;

@@ -72,6 +72,13 @@ Date add_days(const Date& d, std::int64_t n) {
     return date_of_serial(d.serial() + std::clamp(n, -span, span));
 }
 
+const char* month_name(int month) {
+    static const char* const names[12] = {"Gennaio",   "Febbraio", "Marzo",    "Aprile",
+                                          "Maggio",    "Giugno",   "Luglio",   "Agosto",
+                                          "Settembre", "Ottobre",  "Novembre", "Dicembre"};
+    return month >= 1 && month <= 12 ? names[month - 1] : "";
+}
+
 std::optional<Date> parse_date(std::string_view s) {
     auto dash1 = s.find('-');
     if (dash1 != std::string_view::npos) {

@@ -30,6 +30,8 @@ Date add_days(const Date& d, std::int64_t n);
 int days_in_month(int year, int month);
 // "2024-03-05".
 std::string iso_date(const Date& d);
+// "Gennaio".."Dicembre" (empty outside 1..12).
+const char* month_name(int month);
 
 // year-month-day or day/month/year, the whole text, a real calendar day.
 std::optional<Date> parse_date(std::string_view text);

@@ -196,16 +196,22 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             continue;
         }
         const Settings& st = w.settings(apt->second);
-        s.run(
-            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
-            "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-            "clean_cost, extra, notes, created, guests, external_id, external_source, "
-            "external_property_id, external_status, last_synced_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross,
-             platform_pct(b.source, st), st.pm, st.cedolare, st.cleaning,
-             "Importata da " + provider, w.created(), b.guests, b.external_id, provider,
-             b.remote_property_id, b.status, stamp});
+        try {
+            s.run(
+                "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+                "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
+                "clean_cost, extra, notes, created, guests, external_id, external_source, "
+                "external_property_id, external_status, last_synced_at) "
+                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross,
+                 platform_pct(b.source, st), st.pm, st.cedolare, st.cleaning,
+                 "Importata da " + provider, w.created(), b.guests, b.external_id, provider,
+                 b.remote_property_id, b.status, stamp});
+        } catch (const StoreError& e) {
+            if (!written_meanwhile(e)) throw;
+            ++n.updated;
+            continue;
+        }
         w.wrote(s.last_insert_id());
         ++n.added;
     }

@@ -1,6 +1,8 @@
 #include "channels/file_import.h"
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <system_error>
@@ -24,21 +26,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr char CANDIDATES[] = {';', ',', '\t'};
 
-// CR LF and a lone CR both end a line, as text files are read.
-std::string universal_newlines(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r') {
-            out.push_back('\n');
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
 // Byte length of the first n characters of valid UTF-8.
 std::size_t prefix_bytes(std::string_view s, std::size_t n) {
     std::size_t i = 0;
@@ -49,80 +36,158 @@ std::size_t prefix_bytes(std::string_view s, std::size_t n) {
     return i;
 }
 
-// Records of text in the dialect; a line with nothing on it gives no record.
-std::vector<std::vector<std::string>> parse_csv(std::string_view text, const CsvDialect& d) {
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Text cut at FILE_FIELD_CHARS characters; counts the cut.
+std::string cut_field(std::string text, std::int64_t& truncated) {
+    std::size_t at = prefix_bytes(text, FILE_FIELD_CHARS);
+    if (at < text.size()) {
+        text.resize(at);
+        ++truncated;
+    }
+    return text;
+}
+
+// Records of CSV text in a dialect, fed piece by piece and handed on as each
+// ends. CR LF and a lone CR both end a line, as text files are read; a line
+// with nothing on it gives no record; a field keeps its first
+// FILE_FIELD_CHARS characters.
+class CsvParser {
+  public:
+    using Emit = std::function<void(std::vector<std::string>&)>;
+    CsvParser(const CsvDialect& d, Emit emit) : d_(d), emit_(std::move(emit)) {}
+
+    void feed(std::string_view text) {
+        for (char c : text) {
+            if (c == '\r') {
+                cr_ = true;
+                step('\n');
+                continue;
+            }
+            bool after_cr = cr_;
+            cr_ = false;
+            if (c == '\n' && after_cr) continue;
+            step(c);
+        }
+    }
+
+    // The end of the text. strict: a quote still open is an error.
+    void finish(bool strict) {
+        if (strict && (st_ == St::quoted))
+            throw ImportError("Virgolette non chiuse dalla riga " + std::to_string(quote_line_) +
+                              ".");
+        if (st_ != St::record) {
+            save();
+            end_record();
+        }
+    }
+
+    std::int64_t truncated() const { return truncated_; }
+
+  private:
     enum class St { record, field, in_field, quoted, quote_in_quoted };
-    std::vector<std::vector<std::string>> out;
-    std::vector<std::string> rec;
-    std::string field;
-    St st = St::record;
-    auto save = [&] {
-        rec.push_back(std::move(field));
-        field.clear();
-    };
-    auto end_record = [&] {
-        out.push_back(std::move(rec));
-        rec.clear();
-        st = St::record;
-    };
-    for (char c : text) {
-        switch (st) {
+
+    void add(char c) {
+        if (!continuation(c)) {
+            dropping_ = chars_ >= FILE_FIELD_CHARS;
+            if (dropping_)
+                cut_ = true;
+            else
+                ++chars_;
+        }
+        if (!dropping_) field_.push_back(c);
+    }
+    // Beyond FILE_FIELD_CHARS fields a record keeps no more, each dropped
+    // one counted as cut: a line of delimiters alone stays small.
+    void save() {
+        if (rec_.size() < FILE_FIELD_CHARS)
+            rec_.push_back(std::move(field_));
+        else
+            cut_ = true;
+        field_.clear();
+        if (cut_) ++truncated_;
+        chars_ = 0;
+        cut_ = dropping_ = false;
+    }
+    void end_record() {
+        emit_(rec_);
+        rec_.clear();
+        st_ = St::record;
+    }
+
+    void step(char c) {
+        if (c == '\n') ++line_;
+        switch (st_) {
             case St::record:
                 if (c == '\n') break;  // blank line
-                st = St::field;
+                st_ = St::field;
                 [[fallthrough]];
             case St::field:
-                if (c == d.quote) {
-                    st = St::quoted;
-                } else if (c == d.delimiter) {
+                if (c == d_.quote) {
+                    st_ = St::quoted;
+                    quote_line_ = line_;
+                } else if (c == d_.delimiter) {
                     save();
                 } else if (c == '\n') {
                     save();
                     end_record();
-                } else if (c == ' ' && d.skip_initial_space) {
+                } else if (c == ' ' && d_.skip_initial_space) {
                 } else {
-                    field.push_back(c);
-                    st = St::in_field;
+                    add(c);
+                    st_ = St::in_field;
                 }
                 break;
             case St::in_field:
-                if (c == d.delimiter) {
+                if (c == d_.delimiter) {
                     save();
-                    st = St::field;
+                    st_ = St::field;
                 } else if (c == '\n') {
                     save();
                     end_record();
                 } else {
-                    field.push_back(c);
+                    add(c);
                 }
                 break;
             case St::quoted:
-                if (c == d.quote)
-                    st = St::quote_in_quoted;
+                if (c == d_.quote)
+                    st_ = St::quote_in_quoted;
                 else
-                    field.push_back(c);
+                    add(c);
                 break;
             case St::quote_in_quoted:
-                if (c == d.quote) {
-                    field.push_back(c);
-                    st = St::quoted;
-                } else if (c == d.delimiter) {
+                if (c == d_.quote) {
+                    add(c);
+                    st_ = St::quoted;
+                } else if (c == d_.delimiter) {
                     save();
-                    st = St::field;
+                    st_ = St::field;
                 } else if (c == '\n') {
                     save();
                     end_record();
                 } else {
-                    field.push_back(c);
-                    st = St::in_field;
+                    add(c);
+                    st_ = St::in_field;
                 }
                 break;
         }
     }
-    if (st != St::record) {
-        save();
-        end_record();
-    }
+
+    CsvDialect d_;
+    Emit emit_;
+    St st_ = St::record;
+    std::vector<std::string> rec_;
+    std::string field_;
+    std::size_t chars_ = 0;
+    bool cut_ = false, dropping_ = false, cr_ = false;
+    std::int64_t truncated_ = 0, line_ = 1, quote_line_ = 0;
+};
+
+// Records of a whole text, a quote left open ending the last one.
+std::vector<std::vector<std::string>> parse_csv(std::string_view text, const CsvDialect& d) {
+    std::vector<std::vector<std::string>> out;
+    CsvParser p(d, [&](std::vector<std::string>& rec) { out.push_back(std::move(rec)); });
+    p.feed(text);
+    p.finish(false);
     return out;
 }
 
@@ -143,18 +208,196 @@ std::size_t quote_score(std::string_view s, char q) {
     return n;
 }
 
-std::string read_file(const fs::path& file) {
-    std::error_code ec;
-    std::string name = file.filename().string();
-    auto status = fs::status(file, ec);
-    if (ec || !fs::exists(status)) throw ImportError("Il file " + name + " non esiste.");
-    if (fs::is_directory(status)) throw ImportError(name + " è una cartella, non un file.");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ImportError("Impossibile aprire il file " + name + ".");
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ImportError("Impossibile leggere il file " + name + ".");
-    return data;
+constexpr std::size_t PIECE = 1u << 20;
+constexpr const char* CSV_NUL = "Il file contiene caratteri nulli: non è un file CSV.";
+constexpr const char* ICAL_NUL = "Il file contiene caratteri nulli: non è un file iCalendar.";
+
+// A file read a piece at a time.
+class FileReader {
+  public:
+    explicit FileReader(const fs::path& file) : name_(file.filename().string()) {
+        std::error_code ec;
+        auto status = fs::status(file, ec);
+        if (ec || !fs::exists(status)) throw ImportError("Il file " + name_ + " non esiste.");
+        if (fs::is_directory(status)) throw ImportError(name_ + " è una cartella, non un file.");
+        in_.open(file, std::ios::binary);
+        if (!in_) throw ImportError("Impossibile aprire il file " + name_ + ".");
+        buf_.resize(PIECE);
+    }
+    // The next piece; empty at the end.
+    std::string_view next() {
+        if (!in_) return {};
+        in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        if (in_.bad()) throw ImportError("Impossibile leggere il file " + name_ + ".");
+        return {buf_.data(), static_cast<std::size_t>(in_.gcount())};
+    }
+
+  private:
+    std::string name_;
+    std::ifstream in_;
+    std::vector<char> buf_;
+};
+
+std::string invalid_utf8_text(std::size_t at) {
+    return "Il file non è un testo UTF-8 valido (byte non valido alla posizione " +
+           std::to_string(at) + ").";
 }
+
+// Where the last character of s that may continue in the next piece begins.
+std::size_t complete_prefix(std::string_view s) {
+    for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+        auto c = static_cast<unsigned char>(s[s.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return len > back ? s.size() - back : s.size();
+    }
+    return s.size();
+}
+
+// The whole file checked before anything of it is written: no NUL byte and,
+// when utf8, valid UTF-8 after its byte-order mark.
+void check_file(const fs::path& file, bool utf8, const char* nul_text) {
+    FileReader in(file);
+    std::string carry;
+    std::size_t offset = 0;
+    bool first = true;
+    for (std::string_view piece = in.next(); !piece.empty(); piece = in.next()) {
+        if (std::memchr(piece.data(), '\0', piece.size())) throw ImportError(nul_text);
+        if (!utf8) continue;
+        std::string text = carry + std::string(piece);
+        std::string_view view(text);
+        if (first && view.starts_with(BOM)) view.remove_prefix(BOM.size());
+        first = false;
+        std::size_t done = complete_prefix(view);
+        if (std::size_t bad = utf8_invalid_at(view.substr(0, done)); bad != std::string_view::npos)
+            throw ImportError(invalid_utf8_text(offset + bad));
+        offset += done;
+        carry.assign(view.substr(done));
+    }
+    if (!carry.empty()) throw ImportError(invalid_utf8_text(offset + utf8_invalid_at(carry)));
+}
+
+// Feeds the CSV text of a file to rows, the header first (trimmed and
+// lower-cased); the rows of a quote that never closes are an error after
+// the rows before them.
+// next() gives the text's pieces, empty at the end.
+template <typename Next, typename OnRow>
+std::int64_t stream_csv(Next next, std::vector<std::string>& header, CsvDialect& d, OnRow on_row) {
+    std::string_view piece = next();
+    if (piece.starts_with(BOM)) piece.remove_prefix(BOM.size());
+    // The sample with universal line ends, from the start of the first piece.
+    std::string head;
+    std::string_view start = piece.substr(0, 16 * CSV_SAMPLE_CHARS);
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        if (start[i] == '\r') {
+            head.push_back('\n');
+            if (i + 1 < start.size() && start[i + 1] == '\n') ++i;
+        } else {
+            head.push_back(start[i]);
+        }
+    }
+    d = csv_sniff(std::string_view(head).substr(0, prefix_bytes(head, CSV_SAMPLE_CHARS)));
+    bool first = true;
+    CsvParser p(d, [&](std::vector<std::string>& rec) {
+        if (first) {
+            for (const std::string& name : rec) header.push_back(text_lower(trim(name)));
+            first = false;
+            return;
+        }
+        on_row(rec);
+    });
+    for (; !piece.empty(); piece = next()) p.feed(piece);
+    p.finish(true);
+    return p.truncated();
+}
+
+constexpr std::string_view VEVENT = "BEGIN:VEVENT";
+constexpr std::size_t ICAL_LINE_BYTES = 4 * FILE_FIELD_CHARS + 64;
+
+// Event blocks of iCalendar text fed piece by piece: a block runs from
+// "BEGIN:VEVENT" to the next one, and a property is the first of its lines
+// that begins with the name. Lines end at LF, CR LF counting as LF; a line
+// keeps its first ICAL_LINE_BYTES bytes.
+class IcalParser {
+  public:
+    using Emit = std::function<void(IcalEvent&)>;
+    explicit IcalParser(Emit emit) : emit_(std::move(emit)) {}
+
+    void feed(std::string_view text) {
+        for (char c : text) {
+            if (cr_) {
+                cr_ = false;
+                if (c == '\n') {
+                    end_line();
+                    continue;
+                }
+                push('\r');
+            }
+            if (c == '\r')
+                cr_ = true;
+            else if (c == '\n')
+                end_line();
+            else
+                push(c);
+        }
+    }
+    void finish() {
+        if (cr_) push('\r');
+        end_line();
+        close();
+    }
+    std::int64_t truncated() const { return truncated_; }
+
+  private:
+    static constexpr std::string_view NAMES[] = {"UID", "DTSTART", "DTEND", "SUMMARY"};
+
+    void push(char c) {
+        if (line_.size() < ICAL_LINE_BYTES) line_.push_back(c);
+    }
+    void end_line() {
+        std::string text = utf8_repair(line_);
+        line_.clear();
+        std::string_view rest(text);
+        for (;;) {
+            std::size_t at = rest.find(VEVENT);
+            if (open_) apply(rest.substr(0, at));
+            if (at == std::string_view::npos) break;
+            close();
+            open_ = true;
+            rest.remove_prefix(at + VEVENT.size());
+        }
+    }
+    void apply(std::string_view line) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (seen_[i] || !line.starts_with(NAMES[i])) continue;
+            seen_[i] = true;
+            std::size_t colon = line.find(':');
+            if (colon != std::string_view::npos) values_[i] = trim(line.substr(colon + 1));
+        }
+    }
+    void close() {
+        if (!open_) return;
+        IcalEvent e;
+        e.uid = cut_field(std::move(values_[0]), truncated_);
+        e.checkin = ical_date(values_[1]);
+        e.checkout = ical_date(values_[2]);
+        e.guest = cut_field(std::move(values_[3]), truncated_);
+        if (e.guest.empty()) e.guest = ICAL_DEFAULT_GUEST;
+        for (std::size_t i = 0; i < 4; ++i) {
+            values_[i].clear();
+            seen_[i] = false;
+        }
+        open_ = false;
+        emit_(e);
+    }
+
+    Emit emit_;
+    std::string line_;
+    bool cr_ = false, open_ = false;
+    bool seen_[4] = {false, false, false, false};
+    std::string values_[4];
+    std::int64_t truncated_ = 0;
+};
 
 struct FileBooking {
     std::int64_t property_id = 0;
@@ -177,18 +420,27 @@ class FileWrites {
 
     void insert(const FileBooking& b) {
         const Settings& st = w_.settings(b.property_id);
-        w_.store().run(
-            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
-            "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-            "clean_cost, extra, notes, created, guests, external_id, external_source, "
-            "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?)",
-            {b.property_id, b.platform, b.guest, b.checkin, b.checkout, b.gross,
-             platform_pct(b.platform, st), st.pm, st.cedolare, st.cleaning,
-             std::string("Importata da ") + source_, w_.created(), b.external_id, source_,
-             w_.stamp()});
+        try {
+            w_.store().run(
+                "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+                "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
+                "clean_cost, extra, notes, created, guests, external_id, external_source, "
+                "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, "
+                "?)",
+                {b.property_id, b.platform, b.guest, b.checkin, b.checkout, b.gross,
+                 platform_pct(b.platform, st), st.pm, st.cedolare, st.cleaning,
+                 std::string("Importata da ") + source_, w_.created(), b.external_id, source_,
+                 w_.stamp()});
+        } catch (const StoreError& e) {
+            if (!written_meanwhile(e)) throw;
+            known_.insert(b.external_id);
+            return;
+        }
         w_.wrote(w_.store().last_insert_id());
         known_.insert(b.external_id);
     }
+
+    void truncated(std::int64_t n) { w_.truncated(n); }
 
     std::int64_t count() const { return static_cast<std::int64_t>(w_.written().size()); }
 
@@ -278,21 +530,20 @@ CsvDialect csv_sniff(std::string_view sample) {
 }
 
 CsvTable csv_read(std::string_view bytes) {
-    if (bytes.starts_with(BOM)) bytes.remove_prefix(BOM.size());
-    if (std::size_t bad = utf8_invalid_at(bytes); bad != std::string_view::npos)
-        throw ImportError("Il file non è un testo UTF-8 valido (byte non valido alla posizione " +
-                          std::to_string(bad) + ").");
-    if (bytes.find('\0') != std::string_view::npos)
-        throw ImportError("Il file contiene caratteri nulli: non è un file CSV.");
-    std::string text = universal_newlines(bytes);
-    std::string_view sample(text.data(), prefix_bytes(text, CSV_SAMPLE_CHARS));
+    std::string_view text = bytes.starts_with(BOM) ? bytes.substr(BOM.size()) : bytes;
+    if (std::size_t bad = utf8_invalid_at(text); bad != std::string_view::npos)
+        throw ImportError(invalid_utf8_text(bad));
+    if (text.find('\0') != std::string_view::npos) throw ImportError(CSV_NUL);
     CsvTable t;
-    t.dialect = csv_sniff(sample);
-    auto records = parse_csv(text, t.dialect);
-    if (records.empty()) return t;
-    for (const std::string& name : records.front()) t.header.push_back(text_lower(trim(name)));
-    t.rows.assign(std::make_move_iterator(records.begin() + 1),
-                  std::make_move_iterator(records.end()));
+    bool given = false;
+    stream_csv(
+        [&]() -> std::string_view {
+            if (given) return {};
+            given = true;
+            return bytes;
+        },
+        t.header, t.dialect,
+        [&](std::vector<std::string>& row) { t.rows.push_back(std::move(row)); });
     return t;
 }
 
@@ -339,47 +590,11 @@ std::string ical_date(std::string_view value) {
 }
 
 std::vector<IcalEvent> ical_read(std::string_view bytes) {
-    std::string text = utf8_repair(bytes);
-    // CR LF to LF only: a lone CR stays part of its line.
-    std::string lf;
-    lf.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        lf.push_back(text[i]);
-    }
-    constexpr std::string_view MARK = "BEGIN:VEVENT";
+    if (bytes.find('\0') != std::string_view::npos) throw ImportError(ICAL_NUL);
     std::vector<IcalEvent> out;
-    std::size_t at = lf.find(MARK);
-    while (at != std::string::npos) {
-        std::size_t start = at + MARK.size();
-        std::size_t next = lf.find(MARK, start);
-        std::string_view block(lf.data() + start,
-                               (next == std::string::npos ? lf.size() : next) - start);
-        auto value = [&](std::string_view name) {
-            std::size_t pos = 0;
-            while (pos <= block.size()) {
-                std::size_t nl = block.find('\n', pos);
-                std::string_view line = block.substr(
-                    pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-                if (line.starts_with(name)) {
-                    std::size_t colon = line.find(':');
-                    return colon == std::string_view::npos ? std::string()
-                                                           : trim(line.substr(colon + 1));
-                }
-                if (nl == std::string_view::npos) break;
-                pos = nl + 1;
-            }
-            return std::string();
-        };
-        IcalEvent e;
-        e.uid = value("UID");
-        e.checkin = ical_date(value("DTSTART"));
-        e.checkout = ical_date(value("DTEND"));
-        e.guest = value("SUMMARY");
-        if (e.guest.empty()) e.guest = ICAL_DEFAULT_GUEST;
-        out.push_back(std::move(e));
-        at = next;
-    }
+    IcalParser p([&](IcalEvent& e) { out.push_back(std::move(e)); });
+    p.feed(bytes);
+    p.finish();
     return out;
 }
 
@@ -394,22 +609,27 @@ std::string ical_import_text(std::int64_t count) {
 FileImportResult channel_import_csv(Store& s, const fs::path& file) {
     FileImportResult out;
     try {
-        CsvTable t = csv_read(read_file(file));
+        check_file(file, true, CSV_NUL);
         PropMap map = props(s).map;
         std::string name = file.filename().string();
         std::set<Stay> earlier = fallback_stays(s, "CSV", "csv-" + name + "-", "");
         FileWrites w(s, "CSV");
         try {
-            for (const auto& row : t.rows) {
-                CsvBooking b = csv_booking(t.header, row);
-                std::optional<std::int64_t> pid = prop_id(map, b.apartment);
-                if (!pid) continue;
-                std::string id = b.id ? *b.id : "csv-" + name + "-" + std::to_string(w.count());
-                if (b.checkin.empty() || b.checkout.empty()) continue;
-                if (w.exists(id)) continue;
-                if (!b.id && earlier.count({*pid, b.checkin, b.checkout})) continue;
-                w.insert({*pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
-            }
+            FileReader in(file);
+            std::vector<std::string> header;
+            CsvDialect dialect;
+            w.truncated(stream_csv(
+                [&] { return in.next(); }, header, dialect,
+                [&](const std::vector<std::string>& row) {
+                    CsvBooking b = csv_booking(header, row);
+                    std::optional<std::int64_t> pid = prop_id(map, b.apartment);
+                    if (!pid) return;
+                    std::string id = b.id ? *b.id : "csv-" + name + "-" + std::to_string(w.count());
+                    if (b.checkin.empty() || b.checkout.empty()) return;
+                    if (w.exists(id)) return;
+                    if (!b.id && earlier.count({*pid, b.checkin, b.checkout})) return;
+                    w.insert({*pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
+                }));
         } catch (...) {
             out.count = w.count();
             throw;
@@ -438,19 +658,24 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
                 Notice::error("Immobile non trovato: " + std::string(apartment) + ".", ICAL_TITLE);
             return out;
         }
-        std::vector<IcalEvent> events = ical_read(read_file(file));
+        check_file(file, false, ICAL_NUL);
         std::string name = file.filename().string();
         std::set<Stay> earlier = fallback_stays(s, "iCal", "ical-", "-" + name);
         FileWrites w(s, "iCal");
         try {
-            for (const IcalEvent& e : events) {
+            FileReader in(file);
+            IcalParser p([&](const IcalEvent& e) {
                 std::string id =
                     e.uid.empty() ? "ical-" + std::to_string(w.count()) + "-" + name : e.uid;
-                if (e.checkin.empty() || e.checkout.empty()) continue;
-                if (w.exists(id)) continue;
-                if (e.uid.empty() && earlier.count({*pid, e.checkin, e.checkout})) continue;
+                if (e.checkin.empty() || e.checkout.empty()) return;
+                if (w.exists(id)) return;
+                if (e.uid.empty() && earlier.count({*pid, e.checkin, e.checkout})) return;
                 w.insert({*pid, "iCal", e.guest, e.checkin, e.checkout, 0, id});
-            }
+            });
+            for (std::string_view piece = in.next(); !piece.empty(); piece = in.next())
+                p.feed(piece);
+            p.finish();
+            w.truncated(p.truncated());
         } catch (...) {
             out.count = w.count();
             throw;

@@ -1,7 +1,8 @@
 // Bookings from files: a CSV table exported from any booking system, or an
 // iCalendar file of one apartment. Both only add: a booking already imported
 // from a file is recognised by source and identifier and left alone. The
-// readers are pure functions over the file's bytes.
+// imports read a file as it streams, writing each row as it is read; the
+// readers below are the same over bytes in memory.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,9 @@ inline constexpr const char* ICAL_TITLE = "iCal";
 inline constexpr std::size_t CSV_SAMPLE_CHARS = 4096;
 inline constexpr const char* ICAL_NO_PROPERTY = "Crea prima almeno un immobile.";
 inline constexpr const char* ICAL_DEFAULT_GUEST = "Prenotazione iCal";
+// Characters kept of a field of a file; the rest is cut, and counted in the
+// import's summary.
+inline constexpr std::size_t FILE_FIELD_CHARS = 10000;
 
 // A file that cannot be read as bookings; what() is the reason for the box.
 using ImportError = SourceError;
@@ -47,9 +51,10 @@ struct CsvTable {
 };
 
 // The whole file: byte-order mark dropped, the dialect sniffed from the first
-// 4,096 characters, quoted fields with delimiters and line breaks. Throws
-// ImportError for text that is not UTF-8, for a NUL character and for an
-// undetectable delimiter.
+// 4,096 characters, quoted fields with delimiters and line breaks, each
+// field cut at FILE_FIELD_CHARS characters. Throws ImportError for text that
+// is not UTF-8, for a NUL character, for an undetectable delimiter and for a
+// quote that never closes ("Virgolette non chiuse dalla riga N.").
 CsvTable csv_read(std::string_view bytes);
 
 // One row as the import reads it, by the column names.
@@ -71,7 +76,8 @@ struct IcalEvent {
 // "20240307..." to "2024-03-07"; eight characters that are not such a date
 // stay as they are.
 std::string ical_date(std::string_view value);
-// Every event block of the file, in file order. Never fails.
+// Every event block of the file, in file order; uid and guest cut at
+// FILE_FIELD_CHARS characters. Throws ImportError for a NUL character.
 std::vector<IcalEvent> ical_read(std::string_view bytes);
 
 struct FileImportResult {

@@ -6,6 +6,7 @@
 #include "base/names.h"
 #include "cli/backup_commands.h"
 #include "cli/channel_commands.h"
+#include "cli/overlap_command.h"
 #include "cli/period_commands.h"
 #include "cli/settlement_commands.h"
 #include "cli/sync_command.h"
@@ -26,9 +27,9 @@ void usage(std::ostream& o, const std::vector<Subcommand>& extra) {
 
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> cmds = {
-        totals_command(),      bookings_command(),   sync_command(),
-        import_command(),      settlement_command(), settlements_command(),
-        withholding_command(), backup_command(),     restore_command(),
+        totals_command(),     bookings_command(),    sync_command(),        import_command(),
+        settlement_command(), settlements_command(), withholding_command(), backup_command(),
+        restore_command(),    overlaps_command(),
     };
     return cmds;
 }

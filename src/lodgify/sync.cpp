@@ -305,8 +305,10 @@ class Filing {
             ++n.updated;
             return;
         }
-        insert(pid, eid, epid, st, b, comp);
-        ++n.inserted;
+        if (insert(pid, eid, epid, st, b, comp))
+            ++n.inserted;
+        else
+            ++n.updated;
     }
 
     SyncCounts n;
@@ -364,19 +366,27 @@ class Filing {
         linked_.set(eid, std::move(e));
     }
 
-    void insert(std::int64_t pid, const std::string& eid, const std::string& epid,
+    // False: another program wrote the booking meanwhile.
+    bool insert(std::int64_t pid, const std::string& eid, const std::string& epid,
                 const std::string& st, const LodgifyBooking& b, const Composition& comp) {
         std::string notes = IMPORT_MARKER + status_text(st);
-        s_.run(
-            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
-            "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, notes, "
-            "created, external_id, external_source, external_property_id, external_status, "
-            "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
-            {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
-             stamp_, eid, LODGIFY_SOURCE, epid, st, stamp_});
+        try {
+            s_.run(
+                "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+                "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, "
+                "notes, "
+                "created, external_id, external_source, external_property_id, external_status, "
+                "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
+                {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
+                 comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
+                 notes, stamp_, eid, LODGIFY_SOURCE, epid, st, stamp_});
+        } catch (const StoreError& e) {
+            if (!written_meanwhile(e)) throw;
+            return false;
+        }
         linked_.set(eid, Linked{s_.last_insert_id(), notes, false});
         w_.wrote(s_.last_insert_id());
+        return true;
     }
 
     BookingWrites& w_;
@@ -411,6 +421,7 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
     if (auto documented = lodgify_fetch_documented(c, w, cancel, progress))
         return std::move(*documented);
     std::deque<std::string> notes;
+    SourceTimeouts timeouts;
     for (const std::string& path : lodgify_booking_paths()) {
         for (const DateStyle& style : DATE_STYLES) {
             try {
@@ -448,9 +459,11 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
                     offset += PAGE_SIZE;
                 }
                 if (!got.empty()) return FetchedBookings{std::move(got), path};
+                timeouts.answered();
             } catch (const LodgifyCancelled&) {
                 throw;
             } catch (const std::exception& e) {
+                timeouts.failed(e);
                 notes.push_back(path + ": " + e.what());
                 if (notes.size() > FETCH_NOTES) notes.pop_front();
             }

@@ -127,7 +127,8 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
         s.each(
             "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
             " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
-            " manual_platform, manual_pm, external_status FROM bookings ORDER BY id",
+            " manual_platform, manual_pm, external_status, external_source, external_id"
+            " FROM bookings ORDER BY id",
             {}, [&](const Cursor& c) {
                 const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
                 BookingRec& b = snap.bookings.emplace_back();
@@ -139,12 +140,14 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 b.checkin = c.text(4);
                 b.checkout = c.text(5);
                 b.cancelled = is_cancelled_status(c.text(16));
+                b.external_source = c.text(17);
+                b.external_id = c.text(18);
 
                 in.property_id = b.property_id;
                 in.gross = c.number(6);
                 in.extra = c.number(7);
-                in.checkin = parse_date(std::string_view(b.checkin));
-                in.checkout = parse_date(std::string_view(b.checkout));
+                in.checkin = b.checkin_date = parse_date(std::string_view(b.checkin));
+                in.checkout = b.checkout_date = parse_date(std::string_view(b.checkout));
                 in.adults_taxable = c.integer(8);
                 in.minors_taxable = c.integer(9);
                 in.minors_exempt = c.integer(10);
@@ -184,6 +187,21 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
             });
         load_settlement_heads(s, snap.settlements);
         snap.manager = load_manager_profile(s);
+
+        s.each(
+            "SELECT first_id, second_id, first_property_id, first_checkin, first_checkout,"
+            " second_property_id, second_checkin, second_checkout FROM checked_overlaps",
+            {}, [&](const Cursor& c) {
+                Snapshot::CheckedPair& p = snap.checked_pairs.emplace_back();
+                p.first_id = c.integer(0);
+                p.second_id = c.integer(1);
+                p.first_property_id = cell_id(c, 2);
+                p.first_checkin = c.text(3);
+                p.first_checkout = c.text(4);
+                p.second_property_id = cell_id(c, 5);
+                p.second_checkin = c.text(6);
+                p.second_checkout = c.text(7);
+            });
     });
     return snap;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,6 +22,7 @@
 namespace rr {
 
 class Store;
+struct OverlapReport;
 
 struct BookingRec {
     std::int64_t id = 0;
@@ -27,11 +30,16 @@ struct BookingRec {
     // The property's name, held by the snapshot (so a copy of the record is
     // valid only while its snapshot lives); null when it no longer exists.
     const std::string* imm = nullptr;
+    // Next to the id, so a pass over every booking's dates reads little.
+    std::optional<Date> checkin_date;  // as parse_date reads them
+    std::optional<Date> checkout_date;
+    bool cancelled = false;  // left out of every list and total
     std::string platform;
     std::string guest;
     std::string checkin;  // as stored
     std::string checkout;
-    bool cancelled = false;  // left out of every list and total
+    std::string external_source;  // as stored, "" when absent
+    std::string external_id;
     BookingFigures figures;  // calc under the property's effective settings
 };
 
@@ -108,6 +116,23 @@ class Snapshot {
     PeriodIndex booking_index;  // bookings not cancelled, by check-in
     PeriodIndex expense_index;  // every expense, by date
 
+    // Pairs the user marked as no duplicate, as stored (model/overlaps.h).
+    struct CheckedPair {
+        std::int64_t first_id = 0;
+        std::int64_t second_id = 0;
+        std::optional<std::int64_t> first_property_id;
+        std::string first_checkin;
+        std::string first_checkout;
+        std::optional<std::int64_t> second_property_id;
+        std::string second_checkin;
+        std::string second_checkout;
+    };
+    std::vector<CheckedPair> checked_pairs;
+
+    // The overlapping bookings and the dates to correct of every apartment,
+    // worked out on first use and kept (model/overlaps.cpp).
+    const OverlapReport& overlaps() const;
+
     // Effective settings of a property: its own row, else the global one.
     const Settings& settings(std::optional<std::int64_t> pid) const;
     // The name of a property in `properties`, or null.
@@ -118,6 +143,9 @@ class Snapshot {
     // name that is not stored as text).
     std::unordered_map<std::int64_t, const std::string*> names_by_id_;
     std::deque<std::string> odd_names_;
+    // Shared so that the snapshot stays movable; the report is built once.
+    std::shared_ptr<std::once_flag> overlaps_once_ = std::make_shared<std::once_flag>();
+    mutable std::shared_ptr<const OverlapReport> overlaps_;
 };
 
 // The status words that leave a booking out of every figure (exact, after

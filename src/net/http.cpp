@@ -62,6 +62,9 @@ struct Transfer {
     std::chrono::milliseconds read_timeout{0};
     bool connected = false;
     bool read_timed_out = false;
+    std::chrono::milliseconds total_timeout{0};
+    bool total_timed_out = false;
+    Clock::time_point started = Clock::now();
     const std::atomic<bool>* abort = nullptr;
     bool aborted = false;
     Clock::time_point last_activity = Clock::now();
@@ -92,6 +95,10 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return 1;  // aborts the transfer
     }
     Clock::time_point now = Clock::now();
+    if (now - t->started > t->total_timeout) {
+        t->total_timed_out = true;
+        return 1;  // aborts the transfer
+    }
     if (!t->connected) {
         // The connect time-out covers the handshake; the read time-out
         // starts once the request can be sent.
@@ -118,6 +125,10 @@ std::string duration_text(std::chrono::milliseconds d) {
     auto ms = d.count();
     if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
     return std::to_string(ms) + " ms";
+}
+
+std::string timeout_text(std::chrono::milliseconds d) {
+    return "Tempo scaduto in attesa della risposta (" + duration_text(d) + ")";
 }
 
 bool is_connect_failure(CURLcode rc) {
@@ -222,6 +233,7 @@ Response send(const std::string& url, const Headers& headers, const GetOptions& 
     t.max_body = opt.max_body;
     t.read_timeout = opt.read_timeout;
     t.abort = opt.abort;
+    t.total_timeout = opt.total_timeout;
     t.easy = c;
     char err[CURL_ERROR_SIZE] = {0};
 
@@ -241,6 +253,8 @@ Response send(const std::string& url, const Headers& headers, const GetOptions& 
     if (is_loopback(parts.host)) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opt.connect_timeout.count()));
+    // A backstop beside the progress callback's check, one second later.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(opt.total_timeout.count() + 1000));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(opt.max_body));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
@@ -255,11 +269,14 @@ Response send(const std::string& url, const Headers& headers, const GetOptions& 
     if (rc != CURLE_OK) {
         if (t.aborted) throw NetError(CANCELLED);
         if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) throw NetError(TOO_LARGE);
-        if (t.read_timed_out)
-            throw NetError("Tempo scaduto in attesa della risposta (" +
-                           duration_text(opt.read_timeout) + ")");
+        if (t.total_timed_out) throw NetTimeout(timeout_text(opt.total_timeout));
+        if (t.read_timed_out) throw NetTimeout(timeout_text(opt.read_timeout));
         std::string reason = err[0] ? trim(err) : curl_easy_strerror(rc);
         reason = utf8_repair(reason);
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            if (t.connected) throw NetTimeout(timeout_text(opt.total_timeout));
+            throw NetTimeout("Connessione non riuscita: " + reason);
+        }
         if (is_connect_failure(rc)) throw NetError("Connessione non riuscita: " + reason);
         throw NetError("Errore di rete: " + reason);
     }

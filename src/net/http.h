@@ -26,6 +26,15 @@ class NetError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The server did not answer in time.
+class NetTimeout : public NetError {
+  public:
+    using NetError::NetError;
+};
+
+// The longest a request may last, whatever it receives meanwhile.
+inline constexpr std::chrono::milliseconds REQUEST_LIMIT{120000};
+
 inline constexpr const char* KEY_REFUSED =
     "La chiave API non è valida o non ha i permessi necessari.";
 
@@ -58,6 +67,8 @@ struct GetOptions {
     const std::atomic<bool>* abort = nullptr;
     // Characters of a failed answer's body kept in HttpStatusError.
     std::size_t error_body_chars = ERROR_BODY_CHARS;
+    // The whole request, however the answer trickles in.
+    std::chrono::milliseconds total_timeout = REQUEST_LIMIT;
 };
 
 inline GetOptions timeouts(std::chrono::milliseconds t) {
@@ -77,9 +88,11 @@ bool address_allowed(std::string_view url);
 std::string form_encode(std::string_view text);
 
 // Sends one GET with the given headers and no body, and returns the 2xx
-// answer whole. Throws HttpStatusError for any other status and NetError
-// when no answer could be had, with the texts
-// "Connessione non riuscita: {reason}", BAD_ADDRESS and TOO_LARGE. TLS
+// answer whole. Throws HttpStatusError for any other status, NetTimeout
+// ("Tempo scaduto in attesa della risposta ({limit})") when the answer stalls
+// for read_timeout or is not whole within total_timeout, and NetError when no
+// answer could be had, with the texts "Connessione non riuscita: {reason}",
+// BAD_ADDRESS and TOO_LARGE. TLS
 // certificates and host names are always verified; redirects are not
 // followed.
 Response http_get(const std::string& url, const Headers& headers, const GetOptions& opt = {});

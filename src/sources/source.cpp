@@ -84,6 +84,7 @@ Json source_request(const SourceDescription& d, const SourceConnection& given,
     net::GetOptions opt = net::timeouts(c.timeout);
     opt.max_body = c.max_body;
     opt.abort = c.abort;
+    opt.total_timeout = c.total_timeout;
     // Room to mask a credential that straddles the cut before cutting.
     if (d.error_body_chars)
         opt.error_body_chars = d.error_body_chars + std::max(c.key.size(), c.secret.size());
@@ -97,6 +98,8 @@ Json source_request(const SourceDescription& d, const SourceConnection& given,
         if (!d.error_body_chars) throw SourceError(source_redact(e.what(), c));
         std::string body = utf8_prefix(source_redact(e.body(), c), d.error_body_chars);
         throw SourceError("HTTP " + std::to_string(e.status()) + ": " + body);
+    } catch (const net::NetTimeout& e) {
+        throw SourceTimeout(source_redact(e.what(), c));
     } catch (const std::exception& e) {
         // A server may echo the request back in its error answer.
         throw SourceError(source_redact(e.what(), c));
@@ -119,12 +122,14 @@ SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
                         const std::atomic<bool>* cancel, const SourceProgress& progress) {
     auto cancelled = [&] { return cancel && cancel->load(); };
     std::deque<std::string> notes;
+    SourceTimeouts timeouts;
     for (const std::string& path : paths) {
         if (cancelled()) throw SourceCancelled();
         if (progress) progress(source_request_text(d.name, path));
         try {
             return SourceAnswer{source_request(d, c, path, params), path};
         } catch (const std::exception& e) {
+            timeouts.failed(e);
             notes.push_back(path + ": " + e.what());
             if (notes.size() > SOURCE_FAILURES_KEPT) notes.pop_front();
         }
@@ -133,6 +138,14 @@ SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
     std::string text = d.no_endpoint;
     for (const std::string& n : notes) text += "\n" + n;
     throw SourceError(text);
+}
+
+void SourceTimeouts::failed(const std::exception& e) {
+    if (!dynamic_cast<const SourceTimeout*>(&e)) {
+        row_ = 0;
+        return;
+    }
+    if (++row_ >= SOURCE_TIMEOUTS_IN_A_ROW) throw SourceTimeout(e.what());
 }
 
 Json source_items(const SourceDescription& d, const Json& data) {

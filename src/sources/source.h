@@ -35,6 +35,27 @@ class SourceError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+// The server did not answer in time.
+class SourceTimeout : public SourceError {
+  public:
+    using SourceError::SourceError;
+};
+
+// Time-outs in a row after which a run tries no further path or style: a
+// stalled server is not waited for once per path.
+inline constexpr int SOURCE_TIMEOUTS_IN_A_ROW = 2;
+class SourceTimeouts {
+  public:
+    // After a failed try: at the second time-out in a row throws
+    // SourceTimeout with the time-out's own text.
+    void failed(const std::exception& e);
+    // After a try that had an answer.
+    void answered() { row_ = 0; }
+
+  private:
+    int row_ = 0;
+};
+
 // The user pressed "Annulla".
 class SourceCancelled : public SourceError {
   public:
@@ -52,6 +73,8 @@ using SourceQuery = std::vector<std::pair<std::string, Json>>;
 struct SourceConnection {
     std::string key, secret, account, base;
     std::chrono::milliseconds timeout{30000};
+    // The whole of one request, however its answer trickles in.
+    std::chrono::milliseconds total_timeout = net::REQUEST_LIMIT;
     std::size_t max_body = net::MAX_BODY;
     // Stops a request under way when set (the window's "Annulla").
     const std::atomic<bool>* abort = nullptr;
@@ -105,7 +128,8 @@ struct SourceAnswer {
     std::string path;
 };
 // The first of paths that answers. Fails with no_endpoint and the last
-// "{path}: {error}" lines; throws SourceCancelled when cancel is set before
+// "{path}: {error}" lines, or with the time-out alone after
+// SOURCE_TIMEOUTS_IN_A_ROW; throws SourceCancelled when cancel is set before
 // a request.
 SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
                         const std::vector<std::string>& paths, const SourceQuery& params,

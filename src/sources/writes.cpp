@@ -1,5 +1,7 @@
 #include "sources/writes.h"
 
+#include <sqlite3.h>
+
 #include "base/dates.h"
 #include "base/text.h"
 #include "store/store.h"
@@ -35,6 +37,15 @@ const Settings& BookingWrites::settings(std::int64_t pid) {
     auto it = settings_.find(pid);
     if (it == settings_.end()) it = settings_.emplace(pid, settings_of(s_, pid)).first;
     return it->second;
+}
+
+bool written_meanwhile(const StoreError& e) { return e.code() == SQLITE_CONSTRAINT_UNIQUE; }
+
+std::string truncated_text(std::int64_t n) { return "Campi troncati: " + std::to_string(n); }
+
+std::string BookingWrites::summary(std::string text) const {
+    if (truncated_ > 0) text += "\n" + truncated_text(truncated_);
+    return text;
 }
 
 }  // namespace rr

@@ -14,6 +14,15 @@
 namespace rr {
 
 class Store;
+class StoreError;
+
+// The insert of a booking refused because another program wrote the same one
+// (source and identifier) since the run looked: the booking is there
+// already, and the run goes on.
+bool written_meanwhile(const StoreError& e);
+
+// "Campi troncati: {n}": the summary's line for fields cut at their limit.
+std::string truncated_text(std::int64_t n);
 
 // With WAL, synchronous lowered to NORMAL for the life of the object: a
 // commit no longer waits for the disk, and a crash of the program loses
@@ -50,9 +59,11 @@ class BookingWrites {
     const std::vector<std::int64_t>& written() const { return written_; }
     // After the last booking: the disk catches up with the run.
     void finish() { bulk_.restore(); }
+    // Fields of the source cut at their length limit.
+    void truncated(std::int64_t n) { truncated_ += n; }
     // The run's summary as logged and shown: every run builds it here, so a
     // line about the whole run is added in one place.
-    std::string summary(std::string text) const { return text; }
+    std::string summary(std::string text) const;
 
   private:
     Store& s_;
@@ -60,6 +71,7 @@ class BookingWrites {
     std::string stamp_, created_;
     std::unordered_map<std::int64_t, Settings> settings_;
     std::vector<std::int64_t> written_;
+    std::int64_t truncated_ = 0;
 };
 
 }  // namespace rr

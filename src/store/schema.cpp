@@ -283,6 +283,18 @@ void step_ciampino(Store& s) {
         "(SELECT id FROM properties WHERE lower(trim(coalesce(city, ''))) = 'ciampino')");
 }
 
+// Pairs of overlapping bookings that the user marked as no duplicate, with
+// the apartment and dates each booking had then: a change to either brings
+// the pair back.
+void step_checked_overlaps(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS checked_overlaps ("
+        "first_id INTEGER NOT NULL, second_id INTEGER NOT NULL, "
+        "first_property_id INTEGER, first_checkin TEXT, first_checkout TEXT, "
+        "second_property_id INTEGER, second_checkin TEXT, second_checkout TEXT, "
+        "checked_at TEXT, PRIMARY KEY (first_id, second_id), CHECK (first_id < second_id))");
+}
+
 // A closed month keeps its own copy of every figure and name, so that later
 // edits never change what was sent to the owner.
 void step_settlements(Store& s) {
@@ -323,6 +335,7 @@ void migrate(Store& s) {
     step_default_codes(s);           // 13
     step_ciampino(s);                // 14
     step_settlements(s);
+    step_checked_overlaps(s);
     migrate_bin(s);  // the bin follows its sources, last
 }
 
@@ -361,7 +374,8 @@ const std::vector<std::string>& schema_tables() {
                                       "property_settings",
                                       "owner_settlements",
                                       "owner_settlement_documents",
-                                      "manager_profile"};
+                                      "manager_profile",
+                                      "checked_overlaps"};
         for (const std::string& b : bin_table_names()) t.push_back(b);
         return t;
     }();

@@ -76,7 +76,12 @@ BackgroundTask* BackgroundTask::with_status_bar(QObject* owner, QStatusBar* bar,
                                                 const QString& text) {
     auto* t = new BackgroundTask(owner, text);
     t->bar_ = bar;
-    if (bar) bar->showMessage(text);
+    if (bar) {
+        bar->showMessage(text);
+        t->bar_cancel_ = new QPushButton(QStringLiteral("Annulla"), bar);
+        bar->addPermanentWidget(t->bar_cancel_);
+        connect(t->bar_cancel_, &QPushButton::clicked, t, &BackgroundTask::cancel);
+    }
     return t;
 }
 
@@ -106,6 +111,7 @@ BackgroundTask::~BackgroundTask() {
     auto& tasks = registry();
     tasks.erase(std::remove(tasks.begin(), tasks.end(), this), tasks.end());
     delete dialog_.data();
+    delete bar_cancel_.data();
     if (bar_ && !ended_) bar_->clearMessage();
 }
 
@@ -171,6 +177,7 @@ void BackgroundTask::show_now(const QString& text) {
 void BackgroundTask::hide_view() {
     timer_->stop();
     if (dialog_) dialog_->hide();
+    drop_bar_cancel();
     if (bar_) bar_->clearMessage();
 }
 
@@ -186,6 +193,17 @@ void BackgroundTask::redraw() {
 
 QString BackgroundTask::shown_text() const { return text_; }
 
+QPushButton* BackgroundTask::bar_cancel() const { return bar_cancel_.data(); }
+
+// Later: the button may be the one whose click ends the task.
+void BackgroundTask::drop_bar_cancel() {
+    if (!bar_cancel_) return;
+    if (bar_) bar_->removeWidget(bar_cancel_);
+    bar_cancel_->hide();
+    bar_cancel_->deleteLater();
+    bar_cancel_ = nullptr;
+}
+
 void BackgroundTask::end() {
     if (ended_) return;
     ended_ = true;
@@ -194,6 +212,7 @@ void BackgroundTask::end() {
         dialog_->hide();
         dialog_->deleteLater();
     }
+    drop_bar_cancel();
     if (bar_) bar_->clearMessage();
     auto& tasks = registry();
     tasks.erase(std::remove(tasks.begin(), tasks.end(), this), tasks.end());

@@ -74,8 +74,8 @@ class BackgroundTask : public QObject {
   public:
     // A modal dialog over owner's window with text and "Annulla".
     static BackgroundTask* with_dialog(QWidget* owner, const QString& title, const QString& text);
-    // A quiet task: the text goes to the status bar (when there is one), and
-    // nothing can be pressed.
+    // A quiet task: the text goes to the status bar (when there is one), with
+    // "Annulla" beside it; the window stays usable.
     static BackgroundTask* with_status_bar(QObject* owner, QStatusBar* bar, const QString& text);
     ~BackgroundTask() override;
 
@@ -119,6 +119,8 @@ class BackgroundTask : public QObject {
     bool cancelled() const { return control_->cancelled(); }
 
     ProgressDialog* dialog() const { return dialog_; }
+    // The status bar's "Annulla" of a quiet task while it runs.
+    QPushButton* bar_cancel() const;
     QString shown_text() const;
 
     // Tasks still running on the interface side (their view is open).
@@ -142,6 +144,7 @@ class BackgroundTask : public QObject {
     void job_done();
     void redraw();
     void end();
+    void drop_bar_cancel();
 
     struct Shared;
     std::shared_ptr<Shared> shared_;
@@ -157,6 +160,7 @@ class BackgroundTask : public QObject {
     QString text_;
     QPointer<ProgressDialog> dialog_;
     QPointer<QStatusBar> bar_;
+    QPointer<QPushButton> bar_cancel_;
     QTimer* timer_ = nullptr;
     std::function<void()> on_cancelled_;
     std::function<void()> on_ended_;

@@ -1,5 +1,10 @@
 #include "ui/booking_table_model.h"
 
+#include <QBrush>
+#include <QColor>
+
+#include "model/overlaps.h"
+
 namespace rr {
 
 BookingTableModel::BookingTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -33,6 +38,13 @@ QVariant BookingTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole)
         return QString::fromStdString(
             booking_cell_text(*b, static_cast<std::size_t>(index.column())));
+    // The id of a booking that shares nights with another, unchecked, in red.
+    if (index.column() == 0 && snap_ && (role == Qt::ForegroundRole || role == Qt::ToolTipRole)) {
+        const OverlapReport& r = snap_->overlaps();
+        if (!r.in_open_pair(b->id)) return {};
+        if (role == Qt::ForegroundRole) return QBrush(QColor(QStringLiteral("#c62828")));
+        return QString::fromStdString(overlap_tooltip(r, b->id));
+    }
     return {};
 }
 

@@ -20,6 +20,7 @@
 #include "ui/booking_table_model.h"
 #include "ui/column_fit.h"
 #include "ui/flow_layout.h"
+#include "ui/overlap_banner.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
 #include "ui/widgets.h"
@@ -171,6 +172,8 @@ void BookingsTab::build_form() {
 }
 
 void BookingsTab::build_list() {
+    overlap_banner = new OverlapBanner(ctx(), this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(overlap_banner);
     list = new QTableView(this);
     model_ = new BookingTableModel(list);
     list->setModel(model_);
@@ -253,6 +256,7 @@ void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     list_fit_->fit(widest_);
     model_->set_bookings(snap, std::move(rows));
     refresh_booking_month_summary(*snap);
+    overlap_banner->show_for(*snap);
 }
 
 void BookingsTab::release() {
@@ -346,6 +350,47 @@ std::vector<std::int64_t> BookingsTab::selected_ids() {
     return ids;
 }
 
+int BookingsTab::row_of(std::int64_t id) const {
+    const auto& rows = model_->rows();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (rows[r]->id == id) return static_cast<int>(r);
+    return -1;
+}
+
+bool BookingsTab::show_booking(std::int64_t id) {
+    bool shown = false;
+    run([&] {
+        ensure_drawn();
+        int row = row_of(id);
+        if (row < 0) {
+            std::shared_ptr<const Snapshot> snap = ctx().current();
+            auto it =
+                std::lower_bound(snap->bookings.begin(), snap->bookings.end(), id,
+                                 [](const BookingRec& b, std::int64_t v) { return b.id < v; });
+            if (it == snap->bookings.end() || it->id != id || it->cancelled) return;
+            // Its apartment (every one when it has none) and its check-in
+            // year; an unreadable check-in is listed under any year.
+            const int at = it->imm ? filter_prop->findText(q(*it->imm), Qt::MatchExactly) : -1;
+            filter_prop->setCurrentIndex(
+                at >= 0 ? at : filter_prop->findText(QString::fromUtf8(ALL), Qt::MatchExactly));
+            filter_month->setCurrentText(QString::fromUtf8(ALL_MONTHS));
+            if (it->checkin_date) filter_year->setText(QString::number(it->checkin_date->year));
+            snap.reset();  // the redraw may load the next one
+            redraw();
+            row = row_of(id);
+            if (row < 0) return;
+        }
+        list->clearSelection();
+        list->selectionModel()->select(
+            model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->setCurrentIndex(model_->index(row, 0));
+        list->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtCenter);
+        shown = true;
+    });
+    if (shown) load_selected_booking();
+    return shown;
+}
+
 void BookingsTab::clear_booking_form() { set_form_texts(default_booking_form()); }
 
 void BookingsTab::add_book() {
@@ -410,18 +455,36 @@ void BookingsTab::del_book() {
                       QStringLiteral("Seleziona almeno una prenotazione."));
         return;
     }
-    run(QStringLiteral("Elimina prenotazioni"), [&] {
-        DeletePlan plan = plan_delete(ctx().store(), ids);
+    delete_bookings_asked(ctx(), this, ids, [this] { clear_booking_form(); });
+}
+
+bool delete_bookings_asked(TabContext& ctx, QWidget* parent, const std::vector<std::int64_t>& ids,
+                           const std::function<void()>& after) {
+    bool deleted = false;
+    ctx.run(parent, QStringLiteral("Elimina prenotazioni"), [&] {
+        DeletePlan plan = plan_delete(ctx.store(), ids);
         if (plan.rows.empty()) return;
-        if (!ctx().ask_yes_no(this, QStringLiteral("Elimina prenotazioni"),
-                              q(delete_question(plan))))
+        if (!ctx.ask_yes_no(parent, QStringLiteral("Elimina prenotazioni"),
+                            q(delete_question(plan))))
             return;
-        DeleteOutcome out = delete_bookings(ctx().store(), plan);
-        ctx().refresh();
-        clear_booking_form();
-        ctx().lodgify_log("OK", delete_log_text(out));
-        ctx().information(this, QStringLiteral("Elimina prenotazioni"), q(delete_info_text(out)));
+        DeleteOutcome out = delete_bookings(ctx.store(), plan);
+        deleted = out.deleted > 0;
+        ctx.refresh();
+        if (after) after();
+        ctx.lodgify_log("OK", delete_log_text(out));
+        ctx.information(parent, QStringLiteral("Elimina prenotazioni"), q(delete_info_text(out)));
     });
+    return deleted;
+}
+
+void BookingsTab::start_new_booking(const std::string& property, const Date& checkin) {
+    list->clearSelection();
+    BookingFormTexts f = default_booking_form();
+    f.property = property;
+    f.checkin = iso_date(checkin);
+    f.checkout = iso_date(date_of_serial(checkin.serial() + 1));
+    set_form_texts(f);
+    e_guest->setFocus();
 }
 
 }  // namespace rr

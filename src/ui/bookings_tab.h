@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ namespace rr {
 class BookingTableModel;
 class BookingSummaryModel;
 class ColumnFit;
+class OverlapBanner;
+class TabContext;
+
+// The delete of "Elimina selezionate" for these bookings: the question, the
+// delete, the refresh, the log entry and the closing information. after runs
+// right after the refresh. False when nothing was deleted.
+bool delete_bookings_asked(TabContext& ctx, QWidget* parent, const std::vector<std::int64_t>& ids,
+                           const std::function<void()>& after = {});
 
 class BookingsTab : public Tab {
     Q_OBJECT
@@ -34,6 +43,11 @@ class BookingsTab : public Tab {
     // The form as typed, and filling it.
     BookingFormTexts form_texts() const;
     void set_form_texts(const BookingFormTexts& f);
+
+    // Selects the booking in the list and loads it into the form; when the
+    // filter hides it, the list moves to its apartment and check-in year.
+    // False when it cannot be listed (deleted or cancelled).
+    bool show_booking(std::int64_t id);
 
     // Ids of the selected list rows, top to bottom.
     std::vector<std::int64_t> selected_ids();
@@ -69,6 +83,8 @@ class BookingsTab : public Tab {
     QPushButton* delete_button = nullptr;
     QPushButton* clear_button = nullptr;
 
+    // "⚠ N prenotazioni sovrapposte, ..." above the list, while there is any.
+    OverlapBanner* overlap_banner = nullptr;
     QTableView* list = nullptr;
     QLabel* summary_label = nullptr;
     QTableView* summary = nullptr;
@@ -85,6 +101,10 @@ class BookingsTab : public Tab {
     void clear_booking_form();
     void load_selected_booking();
 
+    // Empties the selection and fills the form for a new booking of the
+    // apartment: check-in that day, check-out the next.
+    void start_new_booking(const std::string& property, const Date& checkin);
+
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
     void release() override;
@@ -97,6 +117,7 @@ class BookingsTab : public Tab {
     PeriodFilter filter() const;
     void refresh_booking_month_summary(const Snapshot& snap);
     void show_sort_indicator();
+    int row_of(std::int64_t id) const;
 
     BookingSort sort_;
     BookingOrder order_;

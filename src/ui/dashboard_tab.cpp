@@ -27,6 +27,7 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "ui/filter_bar.h"
+#include "ui/overlap_banner.h"
 #include "ui/style.h"
 #include "ui/tab_context.h"
 #include "ui/widgets.h"
@@ -115,6 +116,8 @@ DashboardTab::DashboardTab(TabContext& context, QWidget* parent) : Tab(context, 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     lay->addWidget(cards);
+    overlap_banner = new OverlapBanner(ctx(), this);
+    lay->addWidget(overlap_banner);
 
     build_halves();
 }
@@ -339,6 +342,7 @@ void DashboardTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     draw_chart(v.chart);
     fit_columns(rep);
     fit_columns(dmonthly);
+    overlap_banner->show_for(*snap);
 }
 
 void DashboardTab::release() {

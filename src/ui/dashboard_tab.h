@@ -26,6 +26,8 @@ class QChartView;
 
 namespace rr {
 
+class OverlapBanner;
+
 class DashboardTab : public Tab {
     Q_OBJECT
 
@@ -54,6 +56,8 @@ class DashboardTab : public Tab {
     QPushButton* csv_button = nullptr;
     QPushButton* pdf_button = nullptr;
     QWidget* cards = nullptr;
+    // "⚠ N prenotazioni sovrapposte, ..." under the cards, while there is any.
+    OverlapBanner* overlap_banner = nullptr;
     QTableView* rep = nullptr;
     TextTableModel* rep_model = nullptr;
     QTableView* dmonthly = nullptr;

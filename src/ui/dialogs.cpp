@@ -16,6 +16,7 @@ namespace {
 struct TestState {
     bool on = false;
     std::deque<bool> answers;
+    std::deque<int> choices;
     std::deque<QString> files;
     std::deque<std::optional<QString>> texts;
     std::vector<Shown> shown;
@@ -27,7 +28,7 @@ TestState& state() {
 }
 
 void record(const QString& kind, const QString& title, const QString& text) {
-    state().shown.push_back({kind, title, text, QString()});
+    state().shown.push_back({kind, title, text, QString(), {}, -1});
 }
 
 void box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
@@ -69,11 +70,33 @@ bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
     return mb.clickedButton() == yes;
 }
 
+int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& options,
+           int proposed) {
+    if (state().on) {
+        state().shown.push_back({"choice", title, text, QString(), options, proposed});
+        if (state().choices.empty()) return -1;
+        int i = state().choices.front();
+        state().choices.pop_front();
+        return i >= 0 && i < options.size() ? i : -1;
+    }
+    QMessageBox mb(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    std::vector<QPushButton*> buttons;
+    for (const QString& o : options) buttons.push_back(mb.addButton(o, QMessageBox::AcceptRole));
+    QPushButton* cancel = mb.addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
+    if (proposed >= 0 && proposed < static_cast<int>(buttons.size()))
+        mb.setDefaultButton(buttons[static_cast<std::size_t>(proposed)]);
+    mb.setEscapeButton(cancel);
+    mb.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (mb.clickedButton() == buttons[i]) return static_cast<int>(i);
+    return -1;
+}
+
 namespace {
 
 QString next_file(const QString& kind, const QString& title, const QString& text,
                   const QString& filter) {
-    state().shown.push_back({kind, title, text, filter});
+    state().shown.push_back({kind, title, text, filter, {}, -1});
     if (state().files.empty()) return {};
     QString f = state().files.front();
     state().files.pop_front();
@@ -119,7 +142,7 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
 std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
                                 const QString& initial) {
     if (state().on) {
-        state().shown.push_back({"text", title, label, QString()});
+        state().shown.push_back({"text", title, label, QString(), {}, -1});
         if (state().texts.empty()) return initial;
         auto t = state().texts.front();
         state().texts.pop_front();
@@ -140,6 +163,7 @@ void set_test_mode(bool on) {
     state().on = on;
     if (!on) {
         state().answers.clear();
+        state().choices.clear();
         state().files.clear();
         state().texts.clear();
     }
@@ -149,6 +173,8 @@ void queue_text(std::optional<QString> text) { state().texts.push_back(std::move
 
 void queue_answer(bool yes) { state().answers.push_back(yes); }
 
+void queue_choice(int index) { state().choices.push_back(index); }
+
 void queue_file(const QString& path) { state().files.push_back(path); }
 
 const std::vector<Shown>& shown() { return state().shown; }
@@ -157,6 +183,7 @@ void clear_shown() { state().shown.clear(); }
 
 void reset_test_state() {
     state().answers.clear();
+    state().choices.clear();
     state().files.clear();
     state().texts.clear();
     state().shown.clear();

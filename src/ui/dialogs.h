@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,10 @@ void information(QWidget* parent, const QString& title, const QString& text);
 void error(QWidget* parent, const QString& title, const QString& text);
 // Yes/no question; true for Yes.
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+// One of several answers, proposed first: the index chosen, or -1 when the
+// user cancels.
+int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& options,
+           int proposed);
 // Empty text when the user cancels. filter as in QFileDialog ("PDF (*.pdf)").
 QString open_file(QWidget* parent, const QString& title, const QString& filter);
 // A save dialog. The extension of the filter's first pattern ("*.pdf") is
@@ -37,15 +42,19 @@ QString choose_folder(QWidget* parent, const QString& title);
 // recorded, questions take the next queued answer (No when none is queued)
 // and file dialogs the next queued name (cancel when none is queued).
 struct Shown {
-    // "warning", "information", "error", "question", "open", "save", "text",
-    // "folder"
+    // "warning", "information", "error", "question", "choice", "open", "save",
+    // "text", "folder"
     QString kind;
     QString title;
-    QString text;    // for "save" the suggested file name, for "text" the label
-    QString filter;  // file dialogs only
+    QString text;         // for "save" the suggested file name, for "text" the label
+    QString filter;       // file dialogs only
+    QStringList options;  // "choice" only
+    int proposed = -1;    // "choice" only
 };
 void set_test_mode(bool on);
 void queue_answer(bool yes);
+// The next choice's index (-1: cancel); cancel when none is queued.
+void queue_choice(int index);
 void queue_file(const QString& path);  // also the next folder
 // The next answer of ask_text; nothing cancels. With none queued the
 // initial text is taken.

@@ -10,15 +10,12 @@
 #include <deque>
 #include <utility>
 
+#include "base/dates.h"
 #include "ui/dialogs.h"
 
 namespace rr {
 
 namespace {
-
-const char* const MONTH_NAMES[12] = {"Gennaio",   "Febbraio", "Marzo",    "Aprile",
-                                     "Maggio",    "Giugno",   "Luglio",   "Agosto",
-                                     "Settembre", "Ottobre",  "Novembre", "Dicembre"};
 
 struct TestState {
     bool on = false;
@@ -57,7 +54,7 @@ MonthDialog::MonthDialog(const MonthChoice& start, QWidget* parent) : QDialog(pa
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(6);
     for (int m = 0; m < 12; ++m) {
-        auto* box = new QCheckBox(QString::fromUtf8(MONTH_NAMES[m]), this);
+        auto* box = new QCheckBox(QString::fromUtf8(month_name(m + 1)), this);
         box->setObjectName(QStringLiteral("month_%1").arg(m + 1));
         box->setChecked(start.ticked[static_cast<std::size_t>(m)]);
         months[static_cast<std::size_t>(m)] = box;

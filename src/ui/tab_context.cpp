@@ -13,6 +13,10 @@ std::optional<std::int64_t> TabContext::prop_id(const QString& choice) const {
 
 void TabContext::add_tab(Tab&) {}
 
+bool TabContext::show_booking(std::int64_t) { return false; }
+
+bool TabContext::show_expense(std::int64_t) { return false; }
+
 void TabContext::add_selector(QComboBox*, Choices) {}
 
 bool TabContext::run(QWidget* parent, const QString& title, const std::function<void()>& f) {
@@ -58,6 +62,11 @@ void TabContext::error(QWidget* parent, const QString& title, const QString& tex
 
 bool TabContext::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
     return dialogs::ask_yes_no(parent, title, text);
+}
+
+int TabContext::choose(QWidget* parent, const QString& title, const QString& text,
+                       const QStringList& options, int proposed) {
+    return dialogs::choose(parent, title, text, options, proposed);
 }
 
 QString TabContext::open_file(QWidget* parent, const QString& title, const QString& filter) {

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "base/dates.h"
 #include "model/notice.h"
 #include "model/settings.h"
 #include "model/snapshot.h"
@@ -52,6 +54,17 @@ class TabContext {
     virtual void export_report(const std::string& kind) = 0;
     virtual void export_city_tax_report() {}  // the Report period's city tax, as CSV
 
+    // Brings the bookings tab forward with this booking selected in its
+    // list and loaded into its form, widening the list's filter when it
+    // hides the booking. False when no list can show it (deleted, cancelled)
+    // or there is no such tab.
+    virtual bool show_booking(std::int64_t id);
+    // The same for an expense and the expenses tab.
+    virtual bool show_expense(std::int64_t id);
+    // The bookings tab brought to the front with a new booking of the
+    // apartment in its form: check-in that day, check-out the next.
+    virtual void open_new_booking(const std::string& /*property*/, const Date& /*checkin*/) {}
+
     // A tab built on this context (Tab's constructor calls it): from then on
     // refresh draws it or marks it stale. A context that draws no tabs of
     // its own (a test's stand-in) may ignore it.
@@ -74,6 +87,9 @@ class TabContext {
     void information(QWidget* parent, const QString& title, const QString& text);
     void error(QWidget* parent, const QString& title, const QString& text);
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+    // One of the options (proposed first), or -1 when cancelled.
+    int choose(QWidget* parent, const QString& title, const QString& text,
+               const QStringList& options, int proposed);
     QString open_file(QWidget* parent, const QString& title, const QString& filter);
     QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
                       const QString& filter);

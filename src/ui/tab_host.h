@@ -47,6 +47,9 @@ class TabHost : public TabContext {
     void refresh() override;
     void add_tab(Tab& tab) override;
     void add_selector(QComboBox* cb, Choices choices) override;
+    bool show_booking(std::int64_t id) override;
+    bool show_expense(std::int64_t id) override;
+    void open_new_booking(const std::string& property, const Date& checkin) override;
 
     // The window became active again: when the data changed meanwhile, the
     // tabs on screen draw again (the others are marked stale).

@@ -200,6 +200,68 @@ TEST_F(FileImport, CsvWriteFailureKeepsWhatWasImported) {
     EXPECT_EQ(bookings().size(), 1u);
 }
 
+// Fields beyond the limit are cut at a character boundary and counted; a
+// field and a character may straddle the pieces the file is read in.
+TEST_F(FileImport, LongFieldsAreCutAndCountedInTheSummary) {
+    std::string two_byte;  // "è" ending exactly at the limit, then more
+    for (std::size_t i = 0; i + 1 < FILE_FIELD_CHARS; ++i) two_byte += 'x';
+    two_byte += "\xC3\xA8ppp";
+    std::string huge;  // three pieces of "à", a character across each edge
+    for (int i = 0; i < 1600000; ++i) huge += "\xC3\xA0";
+    FileImportResult r = channel_import_csv(
+        s, write("long.csv", "immobile;checkin;checkout;ospite;id\nMare;2024-05-01;2024-05-02;" +
+                                 two_byte + ";B1\nMare;2024-06-01;2024-06-02;\"" + huge +
+                                 "\";B2\nMare;2024-07-01;2024-07-02;Rossi;B3\n"));
+    EXPECT_TRUE(r.ok) << r.notice.text;
+    EXPECT_EQ(r.notice, Notice::info("Prenotazioni importate: 3\nCampi troncati: 2", "CSV"));
+    auto rows = bookings();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["guest"].text(), two_byte.substr(0, two_byte.size() - 3));
+    EXPECT_EQ(rows[1]["guest"].text(), huge.substr(0, 2 * FILE_FIELD_CHARS));
+    EXPECT_EQ(rows[2]["guest"].text(), "Rossi");
+    EXPECT_EQ(rows[2]["external_id"].text(), "B3");
+
+    // A row of far too many fields keeps the first ones.
+    r = channel_import_csv(s, write("wide.csv",
+                                    "immobile;checkin;checkout;id\n"
+                                    "Mare;2024-09-01;2024-09-02;B9" +
+                                        std::string(FILE_FIELD_CHARS + 2, ';') + "\n"));
+    EXPECT_EQ(r.notice, Notice::info("Prenotazioni importate: 1\nCampi troncati: 6", "CSV"));
+
+    // No cut field: no such line.
+    r = channel_import_csv(s, write("short.csv",
+                                    "immobile;checkin;checkout;id\n"
+                                    "Mare;2024-08-01;2024-08-02;B4\n"));
+    EXPECT_EQ(r.notice, Notice::info("Prenotazioni importate: 1", "CSV"));
+
+    r = channel_import_ical(
+        s,
+        write("long.ics", "BEGIN:VEVENT\r\nUID:" + std::string(3 * 1048576, 'u') +
+                              "\r\nDTSTART:20240907\r\nDTEND:20240910\r\nSUMMARY:" + huge +
+                              "\r\nEND:VEVENT\r\n"),
+        "Mare");
+    EXPECT_EQ(r.notice, Notice::info("Eventi importati: 1\nCampi troncati: 2", "iCal"));
+    auto last = s.one("SELECT guest, external_id, checkin FROM bookings WHERE platform = 'iCal'");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->at(0).text(), huge.substr(0, 2 * FILE_FIELD_CHARS));
+    EXPECT_EQ(last->at(1).text(), std::string(FILE_FIELD_CHARS, 'u'));
+    EXPECT_EQ(last->at(2).text(), "2024-09-07");
+}
+
+TEST_F(FileImport, UnclosedQuoteIsAnErrorAfterTheRowsBeforeIt) {
+    FileImportResult r = channel_import_csv(
+        s, write("q.csv",
+                 "immobile;checkin;checkout;id\r\nMare;2024-05-01;2024-05-02;B1\r\n"
+                 "Mare;2024-05-03;2024-05-04;B2\r\n\r\nMare;2024-05-05;\"2024\r\n"
+                 "x;y\r\n"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.notice, Notice::error("Virgolette non chiuse dalla riga 5.", "CSV"));
+    EXPECT_EQ(bookings().size(), 2u);
+    EXPECT_THROW(csv_read("a;b\n\"1;2\n"), ImportError);
+    EXPECT_THROW(ical_read(std::string("BEGIN:VEVENT\nUID:\0\n", 19)), ImportError);
+}
+
 const char* const CALENDAR =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
     "BEGIN:VEVENT\r\nUID:ev-1@host\r\nDTSTART;VALUE=DATE:20240507\r\n"

@@ -1,7 +1,9 @@
 #include "cli/channel_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,6 +50,74 @@ TEST_F(ChannelCommands, ImportCsvPrintsTheCountAndAddsNothingTheSecondTime) {
     EXPECT_EQ(count("CSV"), 2);
     r = test::run_binary({"import", "csv", f.string()}, home);
     EXPECT_EQ(r.out, "Prenotazioni importate: 0\n");
+}
+
+// Two runs of the program started together, each with its own stderr.
+std::vector<test::RunResult> run_together(const std::vector<std::string>& args,
+                                          const test::TempDir& home) {
+    auto quote = [](const std::string& s) {
+        std::string q = "'";
+        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    std::vector<FILE*> pipes;
+    for (int i = 0; i < 2; ++i) {
+        std::string cmd = "LOCALAPPDATA=" + quote(home.path().string()) + " " + quote(RR_BINARY);
+        for (const auto& a : args) cmd += " " + quote(a);
+        cmd += " 2>" + quote((home / ("err" + std::to_string(i) + ".txt")).string());
+        pipes.push_back(popen(cmd.c_str(), "r"));
+    }
+    std::vector<test::RunResult> out(2);
+    for (int i = 0; i < 2; ++i) {
+        if (!pipes[i]) continue;
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipes[i])) > 0) out[i].out.append(buf, n);
+        int st = pclose(pipes[i]);
+        out[i].status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        std::ifstream in(home / ("err" + std::to_string(i) + ".txt"));
+        out[i].err.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+}
+
+// Both runs meet rows the other has just written: each counts them as
+// there already, and every row is imported once.
+TEST_F(ChannelCommands, TwoImportsOfOneFileAtOnceBothSucceed) {
+    constexpr int ROWS = 3000;
+    std::string text = "immobile;checkin;checkout;id\n";
+    for (int i = 0; i < ROWS; ++i)
+        text += "Mare;2024-05-01;2024-05-03;B" + std::to_string(i) + "\n";
+    fs::path f = write("big.csv", text);
+    std::vector<test::RunResult> r = run_together({"import", "csv", f.string()}, home);
+    std::int64_t total = 0;
+    for (const test::RunResult& one : r) {
+        EXPECT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(one.err, "");
+        ASSERT_TRUE(one.out.starts_with("Prenotazioni importate: ")) << one.out;
+        total += std::stoll(one.out.substr(std::string("Prenotazioni importate: ").size()));
+    }
+    EXPECT_EQ(total, ROWS);
+    EXPECT_EQ(count("CSV"), ROWS);
+}
+
+TEST_F(ChannelCommands, UnclosedQuoteAndNulBytesAreFailures) {
+    fs::path f = write("open.csv",
+                       "immobile;checkin;checkout;id\nMare;2024-05-01;2024-05-02;B1\n"
+                       "Mare;\"2024-05-01;2024-05-02;B2\nMare;2024-06-01;2024-06-02;B3\n");
+    test::RunResult r = test::run_binary({"import", "csv", f.string()}, home);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Virgolette non chiuse dalla riga 3.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(count("CSV"), 1);  // the row before it stays
+
+    fs::path ics = write("nul.ics", std::string("BEGIN:VEVENT\nUID:a\0b\nDTSTART:20240507\n"
+                                                "DTEND:20240510\nEND:VEVENT\n",
+                                                64));
+    r = test::run_binary({"import", "ical", ics.string(), "--property", "Mare"}, home);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Il file contiene caratteri nulli: non è un file iCalendar.\n");
+    EXPECT_EQ(count("iCal"), 0);
 }
 
 TEST_F(ChannelCommands, ImportIcalIntoTheNamedApartment) {

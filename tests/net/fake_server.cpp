@@ -31,6 +31,7 @@ struct FakeServer::Impl {
     mutable std::mutex mu;
     std::condition_variable stop_cv;
     bool stopping = false;
+    bool released = false;
     std::map<std::string, Answer> by_path;
     std::map<std::pair<std::string, std::string>, Answer> by_query;
     std::vector<Recorded> log;
@@ -58,7 +59,27 @@ struct FakeServer::Impl {
             if (a.delay.count() > 0) stop_cv.wait_for(lock, a.delay, [&] { return stopping; });
         }
         res.status = a.status;
-        if (a.chunked) {
+        if (a.drip) {
+            auto body = std::make_shared<std::string>(a.body);
+            auto sent = std::make_shared<int>(0);
+            res.set_chunked_content_provider(
+                "application/json", [this, body, sent](std::size_t, httplib::DataSink& sink) {
+                    bool end = false;
+                    {
+                        std::unique_lock lock(mu);
+                        end = stop_cv.wait_for(lock, std::chrono::milliseconds(20), [&] {
+                            return stopping || released;
+                        }) || ++*sent >= 500;
+                    }
+                    if (end) {
+                        sink.write(body->data(), body->size());
+                        sink.done();
+                    } else {
+                        sink.write(" ", 1);
+                    }
+                    return true;
+                });
+        } else if (a.chunked) {
             auto body = std::make_shared<std::string>(a.body);
             res.set_chunked_content_provider(
                 "application/json", [body](std::size_t offset, httplib::DataSink& sink) {
@@ -104,6 +125,14 @@ void FakeServer::answer(const std::string& path, Answer a) {
 void FakeServer::answer(const std::string& path, const std::string& query, Answer a) {
     std::lock_guard lock(impl_->mu);
     impl_->by_query[{path, query}] = std::move(a);
+}
+
+void FakeServer::release() {
+    {
+        std::lock_guard lock(impl_->mu);
+        impl_->released = true;
+    }
+    impl_->stop_cv.notify_all();
 }
 
 std::string FakeServer::base() const { return "http://127.0.0.1:" + std::to_string(port()); }

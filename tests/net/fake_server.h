@@ -17,6 +17,9 @@ struct Answer {
     std::chrono::milliseconds delay{0};
     // Sends the body in chunks, without Content-Length.
     bool chunked = false;
+    // Sends one blank a moment until release() (or ten seconds), then the
+    // body: an answer that never stalls and never ends.
+    bool drip = false;
 };
 
 struct Recorded {
@@ -41,6 +44,8 @@ class FakeServer {
     std::string base() const;  // "http://127.0.0.1:{port}"
     int port() const;
     std::vector<Recorded> requests() const;
+    // Lets dripping answers end.
+    void release();
 
   private:
     struct Impl;

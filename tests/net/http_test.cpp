@@ -140,6 +140,24 @@ TEST(Http, StalledAnswerTimesOut) {
     EXPECT_EQ(e, "Tempo scaduto in attesa della risposta (500 ms)");
 }
 
+// A byte now and then keeps the read time-out from firing: the limit on the
+// whole request ends it.
+TEST(Http, DrippingAnswerEndsAtTheRequestLimit) {
+    FakeServer server;
+    Answer drip{200, "{}"};
+    drip.drip = true;
+    server.answer("/drip", drip);
+    GetOptions opt = timeouts(20s);
+    opt.total_timeout = 300ms;
+    std::string e = error_of(server.base() + "/drip", {}, opt);
+    server.release();
+    EXPECT_EQ(e, "Tempo scaduto in attesa della risposta (300 ms)");
+    EXPECT_EQ(REQUEST_LIMIT, 120s);
+    // Released, the same answer arrives whole within the limit.
+    GetOptions whole = timeouts(20s);
+    EXPECT_EQ(http_get(server.base() + "/drip", {}, whole).body, "{}");
+}
+
 TEST(Http, AbortFlagStopsARequestUnderWay) {
     FakeServer server;
     server.answer("/slow", Answer{200, "{}", 3s});

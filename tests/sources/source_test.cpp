@@ -5,15 +5,19 @@
 #include <atomic>
 #include <fstream>
 
+#include "channels/bookings.h"
 #include "channels/channel_fixture.h"
 #include "channels/client.h"
 #include "channels/file_import.h"
 #include "lodgify/client.h"
+#include "lodgify/sync.h"
 #include "sources/writes.h"
+#include "support/held_writer.h"
 
 namespace rr {
 namespace {
 
+namespace fs = std::filesystem;
 using test::Answer;
 
 class SourceEngine : public test::ChannelTest {};
@@ -41,6 +45,117 @@ TEST_F(SourceEngine, CancelStopsTheFallBackBetweenPaths) {
         EXPECT_EQ(srv.requests()[0].path, "/a");
         EXPECT_EQ(steps, std::vector<std::string>{d->name + ": richiesta /a"});
     }
+}
+
+// Two time-outs in a row end the tries with the time-out's text once; a
+// time-out followed by another failure does not.
+TEST_F(SourceEngine, TwoTimeOutsInARowStopTheFallBack) {
+    using namespace std::chrono_literals;
+    for (const SourceDescription* d : {&lodgify_source(), &channel_source("Smoobu")}) {
+        test::FakeServer srv;
+        for (const char* p : {"/t1", "/t2", "/t3"}) srv.answer(p, Answer{200, "[]", 10s});
+        srv.answer("/ok", Answer{200, "[1]"});
+        SourceConnection c;
+        c.key = "k";
+        c.base = srv.base();
+        c.timeout = 200ms;
+        try {
+            source_try(*d, c, {"/t1", "/t2", "/t3", "/ok"}, {});
+            ADD_FAILURE() << d->name;
+        } catch (const SourceTimeout& e) {
+            EXPECT_STREQ(e.what(), "Tempo scaduto in attesa della risposta (200 ms)");
+        }
+        EXPECT_EQ(srv.requests().size(), 2u) << d->name;
+
+        SourceAnswer a = source_try(*d, c, {"/t1", "/missing", "/t2", "/ok"}, {});
+        EXPECT_EQ(a.path, "/ok") << d->name;
+    }
+}
+
+// Lodgify's booking paths times date styles: a stalled server is asked
+// twice, not once per path and style.
+TEST_F(SourceEngine, StalledLodgifyIsAskedTwiceForBookings) {
+    using namespace std::chrono_literals;
+    test::FakeServer srv;
+    for (const std::string& p : lodgify_booking_paths()) srv.answer(p, Answer{200, "[]", 10s});
+    LodgifyConnection c;
+    c.key = "k";
+    c.base = srv.base();
+    c.timeout = 200ms;
+    try {
+        lodgify_fetch_bookings(c, DateWindow{"2024-01-01", "2024-12-31"});
+        ADD_FAILURE();
+    } catch (const SourceTimeout& e) {
+        EXPECT_STREQ(e.what(), "Tempo scaduto in attesa della risposta (200 ms)");
+    }
+    EXPECT_EQ(srv.requests().size(), 2u);
+}
+
+// Another program writes the run's booking while the run waits to insert
+// it: the run counts it as there (updated for the synchronisations, not
+// imported for a file) and goes on with the next one.
+TEST_F(SourceEngine, ABookingWrittenMeanwhileByAnotherProgramIsThereAlready) {
+    using namespace std::chrono_literals;
+    std::int64_t pid = db.property("Mare");
+    auto held = [&](const char* source, const char* id) {
+        return std::make_unique<test::HeldWriter>(
+            s.file(), 300ms,
+            "INSERT INTO bookings (property_id, checkin, checkout, external_source, "
+            "external_id) VALUES (" +
+                std::to_string(pid) + ", '2030-05-01', '2030-05-04', '" + source + "', '" + id +
+                "')");
+    };
+    auto count = [&](const char* source) {
+        return s.one("SELECT count(*) FROM bookings WHERE external_source = ?", {source})
+            ->at(0)
+            .as_int();
+    };
+
+    // Lodgify.
+    s.run("INSERT INTO lodgify_properties (lodgify_id, name) VALUES ('1001', 'Blu')");
+    Json records = Json::parse(R"([
+        {"id": 501, "property_id": 1001, "arrival": "2030-05-01", "departure": "2030-05-04",
+         "status": "Booked", "guest": {"name": "Rossi"}, "total_amount": 450.5},
+        {"id": 502, "property_id": 1001, "arrival": "2030-06-01", "departure": "2030-06-04",
+         "status": "Booked", "guest": {"name": "Bianchi"}, "total_amount": 300}])");
+    {
+        auto w = held("Lodgify", "501");
+        SyncOutcome out = lodgify_sync_store(
+            s, LodgifyMap{{"1001", pid}},
+            FetchedBookings{{records[0], records[1]}, "/v2/reservations/bookings"}, true);
+        EXPECT_EQ(out.counts.inserted, 1) << out.summary;
+        EXPECT_EQ(out.counts.updated, 1);
+    }
+    EXPECT_EQ(count("Lodgify"), 2);
+
+    // A provider.
+    s.run(
+        "INSERT INTO channel_property_mapping (provider, property_id, remote_id, "
+        "remote_name) VALUES ('Smoobu', ?, '10', 'Dieci')",
+        {pid});
+    ChannelBookingPage page;
+    page.records = Json::parse(
+        R"([{"id":"x","propertyId":10,"arrival":"2030-05-01","departure":"2030-05-04"},
+            {"id":"y","propertyId":10,"arrival":"2030-06-01","departure":"2030-06-04"}])");
+    page.path = "/reservations";
+    page.received_at = "2030-01-01T10:00:00.000000";
+    {
+        auto w = held("Smoobu", "x");
+        EXPECT_EQ(channel_store_bookings(s, "Smoobu", page), (ChannelSyncCounts{1, 1, 0, 0}));
+    }
+    EXPECT_EQ(count("Smoobu"), 2);
+
+    // A file.
+    test::TempDir dir;
+    fs::path f = dir / "b.csv";
+    std::ofstream(f) << "immobile;checkin;checkout;id\nMare;2030-05-01;2030-05-04;C1\n"
+                        "Mare;2030-06-01;2030-06-04;C2\n";
+    {
+        auto w = held("CSV", "C1");
+        FileImportResult r = channel_import_csv(s, f);
+        EXPECT_EQ(r.notice, Notice::info("Prenotazioni importate: 1", "CSV"));
+    }
+    EXPECT_EQ(count("CSV"), 2);
 }
 
 // The label mark is read back as each source's rule says: the last one for

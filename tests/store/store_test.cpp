@@ -46,7 +46,7 @@ TEST(Store, NewFolderGetsFullSchemaAndSeededRows) {
     for (const Row& r : s.all("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
                               "LIKE 'sqlite_%'"))
         tables.insert(r["name"].text());
-    EXPECT_EQ(tables.size(), 24u);  // nineteen, and the bin's five
+    EXPECT_EQ(tables.size(), schema_tables().size());  // no table more or less
     for (const auto& t : schema_tables()) EXPECT_TRUE(tables.count(t)) << t;
     EXPECT_TRUE(
         s.one("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = "
@@ -395,6 +395,41 @@ TEST(Store, DataFolderFromEnvironment) {
     test::ScopedEnv none("LOCALAPPDATA", "");
     test::ScopedEnv home("HOME", "/tmp/home");
     EXPECT_EQ(Store::data_dir(), fs::path("/tmp/home/Varnolt/Rorora Rovorez"));
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// A file of the layout before the table of checked overlapping pairs: the
+// start backs it up, adds the table, and marks made then survive a restart.
+TEST(Store, CheckedOverlapsTableIsAddedWithABackup) {
+    TempDir dir;
+    fs::path file = dir / "rorora_rovorez.db";
+    {
+        Store s(file);
+        s.run("INSERT INTO bookings (checkin) VALUES ('2024-03-01')");
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE checked_overlaps", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        Store s(file);
+        ASSERT_TRUE(s.backup());
+        EXPECT_FALSE(migration_needed(s));
+        EXPECT_TRUE(s.cols("checked_overlaps").count("second_checkout"));
+        EXPECT_EQ(s.one("SELECT count(*) FROM bookings")->at(0).as_int(), 1);
+    }
+    {
+        Store s(file);
+        EXPECT_FALSE(s.backup());
+    }
 }
 
 }  // namespace

@@ -58,12 +58,13 @@ TEST_F(AppTest, WindowHasTitleSizesHeaderAndTabsInOrder) {
     EXPECT_EQ(window->minimumSize(), QSize(1150, 720));
     ASSERT_TRUE(app->nb);
     EXPECT_EQ(tab_titles(app->nb),
-              (QStringList{"Dashboard", "Immobili", "Prenotazioni / Incassi", "Spese",
+              (QStringList{"Dashboard", "Immobili", "Prenotazioni / Incassi", "Calendario", "Spese",
                            "Property Manager", "Report", "Impostazioni", "Contratti proprietari",
                            "Liquidazioni", "Channel Manager"}));
-    QWidget* frames[] = {app->tdash, app->tprop, app->tbook,     app->texp,    app->tpm,
-                         app->trep,  app->tset,  app->tcontract, app->tsettle, app->tchannels};
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(app->nb->widget(i), frames[i]) << i;
+    QWidget* frames[] = {app->tdash,     app->tprop,   app->tbook,    app->tcal,
+                         app->texp,      app->tpm,     app->trep,     app->tset,
+                         app->tcontract, app->tsettle, app->tchannels};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(app->nb->widget(i), frames[i]) << i;
     ASSERT_TRUE(app->channels_nb);
     EXPECT_EQ(tab_titles(app->channels_nb), (QStringList{"Lodgify", "Altri Channel Manager"}));
     EXPECT_EQ(app->channels_nb->widget(0), app->tlod);

@@ -395,6 +395,41 @@ TEST_F(LodgifyStartupTest, RunsQuietlyAfterStartWithItsProgressInTheStatusBar) {
     EXPECT_TRUE(log[0].message.starts_with("Sincronizzazione /v2/reservations/bookings: 2 nuove"));
 }
 
+// The start-up run can be stopped from the status bar: "Annulla" beside its
+// progress ends the request under way.
+TEST_F(LodgifyStartupTest, AnnullaInTheStatusBarStopsTheStartUpRun) {
+    configure(true);
+    server.answer(FIRST, Answer{200, two_bookings(), std::chrono::milliseconds(20000)});
+    open_window();
+    QStatusBar* bar = window->statusBar();
+    ASSERT_TRUE(wait_until([&] { return !server.requests().empty(); }));
+    BackgroundTask* t = BackgroundTask::newest();
+    ASSERT_NE(t, nullptr);
+    QPointer<QPushButton> cancel = t->bar_cancel();
+    ASSERT_FALSE(cancel.isNull());
+    EXPECT_EQ(cancel->text(), "Annulla");
+    EXPECT_EQ(cancel->parentWidget(), bar);
+    EXPECT_TRUE(cancel->isVisible());
+    // A picture of the status bar for a person to look at, when asked for.
+    if (const QByteArray out = qgetenv("RR_SCREENSHOT_DIR"); !out.isEmpty()) {
+        for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+            window->resize(size);
+            ASSERT_TRUE(wait_until([&] { return window->size() == size; }));
+            QCoreApplication::processEvents();
+            window->grab().save(QString::fromUtf8(out) +
+                                QStringLiteral("/startup_annulla_%1.png").arg(size.width()));
+        }
+    }
+    cancel->click();
+    ASSERT_TRUE(BackgroundTask::wait_idle(5000));
+    EXPECT_TRUE(cancel->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(cancel.isNull());
+    EXPECT_TRUE(bar->currentMessage().isEmpty());
+    EXPECT_TRUE(store->all("SELECT id FROM bookings").empty());
+    EXPECT_TRUE(dialogs::shown().empty());
+}
+
 TEST_F(LodgifyStartupTest, QuietFailureGoesToTheLogOnly) {
     configure(true);  // every booking path answers 404
     open_window();

@@ -30,11 +30,15 @@
 #include "store/store.h"
 #include "support/temp_dir.h"
 #include "ui/bin_window.h"
+#include "ui/bookings_tab.h"
+#include "ui/calendar_tab.h"
 #include "ui/channel_manager_tab.h"
 #include "ui/contracts_tab.h"
 #include "ui/expenses_tab.h"
 #include "ui/lodgify_tab.h"
 #include "ui/month_dialog.h"
+#include "ui/overlap_banner.h"
+#include "ui/overlaps_window.h"
 
 namespace rr {
 namespace {
@@ -114,12 +118,76 @@ TEST(Screenshots, SettingsAndContractsWithWideValuesAtUsualAndMinimumSize) {
     auto* app = new App(s, &window);
     auto* tab = app->tab<ContractsTab>();
     ASSERT_TRUE(tab);
-    shoot(window, app, QString::fromUtf8(out), {6, 7}, [&](int index) {
-        if (index != 7) return;
+    shoot(window, app, QString::fromUtf8(out), {7, 8}, [&](int index) {
+        if (index != 8) return;
         // The form of an apartment with a contract, as after choosing it.
         tab->contract_combo->setCurrentIndex(0);
         tab->load_contract();
     });
+}
+
+// Overlapping bookings with long names, large ids and seven-digit amounts:
+// the list with its red ids, and the window at what both screen sizes
+// leave it.
+TEST(Screenshots, OverlappingBookingsListAndWindow) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    const std::string year = std::to_string(today().year);
+    test::TempDir dir;
+    Store s(dir / "rr.db");
+    const std::string long_name(58, 'x');
+    std::vector<Params> props, books;
+    for (int i = 0; i < 4; ++i)
+        props.push_back({1001 + i, "Residenza Storica sul Lungotevere degli Anguillara " +
+                                       std::to_string(i) + " interno 12 scala B piano 4"});
+    s.run_many("INSERT INTO properties (id, name) VALUES (?, ?)", props);
+    // Back-to-back stays, then the same stay again from Lodgify and
+    // stays that cross others.
+    auto two = [](int d) { return std::string(d < 10 ? "0" : "") + std::to_string(d); };
+    auto add = [&](int id, int prop, int from, int to, bool lodgify) {
+        books.push_back({id, prop, lodgify ? "booking.com" : "Airbnb",
+                         "Maria Antonietta Bianchi Verdi della Rovere Ospite " + std::to_string(id),
+                         year + "-05-" + two(from), year + "-05-" + two(to), 1234567.89 + id % 100,
+                         lodgify ? Value("Lodgify") : Value(),
+                         lodgify ? Value("L-" + std::to_string(900000 + id)) : Value()});
+    };
+    for (int i = 0; i < 28; ++i)
+        add(104000 + i, 1001 + i % 4, 1 + 3 * (i / 4), 4 + 3 * (i / 4), false);
+    add(104050, 1001, 1, 4, true);
+    add(104051, 1002, 10, 13, true);
+    add(104052, 1003, 2, 9, false);
+    add(104053, 1003, 5, 6, true);
+    s.run_many(
+        "INSERT INTO bookings (id, property_id, platform, guest, checkin, checkout, gross,"
+        " external_source, external_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        books);
+    s.run(
+        "INSERT INTO bookings (id, property_id, guest, checkin, checkout, gross) VALUES"
+        " (104100, 1002, 'Giovanni Battista', '2024-02-30', '2024-03-04', 2345678.5)");
+    s.run(
+        "INSERT INTO expenses (id, property_id, date, category, amount) VALUES"
+        " (20001, 1003, '31/06/2024', 'Manutenzione', 1500)");
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    shoot(window, app, QString::fromUtf8(out), {0, 2});
+    auto* tab = app->tab<BookingsTab>();
+    ASSERT_TRUE(tab);
+    window.resize(1380, 860);
+    app->nb->setCurrentIndex(2);
+    tab->overlap_banner->open_window();
+    OverlapsWindow* w = tab->overlap_banner->window_shown();
+    ASSERT_TRUE(w);
+    w->select_pair(1);
+    for (QSize screen : {QSize(1380, 860), QSize(1150, 720)}) {
+        w->resize(screen - QSize(40, 60));
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString name = QString("%1/overlaps_%2x%3.png")
+                                 .arg(QString::fromUtf8(out))
+                                 .arg(screen.width())
+                                 .arg(screen.height());
+        EXPECT_TRUE(w->grab().save(name)) << name.toStdString();
+    }
+    w->close();
 }
 
 // The dashboard, property-manager and report tabs over a year of ordinary
@@ -180,7 +248,7 @@ TEST(Screenshots, DashboardPmAndReportTabsWithData) {
         auto* app = new App(s, &window);
         window.show();
         for (QSize size : {QSize(1380, 860), QSize(1150, 720)})
-            for (int tab : {0, 4, 5}) {
+            for (int tab : {0, 5, 6}) {
                 window.resize(size);
                 app->nb->setCurrentIndex(tab);
                 for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -361,6 +429,75 @@ TEST(Screenshots, ExpensesTabAndMonthDialogWithWideValues) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     const QString name = dir_name + "/month_dialog.png";
     EXPECT_TRUE(dlg.grab().save(name)) << name.toStdString();
+}
+
+// The calendar over one and three months: 70-character names, stays of
+// every channel back to back, one overlapping pair, stays across the edges.
+TEST(Screenshots, CalendarOneAndThreeMonths) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    test::TempDir dir;
+    Store s(dir / "rr.db");
+    const Date t = today();
+    const std::int64_t first = Date{t.year, t.month, 1}.serial();
+    std::vector<Params> props, books;
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "Appartamento Panoramico Vista Lago con Terrazza e Giardino " +
+                           std::to_string(1001 + i) + " Nord";
+        name.resize(70, 'x');
+        props.push_back({1001 + i, name});
+    }
+    s.run_many("INSERT INTO properties (id, name) VALUES (?, ?)", props);
+    const char* platforms[] = {"Booking.com", "Airbnb", "Vrbo", "Expedia", "Diretto", "Booking"};
+    const char* sources[] = {"Lodgify", "Smoobu", "CSV", "iCal", "Beds24", ""};
+    int n = 0;
+    for (int i = 0; i < 40; ++i) {
+        // Back to back from before the first month to after the third.
+        std::int64_t day = first - 3 - i % 4;
+        while (day < first + 100) {
+            const int nights = 1 + (n * 7 + i) % 6;
+            const int k = (n + i) % 6;
+            books.push_back({52000 + n, 1001 + i, platforms[k],
+                             "Ospite Con Un Nome Decisamente Lungo " + std::to_string(n),
+                             iso_date(date_of_serial(day)), iso_date(date_of_serial(day + nights)),
+                             1234567.89 + n, sources[k],
+                             sources[k][0] ? Value("E" + std::to_string(n)) : Value()});
+            ++n;
+            day += nights + (n % 5 == 0 ? 2 : 0);
+        }
+    }
+    // The pair that collides in the second apartment.
+    books.push_back({99001, 1002, "Airbnb", "Doppione Importato Due Volte",
+                     iso_date(date_of_serial(first + 5)), iso_date(date_of_serial(first + 9)),
+                     980.0, "iCal", "DUP1"});
+    s.run_many(
+        "INSERT INTO bookings (id, property_id, platform, guest, checkin, checkout, gross,"
+        " external_source, external_id, guests, adults_taxable) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?,"
+        " 2, 2)",
+        books);
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    auto* cal = app->tab<CalendarTab>();
+    ASSERT_TRUE(cal);
+    window.show();
+    app->nb->setCurrentWidget(app->tcal);
+    for (int period : {0, 1}) {
+        cal->period_cb->setCurrentIndex(period);
+        emit cal->period_cb->activated(period);
+        for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+            window.resize(size);
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            cal->go_today();
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            const QString name = QString("%1/calendar_%2m_%3x%4.png")
+                                     .arg(QString::fromUtf8(out))
+                                     .arg(period ? 3 : 1)
+                                     .arg(size.width())
+                                     .arg(size.height());
+            EXPECT_TRUE(window.grab().save(name)) << name.toStdString();
+            EXPECT_EQ(window.size(), size);
+        }
+    }
 }
 
 }  // namespace

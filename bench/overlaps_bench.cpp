@@ -1,0 +1,146 @@
+// Finding the overlapping bookings, against what it rides on: the `overlaps`
+// process against the `totals` process on the same large file (target: at
+// most 1.3), and the pairs of a snapshot against loading that snapshot, as a
+// window refresh pays both (target: at most 0.05).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "bench_data.h"
+#include "model/overlaps.h"
+#include "model/snapshot.h"
+#include "store/store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path program() {
+    if (const char* p = std::getenv("RR_BINARY")) return p;
+    return fs::read_symlink("/proc/self/exe").parent_path() / "rorora-rovorez";
+}
+
+class Home {
+  public:
+    Home() {
+        std::random_device rd;
+        home_ = fs::temp_directory_path() / ("rr_overlaps_bench_" + std::to_string(rd()));
+        rr::Store s(file());
+        rr::bench::fill(s);
+    }
+    ~Home() {
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+    const fs::path& path() const { return home_; }
+    fs::path file() const { return home_ / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db"; }
+
+  private:
+    fs::path home_;
+};
+
+Home& home() {
+    static Home h;
+    return h;
+}
+
+// Seconds one run of the program with this subcommand takes, stdout to
+// /dev/null; negative when it failed.
+double run_seconds(const char* command) {
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("LOCALAPPDATA", home().path().c_str(), 1);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        std::string exe = program().string();
+        ::execl(exe.c_str(), exe.c_str(), command, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_OverlapsProcessAgainstTotals(benchmark::State& state) {
+    home();
+    run_seconds("totals");  // the file in the page cache for both
+    double totals = 0, overlaps = 0;
+    for (auto _ : state) {
+        const double t = run_seconds("totals");
+        const double o = run_seconds("overlaps");
+        if (t < 0 || o < 0) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        totals += t;
+        overlaps += o;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["totals_ms"] = totals / n * 1000;
+    state.counters["overlaps_ms"] = overlaps / n * 1000;
+    state.counters["overlaps_over_totals"] = overlaps / totals;  // target: at most 1.3
+}
+BENCHMARK(BM_OverlapsProcessAgainstTotals)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PairsAgainstSnapshotLoad(benchmark::State& state) {
+    rr::Store s(home().file());
+    double load = 0, find = 0;
+    std::size_t pairs = 0, dates = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        rr::Snapshot snap = rr::Snapshot::load(s);
+        const auto t1 = std::chrono::steady_clock::now();
+        const rr::OverlapReport& r = snap.overlaps();
+        const auto t2 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(r.unchecked);
+        pairs = r.pairs.size();
+        dates = r.dates.size();
+        load += std::chrono::duration<double>(t1 - t0).count();
+        find += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = load / n * 1000;
+    state.counters["pairs_ms"] = find / n * 1000;
+    state.counters["pairs_over_load"] = find / load;  // target: at most 0.05
+    state.counters["pairs"] = static_cast<double>(pairs);
+    state.counters["dates"] = static_cast<double>(dates);
+}
+BENCHMARK(BM_PairsAgainstSnapshotLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The light read a synchronisation pays before and after its writes.
+void BM_OverlapKeysOfTheStore(benchmark::State& state) {
+    rr::Store s(home().file());
+    for (auto _ : state) benchmark::DoNotOptimize(rr::overlap_keys(s).size());
+}
+BENCHMARK(BM_OverlapKeysOfTheStore)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+// The sort and sweep alone, on the stays of the data set.
+void BM_SweepAlone(benchmark::State& state) {
+    rr::Store s(home().file());
+    rr::Snapshot snap = rr::Snapshot::load(s);
+    std::vector<rr::Stay> stays;
+    for (const rr::BookingRec& b : snap.bookings)
+        if (!b.cancelled && b.imm && b.checkin_date && b.checkout_date &&
+            *b.checkout_date > *b.checkin_date)
+            stays.push_back({b.id, *b.property_id, *b.checkin_date, *b.checkout_date, 0});
+    for (auto _ : state) {
+        std::vector<rr::Stay> copy = stays;
+        benchmark::DoNotOptimize(rr::sweep_overlaps(copy).size());
+    }
+}
+BENCHMARK(BM_SweepAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

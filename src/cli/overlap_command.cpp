@@ -1,0 +1,154 @@
+#include "cli/overlap_command.h"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "base/json_out.h"
+#include "base/names.h"
+#include "cli/period_commands.h"
+#include "model/overlaps.h"
+#include "model/snapshot.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+constexpr const char* USAGE = "overlaps [--property NOME]";
+
+// The pairs are written straight as text, in the very layout of json_text
+// with an indent of 2: with tens of thousands of pairs, building a tree for
+// each would cost more than finding them.
+void put_text(std::string& out, std::string_view t) {
+    bool plain = true;
+    for (unsigned char c : t)
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        out += '"';
+        out += t;
+        out += '"';
+    } else {
+        out += json_text(nlohmann::ordered_json(std::string(t)), -1);
+    }
+}
+
+void put_field(std::string& out, std::string_view pad, std::string_view key) {
+    out += pad;
+    out += '"';
+    out += key;
+    out += "\": ";
+}
+
+// An amount as json_text writes it: the shortest text that reads back the
+// same, with ".0" when it has no decimals. Outside the range where that text
+// is plain decimals the library writes it.
+void put_number(std::string& out, double v) {
+    const double mag = std::fabs(v);
+    if (std::isfinite(v) && (mag == 0 || (mag >= 1e-4 && mag < 1e15))) {
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        if (res.ec == std::errc()) {
+            const std::string_view t(buf, static_cast<std::size_t>(res.ptr - buf));
+            out += t;
+            if (t.find('.') == std::string_view::npos) out += ".0";
+            return;
+        }
+    }
+    out += json_text(nlohmann::ordered_json(v), -1);
+}
+
+void put_booking(std::string& out, std::string_view key, const BookingRec& b, bool last) {
+    constexpr std::string_view PAD = "      ";
+    put_field(out, "    ", key);
+    out += "{\n";
+    put_field(out, PAD, "id");
+    out += std::to_string(b.id);
+    out += ",\n";
+    const std::pair<std::string_view, const std::string*> texts[] = {{"guest", &b.guest},
+                                                                     {"platform", &b.platform},
+                                                                     {"source", &b.external_source},
+                                                                     {"checkin", &b.checkin},
+                                                                     {"checkout", &b.checkout}};
+    for (const auto& [name, text] : texts) {
+        put_field(out, PAD, name);
+        put_text(out, *text);
+        out += ",\n";
+    }
+    put_field(out, PAD, "gross");
+    put_number(out, b.figures.gross);
+    out += "\n    }";
+    out += last ? "\n" : ",\n";
+}
+
+void put_pair(std::string& out, const OverlapPair& p) {
+    out += "  {\n";
+    put_field(out, "    ", "property");
+    put_text(out, p.first->imm ? std::string_view(*p.first->imm) : std::string_view());
+    out += ",\n";
+    put_field(out, "    ", "kind");
+    put_text(out, overlap_kind_code(p.kind));
+    out += ",\n";
+    put_field(out, "    ", "nights");
+    out += std::to_string(p.nights);
+    out += ",\n";
+    put_booking(out, "first", *p.first, false);
+    put_booking(out, "second", *p.second, true);
+    out += "  }";
+}
+
+int run(Store& store, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string property = ALL;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string problem;
+        if (a != "--property")
+            problem = "Opzione sconosciuta: " + a;
+        else if (i + 1 >= args.size())
+            problem = "Valore mancante per " + a;
+        if (!problem.empty()) {
+            err << problem << "\nUso: rorora-rovorez " << USAGE << "\n";
+            return EXIT_USAGE;
+        }
+        property = args[++i];
+    }
+    std::optional<Snapshot> snap;
+    store.read_transaction([&] { snap = Snapshot::load(store); });
+    if (auto unknown = unknown_property(snap->prop_map, property)) {
+        err << *unknown << "\n";
+        return 1;
+    }
+    // Every pair, written as it is found: no list of them is kept.
+    std::string text = "[";
+    bool any = false;
+    visit_overlaps(*snap, prop_id(snap->prop_map, property), [&](const OverlapPair& p) {
+        if (p.checked) return true;
+        text += any ? ",\n" : "\n";
+        any = true;
+        put_pair(text, p);
+        if (text.size() > (1 << 16)) {
+            out << text;
+            text.clear();
+        }
+        return true;
+    });
+    text += any ? "\n]" : "]";
+    out << text << "\n";
+    out.flush();
+    if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+    return 0;
+}
+
+}  // namespace
+
+Subcommand overlaps_command() { return Subcommand{"overlaps", USAGE, run}; }
+
+}  // namespace rr

@@ -1,0 +1,174 @@
+// Bookings of one apartment that share a night (the same stay imported twice,
+// or an overbooking), and the dates that the figures cannot place: found
+// across every source at once, since no single channel sees the others.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/dates.h"
+#include "model/dashboard_rows.h"
+#include "model/snapshot.h"
+
+namespace rr {
+
+class Store;
+
+enum class OverlapKind { duplicate, overlap };
+// "duplicate" / "overlap", as the command line writes them.
+const char* overlap_kind_code(OverlapKind k);
+// "Possibile doppione" / "Sovrapposizione", as the window shows them.
+const char* overlap_kind_label(OverlapKind k);
+
+// One stay as the sweep sees it: a counted booking whose check-out is after
+// its check-in. Nights are the days from check-in (included) to check-out
+// (excluded).
+struct Stay {
+    std::int64_t id = 0;
+    std::int64_t property_id = 0;
+    Date checkin;
+    Date checkout;
+    std::uint32_t pos = 0;  // the caller's own index of the record
+};
+
+// Two stays of one apartment sharing at least one night; a and b are
+// positions in the stays given, a the one with the lower id.
+struct StayOverlap {
+    std::size_t a = 0;
+    std::size_t b = 0;
+    Date first_night;
+    int nights = 0;
+    OverlapKind kind = OverlapKind::overlap;
+};
+
+// Every overlapping pair of the stays: each apartment's stays sorted by
+// check-in, then one sweep that keeps the stays still running, so a stay
+// inside a long one and a third crossing both give all three pairs. Sorts
+// stays in place (by apartment, check-in, id) and gives the pairs to visit,
+// by apartment and first night, until it returns false; gives the number of
+// pairs, counted on to the end. Costs one step per pair only while visiting.
+std::size_t sweep_overlaps(std::vector<Stay>& stays,
+                           const std::function<bool(const StayOverlap&)>& visit);
+std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays);
+
+struct OverlapPair {
+    const BookingRec* first = nullptr;  // the lower id
+    const BookingRec* second = nullptr;
+    OverlapKind kind = OverlapKind::overlap;
+    Date first_night;
+    int nights = 0;
+    bool checked = false;  // marked as no duplicate, and unchanged since
+};
+
+// A date the figures cannot place.
+struct DateProblem {
+    enum class Record { booking, expense };
+    enum class Fault {
+        checkin_unreadable,
+        checkout_unreadable,
+        checkout_not_after,
+        date_unreadable
+    };
+    Record record = Record::booking;
+    Fault fault = Fault::date_unreadable;
+    std::int64_t id = 0;
+    const std::string* imm = nullptr;  // the apartment's name, null when none
+    std::string text;                  // the stored text at fault
+};
+
+// Pairs a report keeps (a file where hundreds of bookings of one apartment
+// share their nights has a pair for each two of them); the count stays exact.
+inline constexpr std::size_t OVERLAP_PAIRS_KEPT = 5000;
+
+// The pairs of a snapshot (of one apartment when property is given) in the
+// order of the apartment's name (then its id), first shared night, lower id,
+// higher id, checked ones included, to visit until it returns false. Gives
+// the number of unchecked pairs in all.
+std::size_t visit_overlaps(const Snapshot& snap, std::optional<std::int64_t> property,
+                           const std::function<bool(const OverlapPair&)>& visit);
+
+struct OverlapReport {
+    // The overlapping pairs, checked ones included, in the order of
+    // visit_overlaps; the first OVERLAP_PAIRS_KEPT of them.
+    std::vector<OverlapPair> pairs;
+    std::size_t unchecked = 0;  // every unchecked pair, kept or not
+    // Counted bookings first (ascending id), then expenses (ascending id).
+    std::vector<DateProblem> dates;
+
+    // The kept unchecked pairs of one apartment choice (every apartment for
+    // ALL or a name that is not one).
+    std::vector<const OverlapPair*> open_pairs(const Snapshot& snap,
+                                               const std::string& property) const;
+    // The kept unchecked pairs a booking is in (none when it is in none).
+    std::vector<const OverlapPair*> pairs_of(std::int64_t booking_id) const;
+    bool in_open_pair(std::int64_t booking_id) const;
+
+  private:
+    friend OverlapReport find_overlaps(const Snapshot& snap);
+    std::optional<std::size_t> position(std::int64_t booking_id) const;
+
+    // For each position in the snapshot's bookings, its unchecked pairs:
+    // members_[offsets_[pos] .. offsets_[pos + 1]) are indexes in pairs.
+    const std::vector<BookingRec>* bookings_ = nullptr;
+    std::vector<std::uint32_t> offsets_;
+    std::vector<std::uint32_t> members_;
+};
+
+// Works out the report of a snapshot (Snapshot::overlaps() keeps it).
+OverlapReport find_overlaps(const Snapshot& snap);
+
+// "⚠ N prenotazioni sovrapposte, M date da correggere", each part only when
+// not 0; empty when both are 0.
+std::string overlap_warning_text(std::size_t pairs, std::size_t dates);
+std::string overlap_warning_text(const OverlapReport& r);
+
+// What a booking's id in the list says on hovering: the other booking of
+// each unchecked pair it is in; empty when none.
+std::string overlap_tooltip(const OverlapReport& r, std::int64_t booking_id);
+
+// The window's list of pairs, one line each.
+inline constexpr std::size_t OVERLAP_COLUMNS = 6;
+const std::array<TableColumn, OVERLAP_COLUMNS>& overlap_columns();
+std::array<std::string, OVERLAP_COLUMNS> overlap_row_texts(const OverlapPair& p);
+
+// The two bookings of a pair side by side: these fields of each.
+inline constexpr std::size_t OVERLAP_FIELDS = 7;
+const std::array<const char*, OVERLAP_FIELDS>& overlap_booking_fields();
+std::array<std::string, OVERLAP_FIELDS> overlap_booking_texts(const BookingRec& b);
+
+inline constexpr std::size_t DATE_PROBLEM_COLUMNS = 5;
+const std::array<TableColumn, DATE_PROBLEM_COLUMNS>& date_problem_columns();
+std::array<std::string, DATE_PROBLEM_COLUMNS> date_problem_texts(const DateProblem& d);
+
+// The booking to propose for deletion: the one no synchronisation brought
+// (external_id empty after trimming); the second when both or neither.
+const BookingRec* deletion_proposal(const OverlapPair& p);
+
+// "Non è un doppione": stores the pair with both bookings' apartment and
+// dates as they are now, replacing an earlier mark. Throws when either
+// booking no longer exists.
+void mark_not_duplicate(Store& s, std::int64_t first_id, std::int64_t second_id);
+
+// The unchecked pairs of the store as (lower id, higher id), for telling the
+// pairs a synchronisation or import made. Reads only what the sweep needs.
+using OverlapKeys = std::set<std::pair<std::int64_t, std::int64_t>>;
+OverlapKeys overlap_keys(Store& s);
+OverlapKeys overlap_keys(const Snapshot& snap);
+// Pairs in after that were not in before.
+std::size_t count_new_overlaps(const OverlapKeys& before, const OverlapKeys& after);
+inline std::size_t count_new_overlaps(const OverlapKeys& before, Store& after) {
+    return count_new_overlaps(before, overlap_keys(after));
+}
+
+// "Sovrapposizioni nuove: N", the last line of a run's summary; empty when
+// n is 0 (no line then).
+std::string new_overlaps_line(std::size_t n);
+
+}  // namespace rr

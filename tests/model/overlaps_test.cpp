@@ -1,0 +1,351 @@
+#include "model/overlaps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "model/model_fixture.h"
+#include "model/snapshot.h"
+#include "store/store.h"
+#include "support/temp_dir.h"
+
+namespace rr {
+namespace {
+
+using test::Cols;
+using test::ModelDb;
+
+struct B {
+    std::string apartment;  // "A", "B" or "gone" (an apartment that does not exist)
+    std::string checkin;
+    std::string checkout;
+    Value status = Value();
+};
+
+// (lower booking number, higher booking number, kind, nights, first night),
+// numbers counting the case's bookings from 1.
+using Want = std::tuple<int, int, const char*, int, const char*>;
+
+struct Case {
+    const char* name;
+    std::vector<B> bookings;
+    std::vector<Want> pairs;
+    std::size_t date_problems = 0;
+};
+
+std::string iso(const Date& d) { return iso_date(d); }
+
+TEST(Overlaps, TableOfCases) {
+    const std::vector<Case> cases = {
+        {"same stay from two sources",
+         {{"A", "2024-03-01", "2024-03-05"}, {"A", "01/03/2024", "05/03/2024"}},
+         {{1, 2, "duplicate", 4, "2024-03-01"}}},
+        {"back to back stays share no night",
+         {{"A", "2024-03-01", "2024-03-05"}, {"A", "2024-03-05", "2024-03-09"}},
+         {}},
+        {"a stay inside a long one and a third crossing both",
+         {{"A", "2024-03-01", "2024-03-20"},
+          {"A", "2024-03-05", "2024-03-08"},
+          {"A", "2024-03-07", "2024-03-25"}},
+         {{1, 2, "overlap", 3, "2024-03-05"},
+          {1, 3, "overlap", 13, "2024-03-07"},
+          {2, 3, "overlap", 1, "2024-03-07"}}},
+        {"a cancelled twin",
+         {{"A", "2024-03-01", "2024-03-05"}, {"A", "2024-03-01", "2024-03-05", "CANCELLED"}},
+         {}},
+        {"a status with spaces around the word still counts",
+         {{"A", "2024-03-01", "2024-03-05"}, {"A", "2024-03-01", "2024-03-05", " cancelled"}},
+         {{1, 2, "duplicate", 4, "2024-03-01"}}},
+        {"unreadable and reversed dates take no part and are listed",
+         {{"A", "2024-03-01", "2024-03-10"},
+          {"A", "2024-13-01", "2024-03-05"},
+          {"A", "2024-03-05", "2024-03-03"},
+          {"A", "2024-03-04", "2024-03-04"},
+          {"A", "2024-03-02", ""}},
+         {},
+         4},
+        {"across a month end and a year end",
+         {{"A", "2024-12-30", "2025-01-03"},
+          {"A", "2025-01-02", "2025-01-05"},
+          {"B", "2024-01-30", "2024-02-02"},
+          {"B", "31/01/2024", "01/02/2024"}},
+         {{1, 2, "overlap", 1, "2025-01-02"}, {3, 4, "overlap", 1, "2024-01-31"}}},
+        {"equal dates in different apartments",
+         {{"A", "2024-03-01", "2024-03-05"}, {"B", "2024-03-01", "2024-03-05"}},
+         {}},
+        {"an apartment that no longer exists",
+         {{"gone", "2024-03-01", "2024-03-05"}, {"gone", "2024-03-01", "2024-03-05"}},
+         {}},
+        {"same check-in, different check-out",
+         {{"A", "2024-03-01", "2024-03-05"}, {"A", "2024-03-01", "2024-03-03"}},
+         {{1, 2, "overlap", 2, "2024-03-01"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelDb db;
+        // "B" is stored first, so the store's order of names (not the ids)
+        // decides the order of the pairs.
+        const std::int64_t b = db.property("B");
+        const std::int64_t a = db.property("A");
+        std::vector<std::int64_t> ids;
+        for (const B& bk : c.bookings) {
+            std::int64_t pid = bk.apartment == "A" ? a : bk.apartment == "B" ? b : 999;
+            ids.push_back(db.booking(pid, {{"checkin", bk.checkin},
+                                           {"checkout", bk.checkout},
+                                           {"external_status", bk.status}}));
+        }
+        Snapshot snap = Snapshot::load(db.store());
+        const OverlapReport& r = snap.overlaps();
+        ASSERT_EQ(r.pairs.size(), c.pairs.size());
+        EXPECT_EQ(r.unchecked, c.pairs.size());
+        for (std::size_t i = 0; i < c.pairs.size(); ++i) {
+            const auto& [lo, hi, kind, nights, first] = c.pairs[i];
+            const OverlapPair& p = r.pairs[i];
+            EXPECT_EQ(p.first->id, ids[static_cast<std::size_t>(lo - 1)]) << i;
+            EXPECT_EQ(p.second->id, ids[static_cast<std::size_t>(hi - 1)]) << i;
+            EXPECT_STREQ(overlap_kind_code(p.kind), kind) << i;
+            EXPECT_EQ(p.nights, nights) << i;
+            EXPECT_EQ(iso(p.first_night), first) << i;
+        }
+        EXPECT_EQ(r.dates.size(), c.date_problems);
+    }
+}
+
+TEST(Overlaps, DatesToCorrectNameTheFieldAndTheStoredText) {
+    ModelDb db;
+    const std::int64_t a = db.property("Casa Blu");
+    const std::int64_t bad_in =
+        db.booking(a, {{"checkin", "31/02/2024"}, {"checkout", "2024-03-02"}});
+    const std::int64_t bad_out = db.booking(a, {{"checkin", "2024-03-01"}, {"checkout", "domani"}});
+    const std::int64_t reversed =
+        db.booking(a, {{"checkin", "2024-03-05"}, {"checkout", "2024-03-01"}});
+    db.booking(a, {{"checkin", ""}, {"checkout", ""}, {"external_status", "trash"}});
+    const std::int64_t e = db.expense(Value(), "2024/03/01", 10);
+    db.expense(a, "2024-03-01", 10);
+
+    Snapshot snap = Snapshot::load(db.store());
+    const auto& d = snap.overlaps().dates;
+    ASSERT_EQ(d.size(), 4u);
+    using T = std::array<std::string, DATE_PROBLEM_COLUMNS>;
+    EXPECT_EQ(date_problem_texts(d[0]),
+              (T{"Prenotazione", std::to_string(bad_in), "Casa Blu", "31/02/2024",
+                 "Check-in non leggibile: conta in ogni periodo"}));
+    EXPECT_EQ(date_problem_texts(d[1]), (T{"Prenotazione", std::to_string(bad_out), "Casa Blu",
+                                           "domani", "Check-out non leggibile: nessuna notte"}));
+    EXPECT_EQ(date_problem_texts(d[2]),
+              (T{"Prenotazione", std::to_string(reversed), "Casa Blu", "2024-03-01",
+                 "Check-out non successivo al check-in: nessuna notte"}));
+    EXPECT_EQ(date_problem_texts(d[3]), (T{"Spesa", std::to_string(e), "", "2024/03/01",
+                                           "Data non leggibile: conta in ogni periodo"}));
+    EXPECT_EQ(overlap_warning_text(snap.overlaps()), "\xE2\x9A\xA0 4 date da correggere");
+}
+
+TEST(Overlaps, WarningTextShowsOnlyTheNonZeroParts) {
+    EXPECT_EQ(overlap_warning_text(0, 0), "");
+    EXPECT_EQ(overlap_warning_text(3, 0), "⚠ 3 prenotazioni sovrapposte");
+    EXPECT_EQ(overlap_warning_text(1, 1), "⚠ 1 prenotazione sovrapposta, 1 data da correggere");
+    EXPECT_EQ(overlap_warning_text(2, 5), "⚠ 2 prenotazioni sovrapposte, 5 date da correggere");
+}
+
+// The sweep against the obvious comparison of every pair, on crowded
+// random calendars (long stays, stays inside stays, equal dates).
+TEST(Overlaps, SweepFindsExactlyThePairsThatShareANight) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Stay> stays;
+        const int n = 5 + static_cast<int>(rng() % 60);
+        for (int i = 0; i < n; ++i) {
+            Date ci{2024, 1 + static_cast<int>(rng() % 2), 1 + static_cast<int>(rng() % 28)};
+            const int len = 1 + static_cast<int>(rng() % (rng() % 4 == 0 ? 40 : 5));
+            Date co = ci;
+            for (int k = 0; k < len; ++k) {
+                if (++co.day > days_in_month(co.year, co.month)) {
+                    co.day = 1;
+                    if (++co.month > 12) co.month = 1, ++co.year;
+                }
+            }
+            // Odd rounds: apartment ids too large for the packed sort keys.
+            const std::int64_t pid =
+                (1 + static_cast<std::int64_t>(rng() % 3)) * (round % 2 ? 10'000'000'000 : 1);
+            stays.push_back({1000 + i, pid, ci, co, 0});
+        }
+        std::set<std::tuple<std::int64_t, std::int64_t, int, bool>> want;
+        for (std::size_t i = 0; i < stays.size(); ++i)
+            for (std::size_t j = i + 1; j < stays.size(); ++j) {
+                const Stay& x = stays[i];
+                const Stay& y = stays[j];
+                if (x.property_id != y.property_id) continue;
+                const auto from = std::max(x.checkin.serial(), y.checkin.serial());
+                const auto to = std::min(x.checkout.serial(), y.checkout.serial());
+                if (to <= from) continue;
+                want.emplace(std::min(x.id, y.id), std::max(x.id, y.id),
+                             static_cast<int>(to - from),
+                             x.checkin == y.checkin && x.checkout == y.checkout);
+            }
+        // Not in id order: the sweep must not rely on it.
+        std::shuffle(stays.begin(), stays.end(), rng);
+        std::vector<Stay> sorted = stays;
+        std::set<std::tuple<std::int64_t, std::int64_t, int, bool>> got;
+        for (const StayOverlap& o : sweep_overlaps(sorted)) {
+            EXPECT_LT(sorted[o.a].id, sorted[o.b].id);
+            EXPECT_EQ(o.first_night, std::max(sorted[o.a].checkin, sorted[o.b].checkin));
+            got.emplace(sorted[o.a].id, sorted[o.b].id, o.nights, o.kind == OverlapKind::duplicate);
+        }
+        EXPECT_EQ(got, want) << "round " << round;
+    }
+}
+
+TEST(Overlaps, CheckedPairStaysHiddenAfterARestartUntilADateChanges) {
+    test::TempDir dir;
+    const auto file = dir / "rr.db";
+    std::int64_t x = 0, y = 0, z = 0;
+    {
+        Store s(file);
+        s.run("INSERT INTO properties (name) VALUES ('Casa Blu')");
+        const std::int64_t pid = s.last_insert_id();
+        auto add = [&](const char* ci, const char* co) {
+            s.run("INSERT INTO bookings (property_id, checkin, checkout) VALUES (?, ?, ?)",
+                  {pid, ci, co});
+            return s.last_insert_id();
+        };
+        x = add("2024-03-01", "2024-03-05");
+        y = add("2024-03-01", "2024-03-05");
+        z = add("2024-03-04", "2024-03-06");
+        const OverlapKeys before = overlap_keys(s);
+        EXPECT_EQ(before.size(), 3u);
+        mark_not_duplicate(s, y, x);  // either order
+        EXPECT_EQ(overlap_keys(s).size(), 2u);
+    }
+    {
+        Store s(file);  // the program started again
+        Snapshot snap = Snapshot::load(s);
+        const OverlapReport& r = snap.overlaps();
+        EXPECT_EQ(r.pairs.size(), 3u);
+        EXPECT_EQ(r.unchecked, 2u);
+        EXPECT_TRUE(r.pairs_of(x).size() == 1 && r.pairs_of(x)[0]->second->id == z);
+        EXPECT_EQ(overlap_keys(snap), overlap_keys(s));
+        // The same day written the other way is no change.
+        s.run("UPDATE bookings SET checkin = '01/03/2024' WHERE id = ?", {x});
+        EXPECT_EQ(overlap_keys(s).size(), 2u);
+        // Moving the check-out one day later brings the pair back.
+        s.run("UPDATE bookings SET checkout = '2024-03-06' WHERE id = ?", {y});
+        const OverlapKeys after = overlap_keys(s);
+        EXPECT_EQ(after.size(), 3u);
+        EXPECT_TRUE(after.count({x, y}));
+        Snapshot again = Snapshot::load(s);
+        EXPECT_EQ(again.overlaps().unchecked, 3u);
+    }
+}
+
+TEST(Overlaps, ACheckedPairComesBackWhenABookingMovesApartmentAndGoesWhenDeleted) {
+    ModelDb db;
+    const std::int64_t a = db.property("A");
+    const std::int64_t b = db.property("B");
+    const std::int64_t x = db.booking(a, {{"checkin", "2024-03-01"}, {"checkout", "2024-03-05"}});
+    const std::int64_t y = db.booking(a, {{"checkin", "2024-03-02"}, {"checkout", "2024-03-04"}});
+    const std::int64_t w = db.booking(b, {{"checkin", "2024-03-01"}, {"checkout", "2024-03-05"}});
+    mark_not_duplicate(db.store(), x, y);
+    EXPECT_TRUE(overlap_keys(db.store()).empty());
+    // y goes to B (where w is), then comes back to A: the mark held A.
+    db.store().run("UPDATE bookings SET property_id = ? WHERE id = ?", {b, y});
+    EXPECT_EQ(overlap_keys(db.store()), (OverlapKeys{{y, w}}));
+    mark_not_duplicate(db.store(), y, w);
+    db.store().run("UPDATE bookings SET property_id = ? WHERE id = ?", {a, y});
+    EXPECT_TRUE(overlap_keys(db.store()).empty());
+    // A deleted booking's marks go with the next mark written.
+    db.store().run("DELETE FROM bookings WHERE id = ?", {w});
+    mark_not_duplicate(db.store(), x, y);
+    auto left = db.store().all("SELECT first_id, second_id FROM checked_overlaps");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].get("first_id").as_int(), x);
+    EXPECT_THROW(mark_not_duplicate(db.store(), x, w), std::runtime_error);
+}
+
+TEST(Overlaps, NewPairsOfARunAndTheSummaryLine) {
+    ModelDb db;
+    const std::int64_t a = db.property("A");
+    db.booking(a, {{"checkin", "2024-03-01"}, {"checkout", "2024-03-05"}});
+    db.booking(a, {{"checkin", "2024-03-03"}, {"checkout", "2024-03-07"}});
+    const OverlapKeys before = overlap_keys(db.store());
+    EXPECT_EQ(count_new_overlaps(before, db.store()), 0u);
+    EXPECT_EQ(new_overlaps_line(0), "");
+    // The run brings the same stay again and one more crossing both.
+    db.booking(a, {{"checkin", "2024-03-01"},
+                   {"checkout", "2024-03-05"},
+                   {"external_source", "iCal"},
+                   {"external_id", "u1"}});
+    db.booking(a, {{"checkin", "2024-03-06"}, {"checkout", "2024-03-08"}});
+    EXPECT_EQ(count_new_overlaps(before, db.store()), 3u);
+    EXPECT_EQ(new_overlaps_line(3), "Sovrapposizioni nuove: 3");
+}
+
+TEST(Overlaps, DeletionProposesTheBookingNoSynchronisationBrought) {
+    BookingRec manual, synced, other;
+    manual.id = 1;
+    synced.id = 2;
+    synced.external_id = "L-7";
+    other.id = 3;
+    other.external_id = "  ";  // blanks only: entered by hand
+    auto pair = [](const BookingRec& f, const BookingRec& s) {
+        OverlapPair p;
+        p.first = &f;
+        p.second = &s;
+        return p;
+    };
+    EXPECT_EQ(deletion_proposal(pair(manual, synced)), &manual);
+    EXPECT_EQ(deletion_proposal(pair(synced, other)), &other);
+    EXPECT_EQ(deletion_proposal(pair(manual, other)), &other);
+}
+
+TEST(Overlaps, TooltipNamesTheOtherBooking) {
+    ModelDb db;
+    const std::int64_t a = db.property("A");
+    const std::int64_t x = db.booking(
+        a, {{"guest", "Mario Rossi"}, {"checkin", "2024-03-01"}, {"checkout", "2024-03-05"}});
+    const std::int64_t y = db.booking(
+        a, {{"guest", "Anna Neri"}, {"checkin", "2024-03-04"}, {"checkout", "2024-03-06"}});
+    Snapshot snap = Snapshot::load(db.store());
+    EXPECT_EQ(overlap_tooltip(snap.overlaps(), x),
+              "Sovrapposizione con la prenotazione " + std::to_string(y) +
+                  " (Anna Neri, 2024-03-04 → 2024-03-06, 1 notte in comune)");
+    EXPECT_EQ(overlap_tooltip(snap.overlaps(), 12345), "");
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// Hundreds of bookings of one apartment on the same nights: a pair for each
+// two of them. The report keeps the first ones in order and counts them all.
+TEST(Overlaps, ManyBookingsOnTheSameNightsAreCountedExactlyAndKeptInPart) {
+    test::ModelDb db;
+    const std::int64_t a = db.property("A");
+    std::vector<Params> rows;
+    for (int i = 0; i < 120; ++i)
+        rows.push_back({a, "2024-03-01", i % 2 ? "2024-03-09" : "2024-03-05"});
+    db.store().run_many("INSERT INTO bookings (property_id, checkin, checkout) VALUES (?, ?, ?)",
+                        rows);
+    const std::int64_t first = db.store().one("SELECT min(id) FROM bookings")->at(0).as_int();
+    mark_not_duplicate(db.store(), first, first + 2);
+    mark_not_duplicate(db.store(), first, first + 1);
+    Snapshot snap = Snapshot::load(db.store());
+    const OverlapReport& r = snap.overlaps();
+    EXPECT_EQ(r.unchecked, 120u * 119u / 2u - 2u);
+    ASSERT_EQ(r.pairs.size(), OVERLAP_PAIRS_KEPT);
+    // One first night: by lower id, then higher id.
+    for (std::size_t i = 1; i < r.pairs.size(); ++i)
+        ASSERT_LT(std::make_pair(r.pairs[i - 1].first->id, r.pairs[i - 1].second->id),
+                  std::make_pair(r.pairs[i].first->id, r.pairs[i].second->id));
+    EXPECT_TRUE(r.pairs[0].checked && r.pairs[1].checked && !r.pairs[2].checked);
+    EXPECT_EQ(overlap_keys(snap).size(), r.unchecked);
+    EXPECT_EQ(overlap_keys(db.store()).size(), r.unchecked);
+}
+
+}  // namespace
+}  // namespace rr
