@@ -29,7 +29,7 @@ struct NotDocumented {};
 // The records of one list, or nothing when it is not there as documented.
 std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
                               std::atomic<bool>& cancel, const ChannelProgress& progress,
-                              const RecordIdentity& identity) {
+                              const RecordIdentity& identity, SourceTimeouts& timeouts) {
     try {
         PagedRecords got = read_pages(
             plan.paging,
@@ -43,10 +43,17 @@ std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
                 return answer;
             },
             plan.items, identity);
+        timeouts.answered();
         return std::move(got.records);
     } catch (const ChannelCancelled&) {
         throw;
-    } catch (...) {
+    } catch (const NotDocumented&) {
+        timeouts.answered();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // A second time-out in a row ends the run: a stalled server is not
+        // asked again by the older request.
+        timeouts.failed(e);
         return std::nullopt;
     }
 }
@@ -129,6 +136,8 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
         Json acc;
         try {
             acc = channel_request(c, octorate_path(c, "/accommodation"));
+        } catch (const SourceTimeout&) {
+            throw;
         } catch (const std::exception&) {
             return {};
         }
@@ -250,10 +259,12 @@ std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnecti
     ChannelBookingPage page;
     page.path = plans.front().path;
     std::size_t lists = 0;
+    SourceTimeouts timeouts;
     for (const ListPlan& plan : plans) {
-        std::optional<Json> records = read_list(c, plan, cancel, progress, [&](const Json& r) {
-            return channel_normalize_booking(r, c.provider).external_id;
-        });
+        std::optional<Json> records = read_list(
+            c, plan, cancel, progress,
+            [&](const Json& r) { return channel_normalize_booking(r, c.provider).external_id; },
+            timeouts);
         if (!records) continue;
         ++lists;
         for (Json& r : *records) {
@@ -272,8 +283,10 @@ std::optional<ChannelPropertyPage> channel_fetch_documented_properties(
     const ChannelConnection& c, std::atomic<bool>& cancel, const ChannelProgress& progress) {
     std::optional<ListPlan> plan = property_plan(c);
     if (!plan) return std::nullopt;
+    SourceTimeouts timeouts;
     std::optional<Json> records = read_list(
-        c, *plan, cancel, progress, [](const Json& r) { return channel_property_record(r).id; });
+        c, *plan, cancel, progress, [](const Json& r) { return channel_property_record(r).id; },
+        timeouts);
     if (!records) return std::nullopt;
     return ChannelPropertyPage{std::move(*records), plan->path};
 }

@@ -19,7 +19,8 @@ struct NotDocumented {};
 std::optional<FetchedBookings> read_list(const LodgifyConnection& c, const DateWindow& w,
                                          const std::string& path, const char* count_member,
                                          const std::function<Query(std::size_t)>& query,
-                                         std::atomic<bool>& cancel, const FetchProgress& progress) {
+                                         std::atomic<bool>& cancel, const FetchProgress& progress,
+                                         SourceTimeouts& timeouts, bool& stalled) {
     PagedRecords got;
     try {
         got = read_pages(
@@ -34,11 +35,18 @@ std::optional<FetchedBookings> read_list(const LodgifyConnection& c, const DateW
             [](const Json& answer) { return answer.at("items"); }, lodgify_identity);
     } catch (const LodgifyCancelled&) {
         throw;
-    } catch (...) {
-        // Not this list: a failure or another envelope, which the older
-        // requests, with their own notes, are there for.
+    } catch (const NotDocumented&) {
+        // Another envelope: the older requests are there for it.
+        timeouts.answered();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // A failure, which the older requests note in their own words; a
+        // second time-out in a row ends the fetch.
+        stalled = dynamic_cast<const SourceTimeout*>(&e) != nullptr;
+        timeouts.failed(e);
         return std::nullopt;
     }
+    timeouts.answered();
     FetchedBookings out;
     out.path = path;
     for (Json& r : got.records) {
@@ -72,18 +80,23 @@ Query lodgify_v1_bookings_query(const DateWindow& w, int offset) {
 std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection& c,
                                                         const DateWindow& w,
                                                         std::atomic<bool>& cancel,
-                                                        const FetchProgress& progress) {
+                                                        const FetchProgress& progress,
+                                                        SourceTimeouts* shared) {
+    SourceTimeouts own;
+    SourceTimeouts& timeouts = shared ? *shared : own;
+    bool stalled = false;
     if (auto v2 = read_list(
             c, w, LODGIFY_V2_BOOKINGS, "count",
             [](std::size_t page) { return lodgify_v2_bookings_query(static_cast<int>(page) + 1); },
-            cancel, progress))
+            cancel, progress, timeouts, stalled))
         return v2;
+    if (stalled) return std::nullopt;
     return read_list(
         c, w, LODGIFY_V1_BOOKINGS, "total",
         [&](std::size_t page) {
             return lodgify_v1_bookings_query(w, static_cast<int>(page) * LODGIFY_V2_PAGE_SIZE);
         },
-        cancel, progress);
+        cancel, progress, timeouts, stalled);
 }
 
 std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyConnection& c) {
@@ -105,6 +118,8 @@ std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyCon
         out.path = LODGIFY_V2_PROPERTIES;
         for (Json& r : got.records) out.records.push_back(std::move(r));
         return out;
+    } catch (const SourceTimeout&) {
+        throw;  // a stalled server is not asked again by the older request
     } catch (...) {
         return std::nullopt;
     }

@@ -33,10 +33,13 @@ Query lodgify_v1_bookings_query(const DateWindow& w, int offset);
 // failure, another envelope, no record of the window): the older reading
 // then runs. progress gets the path and the page number before each request;
 // cancel is checked before every request.
+// timeouts (when given) counts time-outs in a row with the caller's reading:
+// a v2 list that times out is not followed by the v1 list of the same server.
 std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection& c,
                                                         const DateWindow& w,
                                                         std::atomic<bool>& cancel,
-                                                        const FetchProgress& progress = {});
+                                                        const FetchProgress& progress = {},
+                                                        SourceTimeouts* timeouts = nullptr);
 
 // Every property of the v2 list, page after page of 50 until its count; nothing
 // when the list does not answer as documented (the older request then runs).

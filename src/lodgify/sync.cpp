@@ -417,11 +417,12 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
                                        std::atomic<bool>& cancel, const FetchProgress& progress) {
     LodgifyConnection c = given;
     c.abort = &cancel;  // "Annulla" also stops the request under way
-    // The lists as Lodgify documents them first; the older requests after.
-    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress))
-        return std::move(*documented);
     std::deque<std::string> notes;
     SourceTimeouts timeouts;
+    // The lists as Lodgify documents them first; the older requests after,
+    // counting the same time-outs in a row.
+    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress, &timeouts))
+        return std::move(*documented);
     for (const std::string& path : lodgify_booking_paths()) {
         for (const DateStyle& style : DATE_STYLES) {
             try {
