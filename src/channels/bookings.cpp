@@ -157,7 +157,7 @@ std::string channel_sync_text(const std::string& provider, const ChannelSyncCoun
 }
 
 ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
-                                         const ChannelBookingPage& page) {
+                                         const ChannelBookingPage& page, std::string* run_lines) {
     std::map<std::string, std::int64_t> mapping = channel_mapping_lookup(s, provider);
     BookingWrites w(s, page.received_at);
     const std::string& stamp = w.stamp();
@@ -222,6 +222,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
         w.summary("Sync " + provider + ": " + std::to_string(n.added) + " nuove, " +
                   std::to_string(n.updated) + " aggiornate, " + std::to_string(n.cancelled) +
                   " cancellate, " + std::to_string(n.skipped) + " ignorate tramite " + page.path));
+    if (run_lines) *run_lines = w.summary("");
     return n;
 }
 
@@ -252,10 +253,11 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
             throw;
         }
         channel_keep_token(s, c, vault);
-        out.counts = channel_store_bookings(s, c.provider, page);
+        std::string run_lines;
+        out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
         out.ok = true;
         out.refresh = true;
-        tell(Notice::info(channel_sync_text(c.provider, out.counts), CHANNEL_TITLE));
+        tell(Notice::info(channel_sync_text(c.provider, out.counts) + run_lines, CHANNEL_TITLE));
     } catch (const std::exception& e) {
         tell(channel_failure(s, c, e));
     }

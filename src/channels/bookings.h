@@ -54,8 +54,11 @@ struct ChannelSyncCounts {
 // Store part: applies the records in order, sets last_sync and logs the
 // summary. Throws on a store failure; writes before it stay, last_sync and
 // the summary are not written.
+// run_lines, when given, gets the summary's lines about the whole run
+// (each after a line break), for the box that shows the counts.
 ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
-                                         const ChannelBookingPage& page);
+                                         const ChannelBookingPage& page,
+                                         std::string* run_lines = nullptr);
 
 // "Associa almeno un immobile {provider}."
 std::string channel_no_mapping_text(const std::string& provider);

@@ -456,15 +456,15 @@ class FileWrites {
     std::unordered_set<std::string> known_;
 };
 
-using Stay = std::tuple<std::int64_t, std::string, std::string>;
+using FileStay = std::tuple<std::int64_t, std::string, std::string>;
 
 // The stays imported by earlier runs under this file's fallback identifiers
 // (prefix, a count, suffix). Those identifiers count the bookings of their
 // run, so a later run can give the same record another one: the stay tells
 // it apart from a new record.
-std::set<Stay> fallback_stays(Store& s, const char* source, const std::string& prefix,
+std::set<FileStay> fallback_stays(Store& s, const char* source, const std::string& prefix,
                               const std::string& suffix) {
-    std::set<Stay> out;
+    std::set<FileStay> out;
     s.each(
         "SELECT external_id, property_id, checkin, checkout FROM bookings "
         "WHERE external_source = ?",
@@ -612,7 +612,7 @@ FileImportResult channel_import_csv(Store& s, const fs::path& file) {
         check_file(file, true, CSV_NUL);
         PropMap map = props(s).map;
         std::string name = file.filename().string();
-        std::set<Stay> earlier = fallback_stays(s, "CSV", "csv-" + name + "-", "");
+        std::set<FileStay> earlier = fallback_stays(s, "CSV", "csv-" + name + "-", "");
         FileWrites w(s, "CSV");
         try {
             FileReader in(file);
@@ -660,7 +660,7 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
         }
         check_file(file, false, ICAL_NUL);
         std::string name = file.filename().string();
-        std::set<Stay> earlier = fallback_stays(s, "iCal", "ical-", "-" + name);
+        std::set<FileStay> earlier = fallback_stays(s, "iCal", "ical-", "-" + name);
         FileWrites w(s, "iCal");
         try {
             FileReader in(file);

@@ -31,7 +31,8 @@ BookingWrites::BookingWrites(Store& s, std::string stamp)
     : s_(s),
       bulk_(s),
       stamp_(stamp.empty() ? now_iso() : std::move(stamp)),
-      created_(iso_date(today())) {}
+      created_(iso_date(today())),
+      overlaps_before_(overlap_keys(s)) {}
 
 const Settings& BookingWrites::settings(std::int64_t pid) {
     auto it = settings_.find(pid);
@@ -43,8 +44,14 @@ bool written_meanwhile(const StoreError& e) { return e.code() == SQLITE_CONSTRAI
 
 std::string truncated_text(std::int64_t n) { return "Campi troncati: " + std::to_string(n); }
 
+std::size_t BookingWrites::new_overlaps() const {
+    if (!new_overlaps_) new_overlaps_ = count_new_overlaps(overlaps_before_, s_);
+    return *new_overlaps_;
+}
+
 std::string BookingWrites::summary(std::string text) const {
     if (truncated_ > 0) text += "\n" + truncated_text(truncated_);
+    if (std::string line = new_overlaps_line(new_overlaps()); !line.empty()) text += "\n" + line;
     return text;
 }
 

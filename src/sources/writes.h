@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "model/overlaps.h"
 #include "model/settings.h"
 
 namespace rr {
@@ -61,6 +63,9 @@ class BookingWrites {
     void finish() { bulk_.restore(); }
     // Fields of the source cut at their length limit.
     void truncated(std::int64_t n) { truncated_ += n; }
+    // Overlapping pairs still to be checked that were not there before the
+    // run: worked out once, after its last write.
+    std::size_t new_overlaps() const;
     // The run's summary as logged and shown: every run builds it here, so a
     // line about the whole run is added in one place.
     std::string summary(std::string text) const;
@@ -72,6 +77,8 @@ class BookingWrites {
     std::unordered_map<std::int64_t, Settings> settings_;
     std::vector<std::int64_t> written_;
     std::int64_t truncated_ = 0;
+    OverlapKeys overlaps_before_;
+    mutable std::optional<std::size_t> new_overlaps_;
 };
 
 }  // namespace rr

@@ -29,18 +29,6 @@ namespace rr {
 
 namespace {
 
-// A label and its field, kept together on one line of the filter bar.
-QWidget* labelled(QWidget* parent, const QString& label, QWidget* field) {
-    auto* box = new QWidget(parent);
-    auto* lay = new QHBoxLayout(box);
-    lay->setContentsMargins(0, 0, 6, 0);
-    lay->setSpacing(6);
-    lay->addWidget(new QLabel(label, box));
-    field->setParent(box);
-    lay->addWidget(field);
-    return box;
-}
-
 std::vector<std::vector<std::string>> as_vectors(
     std::array<std::vector<std::string>, BOOKING_COLUMNS>&& a) {
     return {std::make_move_iterator(a.begin()), std::make_move_iterator(a.end())};

@@ -24,17 +24,6 @@ namespace {
 const char* const ONE_MONTH = "1 mese";
 const char* const THREE_MONTHS = "3 mesi";
 
-QWidget* labelled(QWidget* parent, const QString& label, QWidget* field) {
-    auto* box = new QWidget(parent);
-    auto* lay = new QHBoxLayout(box);
-    lay->setContentsMargins(0, 0, 6, 0);
-    lay->setSpacing(6);
-    lay->addWidget(new QLabel(label, box));
-    field->setParent(box);
-    lay->addWidget(field);
-    return box;
-}
-
 // A swatch and its text.
 QWidget* legend_item(QWidget* parent, const QColor& c, const QString& text) {
     auto* box = new QWidget(parent);

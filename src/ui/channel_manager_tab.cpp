@@ -474,12 +474,13 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
                     channel_keep_token(s, c, vault_);
                     const ChannelBookingPage& page = r.get();
                     t->show_now(q("Salvataggio prenotazioni " + c.provider + "..."));
-                    out.counts = channel_store_bookings(s, c.provider, page);
+                    std::string run_lines;
+                    out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
                     out.ok = true;
                     out.refresh = true;
                     if (!quiet)
-                        out.notices.push_back(
-                            Notice::info(channel_sync_text(c.provider, out.counts), CHANNEL_TITLE));
+                        out.notices.push_back(Notice::info(
+                            channel_sync_text(c.provider, out.counts) + run_lines, CHANNEL_TITLE));
                 } catch (const std::exception& e) {
                     Notice n = channel_failure(s, c, e);
                     // Some bookings may be written before a store failure.

@@ -222,17 +222,8 @@ void SettlementsTab::close_selected() {
              : "Chiudere le liquidazioni di " + std::to_string(rows.size()) + " immobili per " +
                    period + "?") +
         "\nLe cifre chiuse resteranno quelle dell'estratto inviato al proprietario.";
-    if (!ctx().ask_yes_no(this, QString::fromUtf8(SETTLEMENTS_TITLE), q(question))) return;
-    std::vector<std::int64_t> pids;
-    for (const SettlementRow* r : rows) pids.push_back(r->property_id);
-    const int y = year_, m = month_;
-    run([&] {
-        try {
-            close_settlements(ctx().store(), pids, y, m);
-        } catch (const SettlementError& e) {
-            return warn(e.what());
-        }
-        ctx().refresh();
+    write_rows(rows, question, [](Store& st, const std::vector<std::int64_t>& pids, int y, int m) {
+        close_settlements(st, pids, y, m);
     });
 }
 
@@ -249,12 +240,23 @@ void SettlementsTab::pay_selected() {
     if (!answer) return;
     const auto paid = parse_date(u(answer->trimmed()));
     if (!paid) return warn("Data non valida: " + u(*answer) + ".");
+    write_rows(rows, "",
+               [d = *paid](Store& st, const std::vector<std::int64_t>& pids, int y, int m) {
+                   pay_settlements(st, pids, y, m, d);
+               });
+}
+
+void SettlementsTab::write_rows(const std::vector<const SettlementRow*>& rows,
+                                const std::string& question, const SettlementWrite& write) {
+    if (!question.empty() &&
+        !ctx().ask_yes_no(this, QString::fromUtf8(SETTLEMENTS_TITLE), q(question)))
+        return;
     std::vector<std::int64_t> pids;
     for (const SettlementRow* r : rows) pids.push_back(r->property_id);
     const int y = year_, m = month_;
     run([&] {
         try {
-            pay_settlements(ctx().store(), pids, y, m, *paid);
+            write(ctx().store(), pids, y, m);
         } catch (const SettlementError& e) {
             return warn(e.what());
         }
@@ -278,17 +280,8 @@ void SettlementsTab::reopen_selected() {
              : "Riaprire le liquidazioni di " + std::to_string(rows.size()) + " immobili per " +
                    period + "?") +
         "\nLe cifre chiuse saranno eliminate.";
-    if (!ctx().ask_yes_no(this, QString::fromUtf8(SETTLEMENTS_TITLE), q(question))) return;
-    std::vector<std::int64_t> pids;
-    for (const SettlementRow* r : rows) pids.push_back(r->property_id);
-    const int y = year_, m = month_;
-    run([&] {
-        try {
-            reopen_settlements(ctx().store(), pids, y, m);
-        } catch (const SettlementError& e) {
-            return warn(e.what());
-        }
-        ctx().refresh();
+    write_rows(rows, question, [](Store& st, const std::vector<std::int64_t>& pids, int y, int m) {
+        reopen_settlements(st, pids, y, m);
     });
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,12 @@ class SettlementsTab : public Tab {
   private:
     std::vector<const SettlementRow*> selected() const;
     void warn(const std::string& text);
+    // Asks (when question is not empty), then writes the rows' month in one
+    // go; a refusal of the rules is a warning, anything else an error box.
+    using SettlementWrite =
+        std::function<void(Store&, const std::vector<std::int64_t>&, int year, int month)>;
+    void write_rows(const std::vector<const SettlementRow*>& rows, const std::string& question,
+                    const SettlementWrite& write);
     // Writes the stored settlement's document; false when there is none.
     bool write_document(std::int64_t pid, const QString& path);
 

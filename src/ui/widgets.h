@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
@@ -31,6 +33,18 @@ inline QComboBox* dropdown(QWidget* parent, int chars) {
     c->setEditable(false);
     c->setFixedWidth(char_width(c, chars) + 28);
     return c;
+}
+
+// A label and its field, kept together on one line of a filter bar.
+inline QWidget* labelled(QWidget* parent, const QString& label, QWidget* field) {
+    auto* box = new QWidget(parent);
+    auto* lay = new QHBoxLayout(box);
+    lay->setContentsMargins(0, 0, 6, 0);
+    lay->setSpacing(6);
+    lay->addWidget(new QLabel(label, box));
+    field->setParent(box);
+    lay->addWidget(field);
+    return box;
 }
 
 }  // namespace rr

@@ -106,7 +106,9 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
               Notice::info("Sincronizzazione completata.\n\nNuove: 2\nAggiornate: 0\n"
                            "Manuali collegate: 0\nDuplicati uniti: 0\n"
                            "Cancellate/rifiutate escluse: 0\nEliminate localmente: 0\n"
-                           "Non associate: 0",
+                           "Non associate: 0\n"
+                           // Both stays are on the same nights of one apartment.
+                           "Sovrapposizioni nuove: 1",
                            LODGIFY_TITLE));
     Row b = *lodgify_row("501");
     EXPECT_EQ(b.get("property_id").as_int(), apt);
@@ -137,13 +139,15 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     const std::string summary =
         "Sincronizzazione /v2/reservations/bookings: 2 nuove, 0 aggiornate, 0 collegate, 0 "
         "duplicati uniti, 0 cancellate/rifiutate escluse, 0 eliminate localmente, 0 non associate.";
-    EXPECT_EQ(first.summary, summary);
+    EXPECT_EQ(first.summary, summary + "\nSovrapposizioni nuove: 1");
     EXPECT_EQ(log()[0].level, "OK");
-    EXPECT_EQ(log()[0].message, summary);
+    EXPECT_EQ(log()[0].message, summary + "\nSovrapposizioni nuove: 1");
 
     SyncOutcome second = run();
     EXPECT_EQ(second.counts, counts(0, 2, 0, 0, 0, 0, 0));
     EXPECT_FALSE(second.notice);  // quiet
+    // The pair is there already: no line this time.
+    EXPECT_EQ(second.summary.find("Sovrapposizioni"), std::string::npos) << second.summary;
     EXPECT_EQ(count("SELECT count(*) FROM bookings"), 2);
     b = *lodgify_row("501");
     EXPECT_EQ(b.get("notes").text(),

@@ -153,7 +153,10 @@ TEST_F(SourceEngine, ABookingWrittenMeanwhileByAnotherProgramIsThereAlready) {
     {
         auto w = held("CSV", "C1");
         FileImportResult r = channel_import_csv(s, f);
-        EXPECT_EQ(r.notice, Notice::info("Prenotazioni importate: 1", "CSV"));
+        // Both stays are on the nights of the Lodgify and Smoobu ones: the
+        // pairs are new to this run, the one written meanwhile included.
+        EXPECT_EQ(r.notice,
+                  Notice::info("Prenotazioni importate: 1\nSovrapposizioni nuove: 4", "CSV"));
     }
     EXPECT_EQ(count("CSV"), 2);
 }
@@ -189,6 +192,68 @@ TEST_F(SourceEngine, FileImportRestoresTheDiskWaitAndKeepsEveryRow) {
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(level(), before);
     EXPECT_EQ(s.all("SELECT 1 FROM bookings WHERE external_source = 'CSV'").size(), 2u);
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// Every run's summary ends with the overlapping pairs it made, and only when
+// there are some: a second run of the same answer makes none.
+TEST_F(SourceEngine, SummariesEndWithTheOverlapsTheRunMade) {
+    const std::int64_t pid = db.property("Mare");
+    // Entered by hand: each source below brings the same stay again.
+    s.run(
+        "INSERT INTO bookings (property_id, guest, checkin, checkout, gross) VALUES "
+        "(?, 'Rossi', '2030-05-01', '2030-05-04', 450)",
+        {pid});
+    const std::string line = "\nSovrapposizioni nuove: 1";
+    auto ends_with_line = [&](const std::string& text) {
+        return text.size() >= line.size() &&
+               text.compare(text.size() - line.size(), line.size(), line) == 0;
+    };
+
+    // Lodgify: the log line and the box. The run also links nothing by hand
+    // (the guest differs), so the Lodgify stay stands beside the manual one.
+    s.run("INSERT INTO lodgify_properties (lodgify_id, name) VALUES ('1001', 'Blu')");
+    const FetchedBookings lodgify{
+        {Json::parse(R"({"id": 501, "property_id": 1001, "arrival": "2030-05-02",
+                         "departure": "2030-05-05", "status": "Booked",
+                         "guest": {"name": "Neri"}, "total_amount": 450.5})")},
+        "/v2/reservations/bookings"};
+    SyncOutcome first = lodgify_sync_store(s, LodgifyMap{{"1001", pid}}, lodgify, true);
+    EXPECT_TRUE(ends_with_line(first.summary)) << first.summary;
+    SyncOutcome again = lodgify_sync_store(s, LodgifyMap{{"1001", pid}}, lodgify, true);
+    EXPECT_EQ(again.summary.find("Sovrapposizioni"), std::string::npos) << again.summary;
+
+    // A provider: its log line and the box of the counts.
+    s.run(
+        "INSERT INTO channel_property_mapping (provider, property_id, remote_id, "
+        "remote_name) VALUES ('Smoobu', ?, '10', 'Dieci')",
+        {pid});
+    ChannelBookingPage page;
+    page.records = Json::parse(
+        R"([{"id":"x","propertyId":10,"arrival":"2030-07-01","departure":"2030-07-04"},
+            {"id":"y","propertyId":10,"arrival":"2030-07-03","departure":"2030-07-06"}])");
+    page.path = "/reservations";
+    page.received_at = "2030-01-01T10:00:00.000000";
+    std::string run_lines;
+    channel_store_bookings(s, "Smoobu", page, &run_lines);
+    EXPECT_EQ(run_lines, line);
+    EXPECT_TRUE(ends_with_line(log("Smoobu").front().message)) << log("Smoobu").front().message;
+    channel_store_bookings(s, "Smoobu", page, &run_lines);
+    EXPECT_EQ(run_lines, "");
+
+    // A file, twice.
+    test::TempDir dir;
+    fs::path f = dir / "b.csv";
+    std::ofstream(f) << "immobile;checkin;checkout;id\nMare;2030-05-01;2030-05-04;C1\n";
+    FileImportResult r = channel_import_csv(s, f);
+    EXPECT_EQ(r.notice, Notice::info("Prenotazioni importate: 1\nSovrapposizioni nuove: 2", "CSV"));
+    r = channel_import_csv(s, f);
+    EXPECT_EQ(r.notice.text.find("Sovrapposizioni"), std::string::npos) << r.notice.text;
 }
 
 }  // namespace
