@@ -521,14 +521,20 @@ void mark_not_duplicate(Store& s, std::int64_t first_id, std::int64_t second_id)
 
 namespace {
 
+void sort_keys(OverlapKeys& keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
 OverlapKeys open_keys(std::vector<Stay>& stays, const std::vector<Snapshot::CheckedPair>& rows) {
     const CheckedMap checked = checked_map(rows);
     OverlapKeys keys;
     sweep_overlaps(stays, [&](const StayOverlap& o) {
         if (!still_checked(checked, stays[o.a], stays[o.b]))
-            keys.emplace(stays[o.a].id, stays[o.b].id);
+            keys.push_back(std::minmax(stays[o.a].id, stays[o.b].id));
         return true;
     });
+    sort_keys(keys);
     return keys;
 }
 
@@ -569,16 +575,17 @@ OverlapKeys overlap_keys(Store& s) {
 OverlapKeys overlap_keys(const Snapshot& snap) {
     OverlapKeys keys;
     visit_overlaps(snap, std::nullopt, [&](const OverlapPair& p) {
-        if (!p.checked) keys.emplace(p.first->id, p.second->id);
+        if (!p.checked) keys.push_back(std::minmax(p.first->id, p.second->id));
         return true;
     });
+    sort_keys(keys);
     return keys;
 }
 
 std::size_t count_new_overlaps(const OverlapKeys& before, const OverlapKeys& after) {
     std::size_t n = 0;
     for (const auto& k : after)
-        if (!before.count(k)) ++n;
+        if (!std::binary_search(before.begin(), before.end(), k)) ++n;
     return n;
 }
 

@@ -158,7 +158,9 @@ void mark_not_duplicate(Store& s, std::int64_t first_id, std::int64_t second_id)
 
 // The unchecked pairs of the store as (lower id, higher id), for telling the
 // pairs a synchronisation or import made. Reads only what the sweep needs.
-using OverlapKeys = std::set<std::pair<std::int64_t, std::int64_t>>;
+// Sorted, each pair once: tens of thousands of pairs are cheaper to sort than
+// to keep in a tree.
+using OverlapKeys = std::vector<std::pair<std::int64_t, std::int64_t>>;
 OverlapKeys overlap_keys(Store& s);
 OverlapKeys overlap_keys(const Snapshot& snap);
 // Pairs in after that were not in before.

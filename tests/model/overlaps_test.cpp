@@ -235,7 +235,7 @@ TEST(Overlaps, CheckedPairStaysHiddenAfterARestartUntilADateChanges) {
         s.run("UPDATE bookings SET checkout = '2024-03-06' WHERE id = ?", {y});
         const OverlapKeys after = overlap_keys(s);
         EXPECT_EQ(after.size(), 3u);
-        EXPECT_TRUE(after.count({x, y}));
+        EXPECT_TRUE(std::binary_search(after.begin(), after.end(), std::pair{x, y}));
         Snapshot again = Snapshot::load(s);
         EXPECT_EQ(again.overlaps().unchecked, 3u);
     }
