@@ -5,7 +5,9 @@
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "channels/documented.h"
 #include "channels/properties.h"
+#include "channels/tokens.h"
 #include "model/settings.h"
 #include "sources/writes.h"
 #include "store/store.h"
@@ -75,33 +77,49 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
                                            {"id", "_id", "reservationId", "reservation_id",
                                             "bookingId", "booking_id", "confirmationCode"},
                                            ""));
-    b.remote_property_id =
-        json_text(channel_pick(record,
-                               {"propertyId", "property_id", "listingId", "listing_id",
-                                "apartment.id", "listing._id", "property.id"},
-                               ""));
-    b.checkin = channel_date(channel_pick(
-        record,
-        {"arrival", "checkIn", "checkin", "check_in", "checkInDateLocalized", "startDate", "from"},
-        ""));
-    b.checkout = channel_date(channel_pick(record,
-                                           {"departure", "checkOut", "checkout", "check_out",
-                                            "checkOutDateLocalized", "endDate", "to"},
-                                           ""));
-    b.guest = guest_text(channel_pick(
-        record,
-        {"guest.fullname", "guest.fullName", "guest.name", "guestName", "customer.name", "name"},
-        ""));
-    Json source = channel_pick(record, {"source", "channel", "origin", "integration.name"});
+    b.remote_property_id = json_text(
+        channel_pick(record,
+                     {"propertyId", "property_id", "listingId", "listing_id", "apartment.id",
+                      "listing._id", "property.id", "listingMapId", "accommodation.id"},
+                     ""));
+    b.checkin =
+        channel_date(channel_pick(record,
+                                  {"arrival", "checkIn", "checkin", "check_in",
+                                   "checkInDateLocalized", "startDate", "from", "arrivalDate"},
+                                  ""));
+    b.checkout =
+        channel_date(channel_pick(record,
+                                  {"departure", "checkOut", "checkout", "check_out",
+                                   "checkOutDateLocalized", "endDate", "to", "departureDate"},
+                                  ""));
+    b.guest = guest_text(channel_pick(record,
+                                      {"guest.fullname", "guest.fullName", "guest.name",
+                                       "guestName", "customer.name", "name", "guest-name"},
+                                      ""));
+    // Beds24 names the guest in the record itself.
+    if (b.guest.empty())
+        b.guest = guest_text(Json{{"firstName", channel_pick(record, {"firstName"}, "")},
+                                  {"lastName", channel_pick(record, {"lastName"}, "")}});
+    Json source =
+        channel_pick(record, {"source", "channel", "origin", "integration.name", "channelName",
+                              "referer", "apiSource", "integration.platform"});
     b.source = source.is_null() ? std::string(provider) : source_text(source, provider);
-    b.status =
-        json_text(channel_pick(record, {"status", "reservationStatus", "bookingStatus"}, ""));
+    b.status = json_text(
+        channel_pick(record, {"status", "reservationStatus", "bookingStatus", "type"}, ""));
     b.gross = json_num(channel_pick(record,
                                     {"totalPrice", "total_amount", "totalAmount", "amount", "price",
-                                     "money.hostPayout", "financials.totalPaid"},
+                                     "money.hostPayout", "financials.totalPaid", "totalGross"},
                                     0));
-    double guests = json_num(channel_pick(
-        record, {"guestsCount", "numberOfGuests", "guests", "occupancy.numberOfGuests"}, 1));
+    Json count = channel_pick(
+        record, {"guestsCount", "numberOfGuests", "guests", "occupancy.numberOfGuests"});
+    // Else the documented adults and children (Smoobu, Hostaway; Beds24).
+    for (const auto& [a, ch] :
+         {std::pair{"adults", "children"}, std::pair{"numAdult", "numChild"}}) {
+        if (!count.is_null()) break;
+        Json ad = channel_pick(record, {a}), kids = channel_pick(record, {ch});
+        if (!ad.is_null()) count = json_num(ad) + (kids.is_null() ? 0.0 : json_num(kids));
+    }
+    double guests = count.is_null() ? 1 : json_num(count);
     // A count below one (zero, a fraction, a negative) is no guest count.
     b.guests = guests >= 1 ? static_cast<std::int64_t>(std::trunc(guests)) : 1;
     return b;
@@ -116,6 +134,9 @@ bool channel_is_cancelled(std::string_view status) {
 
 ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::atomic<bool>& cancel,
                                             const ChannelProgress& progress) {
+    // The list as the provider documents it first; the older request after.
+    if (auto documented = channel_fetch_documented(c, channel_window(), cancel, progress))
+        return std::move(*documented);
     ChannelAnswer a = channel_try(c, "bookings", {{"limit", 500}}, cancel, progress);
     ChannelBookingPage page;
     page.received_at = now_iso();
@@ -153,7 +174,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             "SELECT id, manual_override FROM bookings WHERE external_source = ? AND "
             "external_id = ?",
             {provider, b.external_id});
-        if (channel_is_cancelled(b.status)) {
+        if (channel_is_cancelled(b.status) || channel_no_stay(provider, record)) {
             if (local) s.run("DELETE FROM bookings WHERE id = ?", {local->get("id")});
             ++n.cancelled;
             continue;
@@ -205,14 +226,15 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
     return n;
 }
 
-ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet) {
+ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
+                                          const CredentialVault& vault) {
     ChannelSyncResult out;
     auto tell = [&](Notice n) {
         if (!quiet && n) out.notices.push_back(std::move(n));
     };
     try {
         if (!channel_has_properties(s, c.provider))
-            tell(channel_import_properties(s, c, true).notice);
+            tell(channel_import_properties(s, c, true, vault).notice);
         if (channel_mapping_lookup(s, c.provider).empty()) {
             std::string text = channel_no_mapping_text(c.provider);
             // Unattended, the log is the only place the user can see why
@@ -222,7 +244,15 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
             return out;
         }
         std::atomic<bool> cancel{false};
-        ChannelBookingPage page = channel_request_bookings(c, cancel);
+        channel_load_token(s, c, vault);
+        ChannelBookingPage page;
+        try {
+            page = channel_request_bookings(c, cancel);
+        } catch (...) {
+            channel_keep_token(s, c, vault);
+            throw;
+        }
+        channel_keep_token(s, c, vault);
         std::string run_lines;
         out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
         out.ok = true;
@@ -245,7 +275,7 @@ ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet,
         if (!quiet && n) out.notices.push_back(n);
         return out;
     }
-    return channel_sync_connection(s, c, quiet);
+    return channel_sync_connection(s, c, quiet, vault);
 }
 
 std::vector<std::string> channel_auto_sync_providers(Store& s) {
@@ -264,7 +294,7 @@ bool channel_auto_sync(Store& s, const CredentialVault& vault) {
     bool any = false;
     for (const std::string& p : channel_auto_sync_providers(s)) {
         ChannelConnection c = channel_connection(channel_stored_fields(s, p, vault));
-        any = channel_sync_connection(s, c, true).refresh || any;
+        any = channel_sync_connection(s, c, true, vault).refresh || any;
     }
     return any;
 }

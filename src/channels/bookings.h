@@ -81,7 +81,9 @@ struct ChannelSyncResult {
 ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet = false,
                                const CredentialVault& vault = CredentialVault());
 // The same from a connection, without saving anything first.
-ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet);
+// An access token is loaded before the requests and a new one kept after.
+ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
+                                          const CredentialVault& vault = CredentialVault());
 
 // The providers whose stored flag is set and whose stored key is not empty,
 // in drop-down order.

@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "channels/properties.h"
+#include "channels/tokens.h"
 
 namespace rr {
 
@@ -18,6 +19,8 @@ SourceDescription provider_source(std::string name, const char* auth_header, boo
     d.missing_key = channel_no_key_text(name);
     d.no_endpoint = CHANNEL_NO_ENDPOINT;
     d.auth = [auth_header, bearer](const SourceConnection& c) {
+        // The key, or the access token that channel_source_connection put in
+        // its place; the secret of client credentials is not there.
         net::Headers h = {{auth_header, bearer ? "Bearer " + c.key : c.key}};
         if (!c.secret.empty()) h.emplace_back("X-Api-Secret", c.secret);
         if (!c.account.empty()) h.emplace_back("X-Account-Id", c.account);
@@ -72,6 +75,13 @@ SourceConnection channel_source_connection(const ChannelConnection& c) {
     SourceConnection out;
     out.key = c.key;
     out.secret = c.secret;
+    if (!trim(c.key).empty()) {
+        // An access token obtained for the credentials goes in the key's
+        // place; the client secret only ever goes to the token endpoint.
+        std::string token = channel_current_token(c);
+        if (!token.empty()) out.key = token;
+        if (channel_uses_client_credentials(c)) out.secret.clear();
+    }
     out.account = c.account;
     out.base = channel_base(c.base);
     out.timeout = c.timeout;
@@ -86,7 +96,25 @@ std::string channel_url(std::string_view base, std::string_view path, const Chan
 
 Json channel_request(const ChannelConnection& c, std::string_view path,
                      const ChannelQuery& params) {
-    return source_request(channel_source(c.provider), channel_source_connection(c), path, params);
+    const SourceDescription& d = channel_source(c.provider);
+    if (!trim(c.key).empty()) channel_bearer(c, false);  // client credentials: a token first
+    try {
+        return source_request(d, channel_source_connection(c), path, params);
+    } catch (const SourceError& e) {
+        // A token refused (expired, revoked): a new one, once.
+        std::string text = e.what();
+        bool refused = text.rfind("HTTP 401", 0) == 0 || text.rfind("HTTP 403", 0) == 0;
+        bool renewable = channel_uses_client_credentials(c) || c.provider == "Beds24";
+        if (!refused || !renewable || dynamic_cast<const SourceCancelled*>(&e)) throw;
+        try {
+            channel_bearer(c, true);
+        } catch (const SourceError&) {
+            // Beds24: the key was no refresh token either; the refusal stands.
+            if (!channel_uses_client_credentials(c)) throw e;
+            throw;
+        }
+        return source_request(d, channel_source_connection(c), path, params);
+    }
 }
 
 std::vector<std::string> channel_endpoints(std::string_view provider, std::string_view kind) {
@@ -99,6 +127,7 @@ std::vector<std::string> channel_endpoints(std::string_view provider, std::strin
 ChannelAnswer channel_try(const ChannelConnection& c, std::string_view kind,
                           const ChannelQuery& params, std::atomic<bool>& cancel,
                           const ChannelProgress& progress) {
+    if (!trim(c.key).empty()) channel_bearer(c, false);  // client credentials: a token first
     return source_try(channel_source(c.provider), channel_source_connection(c),
                       channel_endpoints(c.provider, kind), params, &cancel, progress);
 }

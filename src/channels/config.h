@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 
 #include "model/notice.h"
 #include "net/http.h"
+#include "store/access_tokens.h"
 #include "store/protect.h"
 
 namespace rr {
@@ -43,6 +46,15 @@ struct ChannelFields {
     bool operator==(const ChannelFields&) const = default;
 };
 
+// The access token of a connection: obtained at the provider's token
+// endpoint or loaded from the store (channels/tokens.h), shared by the copies
+// of one connection so that the store phase can keep a new one.
+struct ChannelTokenSlot {
+    std::mutex mu;
+    AccessToken token;
+    bool obtained = false;  // by this connection, not yet kept
+};
+
 // What a request needs, copied out of the fields, so that the network phase
 // shares nothing with the window. Tests shorten the time-out.
 struct ChannelConnection {
@@ -55,6 +67,7 @@ struct ChannelConnection {
     std::size_t max_body = net::MAX_BODY;
     // Set by the window's "Annulla": stops the request under way.
     const std::atomic<bool>* abort = nullptr;
+    std::shared_ptr<ChannelTokenSlot> tokens = std::make_shared<ChannelTokenSlot>();
 };
 
 // Trimmed, without every trailing "/".

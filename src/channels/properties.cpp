@@ -4,6 +4,8 @@
 
 #include "base/dates.h"
 #include "base/text.h"
+#include "channels/documented.h"
+#include "channels/tokens.h"
 #include "model/settings.h"
 #include "store/store.h"
 
@@ -38,8 +40,11 @@ ChannelPropertyRecord channel_property_record(const Json& record) {
 ChannelPropertyPage channel_request_properties(const ChannelConnection& c,
                                                std::atomic<bool>& cancel,
                                                const ChannelProgress& progress) {
+    // The list as the provider documents it first; the older request after.
+    if (auto documented = channel_fetch_documented_properties(c, cancel, progress))
+        return std::move(*documented);
     ChannelAnswer a = channel_try(c, "properties", {{"limit", 100}}, cancel, progress);
-    return ChannelPropertyPage{channel_items(a.data), a.path};
+    return ChannelPropertyPage{channel_records(c.provider, a.data), a.path};
 }
 
 void channel_store_properties(Store& s, const std::string& provider,
@@ -63,11 +68,20 @@ std::string channel_properties_text(const std::string& provider, std::size_t cou
     return "Immobili " + provider + " trovati: " + std::to_string(count);
 }
 
-ChannelPropertyImport channel_import_properties(Store& s, const ChannelConnection& c, bool quiet) {
+ChannelPropertyImport channel_import_properties(Store& s, const ChannelConnection& c, bool quiet,
+                                                const CredentialVault& vault) {
     ChannelPropertyImport out;
     try {
         std::atomic<bool> cancel{false};
-        ChannelPropertyPage page = channel_request_properties(c, cancel);
+        channel_load_token(s, c, vault);
+        ChannelPropertyPage page;
+        try {
+            page = channel_request_properties(c, cancel);
+        } catch (...) {
+            channel_keep_token(s, c, vault);
+            throw;
+        }
+        channel_keep_token(s, c, vault);
         channel_store_properties(s, c.provider, page);
         out.ok = true;
         out.count = page.records.size();
@@ -90,7 +104,7 @@ ChannelPropertyImport channel_fetch_properties(Store& s, const ChannelFields& f,
         out.notice = channel_failure(s, c, e);
         return out;
     }
-    return channel_import_properties(s, c, quiet);
+    return channel_import_properties(s, c, quiet, vault);
 }
 
 bool channel_has_properties(Store& s, const std::string& provider) {

@@ -52,7 +52,8 @@ Notice channel_failure(Store& s, const ChannelConnection& c, const std::exceptio
 ChannelPropertyImport channel_fetch_properties(Store& s, const ChannelFields& f, bool quiet = false,
                                                const CredentialVault& vault = CredentialVault());
 // The same from a connection, without saving the fields.
-ChannelPropertyImport channel_import_properties(Store& s, const ChannelConnection& c, bool quiet);
+ChannelPropertyImport channel_import_properties(Store& s, const ChannelConnection& c, bool quiet,
+                                                const CredentialVault& vault = CredentialVault());
 
 bool channel_has_properties(Store& s, const std::string& provider);
 

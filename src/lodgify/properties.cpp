@@ -4,6 +4,7 @@
 
 #include "base/dates.h"
 #include "base/text.h"
+#include "lodgify/documented.h"
 #include "lodgify/records.h"
 #include "model/settings.h"
 #include "store/lodgify_tables.h"
@@ -50,6 +51,8 @@ LodgifyPropertyRecord lodgify_property_record(const Json& record) {
 }
 
 PropertyPage lodgify_request_properties(const LodgifyConnection& c) {
+    // The list as Lodgify documents it first; the older request after.
+    if (auto documented = lodgify_fetch_documented_properties(c)) return std::move(*documented);
     EndpointAnswer a =
         lodgify_try_endpoints(c, lodgify_property_paths(), {{"limit", 100}, {"offset", 0}});
     return PropertyPage{lodgify_items(a.data), a.path};

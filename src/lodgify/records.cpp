@@ -297,9 +297,10 @@ double lodgify_amount(const Json& b) {
 
 bool lodgify_is_cancelled(const Json& status, bool is_deleted) {
     if (is_deleted) return true;
-    static const char* const CANCELLED[] = {"cancelled",    "canceled",    "declined", "rejected",
-                                            "deleted",      "trash",       "void",     "expired",
-                                            "not accepted", "not_accepted"};
+    // A tentative hold is no stay yet either (docs/booking-services.md).
+    static const char* const CANCELLED[] = {"cancelled",    "canceled",     "declined", "rejected",
+                                            "deleted",      "trash",        "void",     "expired",
+                                            "not accepted", "not_accepted", "tentative"};
     std::string s = lodgify_normalize_text(status);
     for (const char* c : CANCELLED)
         if (s == c) return true;

@@ -11,6 +11,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "lodgify/documented.h"
 #include "lodgify/records.h"
 #include "model/settings.h"
 #include "sources/writes.h"
@@ -418,6 +419,10 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
     c.abort = &cancel;  // "Annulla" also stops the request under way
     std::deque<std::string> notes;
     SourceTimeouts timeouts;
+    // The lists as Lodgify documents them first; the older requests after,
+    // counting the same time-outs in a row.
+    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress, &timeouts))
+        return std::move(*documented);
     for (const std::string& path : lodgify_booking_paths()) {
         for (const DateStyle& style : DATE_STYLES) {
             try {

@@ -204,7 +204,11 @@ std::string form_encode(std::string_view text) {
     return out;
 }
 
-Response http_get(const std::string& url, const Headers& headers, const GetOptions& opt) {
+namespace {
+
+// One request: a GET, or a POST of form_body when it is given.
+Response send(const std::string& url, const Headers& headers, const GetOptions& opt,
+              const std::string* form_body) {
     global_init();
     UrlParts parts;
     if (!split_url(url, parts) || !address_allowed(url)) throw NetError(BAD_ADDRESS);
@@ -234,7 +238,13 @@ Response http_get(const std::string& url, const Headers& headers, const GetOptio
     char err[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    if (form_body) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(form_body->size()));
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, form_body->c_str());
+    } else {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -275,6 +285,23 @@ Response http_get(const std::string& url, const Headers& headers, const GetOptio
     if (status < 200 || status > 299)
         throw HttpStatusError(status, utf8_prefix(utf8_repair(t.body), opt.error_body_chars));
     return Response{status, std::move(t.body)};
+}
+
+}  // namespace
+
+Response http_get(const std::string& url, const Headers& headers, const GetOptions& opt) {
+    return send(url, headers, opt, nullptr);
+}
+
+Response http_post_form(const std::string& url, Headers headers, const Form& form,
+                        const GetOptions& opt) {
+    std::string body;
+    for (const auto& [name, value] : form) {
+        if (!body.empty()) body += "&";
+        body += form_encode(name) + "=" + form_encode(value);
+    }
+    headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    return send(url, headers, opt, &body);
 }
 
 }  // namespace rr::net

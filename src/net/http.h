@@ -1,6 +1,6 @@
-// The one HTTP client of the program: read-only GET requests to the booking
-// services, over libcurl. Safe to use from any thread; it keeps no state
-// between requests.
+// The one HTTP client of the program: GET requests to the booking services,
+// and the POST that obtains an access token, over libcurl. Safe to use from
+// any thread; it keeps no state between requests.
 #pragma once
 
 #include <atomic>
@@ -96,5 +96,14 @@ std::string form_encode(std::string_view text);
 // certificates and host names are always verified; redirects are not
 // followed.
 Response http_get(const std::string& url, const Headers& headers, const GetOptions& opt = {});
+
+using Form = std::vector<std::pair<std::string, std::string>>;
+
+// The one request that is not a GET: the form-encoded POST with which a
+// service hands out an access token for client credentials. The same
+// addresses, limits, failures and texts as http_get; the form goes in the
+// body, never in the address.
+Response http_post_form(const std::string& url, Headers headers, const Form& form,
+                        const GetOptions& opt = {});
 
 }  // namespace rr::net

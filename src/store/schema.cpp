@@ -179,6 +179,11 @@ void step_integration_tables(Store& s) {
         "CREATE TABLE IF NOT EXISTS channel_sync_log ("
         "id INTEGER PRIMARY KEY AUTOINCREMENT, provider TEXT, created_at TEXT, level TEXT, "
         "message TEXT)");
+    // An access token obtained for the credentials (store/access_tokens.h).
+    addcols(s, "channel_integrations",
+            {{"access_token", "TEXT DEFAULT ''"},
+             {"token_expires", "INTEGER DEFAULT 0"},
+             {"token_credential", "TEXT DEFAULT ''"}});
 }
 
 void step_channel_seed(Store& s) {

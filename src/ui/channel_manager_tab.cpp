@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "channels/file_import.h"
+#include "channels/tokens.h"
 #include "model/settings.h"
 #include "ui/flow_layout.h"
 #include "ui/style.h"
@@ -458,6 +459,8 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
                                    : progress_text(CHANNEL_STEP_SYNC, c.provider);
         t = start_task(c.provider, text, quiet, bar, std::move(after));
     }
+    // An access token kept from an earlier run; a new one is kept after.
+    run([&] { channel_load_token(ctx().store(), c, vault_); });
     t->then<ChannelBookingPage>(
         [c, quiet](TaskControl& tc) {
             return channel_request_bookings(stoppable(c, tc), tc.cancel_flag(), say_to(tc, quiet));
@@ -468,6 +471,7 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
             run([&] {
                 Store& s = ctx().store();
                 try {
+                    channel_keep_token(s, c, vault_);
                     const ChannelBookingPage& page = r.get();
                     t->show_now(q("Salvataggio prenotazioni " + c.provider + "..."));
                     std::string run_lines;

@@ -93,7 +93,12 @@ TEST_F(ChannelClient, EachProviderSendsItsHeadersAndNoEmptyOptionalOnes) {
         f.base = srv.base() + "/api/";
         std::atomic<bool> cancel{false};
         EXPECT_EQ(channel_probe(channel_connection(f), cancel), std::string(c.path).substr(4));
-        f.secret = "s-9";
+        // For Guesty, Hostaway and Octorate a secret makes the key and the
+        // secret client credentials (tests/sources/token_test.cpp).
+        bool client_credentials = std::string(c.provider) == "Guesty" ||
+                                  std::string(c.provider) == "Hostaway" ||
+                                  std::string(c.provider) == "Octorate";
+        if (!client_credentials) f.secret = "s-9";
         f.account = "a-1";
         channel_probe(channel_connection(f), cancel);
         auto reqs = srv.requests();
@@ -106,7 +111,9 @@ TEST_F(ChannelClient, EachProviderSendsItsHeadersAndNoEmptyOptionalOnes) {
         }
         EXPECT_EQ(reqs[0].headers.count("x-api-secret"), 0u);
         EXPECT_EQ(reqs[0].headers.count("x-account-id"), 0u);
-        EXPECT_EQ(reqs[1].header("x-api-secret"), "s-9");
+        if (!client_credentials) {
+            EXPECT_EQ(reqs[1].header("x-api-secret"), "s-9");
+        }
         EXPECT_EQ(reqs[1].header("x-account-id"), "a-1");
         // One authentication header only.
         for (const char* other : {"api-key", "token", "authorization"}) {

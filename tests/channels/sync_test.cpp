@@ -10,6 +10,15 @@ namespace {
 
 using test::Answer;
 
+// The older single requests, without the documented list that is asked for
+// first (docs/booking-services.md), which pages.
+std::vector<test::Recorded> older(const std::vector<test::Recorded>& all) {
+    std::vector<test::Recorded> out;
+    for (const test::Recorded& r : all)
+        if (r.query.find("page") == std::string::npos) out.push_back(r);
+    return out;
+}
+
 TEST(ChannelDate, AnyValueToADateText) {
     struct Case {
         const char* value;  // JSON
@@ -124,7 +133,7 @@ TEST_F(ChannelSync, NewUpdatedCancelledSkippedAndTheColumnsOfANewBooking) {
               Notice::info("Sincronizzazione Smoobu completata.\nNuove: 2\nAggiornate: "
                            "1\nCancellate: 1\nIgnorate: 4",
                            CHANNEL_TITLE));
-    EXPECT_EQ(server.requests().at(0).query, "limit=500");
+    EXPECT_EQ(older(server.requests()).at(0).query, "limit=500");
 
     auto rows = bookings();
     ASSERT_EQ(rows.size(), 2u);
@@ -246,7 +255,7 @@ TEST_F(ChannelSync, PropertiesAreFetchedFirstWhenNoneIsStoredAndTheirFailureDoes
     ASSERT_EQ(r.notices.size(), 2u);
     EXPECT_EQ(r.notices[0].kind, Notice::Kind::error);
     EXPECT_EQ(r.notices[1].kind, Notice::Kind::information);
-    auto reqs = server.requests();
+    auto reqs = older(server.requests());
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[0].path, "/api/apartments");
     EXPECT_EQ(reqs[1].path, "/api/reservations");
@@ -325,7 +334,9 @@ TEST_F(ChannelSync, StorePhaseRunsApartFromTheNetworkPhase) {
     EXPECT_EQ(page.records.size(), 1u);
     EXPECT_EQ(page.path, "/reservations");
     EXPECT_EQ(page.received_at.size(), 26u);
-    EXPECT_EQ(steps, std::vector<std::string>{"Smoobu: richiesta /reservations"});
+    // The documented list's page first (another shape here), then the older request.
+    EXPECT_EQ(steps, (std::vector<std::string>{"Smoobu: richiesta /reservations, pagina 1",
+                                               "Smoobu: richiesta /reservations"}));
     EXPECT_EQ(channel_store_bookings(s, "Smoobu", page), (ChannelSyncCounts{1, 0, 0, 0}));
     EXPECT_EQ(bookings().at(0)["last_synced_at"].text(), page.received_at);
 }

@@ -178,9 +178,11 @@ TEST_F(LodgifyTab, PropertyImport) {
     EXPECT_EQ(rows[0].get("updated_at").text(), rows[2].get("updated_at").text());
     EXPECT_EQ(rows[0].get("updated_at").text().size(), 26u);
     EXPECT_EQ(log()[0].message, "Importati/aggiornati 5 immobili Lodgify tramite /v1/properties.");
+    // The documented list first (not there), then the older requests.
     auto reqs = server.requests();
-    ASSERT_EQ(reqs.size(), 2u);
-    EXPECT_EQ(reqs[0].query, "limit=100&offset=0");
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[0].query, "includeCount=true&page=1&size=50");
+    EXPECT_EQ(reqs[1].query, "limit=100&offset=0");
 
     // A re-import renames; a vanished property stays.
     server.answer("/v1/properties", "limit=100&offset=0",

@@ -18,6 +18,16 @@ using test::FakeServer;
 
 constexpr const char* FIRST = "/v2/reservations/bookings";
 
+// The requests of the older reading, without the documented lists that are
+// asked first (docs/booking-services.md).
+std::vector<test::Recorded> older(const std::vector<test::Recorded>& all) {
+    std::vector<test::Recorded> out;
+    for (const test::Recorded& r : all)
+        if (r.query.find("stayFilter=") == std::string::npos && r.path != "/v1/reservation")
+            out.push_back(r);
+    return out;
+}
+
 // One Lodgify booking record as the v2 API writes it.
 Json rec(Json id, const std::string& status = "Booked", const std::string& guest = "Mario Rossi",
          double total = 450.5, const std::string& arrival = "2030-05-01",
@@ -353,8 +363,11 @@ TEST_F(LodgifySync, PagingAcrossStylesAndAServerThatIgnoresOffset) {
         [&](const std::string& path, int page) { seen.emplace_back(path, page); });
     EXPECT_EQ(f.records.size(), 250u);
     EXPECT_EQ(f.path, FIRST);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{
-                        {FIRST, 1}, {FIRST, 1}, {FIRST, 2}, {FIRST, 3}}));
+    // The documented lists first (not there), then the older reading.
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::pair<std::string, int>>{
+            {FIRST, 1}, {"/v1/reservation", 1}, {FIRST, 1}, {FIRST, 1}, {FIRST, 2}, {FIRST, 3}}));
 
     // A path answering the same page whatever the offset: two requests, the
     // first page's bookings.
@@ -364,8 +377,8 @@ TEST_F(LodgifySync, PagingAcrossStylesAndAServerThatIgnoresOffset) {
     c.base = stubborn.base();
     f = lodgify_fetch_bookings(c, w);
     EXPECT_EQ(f.records.size(), 100u);
-    ASSERT_EQ(stubborn.requests().size(), 2u);
-    EXPECT_EQ(stubborn.requests()[1].query, query(100, w));
+    ASSERT_EQ(older(stubborn.requests()).size(), 2u);
+    EXPECT_EQ(older(stubborn.requests())[1].query, query(100, w));
 }
 
 TEST_F(LodgifySync, IdLessRecordsAreTakenOncePerFetch) {
@@ -391,7 +404,7 @@ TEST_F(LodgifySync, EveryPathWithoutRecordsOrFailing) {
     EXPECT_FALSE(o.completed);
     EXPECT_EQ(o.problem, "Prenotazioni Lodgify non disponibili.");
     EXPECT_EQ(o.notice, Notice::error("Prenotazioni Lodgify non disponibili.", LODGIFY_TITLE));
-    EXPECT_EQ(server.requests().size(), 20u);
+    EXPECT_EQ(older(server.requests()).size(), 20u);
     EXPECT_EQ(log()[0].level, "ERRORE");
     EXPECT_EQ(log()[0].message, o.problem);
     EXPECT_EQ(s.one("SELECT last_sync FROM lodgify_settings")->at(0).text(), "");
@@ -422,7 +435,7 @@ TEST_F(LodgifySync, DateWindowFromTheFields) {
     server.answer(FIRST, query(0, w), Answer{200, json_compact(Json::array({rec(1)}))});
     SyncOutcome o = lodgify_sync(s, f, true, vault);
     EXPECT_TRUE(o.completed) << o.problem;
-    EXPECT_EQ(server.requests()[0].query, query(0, w));
+    EXPECT_EQ(older(server.requests())[0].query, query(0, w));
     Row cfg = *s.one("SELECT days_past, days_future FROM lodgify_settings");
     EXPECT_EQ(cfg.get("days_past").as_int(), 10);
     EXPECT_EQ(cfg.get("days_future").as_int(), 20);

@@ -161,7 +161,9 @@ TEST_F(ChannelTabTest, SavedCredentialsAreMaskedAndNeverInClearText) {
         e->setText("abc");
         EXPECT_EQ(e->displayText(), "***");
     }
-    t->ch_provider_cb->setCurrentText("Guesty");
+    // Beds24: for Guesty a filled secret is a client secret, exchanged for
+    // a token (tests/sources/token_test.cpp).
+    t->ch_provider_cb->setCurrentText("Beds24");
     t->ch_key->setText(q(key));
     t->ch_secret->setText(q(secret));
     t->ch_account->setText("  cl-1 ");
@@ -170,10 +172,10 @@ TEST_F(ChannelTabTest, SavedCredentialsAreMaskedAndNeverInClearText) {
     ASSERT_EQ(dialogs::shown().size(), 1u);
     EXPECT_EQ(last_shown().kind, "information");
     EXPECT_EQ(last_shown().title, "Channel Manager");
-    EXPECT_EQ(last_shown().text, "Configurazione Guesty salvata");
+    EXPECT_EQ(last_shown().text, "Configurazione Beds24 salvata");
 
     // A failing test logs and shows the answer: the server echoes the key.
-    server.answer("/api/listings", Answer{401, "bad token " + key + " / " + secret});
+    server.answer("/api/properties", Answer{401, "bad token " + key + " / " + secret});
     t->test_button->click();
     ASSERT_TRUE(BackgroundTask::wait_idle(10000));
     ASSERT_EQ(last_shown().kind, "error");
@@ -192,7 +194,7 @@ TEST_F(ChannelTabTest, SavedCredentialsAreMaskedAndNeverInClearText) {
     // Read back on the next start.
     tab_.reset();
     t = tab();
-    t->ch_provider_cb->setCurrentText("Guesty");
+    t->ch_provider_cb->setCurrentText("Beds24");
     EXPECT_EQ(t->ch_key->text(), q(key));
     EXPECT_EQ(t->ch_secret->text(), q(secret));
     EXPECT_EQ(t->ch_account->text(), "cl-1");
@@ -524,7 +526,8 @@ TEST_F(ChannelStartupTest, TickedProvidersWithAKeyAreSynchronisedQuietly) {
     EXPECT_TRUE(channel_log_entries(*store, "Beds24").empty());
     EXPECT_TRUE(channel_log_entries(*store, "Guesty").empty());
     for (const auto& r : server.requests()) EXPECT_EQ(r.path, "/api/reservations");
-    EXPECT_EQ(server.requests().size(), 1u);
+    // The documented list (another shape here), then the older request.
+    EXPECT_EQ(server.requests().size(), 2u);
     // The page shows the outcome.
     auto* t = app->tab<ChannelManagerTab>();
     ASSERT_NE(t, nullptr);
@@ -567,9 +570,12 @@ TEST_F(ChannelStartupTest, RunsAfterTheLodgifyRunHasEnded) {
     EXPECT_TRUE(dialogs::shown().empty());
     auto reqs = server.requests();
     ASSERT_FALSE(reqs.empty());
-    // The Lodgify requests first, the other provider's last.
+    // The Lodgify requests first, the other provider's last (its documented
+    // list, then the older request).
+    ASSERT_GE(reqs.size(), 2u);
     EXPECT_EQ(reqs.back().path, "/api/reservations");
-    for (std::size_t i = 0; i + 1 < reqs.size(); ++i) EXPECT_NE(reqs[i].path, "/api/reservations");
+    EXPECT_EQ(reqs[reqs.size() - 2].path, "/api/reservations");
+    for (std::size_t i = 0; i + 2 < reqs.size(); ++i) EXPECT_NE(reqs[i].path, "/api/reservations");
 }
 
 TEST_F(ChannelStartupTest, QuietFailureGoesToTheLogOnly) {

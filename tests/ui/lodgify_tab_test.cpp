@@ -177,8 +177,9 @@ TEST_F(LodgifyTabTest, ImportStoresTheFirstPageAndOffersEachPropertyByItsLabel) 
     EXPECT_EQ(tab()->remote_values().at("Casa Mare  [ID 7]"), "7");
     EXPECT_EQ(newest_shown().message,
               "Importati/aggiornati 4 immobili Lodgify tramite /v2/properties.");
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].query, "limit=100&offset=0");
+    // The documented list (another shape here), then the older request.
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].query, "limit=100&offset=0");
     // The fields were saved before asking.
     EXPECT_EQ(store.one("SELECT base_url FROM lodgify_settings")->get("base_url").text(),
               server.base());

@@ -1,0 +1,294 @@
+#include "channels/documented.h"
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "base/text.h"
+
+namespace rr {
+
+namespace {
+
+bool has_array(const Json& a, const char* member) {
+    return a.is_object() && a.contains(member) && a[member].is_array();
+}
+
+// One documented list: where it is, how its pages are asked for, what a
+// documented answer looks like and where its records are.
+struct ListPlan {
+    std::string path;
+    std::function<ChannelQuery(std::size_t page)> query;
+    PagingPlan paging;
+    std::function<bool(const Json&)> documented;
+    std::function<Json(const Json&)> items;
+};
+
+struct NotDocumented {};
+
+// The records of one list, or nothing when it is not there as documented.
+std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
+                              std::atomic<bool>& cancel, const ChannelProgress& progress,
+                              const RecordIdentity& identity, SourceTimeouts& timeouts) {
+    try {
+        PagedRecords got = read_pages(
+            plan.paging,
+            [&](std::size_t page) {
+                if (cancel.load()) throw ChannelCancelled();
+                if (progress)
+                    progress(c.provider + ": richiesta " + plan.path + ", pagina " +
+                             std::to_string(page + 1));
+                Json answer = channel_request(c, plan.path, plan.query(page));
+                if (!plan.documented(answer)) throw NotDocumented{};
+                return answer;
+            },
+            plan.items, identity);
+        timeouts.answered();
+        return std::move(got.records);
+    } catch (const ChannelCancelled&) {
+        throw;
+    } catch (const NotDocumented&) {
+        timeouts.answered();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // A second time-out in a row ends the run: a stalled server is not
+        // asked again by the older request.
+        timeouts.failed(e);
+        return std::nullopt;
+    }
+}
+
+Json items_at(const Json& a, const char* member) { return a.at(member); }
+
+std::string octorate_path(const ChannelConnection& c, const std::string& path) {
+    return channel_versioned_path(c, path);
+}
+
+std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow& w,
+                                std::atomic<bool>& cancel, const ChannelProgress& progress) {
+    const std::string& p = c.provider;
+    if (p == "Smoobu") {
+        // page from 1, pageSize at most 100, page_count; cancellations only
+        // when shown, blocked periods left out.
+        return {
+            {"/reservations",
+             [w](std::size_t page) -> ChannelQuery {
+                 return {
+                     {"from", w.start},          {"to", w.end},      {"showCancellation", "true"},
+                     {"excludeBlocked", "true"}, {"page", page + 1}, {"pageSize", 100}};
+             },
+             {100, page_count_signal("page_count")},
+             [](const Json& a) { return has_array(a, "bookings") && a.contains("page_count"); },
+             [](const Json& a) { return items_at(a, "bookings"); }}};
+    }
+    if (p == "Beds24") {
+        // 100 a page, pages.nextPageExists; cancelled ones only when asked.
+        return {{"/bookings",
+                 [w](std::size_t page) -> ChannelQuery {
+                     return {{"departureFrom", w.start},
+                             {"arrivalTo", w.end},
+                             {"status", Json::array({"new", "request", "confirmed", "cancelled"})},
+                             {"page", page + 1}};
+                 },
+                 {100, next_flag_signal("pages.nextPageExists", "pages.nextPageLink")},
+                 [](const Json& a) { return has_array(a, "data") && a.contains("pages"); },
+                 [](const Json& a) { return items_at(a, "data"); }}};
+    }
+    if (p == "Hostaway") {
+        // limit and offset; the list ends with a short page.
+        return {{"/reservations",
+                 [w](std::size_t page) -> ChannelQuery {
+                     return {{"departureStartDate", w.start},
+                             {"arrivalEndDate", w.end},
+                             {"limit", 100},
+                             {"offset", page * 100}};
+                 },
+                 {100, total_signal("count")},
+                 [](const Json& a) { return has_array(a, "result") && a.contains("status"); },
+                 [](const Json& a) { return items_at(a, "result"); }}};
+    }
+    if (p == "Guesty") {
+        // limit at most 100 with skip and the total count; money only when
+        // asked for with fields.
+        Json filters =
+            Json::array({{{"field", "checkOut"}, {"operator", "$gte"}, {"value", w.start}},
+                         {{"field", "checkIn"}, {"operator", "$lte"}, {"value", w.end}}});
+        std::string fields =
+            "_id listingId confirmationCode status checkIn checkOut checkInDateLocalized "
+            "checkOutDateLocalized guest.fullName guestsCount source integration.platform "
+            "money.hostPayout money.totalPaid";
+        return {{"/reservations",
+                 [filters, fields](std::size_t page) -> ChannelQuery {
+                     return {{"limit", 100},
+                             {"skip", page * 100},
+                             {"fields", fields},
+                             {"filters", filters.dump()}};
+                 },
+                 {100, total_signal("count")},
+                 [](const Json& a) { return has_array(a, "results") && a.contains("count"); },
+                 [](const Json& a) { return items_at(a, "results"); }}};
+    }
+    if (p == "Octorate") {
+        // Reservations are listed per accommodation.
+        std::vector<ListPlan> out;
+        if (cancel.load()) throw ChannelCancelled();
+        if (progress) progress(c.provider + ": richiesta " + octorate_path(c, "/accommodation"));
+        Json acc;
+        try {
+            acc = channel_request(c, octorate_path(c, "/accommodation"));
+        } catch (const SourceTimeout&) {
+            throw;
+        } catch (const std::exception&) {
+            return {};
+        }
+        for (const Json& a : channel_items(acc)) {
+            std::string id = json_text(channel_pick(a, {"id"}, ""));
+            if (id.empty()) continue;
+            out.push_back({octorate_path(c, "/reservation/" + id),
+                           [w](std::size_t page) -> ChannelQuery {
+                               return {{"type", "STAY"},
+                                       {"startDate", w.start},
+                                       {"endDate", w.end},
+                                       {"page", page},
+                                       {"size", 100}};
+                           },
+                           {100, nullptr},
+                           [](const Json& a2) { return has_array(a2, "data"); },
+                           [id](const Json& a2) {
+                               Json recs = a2.at("data");
+                               // The accommodation of the path, where a record names none.
+                               for (Json& r : recs)
+                                   if (r.is_object() && !r.contains("accommodation"))
+                                       r["accommodation"] = {{"id", id}};
+                               return recs;
+                           }});
+        }
+        return out;
+    }
+    return {};
+}
+
+ChannelQuery paged(const char* page_name, std::size_t page, std::size_t size, bool offset) {
+    ChannelQuery q = {{"limit", size}};
+    q.emplace_back(page_name, offset ? page * size : page + 1);
+    return q;
+}
+
+std::optional<ListPlan> property_plan(const ChannelConnection& c) {
+    const std::string& p = c.provider;
+    if (p == "Beds24")
+        return ListPlan{"/properties",
+                        [](std::size_t page) -> ChannelQuery {
+                            return {{"page", page + 1}};
+                        },
+                        {100, next_flag_signal("pages.nextPageExists", "pages.nextPageLink")},
+                        [](const Json& a) { return has_array(a, "data") && a.contains("pages"); },
+                        [](const Json& a) { return items_at(a, "data"); }};
+    if (p == "Hostaway")
+        return ListPlan{
+            "/listings",
+            [](std::size_t page) { return paged("offset", page, 100, true); },
+            {100, total_signal("count")},
+            [](const Json& a) { return has_array(a, "result") && a.contains("status"); },
+            [](const Json& a) { return items_at(a, "result"); }};
+    if (p == "Guesty")
+        return ListPlan{
+            "/listings",
+            [](std::size_t page) { return paged("skip", page, 100, true); },
+            {100, total_signal("count")},
+            [](const Json& a) { return has_array(a, "results") && a.contains("count"); },
+            [](const Json& a) { return items_at(a, "results"); }};
+    if (p == "Octorate")
+        return ListPlan{octorate_path(c, "/accommodation"),
+                        [](std::size_t) { return ChannelQuery{}; },
+                        {100, page_count_signal("page.totalPages")},
+                        [](const Json& a) { return has_array(a, "data"); },
+                        [](const Json& a) { return items_at(a, "data"); }};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string channel_versioned_path(const ChannelConnection& c, const std::string& path) {
+    // The base seeded before ends at "/connect/rest", the documented one at
+    // "/connect/rest/v1".
+    const std::string v1 = "/v1";
+    bool has_v1 =
+        c.base.size() >= v1.size() && c.base.compare(c.base.size() - v1.size(), v1.size(), v1) == 0;
+    return (has_v1 ? std::string() : v1) + path;
+}
+
+ChannelWindow channel_window(const Date& today) {
+    auto day = [&](std::int64_t n) {
+        std::chrono::year_month_day d{std::chrono::sys_days{std::chrono::days{today.serial() + n}}};
+        return iso_date(Date{static_cast<int>(d.year()), static_cast<int>(unsigned(d.month())),
+                             static_cast<int>(unsigned(d.day()))});
+    };
+    return {day(-CHANNEL_DAYS_PAST), day(CHANNEL_DAYS_FUTURE)};
+}
+
+Json channel_records(std::string_view provider, const Json& data) {
+    if (provider == "Hostaway" && has_array(data, "result")) return data.at("result");
+    return channel_items(data);
+}
+
+bool channel_no_stay(std::string_view provider, const Json& record) {
+    static const std::vector<NoStayRule> smoobu = {{"is-blocked-booking", {}}};
+    static const std::vector<NoStayRule> beds24 = {{"status", {"black", "inquiry"}}};
+    static const std::vector<NoStayRule> hostaway = {
+        {"status",
+         {"declined", "expired", "inquiry", "inquiryPreapproved", "inquiryDenied",
+          "inquiryTimedout", "inquiryNotPossible"}}};
+    static const std::vector<NoStayRule> guesty = {
+        {"status", {"inquiry", "declined", "expired", "closed"}}};
+    static const std::vector<NoStayRule> common = {
+        {"status", {"inquiry", "enquiry", "expired", "declined", "tentative"}}};
+    if (provider == "Smoobu") return holds_no_stay(record, smoobu);
+    if (provider == "Beds24") return holds_no_stay(record, beds24);
+    if (provider == "Hostaway") return holds_no_stay(record, hostaway);
+    if (provider == "Guesty") return holds_no_stay(record, guesty);
+    return holds_no_stay(record, common);
+}
+
+std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnection& c,
+                                                           const ChannelWindow& w,
+                                                           std::atomic<bool>& cancel,
+                                                           const ChannelProgress& progress) {
+    std::vector<ListPlan> plans = plans_for(c, w, cancel, progress);
+    if (plans.empty()) return std::nullopt;
+    ChannelBookingPage page;
+    page.path = plans.front().path;
+    std::size_t lists = 0;
+    SourceTimeouts timeouts;
+    for (const ListPlan& plan : plans) {
+        std::optional<Json> records = read_list(
+            c, plan, cancel, progress,
+            [&](const Json& r) { return channel_normalize_booking(r, c.provider).external_id; },
+            timeouts);
+        if (!records) continue;
+        ++lists;
+        for (Json& r : *records) {
+            if (page.records.size() >= PAGING_CAP) break;
+            ChannelBooking b = channel_normalize_booking(r, c.provider);
+            if (stay_in_window(b.checkin, b.checkout, w.start, w.end))
+                page.records.push_back(std::move(r));
+        }
+    }
+    if (lists == 0) return std::nullopt;
+    page.received_at = now_iso();
+    return page;
+}
+
+std::optional<ChannelPropertyPage> channel_fetch_documented_properties(
+    const ChannelConnection& c, std::atomic<bool>& cancel, const ChannelProgress& progress) {
+    std::optional<ListPlan> plan = property_plan(c);
+    if (!plan) return std::nullopt;
+    SourceTimeouts timeouts;
+    std::optional<Json> records = read_list(
+        c, *plan, cancel, progress, [](const Json& r) { return channel_property_record(r).id; },
+        timeouts);
+    if (!records) return std::nullopt;
+    return ChannelPropertyPage{std::move(*records), plan->path};
+}
+
+}  // namespace rr

@@ -1,0 +1,128 @@
+#include "lodgify/documented.h"
+
+#include "lodgify/client.h"
+#include "lodgify/records.h"
+
+namespace rr {
+
+namespace {
+
+// An answer as the list documents it: an object with its records under
+// "items" and the count member beside them.
+bool documented_shape(const Json& answer, const char* count_member) {
+    return answer.is_object() && answer.contains(count_member) &&
+           answer.find("items") != answer.end() && answer["items"].is_array();
+}
+
+struct NotDocumented {};
+
+std::optional<FetchedBookings> read_list(const LodgifyConnection& c, const DateWindow& w,
+                                         const std::string& path, const char* count_member,
+                                         const std::function<Query(std::size_t)>& query,
+                                         std::atomic<bool>& cancel, const FetchProgress& progress,
+                                         SourceTimeouts& timeouts, bool& stalled) {
+    PagedRecords got;
+    try {
+        got = read_pages(
+            {static_cast<std::size_t>(LODGIFY_V2_PAGE_SIZE), total_signal(count_member)},
+            [&](std::size_t page) {
+                if (cancel.load()) throw LodgifyCancelled();
+                if (progress) progress(path, static_cast<int>(page) + 1);
+                Json answer = lodgify_request(c, path, query(page));
+                if (!documented_shape(answer, count_member)) throw NotDocumented{};
+                return answer;
+            },
+            [](const Json& answer) { return answer.at("items"); }, lodgify_identity);
+    } catch (const LodgifyCancelled&) {
+        throw;
+    } catch (const NotDocumented&) {
+        // Another envelope: the older requests are there for it.
+        timeouts.answered();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // A failure, which the older requests note in their own words; a
+        // second time-out in a row ends the fetch.
+        stalled = dynamic_cast<const SourceTimeout*>(&e) != nullptr;
+        timeouts.failed(e);
+        return std::nullopt;
+    }
+    timeouts.answered();
+    FetchedBookings out;
+    out.path = path;
+    for (Json& r : got.records) {
+        std::string in = lodgify_date(
+            lodgify_pick(r, {"arrival", "check_in", "checkIn", "start_date", "startDate"}));
+        std::string end = lodgify_date(
+            lodgify_pick(r, {"departure", "check_out", "checkOut", "end_date", "endDate"}));
+        if (stay_in_window(in, end, w.start, w.end)) out.records.push_back(std::move(r));
+    }
+    if (out.records.empty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+Query lodgify_v2_bookings_query(int page) {
+    return {{"stayFilter", "All"},
+            {"trash", "All"},
+            {"includeCount", "true"},
+            {"page", page},
+            {"size", LODGIFY_V2_PAGE_SIZE}};
+}
+
+Query lodgify_v1_bookings_query(const DateWindow& w, int offset) {
+    return {{"periodStart", w.start},
+            {"periodEnd", w.end},
+            {"offset", offset},
+            {"limit", LODGIFY_V2_PAGE_SIZE}};
+}
+
+std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection& c,
+                                                        const DateWindow& w,
+                                                        std::atomic<bool>& cancel,
+                                                        const FetchProgress& progress,
+                                                        SourceTimeouts* shared) {
+    SourceTimeouts own;
+    SourceTimeouts& timeouts = shared ? *shared : own;
+    bool stalled = false;
+    if (auto v2 = read_list(
+            c, w, LODGIFY_V2_BOOKINGS, "count",
+            [](std::size_t page) { return lodgify_v2_bookings_query(static_cast<int>(page) + 1); },
+            cancel, progress, timeouts, stalled))
+        return v2;
+    if (stalled) return std::nullopt;
+    return read_list(
+        c, w, LODGIFY_V1_BOOKINGS, "total",
+        [&](std::size_t page) {
+            return lodgify_v1_bookings_query(w, static_cast<int>(page) * LODGIFY_V2_PAGE_SIZE);
+        },
+        cancel, progress, timeouts, stalled);
+}
+
+std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyConnection& c) {
+    try {
+        PagedRecords got = read_pages(
+            {static_cast<std::size_t>(LODGIFY_V2_PAGE_SIZE), total_signal("count")},
+            [&](std::size_t page) {
+                Json answer = lodgify_request(c, LODGIFY_V2_PROPERTIES,
+                                              {{"includeCount", "true"},
+                                               {"page", static_cast<int>(page) + 1},
+                                               {"size", LODGIFY_V2_PAGE_SIZE}});
+                if (!documented_shape(answer, "count")) throw NotDocumented{};
+                return answer;
+            },
+            [](const Json& answer) { return answer.at("items"); },
+            [](const Json& r) { return lodgify_property_record(r).id; });
+        if (got.records.empty()) return std::nullopt;
+        PropertyPage out;
+        out.path = LODGIFY_V2_PROPERTIES;
+        for (Json& r : got.records) out.records.push_back(std::move(r));
+        return out;
+    } catch (const SourceTimeout&) {
+        throw;  // a stalled server is not asked again by the older request
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace rr

@@ -1,0 +1,248 @@
+// The five channel managers as they document their lists: every page until
+// the service's own signal, cancellations and no-stay records removed, the
+// guest, counts, amount and channel of each stay stored.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "channels/bookings.h"
+#include "channels/documented.h"
+#include "channels/properties.h"
+#include "model/model_fixture.h"
+#include "sources/service_fakes.h"
+#include "store/store.h"
+
+namespace rr {
+namespace {
+
+using test::StayKind;
+
+struct Case {
+    const char* provider;
+    std::function<std::unique_ptr<test::ServiceFake>()> make;
+    std::string key;          // the API key field
+    std::string base_suffix;  // after the fake's host
+    std::string remote;       // the mapped remote property
+    std::string prefix;       // of its stay ids
+    int stays;
+    std::vector<std::pair<int, StayKind>> kinds;  // stays that are no stay
+    std::string path;                             // of the documented list
+    std::size_t pages;                            // requests to it
+    ChannelSyncCounts counts;
+    // One stored stay: id, guest, guests, gross.
+    std::string id, guest;
+    std::int64_t guests;
+    double gross;
+};
+
+std::vector<Case> cases() {
+    return {
+        {"Smoobu",
+         [] { return std::make_unique<test::SmoobuFake>(); },
+         "smoobu-key",
+         "/api",
+         "7",
+         "S",
+         230,
+         {{0, StayKind::cancelled}, {1, StayKind::blocked}},
+         "/api/reservations",
+         3,
+         {228, 0, 1, 0},
+         "S3",
+         "Ospite 3",
+         4,
+         103},
+        {"Beds24",
+         [] { return std::make_unique<test::Beds24Fake>(); },
+         "pasted-token",
+         "/v2",
+         "5",
+         "B",
+         229,
+         {{0, StayKind::cancelled}, {1, StayKind::blocked}, {2, StayKind::enquiry}},
+         "/v2/bookings",
+         3,
+         {226, 0, 1, 0},
+         "B4",
+         "Ospite 4",
+         2,
+         104},
+        {"Hostaway",
+         [] { return std::make_unique<test::HostawayFake>(); },
+         "pasted-token",
+         "/v1",
+         "40160",
+         "H",
+         28,
+         {{0, StayKind::enquiry}},
+         "/v1/reservations",
+         1,
+         {27, 0, 1, 0},
+         "H2",
+         "Ospite 2",
+         5,
+         102},
+        {"Guesty",
+         [] { return std::make_unique<test::GuestyFake>(); },
+         "pasted-token",
+         "/v1",
+         "L1",
+         "G",
+         130,
+         {{0, StayKind::cancelled}, {1, StayKind::enquiry}},
+         "/v1/reservations",
+         2,
+         {128, 0, 2, 0},
+         "G3",
+         "Ospite 3",
+         4,
+         103},
+        // The base as seeded before ("/connect/rest"): the paths carry "/v1".
+        {"Octorate",
+         [] { return std::make_unique<test::OctorateFake>(); },
+         "pasted-token",
+         "/connect/rest",
+         "366879",
+         "O",
+         120,
+         {{0, StayKind::cancelled}},
+         "/connect/rest/v1/reservation/366879",
+         2,
+         {119, 0, 1, 4},
+         "O3",
+         "",
+         1,
+         103},
+    };
+}
+
+class ChannelDocumented : public ::testing::Test {
+  protected:
+    test::TempDir keys;
+    CredentialVault vault{keys / "credentials.key"};
+    test::ModelDb db;
+    Store& s = db.store();
+
+    std::int64_t map(const Case& c) {
+        std::int64_t apt = db.property(std::string("Casa ") + c.provider);
+        s.run("INSERT INTO channel_properties (provider, remote_id, name) VALUES (?, ?, 'x')",
+              {c.provider, c.remote});
+        s.run(
+            "INSERT INTO channel_property_mapping (provider, property_id, remote_id, "
+            "remote_name) VALUES (?, ?, ?, 'x')",
+            {c.provider, apt, c.remote});
+        return apt;
+    }
+    std::vector<test::Stay> account(const Case& c) {
+        auto stays = test::stays_for(c.remote, c.prefix, c.stays, 5);
+        for (const auto& [i, kind] : c.kinds) stays[static_cast<std::size_t>(i)].kind = kind;
+        // A stay of an unmapped property, and one older than the window.
+        auto other = test::stays_for("999", "X", 4, 5);
+        stays.insert(stays.end(), other.begin(), other.end());
+        auto ancient = test::stays_for(c.remote, "A", 1, -4000);
+        stays.insert(stays.end(), ancient.begin(), ancient.end());
+        return stays;
+    }
+    ChannelFields fields(const Case& c, const test::ServiceFake& f) {
+        ChannelFields out;
+        out.provider = c.provider;
+        out.key = c.key;
+        out.base = f.host() + c.base_suffix;
+        return out;
+    }
+};
+
+TEST_F(ChannelDocumented, EveryStayOfTheWindowWithItsGuestCountsAmountAndChannel) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.provider);
+        auto fake = c.make();
+        map(c);
+        fake->set_properties({{c.remote, "Casa"}, {"999", "Altra"}});
+        fake->set_stays(account(c));
+        ChannelSyncResult r = channel_sync(s, fields(c, *fake), true, vault);
+        ASSERT_TRUE(r.ok);
+        ChannelSyncCounts expected = c.counts;
+        // The unmapped property's stays, where the service lists them with the others.
+        if (std::string(c.provider) != "Octorate") expected.skipped = 4;
+        EXPECT_EQ(r.counts, expected);
+        EXPECT_EQ(fake->requests_to(c.path).size(), c.pages);
+        EXPECT_EQ(s.one("SELECT count(*) FROM bookings WHERE external_source = ?", {c.provider})
+                      ->at(0)
+                      .as_int(),
+                  expected.added);
+        auto row = s.one("SELECT * FROM bookings WHERE external_source = ? AND external_id = ?",
+                         {c.provider, c.id});
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->get("guest").text(), c.guest);
+        EXPECT_EQ(row->get("guests").as_int(), c.guests);
+        EXPECT_DOUBLE_EQ(row->get("gross").as_real(), c.gross);
+        EXPECT_EQ(row->get("platform").text(), "Airbnb");
+        EXPECT_FALSE(s.one("SELECT 1 FROM bookings WHERE external_id = 'A1'"));
+    }
+}
+
+TEST_F(ChannelDocumented, AStayCancelledAtTheServiceIsRemovedAtTheNextRun) {
+    Case c = cases()[0];
+    test::SmoobuFake smoobu;
+    map(c);
+    smoobu.set_stays(account(c));
+    ASSERT_TRUE(channel_sync(s, fields(c, smoobu), true, vault).ok);
+    ASSERT_TRUE(s.one("SELECT 1 FROM bookings WHERE external_id = 'S5'"));
+    auto stays = account(c);
+    stays[4].kind = StayKind::cancelled;
+    smoobu.set_stays(stays);
+    ChannelSyncResult r = channel_sync(s, fields(c, smoobu), true, vault);
+    EXPECT_EQ(r.counts, (ChannelSyncCounts{0, 227, 2, 4}));
+    EXPECT_FALSE(s.one("SELECT 1 FROM bookings WHERE external_id = 'S5'"));
+}
+
+TEST_F(ChannelDocumented, EachPageIsAskedAsDocumented) {
+    test::SmoobuFake smoobu;
+    Case c = cases()[0];
+    smoobu.set_stays(account(c));
+    std::vector<std::string> steps;
+    std::atomic<bool> cancel{false};
+    ChannelWindow w = channel_window();
+    auto page = channel_fetch_documented(channel_connection(fields(c, smoobu)), w, cancel,
+                                         [&](const std::string& step) { steps.push_back(step); });
+    ASSERT_TRUE(page);
+    EXPECT_EQ(steps.back(), "Smoobu: richiesta /reservations, pagina 3");
+    auto asked = smoobu.requests_to("/api/reservations");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].param("showCancellation"), "true");
+    EXPECT_EQ(asked[0].param("excludeBlocked"), "true");
+    EXPECT_EQ(asked[0].param("from"), w.start);
+    EXPECT_EQ(asked[2].param("page"), "3");
+
+    // An answer in another shape: nothing here, the older request runs.
+    test::HostawayFake hostaway;
+    ChannelFields f = fields(c, hostaway);
+    f.base = hostaway.host() + "/v1";
+    EXPECT_FALSE(channel_fetch_documented(channel_connection(f), w, cancel));
+}
+
+TEST_F(ChannelDocumented, PropertiesFromTheDocumentedListsEveryPage) {
+    std::vector<test::Property> many;
+    for (int i = 1; i <= 130; ++i)
+        many.push_back({std::to_string(5000 + i), "Casa " + std::to_string(i)});
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.provider);
+        auto fake = c.make();
+        fake->set_properties(many);
+        ChannelPropertyImport r = channel_fetch_properties(s, fields(c, *fake), true, vault);
+        EXPECT_EQ(s.one("SELECT count(*) FROM channel_properties WHERE provider = ?", {c.provider})
+                      ->at(0)
+                      .as_int(),
+                  130);
+        EXPECT_EQ(s.one("SELECT name FROM channel_properties WHERE provider = ? AND remote_id = "
+                        "'5130'",
+                        {c.provider})
+                      ->at(0)
+                      .text(),
+                  "Casa 130");
+    }
+}
+
+}  // namespace
+}  // namespace rr
