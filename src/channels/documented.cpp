@@ -152,7 +152,7 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
                                        {"page", page},
                                        {"size", 100}};
                            },
-                           {100, nullptr},
+                           PagingPlan{},  // pages of 100, no signal: a short page ends
                            [](const Json& a2) { return has_array(a2, "data"); },
                            [id](const Json& a2) {
                                Json recs = a2.at("data");

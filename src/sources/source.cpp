@@ -188,12 +188,10 @@ bool source_save_mapping(Store& s, const SourceDescription& d, std::int64_t pid,
                             ") VALUES (?, ?, ?" + (d.by_provider ? ", ?" : "") + ") ON CONFLICT(" +
                             keys + ") DO UPDATE SET " + id + " = excluded." + id + ", " + name +
                             " = excluded." + name;
-    Params taken_params = {remote_id, pid};
-    Params write_params = {pid, remote_id, remote_name};
-    if (d.by_provider) {
-        taken_params.push_back(d.name);
-        write_params.insert(write_params.begin(), d.name);
-    }
+    const Params taken_params =
+        d.by_provider ? Params{remote_id, pid, d.name} : Params{remote_id, pid};
+    const Params write_params = d.by_provider ? Params{d.name, pid, remote_id, remote_name}
+                                              : Params{pid, remote_id, remote_name};
     bool taken = false;
     try {
         // The check and the write in one transaction: another program cannot
