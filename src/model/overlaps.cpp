@@ -526,23 +526,19 @@ void sort_keys(OverlapKeys& keys) {
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
-OverlapKeys open_keys(std::vector<Stay>& stays, const std::vector<Snapshot::CheckedPair>& rows) {
+// Each unchecked pair as (lower id, higher id).
+void visit_open_keys(std::vector<Stay>& stays, const std::vector<Snapshot::CheckedPair>& rows,
+                     const std::function<void(const std::pair<std::int64_t, std::int64_t>&)>& f) {
     const CheckedMap checked = checked_map(rows);
-    OverlapKeys keys;
     sweep_overlaps(stays, [&](const StayOverlap& o) {
         if (!still_checked(checked, stays[o.a], stays[o.b]))
-            keys.push_back(std::minmax(stays[o.a].id, stays[o.b].id));
+            f(std::minmax(stays[o.a].id, stays[o.b].id));
         return true;
     });
-    sort_keys(keys);
-    return keys;
 }
 
-}  // namespace
-
-OverlapKeys overlap_keys(Store& s) {
-    std::vector<Stay> stays;
-    std::vector<Snapshot::CheckedPair> checked;
+// What the sweep needs of the store, in one read transaction.
+void read_stays(Store& s, std::vector<Stay>& stays, std::vector<Snapshot::CheckedPair>& checked) {
     s.read_transaction([&] {
         s.each(
             "SELECT b.id, b.property_id, b.checkin, b.checkout, b.external_status FROM bookings b"
@@ -569,7 +565,31 @@ OverlapKeys overlap_keys(Store& s) {
                 p.second_checkout = c.text(7);
             });
     });
-    return open_keys(stays, checked);
+}
+
+}  // namespace
+
+OverlapKeys overlap_keys(Store& s) {
+    std::vector<Stay> stays;
+    std::vector<Snapshot::CheckedPair> checked;
+    read_stays(s, stays, checked);
+    OverlapKeys keys;
+    visit_open_keys(stays, checked, [&](const auto& k) { keys.push_back(k); });
+    sort_keys(keys);
+    return keys;
+}
+
+std::size_t count_new_overlaps(const OverlapKeys& before, Store& after) {
+    std::vector<Stay> stays;
+    std::vector<Snapshot::CheckedPair> checked;
+    read_stays(after, stays, checked);
+    // Counted as they are met: a run may make far more pairs than the store
+    // held before it.
+    std::size_t n = 0;
+    visit_open_keys(stays, checked, [&](const auto& k) {
+        if (!std::binary_search(before.begin(), before.end(), k)) ++n;
+    });
+    return n;
 }
 
 OverlapKeys overlap_keys(const Snapshot& snap) {

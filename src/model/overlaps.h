@@ -165,9 +165,7 @@ OverlapKeys overlap_keys(Store& s);
 OverlapKeys overlap_keys(const Snapshot& snap);
 // Pairs in after that were not in before.
 std::size_t count_new_overlaps(const OverlapKeys& before, const OverlapKeys& after);
-inline std::size_t count_new_overlaps(const OverlapKeys& before, Store& after) {
-    return count_new_overlaps(before, overlap_keys(after));
-}
+std::size_t count_new_overlaps(const OverlapKeys& before, Store& after);
 
 // "Sovrapposizioni nuove: N", the last line of a run's summary; empty when
 // n is 0 (no line then).
