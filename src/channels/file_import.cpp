@@ -417,7 +417,9 @@ class FileWrites {
   public:
     // The source's identifiers are read once: within a run the run is their
     // only writer.
-    FileWrites(Store& s, const char* source) : w_(s), source_(source) {
+    // property: the one apartment the file is for, when it is for one.
+    FileWrites(Store& s, const char* source, std::optional<std::int64_t> property = std::nullopt)
+        : w_(s, "", property), source_(source) {
         s.each("SELECT external_id FROM bookings WHERE external_source = ?", {source},
                [&](const Cursor& c) { known_.insert(c.value(0).text()); });
     }
@@ -469,7 +471,7 @@ using FileStay = std::tuple<std::int64_t, std::string, std::string>;
 // run, so a later run can give the same record another one: the stay tells
 // it apart from a new record.
 std::set<FileStay> fallback_stays(Store& s, const char* source, const std::string& prefix,
-                              const std::string& suffix) {
+                                  const std::string& suffix) {
     std::set<FileStay> out;
     s.each(
         "SELECT external_id, property_id, checkin, checkout FROM bookings "
@@ -667,7 +669,7 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
         check_file(file, false, ICAL_NUL);
         std::string name = file.filename().string();
         std::set<FileStay> earlier = fallback_stays(s, "iCal", "ical-", "-" + name);
-        FileWrites w(s, "iCal");
+        FileWrites w(s, "iCal", *pid);
         try {
             FileReader in(file);
             IcalParser p([&](const IcalEvent& e) {

@@ -538,18 +538,19 @@ void visit_open_keys(std::vector<Stay>& stays, const std::vector<Snapshot::Check
 }
 
 // What the sweep needs of the store, in one read transaction.
-void read_stays(Store& s, std::vector<Stay>& stays, std::vector<Snapshot::CheckedPair>& checked) {
+void read_stays(Store& s, std::optional<std::int64_t> property, std::vector<Stay>& stays,
+                std::vector<Snapshot::CheckedPair>& checked) {
     s.read_transaction([&] {
-        s.each(
-            "SELECT b.id, b.property_id, b.checkin, b.checkout, b.external_status FROM bookings b"
-            " WHERE b.property_id IN (SELECT id FROM properties)",
-            {}, [&](const Cursor& c) {
-                if (c.is_null(1) || is_cancelled_status(c.text(4))) return;
-                auto ci = parse_date(c.text(2));
-                auto co = parse_date(c.text(3));
-                if (!ci || !co || *co <= *ci) return;
-                stays.push_back({c.integer(0), c.integer(1), *ci, *co, 0});
-            });
+        s.each(std::string("SELECT b.id, b.property_id, b.checkin, b.checkout, b.external_status"
+                           " FROM bookings b WHERE b.property_id IN (SELECT id FROM properties)") +
+                   (property ? " AND b.property_id = ?" : ""),
+               property ? Params{*property} : Params{}, [&](const Cursor& c) {
+                   if (c.is_null(1) || is_cancelled_status(c.text(4))) return;
+                   auto ci = parse_date(c.text(2));
+                   auto co = parse_date(c.text(3));
+                   if (!ci || !co || *co <= *ci) return;
+                   stays.push_back({c.integer(0), c.integer(1), *ci, *co, 0});
+               });
         s.each(
             "SELECT first_id, second_id, first_property_id, first_checkin, first_checkout,"
             " second_property_id, second_checkin, second_checkout FROM checked_overlaps",
@@ -569,20 +570,21 @@ void read_stays(Store& s, std::vector<Stay>& stays, std::vector<Snapshot::Checke
 
 }  // namespace
 
-OverlapKeys overlap_keys(Store& s) {
+OverlapKeys overlap_keys(Store& s, std::optional<std::int64_t> property) {
     std::vector<Stay> stays;
     std::vector<Snapshot::CheckedPair> checked;
-    read_stays(s, stays, checked);
+    read_stays(s, property, stays, checked);
     OverlapKeys keys;
     visit_open_keys(stays, checked, [&](const auto& k) { keys.push_back(k); });
     sort_keys(keys);
     return keys;
 }
 
-std::size_t count_new_overlaps(const OverlapKeys& before, Store& after) {
+std::size_t count_new_overlaps(const OverlapKeys& before, Store& after,
+                               std::optional<std::int64_t> property) {
     std::vector<Stay> stays;
     std::vector<Snapshot::CheckedPair> checked;
-    read_stays(after, stays, checked);
+    read_stays(after, property, stays, checked);
     // Counted as they are met: a run may make far more pairs than the store
     // held before it.
     std::size_t n = 0;

@@ -161,11 +161,13 @@ void mark_not_duplicate(Store& s, std::int64_t first_id, std::int64_t second_id)
 // Sorted, each pair once: tens of thousands of pairs are cheaper to sort than
 // to keep in a tree.
 using OverlapKeys = std::vector<std::pair<std::int64_t, std::int64_t>>;
-OverlapKeys overlap_keys(Store& s);
+// property: that apartment's pairs alone.
+OverlapKeys overlap_keys(Store& s, std::optional<std::int64_t> property = std::nullopt);
 OverlapKeys overlap_keys(const Snapshot& snap);
 // Pairs in after that were not in before.
 std::size_t count_new_overlaps(const OverlapKeys& before, const OverlapKeys& after);
-std::size_t count_new_overlaps(const OverlapKeys& before, Store& after);
+std::size_t count_new_overlaps(const OverlapKeys& before, Store& after,
+                               std::optional<std::int64_t> property = std::nullopt);
 
 // "Sovrapposizioni nuove: N", the last line of a run's summary; empty when
 // n is 0 (no line then).

@@ -27,12 +27,13 @@ void BulkWrite::restore() {
     level_ = -1;
 }
 
-BookingWrites::BookingWrites(Store& s, std::string stamp)
+BookingWrites::BookingWrites(Store& s, std::string stamp, std::optional<std::int64_t> property)
     : s_(s),
       bulk_(s),
       stamp_(stamp.empty() ? now_iso() : std::move(stamp)),
       created_(iso_date(today())),
-      overlaps_before_(overlap_keys(s)) {}
+      property_(property),
+      overlaps_before_(overlap_keys(s, property)) {}
 
 const Settings& BookingWrites::settings(std::int64_t pid) {
     auto it = settings_.find(pid);
@@ -45,7 +46,7 @@ bool written_meanwhile(const StoreError& e) { return e.code() == SQLITE_CONSTRAI
 std::string truncated_text(std::int64_t n) { return "Campi troncati: " + std::to_string(n); }
 
 std::size_t BookingWrites::new_overlaps() const {
-    if (!new_overlaps_) new_overlaps_ = count_new_overlaps(overlaps_before_, s_);
+    if (!new_overlaps_) new_overlaps_ = count_new_overlaps(overlaps_before_, s_, property_);
     return *new_overlaps_;
 }
 

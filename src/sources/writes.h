@@ -46,8 +46,11 @@ class BulkWrite {
 // One run's writes into the bookings table.
 class BookingWrites {
   public:
-    // stamp: the run's time, now when empty.
-    explicit BookingWrites(Store& s, std::string stamp = "");
+    // stamp: the run's time, now when empty. property: the one apartment the
+    // run writes to, when it writes to one (its new overlaps are looked for
+    // there alone).
+    explicit BookingWrites(Store& s, std::string stamp = "",
+                           std::optional<std::int64_t> property = std::nullopt);
 
     Store& store() { return s_; }
     // The run's time: last_synced_at of every row it writes, and last_sync.
@@ -77,6 +80,7 @@ class BookingWrites {
     std::unordered_map<std::int64_t, Settings> settings_;
     std::vector<std::int64_t> written_;
     std::int64_t truncated_ = 0;
+    std::optional<std::int64_t> property_;
     OverlapKeys overlaps_before_;
     mutable std::optional<std::size_t> new_overlaps_;
 };

@@ -254,6 +254,17 @@ TEST_F(SourceEngine, SummariesEndWithTheOverlapsTheRunMade) {
     EXPECT_EQ(r.notice, Notice::info("Prenotazioni importate: 1\nSovrapposizioni nuove: 2", "CSV"));
     r = channel_import_csv(s, f);
     EXPECT_EQ(r.notice.text.find("Sovrapposizioni"), std::string::npos) << r.notice.text;
+
+    // A calendar file of one apartment: its new pairs are looked for there.
+    fs::path ics = dir / "mare.ics";
+    std::ofstream(ics) << "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:ev1\r\n"
+                          "DTSTART;VALUE=DATE:20300702\r\nDTEND;VALUE=DATE:20300703\r\n"
+                          "SUMMARY:Verdi\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    r = channel_import_ical(s, ics, "Mare");
+    // Smoobu's x holds the night of 2 July.
+    EXPECT_EQ(r.notice.text, "Eventi importati: 1\nSovrapposizioni nuove: 1");
+    r = channel_import_ical(s, ics, "Mare");
+    EXPECT_EQ(r.notice.text.find("Sovrapposizioni"), std::string::npos) << r.notice.text;
 }
 
 }  // namespace
