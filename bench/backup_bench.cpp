@@ -26,9 +26,7 @@ constexpr long EXT4 = 0xEF53;
 class CopyDb {
   public:
     CopyDb() {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("rr_backup_bench_" + std::to_string(rd()));
-        fs::create_directories(dir_);
+        dir_ = rr::bench::fresh_dir("rr_backup_bench_");
         store_ = std::make_unique<rr::Store>(dir_ / "rorora_rovorez.db");
         rr::bench::fill(*store_);
         // Every page in the file itself, so that a byte copy is a whole copy.

@@ -1,5 +1,6 @@
 #include "bench_data.h"
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -8,6 +9,18 @@
 #include "store/store.h"
 
 namespace rr::bench {
+
+std::filesystem::path fresh_dir(const std::string& prefix) {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::filesystem::path program() {
+    if (const char* p = std::getenv("RR_BINARY")) return p;
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "rorora-rovorez";
+}
 
 std::string two(int v) {
     std::string s = std::to_string(v);

@@ -5,6 +5,7 @@
 // the apartments.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace rr {
@@ -19,6 +20,12 @@ inline constexpr int EXPENSES = 20'000;
 
 // "07" for 7.
 std::string two(int v);
+
+// A new folder under the system's temporary one: prefix and a random number.
+std::filesystem::path fresh_dir(const std::string& prefix);
+
+// The program built beside the benchmark, or RR_BINARY.
+std::filesystem::path program();
 
 // Writes the data set into an empty store.
 void fill(rr::Store& s);

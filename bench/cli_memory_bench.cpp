@@ -22,18 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program next to this benchmark, or RR_BINARY.
-fs::path program() {
-    if (const char* p = std::getenv("RR_BINARY")) return p;
-    return fs::read_symlink("/proc/self/exe").parent_path() / "rorora-rovorez";
-}
-
 class CliHome {
   public:
     CliHome() {
-        std::random_device rd;
-        home_ = fs::temp_directory_path() / ("rr_cli_bench_" + std::to_string(rd()));
-        fs::create_directories(home_);
+        home_ = rr::bench::fresh_dir("rr_cli_bench_");
         // Filled by a child process: the kernel counts the resident size of
         // this process at fork time into each measured run's peak, so it
         // must stay small.
@@ -74,7 +66,7 @@ long peak_kib(const char* command) {
         ::setenv("LOCALAPPDATA", home().path().c_str(), 1);
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
-        std::string exe = program().string();
+        std::string exe = rr::bench::program().string();
         ::execl(exe.c_str(), exe.c_str(), command, static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -25,9 +25,7 @@ namespace {
 class DashDb {
   public:
     DashDb() {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("rr_dash_bench_" + std::to_string(rd()));
-        fs::create_directories(dir_);
+        dir_ = rr::bench::fresh_dir("rr_dash_bench_");
         store_ = std::make_unique<rr::Store>(dir_ / "bench.db");
         fill();
         snap_ = std::make_shared<const rr::Snapshot>(rr::Snapshot::load(*store_));

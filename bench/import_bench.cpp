@@ -47,9 +47,7 @@ std::vector<Row> rows(int n, const char* prefix) {
 class ImportDb {
   public:
     ImportDb() {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("rr_import_bench_" + std::to_string(rd()));
-        fs::create_directories(dir_);
+        dir_ = rr::bench::fresh_dir("rr_import_bench_");
         rr::Store s(dir_ / "pristine.db");
         rr::bench::fill(s);
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "store/store.h"
 
 namespace fs = std::filesystem;
@@ -26,20 +27,11 @@ namespace {
 
 constexpr std::size_t MB = 1000 * 1000;
 
-fs::path program() {
-    if (const char* p = std::getenv("RR_BINARY")) return p;
-    return fs::read_symlink("/proc/self/exe").parent_path() / "rorora-rovorez";
-}
-
 // A home with one apartment, and the generated files beside it; all of it
 // removed at the end.
 class MemoryHome {
   public:
-    MemoryHome() {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("rr_import_memory_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
+    MemoryHome() { dir_ = rr::bench::fresh_dir("rr_import_memory_"); }
     ~MemoryHome() {
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -117,7 +109,7 @@ long peak_kib(const std::vector<std::string>& args) {
         ::setenv("LOCALAPPDATA", home().path().c_str(), 1);
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
-        std::string exe = program().string();
+        std::string exe = rr::bench::program().string();
         std::vector<char*> argv{exe.data()};
         std::vector<std::string> copy = args;
         for (std::string& a : copy) argv.push_back(a.data());

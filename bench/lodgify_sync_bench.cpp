@@ -22,6 +22,7 @@
 
 #include "base/dates.h"
 #include "base/names.h"
+#include "bench_data.h"
 #include "channels/bookings.h"
 #include "lodgify/sync.h"
 #include "net/http.h"
@@ -118,9 +119,7 @@ class PageServer {
 class SyncDb {
   public:
     SyncDb() {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("rr_sync_bench_" + std::to_string(rd()));
-        fs::create_directories(dir_);
+        dir_ = rr::bench::fresh_dir("rr_sync_bench_");
         rr::Store s(pristine());
         std::vector<rr::Params> props, own, remote, mapping, stays;
         for (int a = 1; a <= APARTMENTS; ++a) {

@@ -22,16 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path program() {
-    if (const char* p = std::getenv("RR_BINARY")) return p;
-    return fs::read_symlink("/proc/self/exe").parent_path() / "rorora-rovorez";
-}
-
 class Home {
   public:
     Home() {
-        std::random_device rd;
-        home_ = fs::temp_directory_path() / ("rr_overlaps_bench_" + std::to_string(rd()));
+        home_ = rr::bench::fresh_dir("rr_overlaps_bench_");
         rr::Store s(file());
         rr::bench::fill(s);
     }
@@ -60,7 +54,7 @@ double run_seconds(const char* command) {
         ::setenv("LOCALAPPDATA", home().path().c_str(), 1);
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
-        std::string exe = program().string();
+        std::string exe = rr::bench::program().string();
         ::execl(exe.c_str(), exe.c_str(), command, static_cast<char*>(nullptr));
         ::_exit(127);
     }

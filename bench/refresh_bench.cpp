@@ -24,9 +24,7 @@ namespace {
 class BenchDb {
   public:
     BenchDb() {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("rr_bench_" + std::to_string(rd()));
-        fs::create_directories(dir_);
+        dir_ = rr::bench::fresh_dir("rr_bench_");
         store_ = std::make_unique<rr::Store>(dir_ / "bench.db");
         fill();
     }

@@ -23,9 +23,7 @@ namespace {
 class SettleDb {
   public:
     SettleDb() {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("rr_settle_bench_" + std::to_string(rd()));
-        fs::create_directories(dir_);
+        dir_ = rr::bench::fresh_dir("rr_settle_bench_");
         store_ = std::make_unique<rr::Store>(dir_ / "bench.db");
         rr::bench::fill(*store_);
         // Every apartment under contract, so all 200 are closed.
