@@ -5,12 +5,13 @@
 
 #include "channels/bookings.h"
 #include "channels/file_import.h"
+#include "channels/ical_import.h"
 
 namespace rr {
 
 namespace {
 
-constexpr const char* IMPORT_USAGE = "import csv FILE | import ical FILE --property NOME";
+constexpr const char* IMPORT_USAGE = "import csv FILE | import ical FILE|URL --property NOME";
 
 int usage_error(std::ostream& err, const std::string& message) {
     err << message << "\nUso: rorora-rovorez " << IMPORT_USAGE << "\n";
@@ -56,13 +57,30 @@ int run_import(Store& s, const std::vector<std::string>& args, std::ostream& out
         }
         if (!has_file) return usage_error(err, "Indica il file iCal");
         if (!has_property) return usage_error(err, "Indica l'immobile con --property NOME");
-        FileImportResult r = channel_import_ical(s, file, property);
+        // An address is read once, not saved as a feed.
+        const bool address = file.rfind("https://", 0) == 0 || file.rfind("http://", 0) == 0;
+        FileImportResult r = address ? ical_import_address(s, file, property)
+                                     : channel_import_ical(s, file, property);
         return finish(out, err, r.ok, r.notice.text);
     }
     return usage_error(err, "Tipo di file sconosciuto: " + kind);
 }
 
 }  // namespace
+
+int run_ical_sync(Store& s, std::ostream& out, std::ostream& err) {
+    IcalSyncOutcome o = ical_sync_feeds(s);
+    if (o.read == 0 && o.ok) return finish(out, err, true, ICAL_NO_FEEDS);
+    std::string done;
+    for (const std::string& t : o.done) done += (done.empty() ? "" : "\n") + t;
+    for (const std::string& t : o.failed) err << t << "\n";
+    if (!done.empty()) {
+        out << done << "\n";
+        out.flush();
+        if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+    }
+    return o.ok ? 0 : 1;
+}
 
 Subcommand import_command() { return Subcommand{"import", IMPORT_USAGE, run_import}; }
 

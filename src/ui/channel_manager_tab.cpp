@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "channels/file_import.h"
+#include "channels/ical_import.h"
 #include "channels/tokens.h"
 #include "model/settings.h"
 #include "ui/flow_layout.h"

@@ -162,7 +162,7 @@ TEST_F(ChannelCommands, FailuresAndUsageErrors) {
         EXPECT_NE(r.err.find("Uso: rorora-rovorez import"), std::string::npos);
     }
     r = test::run_binary({"--help"}, home);
-    EXPECT_NE(r.out.find("rorora-rovorez import csv FILE | import ical FILE --property NOME"),
+    EXPECT_NE(r.out.find("rorora-rovorez import csv FILE | import ical FILE|URL --property NOME"),
               std::string::npos);
 }
 
