@@ -264,20 +264,11 @@ FileImportResult read_calendar(Store& s, const Target& t, Next next, bool whole_
     return out;
 }
 
-FileImportResult read_address(Store& s, const Target& t, const std::string& address,
-                              const std::atomic<bool>* abort) {
-    FileImportResult out;
-    std::string body;
-    try {
-        if (!net::address_allowed(address)) throw ImportError(ICAL_BAD_ADDRESS);
-        net::GetOptions opt;
-        opt.abort = abort;
-        body = net::http_get(address, {{"Accept", "text/calendar"}}, opt).body;
-    } catch (const std::exception& e) {
-        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
-        return out;
-    }
+// A fetched answer into the target; nothing is written from one that is not
+// text.
+FileImportResult read_body(Store& s, const Target& t, const std::string& body) {
     if (std::memchr(body.data(), '\0', body.size())) {
+        FileImportResult out;
         out.notice = Notice::error(ICAL_NUL, ICAL_TITLE);
         return out;
     }
@@ -292,14 +283,23 @@ FileImportResult read_address(Store& s, const Target& t, const std::string& addr
         true);
 }
 
+FileImportResult read_address(Store& s, const Target& t, const std::string& address,
+                              const std::atomic<bool>* abort) {
+    std::string body;
+    try {
+        body = ical_fetch(address, abort);
+    } catch (const std::exception& e) {
+        FileImportResult out;
+        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
+        return out;
+    }
+    return read_body(s, t, body);
+}
+
 std::string host_of(std::string_view address) {
     std::size_t at = address.find("://");
     std::string_view rest = at == std::string_view::npos ? address : address.substr(at + 3);
     return std::string(rest.substr(0, rest.find_first_of("/?#")));
-}
-
-std::string feed_title(const IcalFeed& f) {
-    return "Calendario " + f.name + " (" + f.apartment + "):\n";
 }
 
 }  // namespace
@@ -414,14 +414,28 @@ std::string ical_address_shown(std::string_view address) {
     return std::string(address.substr(0, q)) + "?…";
 }
 
-FileImportResult ical_feed_read(Store& s, const IcalFeed& feed, const std::atomic<bool>* abort) {
-    FileImportResult r =
-        read_address(s, Target{feed.property_id, ical_feed_key_of_address(feed.address), feed.name},
-                     feed.address, abort);
+std::string ical_fetch(const std::string& address, const std::atomic<bool>* abort) {
+    if (!net::address_allowed(address)) throw ImportError(ICAL_BAD_ADDRESS);
+    net::GetOptions opt;
+    opt.abort = abort;
+    return net::http_get(address, {{"Accept", "text/calendar"}}, opt).body;
+}
+
+namespace {
+
+void log_read(Store& s, const IcalFeed& feed, const FileImportResult& r) {
+    channel_log(s, ICAL_TITLE, r.ok ? "OK" : "ERRORE",
+                "Calendario " + feed.name + " (" + feed.apartment + "): " + r.notice.text);
+}
+
+}  // namespace
+
+FileImportResult ical_feed_store(Store& s, const IcalFeed& feed, const std::string& body) {
+    FileImportResult r = read_body(
+        s, Target{feed.property_id, ical_feed_key_of_address(feed.address), feed.name}, body);
     try {
         if (r.ok) s.run("UPDATE ical_feeds SET last_read = ? WHERE id = ?", {now_iso(), feed.id});
-        channel_log(s, ICAL_TITLE, r.ok ? "OK" : "ERRORE",
-                    "Calendario " + feed.name + " (" + feed.apartment + "): " + r.notice.text);
+        log_read(s, feed, r);
     } catch (const std::exception& e) {
         if (r.ok) {
             r.ok = false;
@@ -431,23 +445,48 @@ FileImportResult ical_feed_read(Store& s, const IcalFeed& feed, const std::atomi
     return r;
 }
 
+FileImportResult ical_feed_failure(Store& s, const IcalFeed& feed, const std::exception& e) {
+    FileImportResult r;
+    r.notice = Notice::error(failure_text(e), ICAL_TITLE);
+    try {
+        log_read(s, feed, r);
+    } catch (const std::exception&) {
+        // The read failed already; the box tells it.
+    }
+    return r;
+}
+
+FileImportResult ical_feed_read(Store& s, const IcalFeed& feed, const std::atomic<bool>* abort) {
+    std::string body;
+    try {
+        body = ical_fetch(feed.address, abort);
+    } catch (const std::exception& e) {
+        return ical_feed_failure(s, feed, e);
+    }
+    return ical_feed_store(s, feed, body);
+}
+
+std::string ical_feed_title(const IcalFeed& f) {
+    return "Calendario " + f.name + " (" + f.apartment + "):\n";
+}
+
 IcalSyncOutcome ical_sync_feeds(Store& s, const std::atomic<bool>* abort) {
     IcalSyncOutcome out;
     for (const IcalFeed& f : ical_feeds(s)) {
         if (f.apartment.empty()) continue;  // its apartment is in the bin
         if (abort && abort->load()) {
             out.ok = false;
-            out.failed.push_back(feed_title(f) + net::CANCELLED);
+            out.failed.push_back(ical_feed_title(f) + net::CANCELLED);
             continue;
         }
         FileImportResult r = ical_feed_read(s, f, abort);
         ++out.read;
         out.refresh = out.refresh || r.refresh;
         if (r.ok) {
-            out.done.push_back(feed_title(f) + r.notice.text);
+            out.done.push_back(ical_feed_title(f) + r.notice.text);
         } else {
             out.ok = false;
-            out.failed.push_back(feed_title(f) + r.notice.text);
+            out.failed.push_back(ical_feed_title(f) + r.notice.text);
         }
     }
     return out;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -76,17 +77,28 @@ void ical_feed_remove(Store& s, std::int64_t id);
 // carries the calendar's private token.
 std::string ical_address_shown(std::string_view address);
 
-// Reads one saved feed; a completed read sets its last_read. Every read is
-// logged (channel_sync_log, "iCal") under the feed's name.
+// The calendar at an address, whole (no store: the window runs it off the
+// interface thread). Throws ImportError(ICAL_BAD_ADDRESS) and net::NetError.
+std::string ical_fetch(const std::string& address, const std::atomic<bool>* abort = nullptr);
+
+// A fetched feed into the store; a completed read sets its last_read. Every
+// read is logged (channel_sync_log, "iCal") under the feed's name.
+FileImportResult ical_feed_store(Store& s, const IcalFeed& feed, const std::string& body);
+// A feed that could not be fetched: logged, and the error notice.
+FileImportResult ical_feed_failure(Store& s, const IcalFeed& feed, const std::exception& e);
+// ical_fetch, then ical_feed_store or ical_feed_failure.
 FileImportResult ical_feed_read(Store& s, const IcalFeed& feed,
                                 const std::atomic<bool>* abort = nullptr);
+
+// "Calendario NAME (APARTMENT):\n", before a feed's summary or failure.
+std::string ical_feed_title(const IcalFeed& f);
 
 struct IcalSyncOutcome {
     bool ok = true;         // no feed failed
     bool refresh = false;   // something was written
     std::int64_t read = 0;  // feeds read
-    // One text per feed, "Calendario NAME (APARTMENT):\n" and its summary or
-    // failure, in feed order.
+    // One text per feed, ical_feed_title and its summary or failure, in feed
+    // order.
     std::vector<std::string> done, failed;
 };
 
