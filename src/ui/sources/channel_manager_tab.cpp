@@ -87,6 +87,8 @@ ChannelManagerTab::ChannelManagerTab(TabContext& ctx, QWidget* parent, Credentia
     build_config();
     build_mapping();
     build_tables();
+    ical_feeds = new IcalFeedsPanel(ctx, this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(ch_log), ical_feeds);
     channel_load_config();
 }
 
@@ -509,7 +511,10 @@ void ChannelManagerTab::channel_auto_sync(QStatusBar* bar) {
 
 void ChannelManagerTab::auto_sync_next(std::vector<std::string> providers, std::size_t next,
                                        QStatusBar* bar) {
-    if (next >= providers.size()) return;
+    if (next >= providers.size()) {
+        ical_feeds->read_quietly(bar);
+        return;
+    }
     const std::string p = providers[next];
     ChannelConnection c;
     try {
