@@ -87,8 +87,16 @@ ChannelManagerTab::ChannelManagerTab(TabContext& ctx, QWidget* parent, Credentia
     build_config();
     build_mapping();
     build_tables();
+    // The calendars beside the association table, whose height they share.
     ical_feeds = new IcalFeedsPanel(ctx, this);
-    static_cast<QVBoxLayout*>(layout())->insertWidget(layout()->indexOf(ch_log), ical_feeds);
+    ical_feeds->setFixedHeight(ch_map_tree->maximumHeight() + 6);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    const int at = layout()->indexOf(ch_map_tree);
+    layout()->removeWidget(ch_map_tree);
+    row->addWidget(ch_map_tree, 3);
+    row->addWidget(ical_feeds, 2);
+    static_cast<QVBoxLayout*>(layout())->insertLayout(at, row);
     channel_load_config();
 }
 

@@ -1,7 +1,7 @@
 #include "ui/sources/ical_feeds_panel.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,25 +41,28 @@ std::string ical_progress_text(const IcalFeed& f) {
 
 IcalFeedsPanel::IcalFeedsPanel(TabContext& ctx, QWidget* parent)
     : QGroupBox(feeds_title(), parent), ctx_(ctx) {
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(10, 8, 10, 8);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(4);
-    grid->addWidget(new QLabel(QStringLiteral("Immobile"), this), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Nome"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Indirizzo del calendario (https://…)"), this), 0, 2);
-    apartment = dropdown(this, 30);
-    apartment->setMinimumWidth(char_width(apartment, 18));
-    name = entry(this, 16);
-    name->setPlaceholderText(QStringLiteral("Airbnb, Booking.com…"));
-    address = entry(this, 60);
-    address->setMinimumWidth(char_width(address, 28));
-    address->setPlaceholderText(QStringLiteral("https://"));
-    add_button = new QPushButton(QStringLiteral("Aggiungi calendario"), this);
-    grid->addWidget(apartment, 1, 0);
-    grid->addWidget(name, 1, 1);
-    grid->addWidget(address, 1, 2);
-    grid->addWidget(add_button, 1, 3);
+    // Compact, to stand beside the association table: the fields say what
+    // they are for, and the table is two rows high (the rest scrolls).
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(10, 6, 10, 6);
+    lay->setSpacing(4);
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(6);
+    apartment = dropdown(this, 24);
+    apartment->setMinimumWidth(char_width(apartment, 12));
+    apartment->setPlaceholderText(QStringLiteral("Immobile"));
+    name = entry(this, 12);
+    name->setMinimumWidth(char_width(name, 7));
+    name->setPlaceholderText(QStringLiteral("Nome"));
+    address = new QLineEdit(this);
+    address->setMinimumWidth(char_width(address, 12));
+    address->setPlaceholderText(QStringLiteral("Indirizzo https://…"));
+    add_button = new QPushButton(QStringLiteral("Aggiungi"), this);
+    fields->addWidget(apartment, 2);
+    fields->addWidget(name, 1);
+    fields->addWidget(address, 3);
+    fields->addWidget(add_button);
+    lay->addLayout(fields);
 
     table = new QTableWidget(0, 4, this);
     table->setHorizontalHeaderLabels({QStringLiteral("Immobile"), QStringLiteral("Nome"),
@@ -72,25 +75,23 @@ IcalFeedsPanel::IcalFeedsPanel(TabContext& ctx, QWidget* parent)
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    table->setColumnWidth(0, 240);
-    table->setColumnWidth(1, 150);
-    table->setColumnWidth(3, 130);
-    // Three rows high: a few feeds per apartment, the rest scrolls.
-    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() +
-                          table->verticalHeader()->defaultSectionSize() * 3 +
-                          2 * table->frameWidth());
-    grid->addWidget(table, 2, 0, 1, 3);
+    // The columns share the width; every cell has its whole text as tip.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
+                            table->verticalHeader()->defaultSectionSize() * 2 +
+                            2 * table->frameWidth());
+    lay->addWidget(table, 1);
 
-    auto* side = new QVBoxLayout;
-    side->setSpacing(4);
-    remove_button = new QPushButton(QStringLiteral("Rimuovi calendario"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
     read_button = new QPushButton(QStringLiteral("Aggiorna ora"), this);
-    side->addWidget(read_button);
-    side->addWidget(remove_button);
-    side->addStretch(1);
-    grid->addLayout(side, 2, 3);
-    grid->setColumnStretch(2, 1);
+    remove_button = new QPushButton(QStringLiteral("Rimuovi calendario"), this);
+    buttons->addWidget(read_button);
+    buttons->addWidget(remove_button);
+    buttons->addStretch(1);
+    lay->addLayout(buttons);
 
     ctx_.add_selector(apartment, Choices::names);
     connect(add_button, &QPushButton::clicked, this, &IcalFeedsPanel::add);
