@@ -164,14 +164,21 @@ TEST_F(IcalPanelTest, ReadNowReadsEveryFeedOffTheInterfaceThreadAndTellsEachOutc
               "Calendario Booking.com (Mare):\nEventi importati: 0\n\n"
               "Calendario Vrbo (Mare):\nEventi importati: 1");
 
-    // "Annulla" while the answer is on its way: nothing more is written.
-    server.answer("/booking.ics",
-                  Answer{200, calendar("b2@booking.com", 30, 31), std::chrono::milliseconds(3000)});
+    // "Annulla" while the second answer is on its way: the first feed's
+    // events stay and the window shows them; the second writes nothing.
+    server.answer("/booking.ics", Answer{200, calendar("b2@booking.com", 30, 31)});
+    server.answer("/manca.ics",
+                  Answer{200, calendar("v2@vrbo.com", 40, 41), std::chrono::milliseconds(3000)});
+    refreshes = ctx.refreshes;
     panel()->read_button->click();
+    ASSERT_TRUE(wait_until([&] {
+        return store.one("SELECT 1 FROM bookings WHERE external_id = 'b2@booking.com'").has_value();
+    }));
     ASSERT_NE(panel()->task(), nullptr);
     panel()->task()->cancel();
     ASSERT_TRUE(wait_until([&] { return panel()->task() == nullptr; }));
-    EXPECT_FALSE(store.one("SELECT 1 FROM bookings WHERE external_id = 'b2@booking.com'"));
+    EXPECT_GT(ctx.refreshes, refreshes);
+    EXPECT_FALSE(store.one("SELECT 1 FROM bookings WHERE external_id = 'v2@vrbo.com'"));
     auto log = channel_log_entries(store, "iCal", 1);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].message, "Operazione annullata dall'utente.");

@@ -170,6 +170,7 @@ void IcalFeedsPanel::start(bool quiet, QStatusBar* bar) {
         if (!f.apartment.empty()) run.feeds.push_back(f);  // an apartment in the bin waits
     if (run.feeds.empty()) return;
     run.quiet = quiet;
+    wrote_ = false;
     const QString first = q(ical_progress_text(run.feeds.front()));
     start_source_task(this, task_, feeds_title(), first, quiet, bar,
                       {[this](bool on) {
@@ -177,6 +178,9 @@ void IcalFeedsPanel::start(bool quiet, QStatusBar* bar) {
                                b->setEnabled(!on);
                        },
                        [this] {
+                           // What was read before "Annulla" stays: the window shows it.
+                           if (wrote_) ctx_.refresh();
+                           wrote_ = false;
                            ctx_.run(this, feeds_title(), [&] {
                                channel_log(ctx_.store(), ICAL_TITLE, "ATTENZIONE", net::CANCELLED);
                                fill();
@@ -202,6 +206,7 @@ void IcalFeedsPanel::read_next(BackgroundTask* t, Run run) {
                     out = ical_feed_failure(ctx_.store(), f, e);
                 }
                 run.wrote = run.wrote || out.refresh;
+                wrote_ = run.wrote;
                 (out.ok ? run.done : run.failed).push_back(ical_feed_title(f) + out.notice.text);
             });
             if (++run.next < run.feeds.size())
@@ -213,6 +218,7 @@ void IcalFeedsPanel::read_next(BackgroundTask* t, Run run) {
 
 void IcalFeedsPanel::finished(BackgroundTask* t, const Run& run) {
     t->hide_view();
+    wrote_ = false;
     if (run.wrote) ctx_.refresh();
     ctx_.run(this, feeds_title(), [&] { fill(); });
     if (run.quiet) return;

@@ -67,6 +67,7 @@ class IcalFeedsPanel : public QGroupBox {
     TabContext& ctx_;
     std::vector<IcalFeed> feeds_;
     QPointer<BackgroundTask> task_;
+    bool wrote_ = false;  // the run under way has written
 };
 
 // "Lettura del calendario NAME (APARTMENT)…": the progress line of a read.
