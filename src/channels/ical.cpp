@@ -252,6 +252,7 @@ struct IcalReader::Impl {
         if (icalproperty* rid = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) {
             auto day = local_date(zoned(icalproperty_get_recurrenceid(rid), rid, zones));
             if (!day || e.uid.empty()) return;
+            e.series = e.uid;
             e.uid += "@" + compact(*day);
             replaced.insert(e.uid);
             if (cancelled) return;
@@ -291,6 +292,7 @@ struct IcalReader::Impl {
             if (excluded.count(in) || !done.insert(in).second) return;
             IcalEvent o = e;
             o.uid = uid.empty() ? uid : uid + "@" + compact(*day);
+            o.series = uid;
             if (!o.uid.empty() && replaced.count(o.uid)) return;
             icaltimetype out = icaltime_add(at, length);
             if (at.is_date) out.is_date = 1;

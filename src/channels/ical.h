@@ -37,6 +37,8 @@ struct IcalEvent {
     // An occurrence given again on its own (RECURRENCE-ID): it replaces the
     // one of its rule.
     bool replaces = false;
+    // For an occurrence: the UID of its recurring event.
+    std::string series{};
 };
 
 // The guest of an event: its summary, "Blocco iCal" for the block words of

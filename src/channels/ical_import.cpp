@@ -83,10 +83,19 @@ class CalendarWrites {
         }
         if (!seen_.insert(e.uid).second && !e.replaces) return;
         Store& s = w_.store();
-        auto row = s.one(
+        const char* find =
             "SELECT id, property_id, ical_feed, manual_override, checkin, checkout, guest "
-            "FROM bookings WHERE external_source = ? AND external_id = ?",
-            {ICAL_TITLE, e.uid});
+            "FROM bookings WHERE external_source = ? AND external_id = ?";
+        auto row = s.one(find, {ICAL_TITLE, e.uid});
+        // An earlier reader kept a recurring event's first occurrence under
+        // its UID alone: that booking is this occurrence.
+        if (!row && !e.series.empty()) {
+            s.run(
+                "UPDATE bookings SET external_id = ? WHERE external_source = ? AND "
+                "external_id = ? AND property_id = ? AND ical_feed IS NULL AND checkin = ?",
+                {e.uid, ICAL_TITLE, e.series, t_.property_id, e.checkin});
+            if (s.changes() > 0) row = s.one(find, {ICAL_TITLE, e.uid});
+        }
         if (!row) {
             insert(e, e.uid);
             return;

@@ -332,6 +332,27 @@ TEST_F(IcalFeeds, AFileIsTheTruthForItsNameAndApartmentOnly) {
     EXPECT_EQ(stays(mare).size(), 3u);
 }
 
+// A file imported before this reader kept a weekly block's first week under
+// its UID alone, and no feed: read again, that booking is the first
+// occurrence, not a second booking beside it.
+TEST_F(IcalFeeds, AnEarlierImportOfARecurringBlockIsTakenOver) {
+    db.booking(mare, {{"checkin", iso(7)},
+                      {"checkout", iso(9)},
+                      {"external_id", "w@google.com"},
+                      {"external_source", "iCal"},
+                      {"platform", "iCal"},
+                      {"guest", "Blocked"}});
+    const std::string weekly = calendar(
+        "BEGIN:VEVENT\r\nUID:w@google.com\r\nSUMMARY:Blocked\r\nDTSTART;VALUE=DATE:" + day(7) +
+        "\r\nDTEND;VALUE=DATE:" + day(9) + "\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VEVENT\r\n");
+    FileImportResult r = channel_import_ical(s, write("g.ics", weekly), "Mare");
+    EXPECT_EQ(r.notice, Notice::info("Eventi importati: 2\nEventi aggiornati: 1", "iCal"));
+    EXPECT_EQ(stays(mare), (std::map<std::string, std::string>{
+                               {"w@google.com@" + day(7), iso(7) + "/" + iso(9)},
+                               {"w@google.com@" + day(14), iso(14) + "/" + iso(16)},
+                               {"w@google.com@" + day(21), iso(21) + "/" + iso(23)}}));
+}
+
 TEST_F(IcalFeeds, SyncReadsEveryFeedAndReportsTheFailures) {
     server.answer("/ok.ics", {200, calendar(block("ok", 5, 7))});
     server.answer("/html", {200, "<html><body>Accedi</body></html>"});
