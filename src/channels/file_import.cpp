@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/dates.h"
@@ -771,6 +772,48 @@ std::string csv_preview_text(const CsvPreview& p) {
     if (std::string line = skipped_text(p.skipped); !line.empty()) text += "\n" + line;
     if (p.truncated > 0) text += "\n" + truncated_text(p.truncated);
     return text;
+}
+
+CsvPlan csv_replan(const fs::path& file, const CsvPlan& old, TextEncoding encoding) {
+    CsvPlan plan = csv_plan_file(file, encoding);
+    if (plan.header.size() == old.header.size()) plan.columns = old.columns;
+    plan.property = old.property;
+    plan.date_order_chosen = old.date_order_chosen;
+    plan.number_form_chosen = old.number_form_chosen;
+    if (old.date_order_chosen) plan.date_order = old.date_order;
+    if (old.number_form_chosen) plan.number_form = old.number_form;
+    csv_reguess(plan);
+    return plan;
+}
+
+const std::array<TableColumn, CSV_PREVIEW_COLUMNS>& csv_preview_columns() {
+    static const std::array<TableColumn, CSV_PREVIEW_COLUMNS> cols = {{
+        {"Immobile", 250, false},
+        {"Codice", 120, false},
+        {"Check-in", 90, false},
+        {"Check-out", 90, false},
+        {"Ospite", 240, false},
+        {"Piattaforma", 100, false},
+        {"Lordo", 130, true},
+    }};
+    return cols;
+}
+
+std::array<std::string, CSV_PREVIEW_COLUMNS> csv_preview_texts(const CsvPreviewRow& r) {
+    return {r.apartment, r.id, r.checkin, r.checkout, r.guest, r.platform, euro(r.gross)};
+}
+
+std::vector<std::string> csv_column_choices(const CsvPlan& plan) {
+    std::vector<std::string> lower;
+    std::unordered_map<std::string, int> seen;
+    for (const std::string& name : plan.header) ++seen[lower.emplace_back(text_lower(name))];
+    std::vector<std::string> out = {CSV_NO_COLUMN};
+    for (std::size_t i = 0; i < plan.header.size(); ++i) {
+        const std::string& name = plan.header[i];
+        std::string mark = "(colonna " + std::to_string(i + 1) + ")";
+        out.push_back(name.empty() ? mark : seen[lower[i]] > 1 ? name + " " + mark : name);
+    }
+    return out;
 }
 
 FileImportResult channel_import_csv(Store& s, const fs::path& file, const CsvPlan& plan) {

@@ -5,6 +5,7 @@
 // readers below are the same over bytes in memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "channels/config.h"
 #include "channels/csv_plan.h"
+#include "model/dashboard_rows.h"
 #include "sources/source.h"
 #include "sources/writes.h"
 
@@ -109,6 +111,19 @@ CsvPreview csv_preview(Store& s, const std::filesystem::path& file, const CsvPla
 // import's summary names them; or the error and "Non verrà importata
 // nessuna prenotazione.".
 std::string csv_preview_text(const CsvPreview& p);
+
+// The plan read again in another encoding, the user's other choices kept
+// (the columns when the header is as wide as before).
+CsvPlan csv_replan(const std::filesystem::path& file, const CsvPlan& old, TextEncoding encoding);
+
+// The preview's table: its columns, and a row's texts ("1250,00 €").
+inline constexpr std::size_t CSV_PREVIEW_COLUMNS = 7;
+const std::array<TableColumn, CSV_PREVIEW_COLUMNS>& csv_preview_columns();
+std::array<std::string, CSV_PREVIEW_COLUMNS> csv_preview_texts(const CsvPreviewRow& r);
+// The choices of a field's column: CSV_NO_COLUMN, then every column of the
+// header by its name ("(colonna N)" added to a name that is empty or
+// repeated); choice i + 1 is column i.
+std::vector<std::string> csv_column_choices(const CsvPlan& plan);
 
 // The CSV import of one file with a plan: the file is read whole first, and
 // with a quote that never closes nothing is written. Failures become the
