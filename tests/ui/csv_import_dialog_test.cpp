@@ -155,6 +155,7 @@ TEST_F(CsvDialogTest, UnclosedQuoteIsShownAndImportaIsOff) {
     import(f, [](CsvImportDialog& d) {
         EXPECT_EQ(d.summary->text(),
                   "Virgolette non chiuse dalla riga 3.\nNon verrà importata nessuna prenotazione.");
+        EXPECT_EQ(d.file_label->text(), "File: aperta.csv");
     EXPECT_FALSE(d.import_button->isEnabled());
     EXPECT_EQ(d.model->rowCount(), 0);
     d.import_button->click();  // off: nothing happens
@@ -232,6 +233,14 @@ TEST_F(CsvDialogTest, Screenshots) {
             QStringLiteral("csv_preview_%1x%2.png").arg(size.width()).arg(size.height()));
         EXPECT_TRUE(d.grab().save(file));
     }
+    fs::path open = write("aperta.csv", "immobile;checkin;checkout\nCasa Blu;\"2030-01-01\n");
+    QMainWindow window;
+    window.resize(1150, 720);
+    window.show();
+    CsvImportDialog d(&window, store, open, csv_plan_file(open), {"Casa Blu"});
+    d.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(d.grab().save(QDir(out).filePath(QStringLiteral("csv_preview_error.png"))));
 }
 
 }  // namespace

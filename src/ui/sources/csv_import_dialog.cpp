@@ -137,8 +137,11 @@ CsvImportDialog::CsvImportDialog(QWidget* parent, Store& s, std::filesystem::pat
 
 void CsvImportDialog::show_plan() {
     filling_ = true;
-    file_label->setText(
-        QStringLiteral("File: %1 · righe nel file: %2").arg(q(plan_.file_name)).arg(plan_.rows));
+    // A file cut short by an open quote has no count of rows to tell.
+    file_label->setText(plan_.error ? QStringLiteral("File: %1").arg(q(plan_.file_name))
+                                    : QStringLiteral("File: %1 · righe nel file: %2")
+                                          .arg(q(plan_.file_name))
+                                          .arg(plan_.rows));
     encoding_cb->setCurrentIndex(static_cast<int>(plan_.encoding));
     for (std::size_t i = 0; i < CSV_FIELDS; ++i) {
         const auto& cols = plan_.of(CSV_FIELD_LIST[i]);
