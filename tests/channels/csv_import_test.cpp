@@ -202,6 +202,17 @@ TEST_F(CsvImport, NoApartmentColumnAndTheFallbackIdentifiers) {
     // The same stays again: there already, whatever identifier they would get.
     p = csv_preview(s, f, plan);
     EXPECT_EQ(p.skipped.of(SkipReason::already_imported), 2);
+
+    // Read in another encoding, the user's choices stay.
+    plan.date_order = DateOrder::mdy;
+    plan.date_order_chosen = true;
+    ASSERT_TRUE(csv_set_column(plan, CsvField::guest, ""));
+    CsvPlan again = csv_replan(f, plan, TextEncoding::windows1252);
+    EXPECT_EQ(again.encoding, TextEncoding::windows1252);
+    EXPECT_EQ(again.property, "Mare");
+    EXPECT_EQ(again.date_order, DateOrder::mdy);
+    EXPECT_TRUE(again.of(CsvField::guest).empty());
+    EXPECT_EQ(again.number_form, NumberForm::en);  // still the guess
 }
 
 // The preview shows the first twenty rows exactly as the import stores them.
