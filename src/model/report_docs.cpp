@@ -163,10 +163,11 @@ ReportDoc expenses_doc(const std::string& prop, const TextTable& rows) {
 
 ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows) {
     ReportDoc d = start("pm", "Rendiconto Property Manager", period_subtitle(f));
-    d.blocks.push_back(DocTable{{"Appartamento", "Metodo", "Base", "Lordo", "Piattaforma",
-                                 "Cedolare", "PM", "Pulizie", "Spese PM", "Netto PM"},
-                                {31, 34, 48, 21, 21, 21, 21, 20, 21, 23},
-                                rows});
+    d.blocks.push_back(
+        DocTable{{"Appartamento", "Metodo", "Base", "Lordo", "Piattaforma", "Cedolare", "PM",
+                  "Pulizie", "Spese PM", "Netto PM", "Notti", "Occupazione"},
+                 {30, 30, 38, 21, 20, 19, 20, 18, 19, 21, 12, 17},
+                 rows});
     return d;
 }
 

@@ -84,10 +84,14 @@ TEST_F(DashboardTabTest, NewDatabaseShowsZeroCardsThirteenLinesNoMonths) {
               (QStringList{"Incasso lordo", "Tassa soggiorno", "PM + pulizie", "Spese proprietario",
                            "Spese PM", "Totale spese", "Guadagno netto proprietario"}));
     EXPECT_EQ(card_values(), QStringList(7, QStringLiteral("0,00 €")));
-    ASSERT_EQ(tab.rep->model()->rowCount(), 13);
+    // The thirteen lines, then the four of the nights.
+    ASSERT_EQ(tab.rep->model()->rowCount(), 17);
     EXPECT_EQ(cell(tab.rep, 0, 0), QStringLiteral("Periodo visualizzato"));
     EXPECT_EQ(summary_value(0), QStringLiteral("Totale generale"));
     for (int r = 1; r < 13; ++r) EXPECT_EQ(summary_value(r), QStringLiteral("0,00 €")) << r;
+    EXPECT_EQ(cell(tab.rep, 13, 0), QStringLiteral("Notti vendute"));
+    EXPECT_EQ(summary_value(13), QStringLiteral("0"));
+    for (int r = 14; r < 17; ++r) EXPECT_EQ(summary_value(r), QStringLiteral("—")) << r;
     EXPECT_EQ(tab.dmonthly->model()->rowCount(), 0);
     EXPECT_TRUE(dialogs::shown().empty());
 
@@ -178,9 +182,9 @@ TEST_F(DashboardTabTest, HiddenTabDrawsWhenItsRowsAreRead) {
     tab.refreshed(std::make_shared<const Snapshot>(Snapshot::load(store)));
     EXPECT_TRUE(tab.stale());
     const int loads = ctx.loads;
-    EXPECT_EQ(tab.summary_rows().size(), 13u);
+    EXPECT_EQ(tab.summary_rows().size(), 17u);
     EXPECT_EQ(ctx.loads, loads + 1);
-    EXPECT_EQ(tab.summary_rows().size(), 13u);
+    EXPECT_EQ(tab.summary_rows().size(), 17u);
     EXPECT_EQ(tab.month_rows().size(), 0u);
     EXPECT_EQ(ctx.loads, loads + 1);
 }
