@@ -5,6 +5,7 @@
 // booking wholly in its check-in month.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -69,6 +70,7 @@ struct OccupancyLine {
     std::string text;
     const char* tooltip;
 };
+inline constexpr std::size_t OCCUPANCY_LINES = 4;
 std::vector<OccupancyLine> occupancy_lines(const OccupancyFigures& f);
 
 // The JSON of the `occupancy` command: unrounded numbers, null where the
