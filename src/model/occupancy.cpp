@@ -1,6 +1,7 @@
 #include "model/occupancy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -36,7 +37,8 @@ const PropertyOccupancy* OccupancyReport::of(std::int64_t property_id) const {
 namespace {
 
 // The days of a period as disjoint ranges of day numbers [first, end), in
-// order, and how many of them lie before a day.
+// order, and how many of them lie before a day: the period's days numbered
+// from 0, so that a stay's nights in the period are one run of numbers.
 class PeriodDays {
   public:
     void add(const Date& first, const Date& last) {
@@ -54,10 +56,6 @@ class PeriodDays {
         const auto i = static_cast<std::size_t>(it - ranges_.begin()) - 1;
         return before_[i] + std::min(d, ranges_[i].second) - ranges_[i].first;
     }
-    // Days of the period in [from, to).
-    std::int64_t within(std::int64_t from, std::int64_t to) const {
-        return to <= from ? 0 : before(to) - before(from);
-    }
 
   private:
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
@@ -66,11 +64,57 @@ class PeriodDays {
 };
 
 struct CountedStay {
-    std::size_t apartment;  // position in the report's properties
-    std::int64_t in;        // day numbers: first night, day of check-out
+    std::uint32_t apartment;  // position in the report's properties
+    std::int64_t in;          // day numbers: first night, day of check-out
     std::int64_t out;
     double base;
 };
+
+// Apartment ids to their positions: a table by id when the ids are small,
+// as they are in practice, else a map.
+class ApartmentSlots {
+  public:
+    bool add(std::int64_t id, std::uint32_t pos) {
+        if (id >= 0 && id < SMALL) {
+            if (table_.size() <= static_cast<std::size_t>(id))
+                table_.resize(static_cast<std::size_t>(id) + 1, NONE);
+            if (table_[static_cast<std::size_t>(id)] != NONE) return false;
+            table_[static_cast<std::size_t>(id)] = pos;
+            return true;
+        }
+        return others_.emplace(id, pos).second;
+    }
+    std::optional<std::uint32_t> find(std::int64_t id) const {
+        if (id >= 0 && id < SMALL) {
+            if (static_cast<std::size_t>(id) >= table_.size()) return std::nullopt;
+            const std::uint32_t v = table_[static_cast<std::size_t>(id)];
+            return v == NONE ? std::nullopt : std::optional<std::uint32_t>(v);
+        }
+        auto it = others_.find(id);
+        return it == others_.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+    }
+
+  private:
+    static constexpr std::int64_t SMALL = 1 << 20;
+    static constexpr std::uint32_t NONE = ~std::uint32_t{0};
+    std::vector<std::uint32_t> table_;
+    std::unordered_map<std::int64_t, std::uint32_t> others_;
+};
+
+// Sets the bits [lo, hi), a word at a time.
+void mark(std::vector<std::uint64_t>& bits, std::int64_t lo, std::int64_t hi) {
+    const auto a = static_cast<std::size_t>(lo >> 6);
+    const auto b = static_cast<std::size_t>((hi - 1) >> 6);
+    const std::uint64_t first = ~std::uint64_t{0} << (lo & 63);
+    const std::uint64_t last = ~std::uint64_t{0} >> (63 - ((hi - 1) & 63));
+    if (a == b) {
+        bits[a] |= first & last;
+        return;
+    }
+    bits[a] |= first;
+    for (std::size_t i = a + 1; i < b; ++i) bits[i] = ~std::uint64_t{0};
+    bits[b] |= last;
+}
 
 bool usable_year(int y) { return y >= 1 && y <= 9999; }
 
@@ -103,21 +147,22 @@ OccupancyReport occupancy(const Snapshot& snap, const ResolvedPeriod& p) {
         if (!p.property || *p.property == id) order.emplace_back(group, id);
     }
     std::sort(order.begin(), order.end());
-    std::unordered_map<std::int64_t, std::size_t> position;
+    ApartmentSlots slots;
     for (const auto& [g, id] : order) {
-        if (!position.emplace(id, r.properties.size()).second) continue;
+        if (!slots.add(id, static_cast<std::uint32_t>(r.properties.size()))) continue;
         r.properties.push_back({id, snap.property_name(id), {}});
     }
     r.apartments = static_cast<std::int64_t>(r.properties.size());
 
     std::vector<CountedStay> stays;
+    stays.reserve(snap.bookings.size());
     for (const BookingRec& b : snap.bookings) {
         if (b.availability_only) continue;
         auto st = counted_stay(b);
         if (!st) continue;
-        auto it = position.find(st->property_id);
-        if (it == position.end()) continue;
-        stays.push_back({it->second, st->checkin.serial(), st->checkout.serial(), b.figures.base});
+        const std::optional<std::uint32_t> a = slots.find(st->property_id);
+        if (!a) continue;
+        stays.push_back({*a, st->checkin.serial(), st->checkout.serial(), b.figures.base});
     }
 
     PeriodDays days;
@@ -136,31 +181,38 @@ OccupancyReport occupancy(const Snapshot& snap, const ResolvedPeriod& p) {
     for (PropertyOccupancy& po : r.properties) po.figures.nights_available = r.days;
     if (r.days == 0) return r;
 
-    // Revenue in ascending booking id, the stays' own order; the stays that
-    // reach into the period kept, by apartment, for the nights sold.
-    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> by_apartment(
-        r.properties.size());
-    for (const CountedStay& s : stays) {
-        const std::int64_t inside = days.within(s.in, s.out);
-        if (inside == 0) continue;
+    // Revenue in ascending booking id, the stays' own order. Each stay's
+    // nights in the period are a run of the period's day numbers, kept by
+    // apartment for the nights sold.
+    std::vector<std::uint32_t> per_apartment(r.properties.size() + 1, 0);
+    std::size_t kept = 0;
+    for (CountedStay& s : stays) {
+        const std::int64_t lo = days.before(s.in), hi = days.before(s.out);
+        if (hi == lo) continue;
         const double share =
-            s.base * static_cast<double>(inside) / static_cast<double>(s.out - s.in);
+            s.base * static_cast<double>(hi - lo) / static_cast<double>(s.out - s.in);
         r.total.room_revenue += share;
         r.properties[s.apartment].figures.room_revenue += share;
-        by_apartment[s.apartment].emplace_back(s.in, s.out);
+        ++per_apartment[s.apartment + 1];
+        stays[kept++] = {s.apartment, lo, hi, 0};
     }
-    // Overlapping stays cover their shared nights once.
-    for (std::size_t a = 0; a < by_apartment.size(); ++a) {
-        auto& spans = by_apartment[a];
-        std::sort(spans.begin(), spans.end());
+    stays.resize(kept);
+    for (std::size_t a = 1; a < per_apartment.size(); ++a) per_apartment[a] += per_apartment[a - 1];
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs(kept);
+    {
+        std::vector<std::uint32_t> fill(per_apartment.begin(), per_apartment.end() - 1);
+        for (const CountedStay& s : stays) runs[fill[s.apartment]++] = {s.in, s.out};
+    }
+    // Overlapping stays cover their shared nights once: the nights of an
+    // apartment marked in one bit per day of the period, then counted.
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>((r.days + 63) / 64));
+    for (std::size_t a = 0; a + 1 < per_apartment.size(); ++a) {
+        if (per_apartment[a] == per_apartment[a + 1]) continue;
+        std::fill(bits.begin(), bits.end(), 0);
+        for (std::uint32_t i = per_apartment[a]; i < per_apartment[a + 1]; ++i)
+            mark(bits, runs[i].first, runs[i].second);
         std::int64_t sold = 0;
-        std::size_t i = 0;
-        while (i < spans.size()) {
-            auto [from, to] = spans[i];
-            for (++i; i < spans.size() && spans[i].first <= to; ++i)
-                to = std::max(to, spans[i].second);
-            sold += days.within(from, to);
-        }
+        for (std::uint64_t w : bits) sold += std::popcount(w);
         r.properties[a].figures.nights_sold = sold;
         r.total.nights_sold += sold;
     }

@@ -4,12 +4,15 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/numbers.h"
 #include "model/dashboard_rows.h"
 #include "model/model_fixture.h"
+#include "model/settings.h"
 #include "model/snapshot.h"
 #include "model/totals.h"
 #include "store/store.h"
@@ -187,6 +190,73 @@ TEST(Occupancy, HandComputedPeriods) {
         EXPECT_EQ(sold, c.want.sold) << c.name;
         EXPECT_NEAR(revenue, c.want.revenue, EPS) << c.name;
     }
+}
+
+// Against a night-by-night count: random stays of three apartments (long
+// ones across years and word edges of the day count included), every kind
+// of period.
+TEST(Occupancy, AgreesWithCountingNightByNight) {
+    ModelDb db;
+    std::vector<std::int64_t> ids;
+    for (const char* n : {"A", "B", "C"}) ids.push_back(db.property(n, {{"city_tax_pppn", 0}}));
+    std::mt19937 rng(7);
+    struct Stay {
+        std::int64_t pid;
+        Date in, out;
+        double gross;
+    };
+    std::vector<Stay> stays;
+    for (int i = 0; i < 150; ++i) {
+        const std::int64_t pid = ids[rng() % 2];  // C keeps no stay
+        const Date in = add_days(Date{2021, 11, 1}, static_cast<std::int64_t>(rng() % 900));
+        const std::int64_t len = i % 25 == 0 ? 200 + rng() % 400 : 1 + rng() % 12;
+        const Date out = add_days(in, len);
+        const double gross = 10.0 * static_cast<double>(1 + rng() % 90);
+        stays.push_back({pid, in, out, gross});
+        db.booking(pid, {{"checkin", iso_date(in)}, {"checkout", iso_date(out)}, {"gross", gross}});
+    }
+    const Snapshot snap = Snapshot::load(db.store());
+    int first_year = 9999, last_year = 0;
+    for (const Stay& st : stays) {
+        first_year = std::min(first_year, st.in.year);
+        last_year = std::max(last_year, add_days(st.out, -1).year);
+    }
+    for (const char* prop : {ALL, "A", "C"})
+        for (const char* month : {ALL_MONTHS, "1", "2", "12"})
+            for (const char* year : {"", "2022", "2023", "2020"}) {
+                const PeriodFilter f{prop, month, year};
+                const OccupancyReport r = occupancy(snap, f);
+                const std::optional<std::int64_t> only = prop_id(snap.prop_map, prop);
+                int y0 = first_year, y1 = last_year;
+                if (*year) y0 = y1 = std::stoi(year);
+                if (!*year && only && *only == ids[2]) y1 = y0 - 1;  // C: no year at all
+                auto in_period = [&](const Date& d) {
+                    return d.year >= y0 && d.year <= y1 &&
+                           (std::string(month) == ALL_MONTHS || d.month == std::stoi(month));
+                };
+                std::set<std::pair<std::int64_t, std::int64_t>> nights;
+                double revenue = 0;
+                for (const Stay& st : stays) {
+                    if (only && st.pid != *only) continue;
+                    int inside = 0;
+                    for (Date d = st.in; d < st.out; d = add_days(d, 1))
+                        if (in_period(d)) {
+                            ++inside;
+                            nights.insert({st.pid, d.serial()});
+                        }
+                    revenue +=
+                        st.gross * inside / static_cast<double>(st.out.serial() - st.in.serial());
+                }
+                std::int64_t days = 0;
+                for (int y = y0; y <= y1; ++y)
+                    for (int m = 1; m <= 12; ++m)
+                        if (std::string(month) == ALL_MONTHS || m == std::stoi(month))
+                            days += days_in_month(y, m);
+                const std::string name = std::string(prop) + " " + month + " " + year;
+                EXPECT_EQ(r.days, days) << name;
+                EXPECT_EQ(r.total.nights_sold, static_cast<std::int64_t>(nights.size())) << name;
+                EXPECT_NEAR(r.total.room_revenue, revenue, 1e-6) << name;
+            }
 }
 
 TEST(Occupancy, ApartmentsInNameOrderThenIdWithTheirOwnFigures) {
