@@ -373,7 +373,8 @@ void DashboardTab::draw(const std::shared_ptr<const Snapshot>& snap) {
 
     // The second row: fixed cards that take the new texts and tooltips.
     auto boxes = occupancy_cards->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
-    for (std::size_t i = 0; i < v.occupancy_cards.size() && i < std::size_t(boxes.size()); ++i) {
+    for (std::size_t i = 0;
+         i < v.occupancy_cards.size() && i < static_cast<std::size_t>(boxes.size()); ++i) {
         const OccupancyLine& line = v.occupancy_cards[i];
         QFrame* box = boxes[static_cast<qsizetype>(i)];
         box->findChild<QLabel*>(QStringLiteral("cardTitle"))
