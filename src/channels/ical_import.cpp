@@ -75,13 +75,15 @@ class CalendarWrites {
     CalendarWrites(Store& s, Target t) : w_(s, "", t.property_id), t_(std::move(t)) {}
 
     void take(const IcalEvent& e) {
-        if (e.checkin.empty() || e.checkout.empty() || e.checkout <= e.checkin) return;
+        if (e.checkin.empty() || e.checkout.empty() || e.checkout <= e.checkin)
+            return w_.skipped(SkipReason::no_dates);
         if (!first_checkin_ || e.checkin < *first_checkin_) first_checkin_ = e.checkin;
         if (e.uid.empty()) {
             fallback(e);
             return;
         }
-        if (!seen_.insert(e.uid).second && !e.replaces) return;
+        if (!seen_.insert(key(e.uid)).second && !e.replaces)
+            return w_.skipped(SkipReason::already_imported);
         Store& s = w_.store();
         const char* find =
             "SELECT id, property_id, ical_feed, manual_override, checkin, checkout, guest "
@@ -104,14 +106,15 @@ class CalendarWrites {
         // Another calendar's, or moved by hand to another apartment.
         const std::string feed = row->get("ical_feed").text();
         if (whole(row->get("property_id")) != t_.property_id || (!feed.empty() && feed != t_.key))
-            return;
+            return w_.skipped(SkipReason::already_imported);
         if (whole(row->get("manual_override")) != 0) {
             if (feed.empty()) s.run("UPDATE bookings SET ical_feed = ? WHERE id = ?", {t_.key, id});
-            return;
+            return w_.skipped(SkipReason::already_imported);
         }
         const bool changed = row->get("checkin").text() != e.checkin ||
                              row->get("checkout").text() != e.checkout ||
                              row->get("guest").text() != e.guest;
+        if (!changed) w_.skipped(SkipReason::already_imported);
         if (!changed && !feed.empty()) return;
         s.run(
             "UPDATE bookings SET checkin = ?, checkout = ?, guest = ?, ical_feed = ?, "
@@ -139,7 +142,7 @@ class CalendarWrites {
             "WHERE external_source = ? AND property_id = ? AND ical_feed = ? AND checkout > ?",
             {ICAL_TITLE, t_.property_id, t_.key, cutoff}, [&](const Cursor& c) {
                 std::string uid(c.text(1));
-                if (seen_.count(uid)) return;
+                if (seen_.count(key(uid))) return;
                 gone.push_back({c.value(0), std::move(uid), std::string(c.text(3)),
                                 std::string(c.text(4)), c.integer(2) != 0});
             });
@@ -188,7 +191,8 @@ class CalendarWrites {
                 if (digits(id.substr(5, id.size() - 5 - suffix.size()))) found = std::string(id);
             });
         if (found) {
-            seen_.insert(*found);
+            seen_.insert(key(*found));
+            w_.skipped(SkipReason::already_imported);
             s.run(
                 "UPDATE bookings SET ical_feed = ? WHERE external_source = ? AND external_id = ? "
                 "AND ical_feed IS NULL",
@@ -196,7 +200,7 @@ class CalendarWrites {
             return;
         }
         std::string id = "ical-" + std::to_string(inserted_) + suffix;
-        seen_.insert(id);
+        seen_.insert(key(id));
         insert(e, id);
     }
 
@@ -217,15 +221,20 @@ class CalendarWrites {
                  w_.stamp(), t_.key});
         } catch (const StoreError& ex) {
             if (!written_meanwhile(ex)) throw;
+            w_.skipped(SkipReason::already_imported);
             return;
         }
         w_.wrote(s.last_insert_id());
         ++inserted_;
     }
 
+    static std::size_t key(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
     BookingWrites w_;
     Target t_;
-    std::unordered_set<std::string> seen_;
+    // The identifiers this read met, as hashes: a feed of any length stays
+    // small in memory.
+    std::unordered_set<std::size_t> seen_;
     std::optional<std::string> first_checkin_;
     std::int64_t inserted_ = 0, updated_ = 0, removed_ = 0, kept_ = 0;
 };

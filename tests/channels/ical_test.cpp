@@ -276,7 +276,7 @@ TEST_F(IcalFeeds, AFeedReadAgainIsTheTruthForWhatItImported) {
     ASSERT_EQ(o.done.size(), 1u);
     EXPECT_EQ(o.done[0],
               "Calendario Booking.com (Mare):\nEventi importati: 2\nEventi rimossi: 2\n"
-              "Eventi modificati a mano tenuti: 1");
+              "Eventi modificati a mano tenuti: 1\nRighe saltate: 1 (già importate: 1)");
     // The earlier of today and the first check-in (today): "moving-1" ends
     // after it and goes; "past" ended before and stays.
     std::map<std::string, std::string> want = {{"past", iso(-40) + "/" + iso(-30)},
@@ -297,7 +297,8 @@ TEST_F(IcalFeeds, AFeedReadAgainIsTheTruthForWhatItImported) {
     o = ical_sync_feeds(s);
     ASSERT_EQ(o.done.size(), 1u);
     EXPECT_EQ(o.done[0],
-              "Calendario Booking.com (Mare):\nEventi importati: 0\nEventi aggiornati: 1");
+              "Calendario Booking.com (Mare):\nEventi importati: 0\nEventi aggiornati: 1\n"
+              "Righe saltate: 2 (già importate: 2)");
     EXPECT_EQ(stays(mare)["moving-2"], iso(0) + "/" + iso(6));
     // The address itself is on no booking.
     EXPECT_FALSE(

@@ -161,7 +161,8 @@ TEST_F(IcalPanelTest, ReadNowReadsEveryFeedOffTheInterfaceThreadAndTellsEachOutc
     ASSERT_TRUE(wait_until([&] { return panel()->task() == nullptr; }));
     EXPECT_EQ(last_shown().kind, "information");
     EXPECT_EQ(last_shown().text,
-              "Calendario Booking.com (Mare):\nEventi importati: 0\n\n"
+              "Calendario Booking.com (Mare):\nEventi importati: 0\nRighe saltate: 1 (già "
+              "importate: 1)\n\n"
               "Calendario Vrbo (Mare):\nEventi importati: 1");
 
     // "Annulla" while the second answer is on its way: the first feed's
