@@ -104,7 +104,7 @@ struct FontSet {
 class Flow {
   public:
     // total_pages: the document's page count, known from a first pass, for
-    // "Pagina N di M"; 0 shows "Pagina N".
+    // "Pagina N di M"; 0 (the counting pass) shows "Pagina N".
     Flow(QPdfWriter& w, QPainter& p, const ReportDoc& doc, int total_pages)
         : w_(w),
           p_(p),
@@ -491,7 +491,6 @@ int render_pass(const ReportDoc& doc, QIODevice* out, int total_pages) {
 }  // namespace
 
 int render_pdf(const ReportDoc& doc, QIODevice* out) {
-    if (!doc.page_total) return render_pass(doc, out, 0);
     // A first pass into memory counts the pages; "di M" is as wide on every
     // pass, so the second lays the pages out the same way.
     QBuffer scratch;

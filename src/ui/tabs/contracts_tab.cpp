@@ -140,7 +140,16 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent)
     connect(save_button, &QPushButton::clicked, this, &ContractsTab::save_contract);
     connect(delete_button, &QPushButton::clicked, this, &ContractsTab::delete_contract);
     connect(pdf_button, &QPushButton::clicked, this, [this] {
-        run(QStringLiteral("Esportazione PDF"), [this] { this->ctx().export_pdf_report("owner"); });
+        run(QStringLiteral("Esportazione PDF"), [this] {
+            // The apartment chosen here (the manager bar's when none is), for
+            // the manager bar's month and year.
+            const OwnerChoices other = this->ctx().owner_choices();
+            ExportRequest r;
+            r.kind = "owner";
+            r.filter = PeriodFilter{u(contract_prop()), other.pm.month, other.pm.year};
+            r.fallback_property = other.pm.property;
+            this->ctx().export_pdf_report(r);
+        });
     });
 }
 
