@@ -220,6 +220,45 @@ TEST_F(ExportsTest, PdfTablesEndWithTheirTotalsLineAndTheCsvHasNone) {
     EXPECT_NE(books.find("1000512,44 \u20ac"), std::string::npos);
 }
 
+// The box after an export offers "Apri" beside "OK"; "Apri" hands the file
+// to the desktop's viewer; the next save dialog opens where the last export
+// went, and every page counts the pages.
+TEST_F(ExportsTest, SuccessOffersApriAndTheNextDialogOpensInTheLastFolder) {
+    std::vector<QString> opened;
+    dialogs::set_file_opener([&](const QString& f) { opened.push_back(f); });
+    const fs::path sub = dir / "esportazioni";
+    fs::create_directories(sub);
+    const fs::path pdf = sub / "pm.pdf";
+    dialogs::queue_file(qs(pdf));
+    pm->pdf_button->click();
+    ASSERT_EQ(dialogs::shown().size(), 2u);
+    EXPECT_EQ(dialogs::shown()[1].options, (QStringList{"Apri", "OK"}));
+    EXPECT_TRUE(opened.empty());  // "OK"
+    EXPECT_EQ(dialogs::last_export_folder(), qs(sub));
+    EXPECT_NE(test::pdf_text(pdf).find("Pagina 1 di 1"), std::string::npos);
+    dialogs::clear_shown();
+
+    // Each kind of export opens in that folder, and "Apri" opens the file.
+    const fs::path csv = sub / "r.csv", tax = sub / "t.csv";
+    dialogs::queue_file(qs(csv));
+    dialogs::queue_open();
+    rep->csv_button->click();
+    dialogs::queue_file(qs(tax));
+    dialogs::queue_open();
+    rep->city_tax_csv_button->click();
+    dialogs::queue_file(QString());
+    dash->pdf_button->click();
+    const auto& d = dialogs::shown();
+    ASSERT_EQ(d.size(), 5u);
+    for (std::size_t i : {0u, 2u, 4u}) {
+        EXPECT_EQ(d[i].kind, "save");
+        EXPECT_EQ(d[i].folder, qs(sub)) << i;
+    }
+    EXPECT_EQ(d[4].text, "dashboard_generale.pdf");
+    EXPECT_EQ(opened, (std::vector<QString>{qs(csv), qs(tax)}));
+    dialogs::set_file_opener(nullptr);
+}
+
 TEST_F(ExportsTest, UnwritableFileShowsTheErrorAndLeavesNothing) {
     const fs::path file = dir / "manca" / "r.pdf";
     dialogs::queue_file(qs(file));

@@ -53,7 +53,7 @@ void export_pdf_report(TabContext& ctx, QWidget* parent, const ExportRequest& r)
             dialogs::error(parent, title, q(cannot_write_text(u(path), e.what())));
             return;
         }
-        dialogs::information(parent, title, q(pdf_done_text(u(path))));
+        dialogs::exported(parent, title, q(pdf_done_text(u(path))), path);
     });
 }
 
@@ -69,7 +69,7 @@ void export_report(QWidget* parent, const std::string& kind, const TextTable& ro
             dialogs::error(parent, title, q(cannot_write_text(u(path), e.what())));
             return;
         }
-        dialogs::information(parent, title, q(REPORT_SAVED_TEXT));
+        dialogs::exported(parent, title, q(REPORT_SAVED_TEXT), path);
     });
 }
 
@@ -86,7 +86,7 @@ void export_city_tax_report(TabContext& ctx, QWidget* parent, const PeriodFilter
             dialogs::error(parent, title, q(cannot_write_text(u(path), e.what())));
             return;
         }
-        dialogs::information(parent, title, q(city_tax_done_text(csv.total)));
+        dialogs::exported(parent, title, q(city_tax_done_text(csv.total)), path);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "ui/frame/dialogs.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -7,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QUrl>
 #include <deque>
 
 namespace rr::dialogs {
@@ -19,8 +22,20 @@ struct TestState {
     std::deque<int> choices;
     std::deque<QString> files;
     std::deque<std::optional<QString>> texts;
+    int opens = 0;
     std::vector<Shown> shown;
 };
+
+// Not test state: the run's habits.
+struct RunState {
+    QString export_folder;
+    std::function<void(const QString&)> opener;
+};
+
+RunState& run_state() {
+    static RunState st;
+    return st;
+}
 
 TestState& state() {
     static TestState st;
@@ -28,7 +43,7 @@ TestState& state() {
 }
 
 void record(const QString& kind, const QString& title, const QString& text) {
-    state().shown.push_back({kind, title, text, QString(), {}, -1});
+    state().shown.push_back({kind, title, text, QString(), {}, -1, {}});
 }
 
 void box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
@@ -73,7 +88,7 @@ bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
 int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& options,
            int proposed) {
     if (state().on) {
-        state().shown.push_back({"choice", title, text, QString(), options, proposed});
+        state().shown.push_back({"choice", title, text, QString(), options, proposed, {}});
         if (state().choices.empty()) return -1;
         int i = state().choices.front();
         state().choices.pop_front();
@@ -96,7 +111,7 @@ namespace {
 
 QString next_file(const QString& kind, const QString& title, const QString& text,
                   const QString& filter) {
-    state().shown.push_back({kind, title, text, filter, {}, -1});
+    state().shown.push_back({kind, title, text, filter, {}, -1, {}});
     if (state().files.empty()) return {};
     QString f = state().files.front();
     state().files.pop_front();
@@ -123,12 +138,21 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
                   const QString& filter) {
     QString suggestion = suggested_name;
     for (;;) {
-        // The dialog's own question would be about the name as typed, not
-        // the one written once the extension is added: ours comes after.
-        const QString chosen =
-            state().on ? next_file("save", title, suggestion, filter)
-                       : QFileDialog::getSaveFileName(parent, title, suggestion, filter, nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+        const QString& folder = run_state().export_folder;
+        const bool own_folder = QFileInfo(suggestion).isAbsolute();
+        QString chosen;
+        if (state().on) {
+            chosen = next_file("save", title, suggestion, filter);
+            if (!own_folder) state().shown.back().folder = folder;
+        } else {
+            const QString start = folder.isEmpty() || own_folder ? suggestion
+                                  : suggestion.isEmpty()         ? folder
+                                                         : QDir(folder).filePath(suggestion);
+            // The dialog's own question would be about the name as typed, not
+            // the one written once the extension is added: ours comes after.
+            chosen = QFileDialog::getSaveFileName(parent, title, start, filter, nullptr,
+                                                  QFileDialog::DontConfirmOverwrite);
+        }
         const QString path = with_filter_extension(chosen, filter);
         if (path.isEmpty() || !QFileInfo::exists(path)) return path;
         if (ask_yes_no(parent, title,
@@ -139,10 +163,42 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
     }
 }
 
+void exported(QWidget* parent, const QString& title, const QString& text, const QString& path) {
+    const QString apri = QStringLiteral("Apri");
+    run_state().export_folder = QFileInfo(path).absolutePath();
+    bool open = false;
+    if (state().on) {
+        state().shown.push_back({"information", title, text, QString(), {apri, "OK"}, -1, {}});
+        open = state().opens > 0;
+        if (open) --state().opens;
+    } else {
+        QMessageBox mb(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+        QPushButton* open_button = mb.addButton(apri, QMessageBox::ActionRole);
+        QPushButton* ok = mb.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        mb.setDefaultButton(ok);
+        mb.setEscapeButton(ok);
+        mb.exec();
+        open = mb.clickedButton() == open_button;
+    }
+    if (!open) return;
+    if (run_state().opener)
+        run_state().opener(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString last_export_folder() { return run_state().export_folder; }
+
+void set_file_opener(std::function<void(const QString&)> opener) {
+    run_state().opener = std::move(opener);
+}
+
+void queue_open() { ++state().opens; }
+
 std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
                                 const QString& initial) {
     if (state().on) {
-        state().shown.push_back({"text", title, label, QString(), {}, -1});
+        state().shown.push_back({"text", title, label, QString(), {}, -1, {}});
         if (state().texts.empty()) return initial;
         auto t = state().texts.front();
         state().texts.pop_front();
@@ -166,6 +222,7 @@ void set_test_mode(bool on) {
         state().choices.clear();
         state().files.clear();
         state().texts.clear();
+        state().opens = 0;
     }
 }
 
@@ -186,6 +243,7 @@ void reset_test_state() {
     state().choices.clear();
     state().files.clear();
     state().texts.clear();
+    state().opens = 0;
     state().shown.clear();
 }
 

@@ -99,6 +99,8 @@ class TabContext {
     // The dialog layer, for the tabs.
     void warning(QWidget* parent, const QString& title, const QString& text);
     void information(QWidget* parent, const QString& title, const QString& text);
+    // After a file was written: "Apri" beside "OK".
+    void exported(QWidget* parent, const QString& title, const QString& text, const QString& path);
     void error(QWidget* parent, const QString& title, const QString& text);
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
     // One of the options (proposed first), or -1 when cancelled.
