@@ -171,7 +171,8 @@ ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows,
     ReportDoc d = start("pm", "Rendiconto Property Manager", period_subtitle(f));
     DocTable t{{"Appartamento", "Metodo", "Base", "Lordo", "Piattaforma", "Cedolare", "PM",
                 "Pulizie", "Spese PM", "Netto PM"},
-               {31, 34, 48, 21, 21, 21, 21, 20, 21, 23},
+               // Amounts wide enough for an eight-digit total in bold.
+               {31, 34, 42, 22, 22, 22, 22, 21, 22, 23},
                rows};
     if (!total.empty()) {
         t.rows.push_back(total);
