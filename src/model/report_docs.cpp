@@ -119,10 +119,13 @@ ReportDoc bookings_doc(const Snapshot& snap, const PeriodFilter& f) {
         t.rows.push_back({name_or_empty(b->imm), b->platform, b->guest, b->checkin, b->checkout,
                           euro(x.gross), euro(x.city_tax), euro(x.pm), euro(x.net)});
     }
-    const BookingListTotal sum = booking_list_total(rows);
-    t.rows.push_back({TOTAL_LABEL, "", "", "", "", euro(sum.gross), euro(sum.city_tax),
-                      euro(sum.pm), euro(sum.net)});
-    t.bold_last = true;
+    // A totals line under the rows; a period without bookings has none.
+    if (!rows.empty()) {
+        const BookingListTotal sum = booking_list_total(rows);
+        t.rows.push_back({TOTAL_LABEL, "", "", "", "", euro(sum.gross), euro(sum.city_tax),
+                          euro(sum.pm), euro(sum.net)});
+        t.bold_last = true;
+    }
     d.blocks.push_back(std::move(t));
     return d;
 }
@@ -174,7 +177,7 @@ ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows,
                // Amounts wide enough for an eight-digit total in bold.
                {31, 34, 42, 22, 22, 22, 22, 21, 22, 23},
                rows};
-    if (!total.empty()) {
+    if (!total.empty() && !rows.empty()) {
         t.rows.push_back(total);
         t.bold_last = true;
     }

@@ -87,7 +87,8 @@ ReportDoc dashboard_doc(const Snapshot& snap, const std::string& prop, const std
                         const std::string& year, const std::string& label,
                         const TextTable& summary);
 
-// The bookings of the list's filter, recomputed in filtered_bookings order.
+// The bookings of the list's filter, recomputed in filtered_bookings order,
+// and their "Totale" line (none without bookings).
 ReportDoc bookings_doc(const Snapshot& snap, const PeriodFilter& f);
 
 // The six texts of an expense list row without the record number.
@@ -100,7 +101,7 @@ double expense_rows_total(const TextTable& rows);
 ReportDoc expenses_doc(const std::string& prop, const TextTable& rows);
 
 // The manager's table as shown (ten columns), then its "Totale" line when
-// given (bold, last).
+// given (bold, last) and there are rows.
 ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows,
                  const std::vector<std::string>& total = {});
 
