@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "model/booking_list.h"
 #include "model/expense_records.h"
+#include "model/occupancy.h"
 #include "model/settings.h"
 
 namespace rr {
@@ -101,6 +102,12 @@ ReportDoc dashboard_doc(const Snapshot& snap, const std::string& prop, const std
                                  {"Tassa soggiorno", euro(t.city_tax)},
                                  {"Compenso PM", euro(t.pm)},
                                  {"Netto stimato", euro(t.final)}}});
+    DocCards nights;
+    for (const OccupancyLine& l :
+         occupancy_lines(occupancy(snap, PeriodFilter{prop, month, year}).total))
+        nights.items.emplace_back(l.title, l.text);
+    d.blocks.push_back(DocSpacer{6});
+    d.blocks.push_back(std::move(nights));
     d.blocks.push_back(DocSpacer{12});
     d.blocks.push_back(DocTable{{"Voce", "Valore"}, {115, 45}, summary});
     return d;
@@ -173,9 +180,8 @@ ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows,
                  const std::vector<std::string>& total) {
     ReportDoc d = start("pm", "Rendiconto Property Manager", period_subtitle(f));
     DocTable t{{"Appartamento", "Metodo", "Base", "Lordo", "Piattaforma", "Cedolare", "PM",
-                "Pulizie", "Spese PM", "Netto PM"},
-               // Amounts wide enough for an eight-digit total in bold.
-               {31, 34, 42, 22, 22, 22, 22, 21, 22, 23},
+                "Pulizie", "Spese PM", "Netto PM", "Notti", "Occupazione"},
+               {28, 26, 33, 23, 21, 21, 21, 18, 19, 21, 12, 22},
                rows};
     if (!total.empty() && !rows.empty()) {
         t.rows.push_back(total);

@@ -100,7 +100,7 @@ TextTable expense_list_rows(const Snapshot& snap, const std::string& prop);
 double expense_rows_total(const TextTable& rows);
 ReportDoc expenses_doc(const std::string& prop, const TextTable& rows);
 
-// The manager's table as shown (ten columns), then its "Totale" line when
+// The manager's table as shown (twelve columns), then its "Totale" line when
 // given (bold, last) and there are rows.
 ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows,
                  const std::vector<std::string>& total = {});

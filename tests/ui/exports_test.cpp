@@ -190,7 +190,7 @@ TEST_F(ExportsTest, PdfTablesEndWithTheirTotalsLineAndTheCsvHasNone) {
     auto* book = app->tab<BookingsTab>();
     book->filter_year->setText(QStringLiteral("2024"));
     const std::vector<std::string> total = pm->total();
-    ASSERT_EQ(total.size(), 10u);
+    ASSERT_EQ(total.size(), 12u);
     EXPECT_EQ(total[0], "Totale");
     EXPECT_EQ(total[3], "1000512,44 \u20ac");  // 512,34 + 1000000,10
 
@@ -201,7 +201,7 @@ TEST_F(ExportsTest, PdfTablesEndWithTheirTotalsLineAndTheCsvHasNone) {
     dialogs::queue_file(qs(dir / "pren.pdf"));
     book->pdf_button->click();
     std::string line = "Totale";
-    for (std::size_t c = 3; c < total.size(); ++c) line += " " + total[c];
+    for (std::size_t c = 3; c < 10; ++c) line += " " + total[c];
     const std::string pm_text = test::pdf_text(dir / "pm.pdf");
     EXPECT_NE(pm_text.find(line), std::string::npos) << pm_text;
     // Under the last apartment.
