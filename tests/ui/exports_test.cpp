@@ -256,6 +256,10 @@ TEST_F(ExportsTest, SuccessOffersApriAndTheNextDialogOpensInTheLastFolder) {
     }
     EXPECT_EQ(d[4].text, "dashboard_generale.pdf");
     EXPECT_EQ(opened, (std::vector<QString>{qs(csv), qs(tax)}));
+    // Where the desktop's dialog starts.
+    EXPECT_EQ(dialogs::save_dialog_start(QStringLiteral("spese.pdf")), qs(sub / "spese.pdf"));
+    EXPECT_EQ(dialogs::save_dialog_start(QString()), qs(sub));
+    EXPECT_EQ(dialogs::save_dialog_start(qs(dir / "altro.pdf")), qs(dir / "altro.pdf"));
     dialogs::set_file_opener(nullptr);
 }
 

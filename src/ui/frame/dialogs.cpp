@@ -138,20 +138,17 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
                   const QString& filter) {
     QString suggestion = suggested_name;
     for (;;) {
-        const QString& folder = run_state().export_folder;
-        const bool own_folder = QFileInfo(suggestion).isAbsolute();
         QString chosen;
         if (state().on) {
             chosen = next_file("save", title, suggestion, filter);
-            if (!own_folder) state().shown.back().folder = folder;
+            if (!QFileInfo(suggestion).isAbsolute())
+                state().shown.back().folder = run_state().export_folder;
         } else {
-            const QString start = folder.isEmpty() || own_folder ? suggestion
-                                  : suggestion.isEmpty()         ? folder
-                                                         : QDir(folder).filePath(suggestion);
             // The dialog's own question would be about the name as typed, not
             // the one written once the extension is added: ours comes after.
-            chosen = QFileDialog::getSaveFileName(parent, title, start, filter, nullptr,
-                                                  QFileDialog::DontConfirmOverwrite);
+            chosen =
+                QFileDialog::getSaveFileName(parent, title, save_dialog_start(suggestion), filter,
+                                             nullptr, QFileDialog::DontConfirmOverwrite);
         }
         const QString path = with_filter_extension(chosen, filter);
         if (path.isEmpty() || !QFileInfo::exists(path)) return path;
@@ -188,6 +185,12 @@ void exported(QWidget* parent, const QString& title, const QString& text, const 
 }
 
 QString last_export_folder() { return run_state().export_folder; }
+
+QString save_dialog_start(const QString& suggestion) {
+    const QString& folder = run_state().export_folder;
+    if (folder.isEmpty() || QFileInfo(suggestion).isAbsolute()) return suggestion;
+    return suggestion.isEmpty() ? folder : QDir(folder).filePath(suggestion);
+}
 
 void set_file_opener(std::function<void(const QString&)> opener) {
     run_state().opener = std::move(opener);

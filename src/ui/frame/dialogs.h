@@ -36,6 +36,9 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
 void exported(QWidget* parent, const QString& title, const QString& text, const QString& path);
 // The folder of the last export; empty before the first.
 QString last_export_folder();
+// Where a save dialog starts for a suggestion: in the folder of the last
+// export, unless the suggestion names its own (an empty one: the folder).
+QString save_dialog_start(const QString& suggestion);
 // What "Apri" does with the file; the desktop's viewer unless replaced.
 void set_file_opener(std::function<void(const QString&)> opener);
 // The name as save_file completes it: ".ext" of filter's first pattern added
