@@ -1,6 +1,7 @@
 #include "ui/frame/dialogs.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,6 +24,7 @@ struct TestState {
     std::deque<QString> files;
     std::deque<std::optional<QString>> texts;
     int opens = 0;
+    std::deque<std::function<void(QDialog&)>> modals;
     std::vector<Shown> shown;
 };
 
@@ -218,6 +220,19 @@ QString choose_folder(QWidget* parent, const QString& title) {
     return QFileDialog::getExistingDirectory(parent, title);
 }
 
+bool run_modal(QDialog& dialog) {
+    if (state().on) {
+        record("dialog", dialog.windowTitle(), QString());
+        if (state().modals.empty()) return false;
+        auto step = std::move(state().modals.front());
+        state().modals.pop_front();
+        dialog.setResult(QDialog::Rejected);
+        step(dialog);
+        return dialog.result() == QDialog::Accepted;
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void set_test_mode(bool on) {
     state().on = on;
     if (!on) {
@@ -226,10 +241,13 @@ void set_test_mode(bool on) {
         state().files.clear();
         state().texts.clear();
         state().opens = 0;
+        state().modals.clear();
     }
 }
 
 void queue_text(std::optional<QString> text) { state().texts.push_back(std::move(text)); }
+
+void queue_modal(std::function<void(QDialog&)> step) { state().modals.push_back(std::move(step)); }
 
 void queue_answer(bool yes) { state().answers.push_back(yes); }
 
@@ -247,6 +265,7 @@ void reset_test_state() {
     state().files.clear();
     state().texts.clear();
     state().opens = 0;
+    state().modals.clear();
     state().shown.clear();
 }
 
