@@ -143,6 +143,10 @@ int run_import(Store& s, const std::vector<std::string>& args, std::ostream& out
         }
         if (!has_file) return usage_error(err, "Indica il file iCal");
         if (!has_property) return usage_error(err, "Indica l'immobile con --property NOME");
+        // With no apartment at all the import itself says to create one.
+        if (PropMap map = props(s).map; !map.empty())
+            if (auto unknown = unknown_property(map, property))
+                return finish(out, err, false, *unknown);
         // An address is read once, not saved as a feed.
         const bool address = file.rfind("https://", 0) == 0 || file.rfind("http://", 0) == 0;
         FileImportResult r = address ? ical_import_address(s, file, property)
