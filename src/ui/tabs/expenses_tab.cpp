@@ -23,6 +23,7 @@
 #include "ui/widgets/column_fit.h"
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/month_dialog.h"
+#include "ui/widgets/search_field.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -64,6 +65,7 @@ ExpensesTab::ExpensesTab(TabContext& ctx, QWidget* parent) : Tab(ctx, q(EXPENSES
     eviewcombo = bar.combo;
     eviewcombo->setObjectName(QStringLiteral("eviewcombo"));
     ctx.add_selector(eviewcombo, Choices::all_and_names);
+    remember(QStringLiteral("expenses/property"), eviewcombo);
     lay->addWidget(bar.bar);
     build_form();
     build_list();
@@ -220,6 +222,10 @@ void ExpensesTab::set_repeat_line(const QString& text) {
 }
 
 void ExpensesTab::build_list() {
+    SearchRow sr = search_row(this, QStringLiteral("Appartamento, categoria o descrizione"));
+    search = sr.field;
+    static_cast<QVBoxLayout*>(layout())->addWidget(sr.row);
+    connect(search, &QLineEdit::textChanged, this, [this] { refresh_expenses(); });
     et = new QTableView(this);
     et->setObjectName(QStringLiteral("et"));
     model = new ExpenseTableModel(et);
@@ -279,6 +285,7 @@ void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     // Every month of every year: the list filters by apartment only.
     auto rows =
         filtered_expense_rows(*snap, PeriodFilter{u(eviewcombo->currentText()), ALL_MONTHS, ""});
+    search_.narrow(snap, rows, u(search->text()));
     if (widest_of_ != snap.get()) {
         // Measured once per snapshot over every expense, so the columns keep
         // their widths from one apartment to the next.
@@ -293,6 +300,7 @@ void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
 
 void ExpensesTab::release() {
     model->clear();
+    search_.clear();
     widest_of_ = nullptr;
 }
 
@@ -370,6 +378,24 @@ void ExpensesTab::del_exp() {
         delete_expense(ctx().store(), ids.front());
         ctx().refresh();
     });
+}
+
+bool ExpensesTab::focus_search() {
+    search->setFocus(Qt::ShortcutFocusReason);
+    search->selectAll();
+    return true;
+}
+
+bool ExpensesTab::new_entry() {
+    et->clearSelection();
+    clear_expense_form();
+    ecombo->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
+bool ExpensesTab::delete_selection() {
+    del_exp();
+    return true;
 }
 
 }  // namespace rr
