@@ -12,6 +12,7 @@
 #include "model/report_docs.h"
 #include "reports/csv/csv_export.h"
 #include "reports/pdf/pdf_report.h"
+#include "store/store.h"
 #include "ui/frame/dialogs.h"
 #include "ui/frame/tab_host.h"
 #include "ui/models/expense_table_model.h"
@@ -119,7 +120,7 @@ void guarded(QWidget* parent, const QString& title, F f) {
     try {
         f();
     } catch (const std::exception& e) {
-        dialogs::error(parent, title, q(e.what()));
+        dialogs::error(parent, title, q(store_error_text(e)));
     }
 }
 
