@@ -21,6 +21,9 @@ PmTab::PmTab(TabContext& context, QWidget* parent)
     bar = period_bar(this, QStringLiteral("pm"), [this] { refresh_pm(); });
     pmcombo = bar->prop;
     ctx().add_selector(pmcombo, Choices::all_and_names);
+    remember(QStringLiteral("pm/property"), bar->prop);
+    remember(QStringLiteral("pm/month"), bar->month);
+    remember(QStringLiteral("pm/year"), bar->year);
     lay->addWidget(bar);
 
     const auto& cols = pm_columns();

@@ -21,6 +21,9 @@ ReportTab::ReportTab(TabContext& context, QWidget* parent)
     bar = period_bar(this, QStringLiteral("r"), [this] { refresh_report(); });
     rcombo = bar->prop;
     ctx().add_selector(rcombo, Choices::all_and_names);
+    remember(QStringLiteral("report/property"), bar->prop);
+    remember(QStringLiteral("report/month"), bar->month);
+    remember(QStringLiteral("report/year"), bar->year);
     lay->addWidget(bar);
 
     model = new TextTableModel({{"Voce", 620, false}, {"Valore", 200, true}});
