@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "base/dates.h"
 #include "base/names.h"
@@ -176,6 +177,14 @@ void ExpensesTab::arrange_buttons(bool wide) {
         for (QPushButton* b : buttons) row->insertWidget(at++, b);
     }
     narrow_row_->setVisible(!wide);
+    // Tab goes as the eye reads: "Scegli mesi..." is on the line above the
+    // buttons when they are under the form.
+    const std::vector<QWidget*> order =
+        wide ? std::vector<QWidget*>{e_charged,     save_button,        edit_button, delete_button,
+                                     months_button, cancel_edit_button, pdf_button}
+             : std::vector<QWidget*>{e_charged,     months_button,      save_button, edit_button,
+                                     delete_button, cancel_edit_button, pdf_button};
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 int ExpensesTab::wide_width() const {
