@@ -33,7 +33,6 @@
 #include "base/dates.h"
 #include "bench_data.h"
 #include "model/calendar.h"
-#include "model/list_search.h"
 #include "model/snapshot.h"
 #include "store/store.h"
 #include "ui/frame/style.h"
@@ -174,8 +173,7 @@ BENCHMARK(BM_BookingsHeadingClick)->Unit(benchmark::kMillisecond);
 // A key press in the list's "Cerca" over every booking of the snapshot (every
 // apartment, month and year, the worst case): typing "o", "os", ...,
 // "ospite 123" and deleting back, each step one redraw of the list with the
-// data unchanged and the texts already lower-cased (every press but a
-// snapshot's first; BM_BookingSearchTexts is what the first adds).
+// data unchanged (the texts it looks in are made by the snapshot's load).
 void BM_BookingsSearchKeyPress(benchmark::State& state) {
     Window& w = window();
     rr::BookingsTab* tab = w.tab;
@@ -199,13 +197,6 @@ void BM_BookingsSearchKeyPress(benchmark::State& state) {
     tab->search->clear();
 }
 BENCHMARK(BM_BookingsSearchKeyPress)->Unit(benchmark::kMillisecond);
-
-// The lower-cased texts of every booking, made at a snapshot's first search.
-void BM_BookingSearchTexts(benchmark::State& state) {
-    auto snap = window().app->current();
-    for (auto _ : state) benchmark::DoNotOptimize(rr::SearchTexts::of_bookings(*snap));
-}
-BENCHMARK(BM_BookingSearchTexts)->Unit(benchmark::kMillisecond);
 
 // The same in the expenses' list, every apartment.
 void BM_ExpensesSearchKeyPress(benchmark::State& state) {

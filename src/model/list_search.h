@@ -1,15 +1,15 @@
 // The "Cerca" field of the booking and expense lists: a row stays when one of
 // its texts contains the typed text, letter case ignored (accents count as
 // typed). Bookings are searched in guest, apartment and platform; expenses in
-// apartment, category and description.
+// apartment (as the list shows it), category and description.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/search_texts.h"
 #include "model/snapshot.h"
 
 namespace rr {
@@ -18,41 +18,30 @@ namespace rr {
 // control characters left out. Empty: every row stays.
 std::string search_key(std::string_view typed);
 
-// The searchable texts of every record of one snapshot, lower-cased once, so
-// that a key press only scans. Positions are those in the snapshot's
-// bookings (expenses).
-class SearchTexts {
-  public:
-    static SearchTexts of_bookings(const Snapshot& snap);
-    static SearchTexts of_expenses(const Snapshot& snap);
-
-    // Whether record pos holds key (a search_key, not empty) in one text.
-    bool holds(std::size_t pos, std::string_view key) const;
-    std::size_t size() const { return ends_.size(); }
-
-  private:
-    std::string text_;                 // every record's texts, one after the other
-    std::vector<std::uint32_t> ends_;  // where each record's texts end in text_
-};
+// The searchable texts of every booking (expense) of snap, by position, as
+// Snapshot::load makes them while it reads the records.
+SearchTexts booking_search_texts(const Snapshot& snap);
+SearchTexts expense_search_texts(const Snapshot& snap);
+void add_search_texts(SearchTexts& texts, const BookingRec& b);
+void add_search_texts(SearchTexts& texts, const ExpenseRec& e);
 
 // Narrows rows (records of one snapshot) to those that hold the typed text,
-// in their order. The lower-cased texts are made at the first search of a
-// snapshot and kept until the next one.
+// in their order. Uses the snapshot's texts; for a snapshot put together
+// without them (not loaded from the store) makes them at its first search
+// and keeps them until the next snapshot.
 class ListSearch {
   public:
     void narrow(const std::shared_ptr<const Snapshot>& snap, std::vector<const BookingRec*>& rows,
                 std::string_view typed);
     void narrow(const std::shared_ptr<const Snapshot>& snap, std::vector<const ExpenseRec*>& rows,
                 std::string_view typed);
-    // Forgets the texts (and the snapshot).
+    // Forgets the texts it made (and the snapshot).
     void clear();
 
   private:
-    const SearchTexts& texts_of(const std::shared_ptr<const Snapshot>& snap, bool bookings);
-
     std::weak_ptr<const Snapshot> snap_;
     bool bookings_ = true;
-    SearchTexts texts_;
+    SearchTexts made_;
 };
 
 }  // namespace rr

@@ -123,6 +123,8 @@ namespace {
 
 // The Italian sentence for the failures a user can do something about.
 const char* sentence_for(int code) {
+    // A trigger's message is the database's own word, not SQLite's.
+    if (code == SQLITE_CONSTRAINT_TRIGGER) return nullptr;
     switch (code & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -139,7 +141,7 @@ const char* sentence_for(int code) {
         case SQLITE_CANTOPEN:
             return "Impossibile aprire il file del database.";
         case SQLITE_CONSTRAINT:
-            return "Il dato contrasta con un altro già salvato nel database.";
+            return "Il database ha rifiutato il dato.";
         case SQLITE_TOOBIG:
             return "Il dato è troppo grande per il database.";
         case SQLITE_NOMEM:

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model_fixture.h"
+
 namespace rr {
 namespace {
 
@@ -156,6 +158,27 @@ TEST(ListSearch, ExpensesByApartmentCategoryOrDescription) {
     EXPECT_EQ(run("pulizie"), (std::vector<std::int64_t>{3}));
     EXPECT_EQ(run("a"), (std::vector<std::int64_t>{1, 2, 3}));
     EXPECT_EQ(run("blu"), (std::vector<std::int64_t>{1}));
+}
+
+TEST(ListSearch, ALoadedSnapshotBringsItsTexts) {
+    test::ModelDb db;
+    const auto blu = db.property("Casa Blu");
+    db.booking(blu, {{"guest", "Mario Rossi"}, {"platform", "Airbnb"}, {"checkin", "2024-01-02"}});
+    db.booking(blu, {{"guest", "Anna Verdi"}, {"platform", "Diretto"}, {"checkin", "2024-01-05"}});
+    db.expense(Value(), "2024-01-03", 10);
+    const auto snap = std::make_shared<const Snapshot>(Snapshot::load(db.store()));
+    ASSERT_EQ(snap->booking_texts.size(), 2u);
+    ASSERT_EQ(snap->expense_texts.size(), 1u);
+    ListSearch search;
+    auto rows = every(*snap);
+    search.narrow(snap, rows, "DIRETTO");
+    EXPECT_EQ(ids_of(rows), (std::vector<std::int64_t>{2}));
+    rows = every(*snap);
+    search.narrow(snap, rows, "casa blu");
+    EXPECT_EQ(rows.size(), 2u);
+    std::vector<const ExpenseRec*> ex{&snap->expenses[0]};
+    search.narrow(snap, ex, "generale");
+    EXPECT_EQ(ex.size(), 1u);
 }
 
 }  // namespace

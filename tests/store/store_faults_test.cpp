@@ -324,8 +324,8 @@ TEST(StoreErrorText, ItalianSentenceBeforeTheReason) {
         {StoreError("no such column: id", SQLITE_ERROR),
          "Operazione sul database non riuscita. (no such column: id)"},
         {StoreError("UNIQUE constraint failed: properties.name", SQLITE_CONSTRAINT_UNIQUE),
-         "Il dato contrasta con un altro già salvato nel database. (UNIQUE constraint failed: "
-         "properties.name)"},
+         "Il database ha rifiutato il dato. (UNIQUE constraint failed: properties.name)"},
+        {StoreError("aperta", SQLITE_CONSTRAINT_TRIGGER), "aperta"},
         {StoreError("string or blob too big", SQLITE_TOOBIG),
          "Il dato è troppo grande per il database. (string or blob too big)"},
         // Already Italian: said once.
@@ -417,8 +417,7 @@ TEST(StoreErrorText, EveryCodeTheUserCanActOnAndTextsOfOtherErrors) {
         {SQLITE_LOCKED, "database table is locked",
          "Il database è in uso da un altro programma. (database table is locked)"},
         {SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: properties.name",
-         "Il dato contrasta con un altro già salvato nel database. (UNIQUE constraint failed: "
-         "properties.name)"},
+         "Il database ha rifiutato il dato. (UNIQUE constraint failed: properties.name)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StoreError(c.reason, c.code).what(), c.text) << c.code;

@@ -165,12 +165,17 @@ void BookingsTab::build_form() {
 }
 
 void BookingsTab::build_list() {
+    // The search and the overlap warning share a line: at the narrowest
+    // window the list keeps its rows.
+    auto* line = new QHBoxLayout();
+    line->setSpacing(12);
     SearchRow sr = search_row(this, QStringLiteral("Ospite, appartamento o piattaforma"));
     search = sr.field;
-    static_cast<QVBoxLayout*>(layout())->addWidget(sr.row);
+    line->addWidget(sr.row);
     connect(search, &QLineEdit::textChanged, this, [this] { refresh_bookings(); });
     overlap_banner = new OverlapBanner(ctx(), this);
-    static_cast<QVBoxLayout*>(layout())->addWidget(overlap_banner);
+    line->addWidget(overlap_banner, 1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(line);
     list = new QTableView(this);
     model_ = new BookingTableModel(list);
     list->setModel(model_);

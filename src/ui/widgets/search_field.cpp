@@ -24,7 +24,7 @@ SearchRow search_row(QWidget* parent, const QString& hint) {
     label->setBuddy(r.field);
     lay->addWidget(label);
     lay->addWidget(r.field);
-    lay->addStretch(1);
+    r.row->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return r;
 }
 
