@@ -28,7 +28,8 @@ void fill(Store& s) {
         props.push_back({1001 + i, name});
     }
     s.run_many("INSERT INTO properties (id, name) VALUES (?, ?)", props);
-    for (int i = 0; i < 60; ++i)
+    // Apartment and month repeat together only after 36: no overlaps.
+    for (int i = 0; i < 36; ++i)
         books.push_back(
             {52000 + i, 1001 + i % 12, i % 3 ? "booking.com" : "Airbnb",
              (i % 4 ? "Ospite Con Un Nome Lungo " : "Famiglia Rossi-Bianchi ") + std::to_string(i),
