@@ -84,6 +84,11 @@ void BookingsTab::build_filter_bar() {
     next_button = new QPushButton(QStringLiteral("Mese successivo"), bar_box);
     pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), bar_box);
     for (auto* b : {refresh_button, prev_button, next_button, pdf_button}) bar->addWidget(b);
+    // With the filters it narrows, on the line the bar wraps to at the
+    // narrowest window anyway: the list keeps its rows.
+    SearchRow sr = search_row(bar_box, QStringLiteral("Ospite, appartamento o piattaforma"));
+    search = sr.field;
+    bar->addWidget(sr.row);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar_box);
     ctx().add_selector(filter_prop, Choices::all_and_names);
     remember(QStringLiteral("bookings/property"), filter_prop);
@@ -93,6 +98,7 @@ void BookingsTab::build_filter_bar() {
     connect(filter_prop, &QComboBox::activated, this, [this] { refresh_bookings(); });
     connect(filter_month, &QComboBox::activated, this, [this] { refresh_bookings(); });
     connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_bookings(); });
+    connect(search, &QLineEdit::textChanged, this, [this] { refresh_bookings(); });
     connect(prev_button, &QPushButton::clicked, this, [this] { change_booking_month(-1); });
     connect(next_button, &QPushButton::clicked, this, [this] { change_booking_month(1); });
     connect(pdf_button, &QPushButton::clicked, this,
@@ -165,17 +171,8 @@ void BookingsTab::build_form() {
 }
 
 void BookingsTab::build_list() {
-    // The search and the overlap warning share a line: at the narrowest
-    // window the list keeps its rows.
-    auto* line = new QHBoxLayout();
-    line->setSpacing(12);
-    SearchRow sr = search_row(this, QStringLiteral("Ospite, appartamento o piattaforma"));
-    search = sr.field;
-    line->addWidget(sr.row);
-    connect(search, &QLineEdit::textChanged, this, [this] { refresh_bookings(); });
     overlap_banner = new OverlapBanner(ctx(), this);
-    line->addWidget(overlap_banner, 1);
-    static_cast<QVBoxLayout*>(layout())->addLayout(line);
+    static_cast<QVBoxLayout*>(layout())->addWidget(overlap_banner);
     list = new QTableView(this);
     model_ = new BookingTableModel(list);
     list->setModel(model_);

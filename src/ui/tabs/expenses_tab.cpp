@@ -67,6 +67,12 @@ ExpensesTab::ExpensesTab(TabContext& ctx, QWidget* parent) : Tab(ctx, q(EXPENSES
     eviewcombo->setObjectName(QStringLiteral("eviewcombo"));
     ctx.add_selector(eviewcombo, Choices::all_and_names);
     remember(QStringLiteral("expenses/property"), eviewcombo);
+    // Beside the filter it narrows the list with.
+    bar.add_spacing(12);
+    SearchRow sr = search_row(bar.bar, QStringLiteral("Appartamento, categoria o descrizione"));
+    search = sr.field;
+    bar.add(sr.row);
+    connect(search, &QLineEdit::textChanged, this, [this] { refresh_expenses(); });
     lay->addWidget(bar.bar);
     build_form();
     build_list();
@@ -231,10 +237,6 @@ void ExpensesTab::set_repeat_line(const QString& text) {
 }
 
 void ExpensesTab::build_list() {
-    SearchRow sr = search_row(this, QStringLiteral("Appartamento, categoria o descrizione"));
-    search = sr.field;
-    static_cast<QVBoxLayout*>(layout())->addWidget(sr.row);
-    connect(search, &QLineEdit::textChanged, this, [this] { refresh_expenses(); });
     et = new QTableView(this);
     et->setObjectName(QStringLiteral("et"));
     model = new ExpenseTableModel(et);
