@@ -181,7 +181,7 @@ ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows,
     ReportDoc d = start("pm", "Rendiconto Property Manager", period_subtitle(f));
     DocTable t{{"Appartamento", "Metodo", "Base", "Lordo", "Piattaforma", "Cedolare", "PM",
                 "Pulizie", "Spese PM", "Netto PM", "Notti", "Occupazione"},
-               {28, 26, 33, 23, 21, 21, 21, 18, 19, 21, 12, 22},
+               {28, 21, 26, 24, 24, 24, 24, 24, 24, 24, 11, 22},
                rows};
     if (!total.empty() && !rows.empty()) {
         t.rows.push_back(total);
