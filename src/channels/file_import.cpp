@@ -417,9 +417,7 @@ class FileWrites {
   public:
     // The source's identifiers are read once: within a run the run is their
     // only writer.
-    // property: the one apartment the file is for, when it is for one.
-    FileWrites(Store& s, const char* source, std::optional<std::int64_t> property = std::nullopt)
-        : w_(s, "", property), source_(source) {
+    FileWrites(Store& s, const char* source) : w_(s), source_(source) {
         s.each("SELECT external_id FROM bookings WHERE external_source = ?", {source},
                [&](const Cursor& c) { known_.insert(c.value(0).text()); });
     }
@@ -441,10 +439,11 @@ class FileWrites {
                  w_.stamp()});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
+            w_.written_by_another(source_, b.external_id, b.property_id);
             known_.insert(b.external_id);
             return;
         }
-        w_.wrote(w_.store().last_insert_id());
+        w_.inserted(w_.store().last_insert_id(), b.property_id);
         known_.insert(b.external_id);
     }
 
@@ -669,7 +668,7 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
         check_file(file, false, ICAL_NUL);
         std::string name = file.filename().string();
         std::set<FileStay> earlier = fallback_stays(s, "iCal", "ical-", "-" + name);
-        FileWrites w(s, "iCal", *pid);
+        FileWrites w(s, "iCal");
         try {
             FileReader in(file);
             IcalParser p([&](const IcalEvent& e) {

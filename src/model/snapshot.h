@@ -43,6 +43,17 @@ struct BookingRec {
     BookingFigures figures;  // calc under the property's effective settings
 };
 
+// What the overlap sweep needs of one booking (model/overlaps.h), gathered
+// in the pass that reads the bookings, so that finding the pairs never walks
+// the records again: a booking not cancelled, of an existing apartment, whose
+// check-out is after its check-in.
+struct StaySpan {
+    std::uint32_t pos = 0;      // in the bookings, so in id order
+    std::uint32_t rank = 0;     // the apartment's place in the order of names
+    std::int32_t checkin = 0;   // day serials
+    std::int32_t checkout = 0;  // after checkin
+};
+
 struct ExpenseRec {
     std::int64_t id = 0;
     std::optional<std::int64_t> property_id;  // none for a general expense
@@ -133,6 +144,16 @@ class Snapshot {
     // worked out on first use and kept (model/overlaps.cpp).
     const OverlapReport& overlaps() const;
 
+    // The stays of the overlap sweep, in id order (a copy: the sweep sorts
+    // it), and the positions of the bookings not cancelled whose dates the
+    // figures cannot place, ascending. Gathered while loading; worked out
+    // from the records for a snapshot put together by hand.
+    std::vector<StaySpan> stay_spans() const;
+    std::vector<std::uint32_t> date_fault_positions() const;
+    // An apartment's place in the store's order of names (equal names by
+    // id), the rank of its stays; none when it does not exist.
+    std::optional<std::uint32_t> property_rank(std::optional<std::int64_t> pid) const;
+
     // Effective settings of a property: its own row, else the global one.
     const Settings& settings(std::optional<std::int64_t> pid) const;
     // The name of a property in `properties`, or null.
@@ -141,8 +162,23 @@ class Snapshot {
   private:
     // Names by property id, pointing into `properties` (or odd_names_ for a
     // name that is not stored as text).
-    std::unordered_map<std::int64_t, const std::string*> names_by_id_;
+    struct Named {
+        const std::string* name = nullptr;
+        std::uint32_t rank = 0;
+    };
+    using NameIndex = std::unordered_map<std::int64_t, Named>;
+    NameIndex names_by_id_;
     std::deque<std::string> odd_names_;
+    static NameIndex name_index(const std::vector<Row>& properties,
+                                std::deque<std::string>& odd_names);
+    void gather_by_hand(std::vector<StaySpan>& spans, std::vector<std::uint32_t>& faults) const;
+    const Named* named(std::optional<std::int64_t> pid) const;
+    static void gather(const BookingRec& b, std::uint32_t pos, const Named* named,
+                       std::vector<StaySpan>& spans, std::vector<std::uint32_t>& faults);
+    // Filled by load; a hand-made snapshot works them out on demand.
+    bool gathered_ = false;
+    std::vector<StaySpan> spans_;
+    std::vector<std::uint32_t> date_faults_;
     // Shared so that the snapshot stays movable; the report is built once.
     std::shared_ptr<std::once_flag> overlaps_once_ = std::make_shared<std::once_flag>();
     mutable std::shared_ptr<const OverlapReport> overlaps_;
