@@ -282,7 +282,7 @@ std::size_t visit_stays(const Snapshot& snap, std::vector<StaySpan>& spans,
         p.first = &snap.bookings[std::min(e.pos, l.pos)];
         p.second = &snap.bookings[std::max(e.pos, l.pos)];
         p.kind = o.kind;
-        p.first_night = *snap.bookings[l.pos].checkin_date;
+        p.first_night = date_of_serial(l.checkin);
         p.nights = o.nights;
         p.checked = !checked.empty() && still_checked(checked, *p.first, *p.second);
         night.push_back(p);
@@ -308,22 +308,7 @@ OverlapReport find_overlaps(const Snapshot& snap) {
     OverlapReport r;
     // What the load gathered: no pass over the records here.
     std::vector<StaySpan> spans = snap.stay_spans();
-    for (std::uint32_t pos : snap.date_fault_positions()) {
-        const BookingRec& b = snap.bookings[pos];
-        // Dates the figures cannot place.
-        auto problem = [&](DateProblem::Fault f, const std::string& text) {
-            r.dates.push_back({DateProblem::Record::booking, f, b.id, b.imm, text});
-        };
-        if (!b.checkin_date) problem(DateProblem::Fault::checkin_unreadable, b.checkin);
-        if (!b.checkout_date)
-            problem(DateProblem::Fault::checkout_unreadable, b.checkout);
-        else if (b.checkin_date && *b.checkout_date <= *b.checkin_date)
-            problem(DateProblem::Fault::checkout_not_after, b.checkout);
-    }
-    for (const ExpenseRec& e : snap.expenses)
-        if (!e.when)
-            r.dates.push_back({DateProblem::Record::expense, DateProblem::Fault::date_unreadable,
-                               e.id, e.imm, e.date});
+    r.dates = snap.date_problems();
 
     r.unchecked = visit_stays(snap, spans, std::nullopt, [&](const OverlapPair& p) {
         r.pairs.push_back(p);

@@ -68,22 +68,6 @@ struct OverlapPair {
     bool checked = false;  // marked as no duplicate, and unchanged since
 };
 
-// A date the figures cannot place.
-struct DateProblem {
-    enum class Record { booking, expense };
-    enum class Fault {
-        checkin_unreadable,
-        checkout_unreadable,
-        checkout_not_after,
-        date_unreadable
-    };
-    Record record = Record::booking;
-    Fault fault = Fault::date_unreadable;
-    std::int64_t id = 0;
-    const std::string* imm = nullptr;  // the apartment's name, null when none
-    std::string text;                  // the stored text at fault
-};
-
 // Pairs a report keeps (a file where hundreds of bookings of one apartment
 // share their nights has a pair for each two of them); the count stays exact.
 inline constexpr std::size_t OVERLAP_PAIRS_KEPT = 5000;

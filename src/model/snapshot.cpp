@@ -157,7 +157,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 in.manual_pm = c.number(15);
                 b.figures = calc(in, snap.settings(b.property_id));
                 if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
-                gather(b, pos, named, snap.spans_, snap.date_faults_);
+                gather(b, pos, named, snap.spans_, snap.booking_dates_);
             });
 
         const std::size_t n_expenses = room_for(s, "SELECT count(*) FROM expenses");
@@ -183,6 +183,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 e.by_pm = equals_folded(e.charged_to, "pm");
                 e.when = parse_date(std::string_view(e.date));
                 snap.expense_index.add(pos, e.property_id, e.when);
+                gather(e, snap.expense_dates_);
             });
         load_settlement_heads(s, snap.settlements);
         snap.manager = load_manager_profile(s);
@@ -232,41 +233,62 @@ const Snapshot::Named* Snapshot::named(std::optional<std::int64_t> pid) const {
 }
 
 void Snapshot::gather(const BookingRec& b, std::uint32_t pos, const Named* named,
-                      std::vector<StaySpan>& spans, std::vector<std::uint32_t>& faults) {
+                      std::vector<StaySpan>& spans, std::vector<DateProblem>& dates) {
     if (b.cancelled) return;
     const bool nights = b.checkin_date && b.checkout_date && *b.checkout_date > *b.checkin_date;
-    if (!nights) faults.push_back(pos);
-    if (nights && named)
-        spans.push_back({pos, named->rank, static_cast<std::int32_t>(b.checkin_date->serial()),
-                         static_cast<std::int32_t>(b.checkout_date->serial())});
+    if (nights) {
+        if (named)
+            spans.push_back({pos, named->rank, static_cast<std::int32_t>(b.checkin_date->serial()),
+                             static_cast<std::int32_t>(b.checkout_date->serial())});
+        return;
+    }
+    auto problem = [&](DateProblem::Fault f, const std::string& text) {
+        dates.push_back({DateProblem::Record::booking, f, b.id, b.imm, text});
+    };
+    if (!b.checkin_date) problem(DateProblem::Fault::checkin_unreadable, b.checkin);
+    if (!b.checkout_date)
+        problem(DateProblem::Fault::checkout_unreadable, b.checkout);
+    else if (b.checkin_date)
+        problem(DateProblem::Fault::checkout_not_after, b.checkout);
 }
 
-void Snapshot::gather_by_hand(std::vector<StaySpan>& spans,
-                              std::vector<std::uint32_t>& faults) const {
+void Snapshot::gather(const ExpenseRec& e, std::vector<DateProblem>& dates) {
+    if (!e.when)
+        dates.push_back({DateProblem::Record::expense, DateProblem::Fault::date_unreadable, e.id,
+                         e.imm, e.date});
+}
+
+void Snapshot::gather_by_hand(std::vector<StaySpan>& spans, std::vector<DateProblem>& dates) const {
     std::deque<std::string> odd;
     const NameIndex names = name_index(properties, odd);
     for (std::size_t i = 0; i < bookings.size(); ++i) {
         const std::optional<std::int64_t> pid = bookings[i].property_id;
         auto it = pid ? names.find(*pid) : names.end();
         gather(bookings[i], static_cast<std::uint32_t>(i),
-               it == names.end() ? nullptr : &it->second, spans, faults);
+               it == names.end() ? nullptr : &it->second, spans, dates);
     }
+    for (const ExpenseRec& e : expenses) gather(e, dates);
 }
 
 std::vector<StaySpan> Snapshot::stay_spans() const {
     if (gathered_) return spans_;
     std::vector<StaySpan> spans;
-    std::vector<std::uint32_t> faults;
-    gather_by_hand(spans, faults);
+    std::vector<DateProblem> dates;
+    gather_by_hand(spans, dates);
     return spans;
 }
 
-std::vector<std::uint32_t> Snapshot::date_fault_positions() const {
-    if (gathered_) return date_faults_;
+std::vector<DateProblem> Snapshot::date_problems() const {
+    std::vector<DateProblem> dates;
+    if (gathered_) {
+        dates.reserve(booking_dates_.size() + expense_dates_.size());
+        dates.insert(dates.end(), booking_dates_.begin(), booking_dates_.end());
+        dates.insert(dates.end(), expense_dates_.begin(), expense_dates_.end());
+        return dates;
+    }
     std::vector<StaySpan> spans;
-    std::vector<std::uint32_t> faults;
-    gather_by_hand(spans, faults);
-    return faults;
+    gather_by_hand(spans, dates);
+    return dates;
 }
 
 std::optional<std::uint32_t> Snapshot::property_rank(std::optional<std::int64_t> pid) const {
