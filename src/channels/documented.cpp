@@ -1,6 +1,5 @@
 #include "channels/documented.h"
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -219,12 +218,8 @@ std::string channel_versioned_path(const ChannelConnection& c, const std::string
 }
 
 ChannelWindow channel_window(const Date& today) {
-    auto day = [&](std::int64_t n) {
-        std::chrono::year_month_day d{std::chrono::sys_days{std::chrono::days{today.serial() + n}}};
-        return iso_date(Date{static_cast<int>(d.year()), static_cast<int>(unsigned(d.month())),
-                             static_cast<int>(unsigned(d.day()))});
-    };
-    return {day(-CHANNEL_DAYS_PAST), day(CHANNEL_DAYS_FUTURE)};
+    return {iso_date(add_days(today, -CHANNEL_DAYS_PAST)),
+            iso_date(add_days(today, CHANNEL_DAYS_FUTURE))};
 }
 
 Json channel_records(std::string_view provider, const Json& data) {
