@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/tab_host.h"
+#include "ui/frame/tab_host.h"
 
 class QAction;
 class QEvent;

@@ -1,7 +1,7 @@
 #include <QMainWindow>
 
 #include "app/app.h"
-#include "ui/exports.h"
+#include "ui/exports/exports.h"
 
 namespace rr {
 

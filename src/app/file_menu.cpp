@@ -10,10 +10,10 @@
 #include "app/app.h"
 #include "store/backup.h"
 #include "store/store.h"
-#include "ui/bin_window.h"
-#include "ui/channel_manager_tab.h"
-#include "ui/lodgify_tab.h"
-#include "ui/widgets.h"
+#include "ui/sources/channel_manager_tab.h"
+#include "ui/sources/lodgify_tab.h"
+#include "ui/widgets/widgets.h"
+#include "ui/windows/bin_window.h"
 
 namespace rr {
 

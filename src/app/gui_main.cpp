@@ -7,8 +7,8 @@
 #include "app/session.h"
 #include "base/names.h"
 #include "store/store.h"
-#include "ui/dialogs.h"
-#include "ui/style.h"
+#include "ui/frame/dialogs.h"
+#include "ui/frame/style.h"
 
 namespace rr {
 

@@ -10,7 +10,7 @@
 #include "app/app.h"
 #include "base/names.h"
 #include "store/store.h"
-#include "ui/dialogs.h"
+#include "ui/frame/dialogs.h"
 
 namespace rr {
 

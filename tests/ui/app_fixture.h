@@ -12,7 +12,7 @@
 #include "app/app.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
-#include "ui/dialogs.h"
+#include "ui/frame/dialogs.h"
 
 namespace rr::test {
 

@@ -7,9 +7,9 @@
 
 #include "app/gui_main.h"
 #include "app_fixture.h"
-#include "ui/bookings_tab.h"
-#include "ui/properties_tab.h"
-#include "ui/property_table_model.h"
+#include "ui/models/property_table_model.h"
+#include "ui/tabs/bookings_tab.h"
+#include "ui/tabs/properties_tab.h"
 
 namespace rr {
 namespace {

@@ -19,11 +19,11 @@
 #include "store/backup.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
-#include "ui/bin_window.h"
-#include "ui/dialogs.h"
-#include "ui/properties_tab.h"
-#include "ui/property_table_model.h"
-#include "ui/text_table_model.h"
+#include "ui/frame/dialogs.h"
+#include "ui/models/property_table_model.h"
+#include "ui/models/text_table_model.h"
+#include "ui/tabs/properties_tab.h"
+#include "ui/windows/bin_window.h"
 
 namespace rr {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/bookings_tab.h"
+#include "ui/tabs/bookings_tab.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include "model/booking_records.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
-#include "ui/booking_table_model.h"
-#include "ui/dialogs.h"
+#include "ui/frame/dialogs.h"
+#include "ui/models/booking_table_model.h"
 
 namespace rr {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/calendar_tab.h"
+#include "ui/tabs/calendar_tab.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "base/dates.h"
 #include "base/names.h"
 #include "model/booking_records.h"
-#include "ui/bookings_tab.h"
-#include "ui/calendar_view.h"
+#include "ui/tabs/bookings_tab.h"
+#include "ui/widgets/calendar_view.h"
 
 namespace rr {
 namespace {

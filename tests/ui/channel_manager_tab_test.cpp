@@ -2,7 +2,7 @@
 // credentials, the operations with their requests on a worker thread and
 // "Annulla", the associations, the file imports and the log view; then the
 // quiet start-up run of the main window.
-#include "ui/channel_manager_tab.h"
+#include "ui/sources/channel_manager_tab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +25,7 @@
 #include "net/fake_server.h"
 #include "support/store_files.h"
 #include "tab_fixture.h"
-#include "ui/background_task.h"
+#include "ui/frame/background_task.h"
 
 namespace rr {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/contracts_tab.h"
+#include "ui/tabs/contracts_tab.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -7,7 +7,7 @@
 #include <QTableView>
 
 #include "tab_fixture.h"
-#include "ui/contract_table_model.h"
+#include "ui/models/contract_table_model.h"
 
 namespace rr {
 namespace {

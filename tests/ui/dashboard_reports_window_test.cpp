@@ -12,11 +12,11 @@
 #include "app_fixture.h"
 #include "base/dates.h"
 #include "base/names.h"
-#include "ui/bookings_tab.h"
-#include "ui/dashboard_tab.h"
-#include "ui/period_bar.h"
-#include "ui/pm_tab.h"
-#include "ui/report_tab.h"
+#include "ui/tabs/bookings_tab.h"
+#include "ui/tabs/dashboard_tab.h"
+#include "ui/tabs/pm_tab.h"
+#include "ui/tabs/report_tab.h"
+#include "ui/widgets/period_bar.h"
 
 namespace rr {
 namespace {

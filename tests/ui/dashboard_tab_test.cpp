@@ -1,4 +1,4 @@
-#include "ui/dashboard_tab.h"
+#include "ui/tabs/dashboard_tab.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,7 +16,7 @@
 #include "base/dates.h"
 #include "base/names.h"
 #include "tab_fixture.h"
-#include "ui/text_table_model.h"
+#include "ui/models/text_table_model.h"
 
 namespace rr {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/expenses_tab.h"
+#include "ui/tabs/expenses_tab.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "tab_fixture.h"
-#include "ui/expense_table_model.h"
-#include "ui/month_dialog.h"
+#include "ui/models/expense_table_model.h"
+#include "ui/widgets/month_dialog.h"
 
 namespace rr {
 namespace {

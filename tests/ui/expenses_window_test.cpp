@@ -14,11 +14,11 @@
 #include "app_fixture.h"
 #include "base/names.h"
 #include "base/numbers.h"
-#include "ui/bookings_tab.h"
-#include "ui/expense_table_model.h"
-#include "ui/expenses_tab.h"
-#include "ui/month_dialog.h"
-#include "ui/properties_tab.h"
+#include "ui/models/expense_table_model.h"
+#include "ui/tabs/bookings_tab.h"
+#include "ui/tabs/expenses_tab.h"
+#include "ui/tabs/properties_tab.h"
+#include "ui/widgets/month_dialog.h"
 
 namespace rr {
 namespace {

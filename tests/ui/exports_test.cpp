@@ -19,12 +19,12 @@
 #include "reports/pdf/pdf_report.h"
 #include "support/pdf_text.h"
 #include "support/store_files.h"
-#include "ui/bookings_tab.h"
-#include "ui/contracts_tab.h"
-#include "ui/dashboard_tab.h"
-#include "ui/period_bar.h"
-#include "ui/pm_tab.h"
-#include "ui/report_tab.h"
+#include "ui/tabs/bookings_tab.h"
+#include "ui/tabs/contracts_tab.h"
+#include "ui/tabs/dashboard_tab.h"
+#include "ui/tabs/pm_tab.h"
+#include "ui/tabs/report_tab.h"
+#include "ui/widgets/period_bar.h"
 
 namespace rr {
 namespace {

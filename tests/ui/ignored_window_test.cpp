@@ -9,9 +9,9 @@
 #include "lodgify/ignored.h"
 #include "store/lodgify_tables.h"
 #include "tab_fixture.h"
-#include "ui/ignored_bookings_window.h"
-#include "ui/lodgify_tab.h"
-#include "ui/text_table_model.h"
+#include "ui/models/text_table_model.h"
+#include "ui/sources/ignored_bookings_window.h"
+#include "ui/sources/lodgify_tab.h"
 
 namespace rr {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/lodgify_tab.h"
+#include "ui/sources/lodgify_tab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include "net/fake_server.h"
 #include "store/lodgify_tables.h"
 #include "tab_fixture.h"
-#include "ui/background_task.h"
+#include "ui/frame/background_task.h"
 
 namespace rr {
 namespace {

@@ -23,9 +23,9 @@
 #include "net/fake_server.h"
 #include "store/lodgify_tables.h"
 #include "tab_fixture.h"
-#include "ui/background_task.h"
-#include "ui/ignored_bookings_window.h"
-#include "ui/lodgify_tab.h"
+#include "ui/frame/background_task.h"
+#include "ui/sources/ignored_bookings_window.h"
+#include "ui/sources/lodgify_tab.h"
 
 namespace rr {
 namespace {

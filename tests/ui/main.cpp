@@ -4,9 +4,9 @@
 
 #include <QApplication>
 
-#include "ui/dialogs.h"
-#include "ui/month_dialog.h"
-#include "ui/style.h"
+#include "ui/frame/dialogs.h"
+#include "ui/frame/style.h"
+#include "ui/widgets/month_dialog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/overlaps_window.h"
+#include "ui/windows/overlaps_window.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include "base/dates.h"
 #include "model/booking_records.h"
 #include "ui/app_fixture.h"
-#include "ui/booking_table_model.h"
-#include "ui/bookings_tab.h"
-#include "ui/dashboard_tab.h"
-#include "ui/dialogs.h"
-#include "ui/expenses_tab.h"
-#include "ui/overlap_banner.h"
-#include "ui/text_table_model.h"
+#include "ui/frame/dialogs.h"
+#include "ui/models/booking_table_model.h"
+#include "ui/models/text_table_model.h"
+#include "ui/tabs/bookings_tab.h"
+#include "ui/tabs/dashboard_tab.h"
+#include "ui/tabs/expenses_tab.h"
+#include "ui/widgets/overlap_banner.h"
 
 namespace rr {
 namespace {

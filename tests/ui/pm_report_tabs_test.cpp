@@ -6,9 +6,9 @@
 #include "base/dates.h"
 #include "base/names.h"
 #include "tab_fixture.h"
-#include "ui/period_bar.h"
-#include "ui/pm_tab.h"
-#include "ui/report_tab.h"
+#include "ui/tabs/pm_tab.h"
+#include "ui/tabs/report_tab.h"
+#include "ui/widgets/period_bar.h"
 
 namespace rr {
 namespace {

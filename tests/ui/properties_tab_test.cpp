@@ -1,4 +1,4 @@
-#include "ui/properties_tab.h"
+#include "ui/tabs/properties_tab.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -8,8 +8,8 @@
 #include "app_fixture.h"
 #include "base/numbers.h"
 #include "support/held_writer.h"
-#include "ui/bookings_tab.h"
-#include "ui/property_table_model.h"
+#include "ui/models/property_table_model.h"
+#include "ui/tabs/bookings_tab.h"
 
 namespace rr {
 namespace {

@@ -11,13 +11,13 @@
 
 #include "app_fixture.h"
 #include "base/dates.h"
-#include "ui/booking_table_model.h"
-#include "ui/bookings_tab.h"
-#include "ui/contract_table_model.h"
-#include "ui/contracts_tab.h"
-#include "ui/properties_tab.h"
-#include "ui/property_table_model.h"
-#include "ui/settings_tab.h"
+#include "ui/models/booking_table_model.h"
+#include "ui/models/contract_table_model.h"
+#include "ui/models/property_table_model.h"
+#include "ui/tabs/bookings_tab.h"
+#include "ui/tabs/contracts_tab.h"
+#include "ui/tabs/properties_tab.h"
+#include "ui/tabs/settings_tab.h"
 
 namespace rr {
 namespace {

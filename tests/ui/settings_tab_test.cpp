@@ -1,4 +1,4 @@
-#include "ui/settings_tab.h"
+#include "ui/tabs/settings_tab.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,7 +13,7 @@
 #include "reports/pdf/pdf_report.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
-#include "ui/settlements_tab.h"
+#include "ui/tabs/settlements_tab.h"
 
 namespace rr {
 namespace {

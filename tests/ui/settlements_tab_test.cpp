@@ -1,4 +1,4 @@
-#include "ui/settlements_tab.h"
+#include "ui/tabs/settlements_tab.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "model/settlement_store.h"
 #include "reports/pdf/pdf_report.h"
 #include "support/pdf_text.h"
-#include "ui/settings_tab.h"
-#include "ui/settlement_table_model.h"
-#include "ui/text_table_model.h"
+#include "ui/models/settlement_table_model.h"
+#include "ui/models/text_table_model.h"
+#include "ui/tabs/settings_tab.h"
 
 namespace rr {
 namespace {

@@ -15,10 +15,10 @@
 #include "model/snapshot.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
-#include "ui/dialogs.h"
-#include "ui/tab.h"
-#include "ui/tab_context.h"
-#include "ui/tab_host.h"
+#include "ui/frame/dialogs.h"
+#include "ui/frame/tab.h"
+#include "ui/frame/tab_context.h"
+#include "ui/frame/tab_host.h"
 
 namespace rr::test {
 

@@ -21,11 +21,11 @@
 #include "base/dates.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
-#include "ui/booking_table_model.h"
-#include "ui/bookings_tab.h"
-#include "ui/dialogs.h"
-#include "ui/properties_tab.h"
-#include "ui/property_table_model.h"
+#include "ui/frame/dialogs.h"
+#include "ui/models/booking_table_model.h"
+#include "ui/models/property_table_model.h"
+#include "ui/tabs/bookings_tab.h"
+#include "ui/tabs/properties_tab.h"
 
 namespace rr {
 namespace {

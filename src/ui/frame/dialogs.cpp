@@ -1,0 +1,192 @@
+#include "ui/frame/dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <deque>
+
+namespace rr::dialogs {
+
+namespace {
+
+struct TestState {
+    bool on = false;
+    std::deque<bool> answers;
+    std::deque<int> choices;
+    std::deque<QString> files;
+    std::deque<std::optional<QString>> texts;
+    std::vector<Shown> shown;
+};
+
+TestState& state() {
+    static TestState st;
+    return st;
+}
+
+void record(const QString& kind, const QString& title, const QString& text) {
+    state().shown.push_back({kind, title, text, QString(), {}, -1});
+}
+
+void box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox mb(icon, title, text, QMessageBox::Ok, parent);
+    mb.exec();
+}
+
+}  // namespace
+
+void warning(QWidget* parent, const QString& title, const QString& text) {
+    if (state().on) return record("warning", title, text);
+    box(parent, QMessageBox::Warning, title, text);
+}
+
+void information(QWidget* parent, const QString& title, const QString& text) {
+    if (state().on) return record("information", title, text);
+    box(parent, QMessageBox::Information, title, text);
+}
+
+void error(QWidget* parent, const QString& title, const QString& text) {
+    if (state().on) return record("error", title, text);
+    box(parent, QMessageBox::Critical, title, text);
+}
+
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
+    if (state().on) {
+        record("question", title, text);
+        if (state().answers.empty()) return false;
+        bool yes = state().answers.front();
+        state().answers.pop_front();
+        return yes;
+    }
+    QMessageBox mb(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QPushButton* yes = mb.addButton(QString::fromUtf8("Sì"), QMessageBox::YesRole);
+    QPushButton* no = mb.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    mb.setDefaultButton(yes);
+    mb.setEscapeButton(no);
+    mb.exec();
+    return mb.clickedButton() == yes;
+}
+
+int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& options,
+           int proposed) {
+    if (state().on) {
+        state().shown.push_back({"choice", title, text, QString(), options, proposed});
+        if (state().choices.empty()) return -1;
+        int i = state().choices.front();
+        state().choices.pop_front();
+        return i >= 0 && i < options.size() ? i : -1;
+    }
+    QMessageBox mb(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    std::vector<QPushButton*> buttons;
+    for (const QString& o : options) buttons.push_back(mb.addButton(o, QMessageBox::AcceptRole));
+    QPushButton* cancel = mb.addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
+    if (proposed >= 0 && proposed < static_cast<int>(buttons.size()))
+        mb.setDefaultButton(buttons[static_cast<std::size_t>(proposed)]);
+    mb.setEscapeButton(cancel);
+    mb.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (mb.clickedButton() == buttons[i]) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+QString next_file(const QString& kind, const QString& title, const QString& text,
+                  const QString& filter) {
+    state().shown.push_back({kind, title, text, filter, {}, -1});
+    if (state().files.empty()) return {};
+    QString f = state().files.front();
+    state().files.pop_front();
+    return f;
+}
+
+}  // namespace
+
+QString open_file(QWidget* parent, const QString& title, const QString& filter) {
+    if (state().on) return next_file("open", title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+QString with_filter_extension(const QString& path, const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    if (path.isEmpty() || !m.hasMatch()) return path;
+    const QString ext = QLatin1Char('.') + m.captured(1);
+    if (path.endsWith(ext, Qt::CaseInsensitive)) return path;
+    return path.endsWith(QLatin1Char('.')) ? path + m.captured(1) : path + ext;
+}
+
+QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
+                  const QString& filter) {
+    QString suggestion = suggested_name;
+    for (;;) {
+        // The dialog's own question would be about the name as typed, not
+        // the one written once the extension is added: ours comes after.
+        const QString chosen =
+            state().on ? next_file("save", title, suggestion, filter)
+                       : QFileDialog::getSaveFileName(parent, title, suggestion, filter, nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+        const QString path = with_filter_extension(chosen, filter);
+        if (path.isEmpty() || !QFileInfo::exists(path)) return path;
+        if (ask_yes_no(parent, title,
+                       QStringLiteral("Il file %1 esiste già.\nVuoi sostituirlo?")
+                           .arg(QFileInfo(path).fileName())))
+            return path;
+        suggestion = path;
+    }
+}
+
+std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
+                                const QString& initial) {
+    if (state().on) {
+        state().shown.push_back({"text", title, label, QString(), {}, -1});
+        if (state().texts.empty()) return initial;
+        auto t = state().texts.front();
+        state().texts.pop_front();
+        return t;
+    }
+    bool ok = false;
+    QString t = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return t;
+}
+
+QString choose_folder(QWidget* parent, const QString& title) {
+    if (state().on) return next_file("folder", title, QString(), QString());
+    return QFileDialog::getExistingDirectory(parent, title);
+}
+
+void set_test_mode(bool on) {
+    state().on = on;
+    if (!on) {
+        state().answers.clear();
+        state().choices.clear();
+        state().files.clear();
+        state().texts.clear();
+    }
+}
+
+void queue_text(std::optional<QString> text) { state().texts.push_back(std::move(text)); }
+
+void queue_answer(bool yes) { state().answers.push_back(yes); }
+
+void queue_choice(int index) { state().choices.push_back(index); }
+
+void queue_file(const QString& path) { state().files.push_back(path); }
+
+const std::vector<Shown>& shown() { return state().shown; }
+
+void clear_shown() { state().shown.clear(); }
+
+void reset_test_state() {
+    state().answers.clear();
+    state().choices.clear();
+    state().files.clear();
+    state().texts.clear();
+    state().shown.clear();
+}
+
+}  // namespace rr::dialogs

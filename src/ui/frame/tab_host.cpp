@@ -1,0 +1,226 @@
+#include "ui/frame/tab_host.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "base/names.h"
+#include "store/store.h"
+#include "ui/tabs/bookings_tab.h"
+#include "ui/tabs/expenses_tab.h"
+
+namespace rr {
+
+void set_choices(QComboBox* cb, const std::vector<std::string>& choices) {
+    if (!cb) return;
+    QSignalBlocker block(cb);
+    const QString current = cb->currentText();
+    cb->clear();
+    int keep = -1;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        QString name = QString::fromStdString(choices[i]);
+        if (keep < 0 && name == current) keep = static_cast<int>(i);
+        cb->addItem(name);
+    }
+    auto* view = qobject_cast<QListView*>(cb->view());
+    if (view)
+        for (int i = 0; i < cb->count(); ++i) view->setRowHidden(i, false);
+    if (keep >= 0) {
+        cb->setCurrentIndex(keep);
+    } else if (current.isEmpty()) {
+        cb->setCurrentIndex(-1);
+    } else {
+        // A vanished name stays shown: an extra entry that the list hides and
+        // that cannot be picked again.
+        cb->addItem(current);
+        int last = cb->count() - 1;
+        if (auto* m = qobject_cast<QStandardItemModel*>(cb->model()))
+            m->item(last)->setEnabled(false);
+        if (view) view->setRowHidden(last, true);
+        cb->setCurrentIndex(last);
+    }
+}
+
+namespace {
+
+// Marks a section of work during which no other reload may start.
+struct Busy {
+    explicit Busy(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~Busy() { flag_ = was_; }
+    bool& flag_;
+    bool was_;
+};
+
+// Makes every notebook page that holds w the current one, and its window
+// the active one.
+void bring_forward(QWidget* w) {
+    for (QWidget* page = w; page; page = page->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        if (!stack) continue;
+        if (auto* notebook = qobject_cast<QTabWidget*>(stack->parentWidget()))
+            notebook->setCurrentWidget(page);
+    }
+    if (QWidget* top = w->window()) {
+        top->raise();
+        top->activateWindow();
+    }
+}
+
+}  // namespace
+
+TabHost::TabHost(Store& s) : store_(s), reopens_seen_(s.reopen_count()) {}
+
+void TabHost::show_status(const QString&) {}
+
+TabHost::~TabHost() = default;
+
+void TabHost::add_tab(Tab& tab) { tabs_.emplace_back(&tab); }
+
+void TabHost::add_selector(QComboBox* cb, Choices choices) {
+    if (cb) selectors_.push_back({cb, choices});
+}
+
+bool TabHost::show_booking(std::int64_t id) {
+    auto* t = tab<BookingsTab>();
+    if (!t) return false;
+    bring_forward(t);
+    return t->show_booking(id);
+}
+
+bool TabHost::show_expense(std::int64_t id) {
+    auto* t = tab<ExpensesTab>();
+    if (!t) return false;
+    bring_forward(t);
+    // Every apartment's expenses, so the one asked for is listed.
+    if (t->eviewcombo->currentText() != QString::fromUtf8(ALL)) {
+        t->eviewcombo->setCurrentIndex(t->eviewcombo->findText(QString::fromUtf8(ALL)));
+        t->refresh_expenses();
+    }
+    t->ensure_drawn();
+    QAbstractItemModel* m = t->et->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->index(r, 0).data().toLongLong() != id) continue;
+        t->et->clearSelection();
+        t->et->selectionModel()->select(
+            m->index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        t->et->scrollTo(m->index(r, 0));
+        t->load_expense_for_edit();
+        return true;
+    }
+    return false;
+}
+
+void TabHost::open_new_booking(const std::string& property, const Date& checkin) {
+    auto* t = tab<BookingsTab>();
+    if (!t) return;
+    bring_forward(t);
+    t->start_new_booking(property, checkin);
+}
+
+std::vector<Tab*> TabHost::all_tabs() const {
+    std::vector<Tab*> out;
+    for (const QPointer<Tab>& t : tabs_)
+        if (t) out.push_back(t.data());
+    return out;
+}
+
+bool TabHost::unchanged() {
+    if (store_.replaced()) return false;
+    return store_.data_version() == seen_.data_version &&
+           store_.total_changes() == seen_.total_changes && today() == snap_->today;
+}
+
+std::shared_ptr<const Snapshot> TabHost::current() {
+    if (snap_) {
+        bool same = false;
+        try {
+            same = unchanged();
+        } catch (...) {
+            // The store cannot even tell: nothing in hand can be trusted.
+            drop();
+            throw;
+        }
+        if (same) return snap_;
+    }
+    reload();
+    return snap_;
+}
+
+void TabHost::drop() {
+    for (Tab* t : all_tabs()) t->dropped();
+    std::weak_ptr<const Snapshot> old = snap_;
+    snap_.reset();
+    if (!old.expired()) ++overlaps_;
+}
+
+void TabHost::reload() {
+    Busy busy(busy_);
+    drop();
+    store_.reopen_if_replaced();
+    if (store_.reopen_count() != reopens_seen_) {
+        // Also a reopen a write made on its own before this load.
+        reopens_seen_ = store_.reopen_count();
+        show_status(QString::fromUtf8(FILE_REOPENED_TEXT));
+    }
+    // Read the counters first: a commit that lands during the load then
+    // only costs one more load later, never a missed change.
+    Seen seen{store_.data_version(), store_.total_changes()};
+    auto fresh = std::make_shared<const Snapshot>(Snapshot::load(store_));
+    ++loads_;
+    snap_ = std::move(fresh);
+    seen_ = seen;
+    prop_map_ = snap_->prop_map;
+    fill_selectors();
+}
+
+void TabHost::fill_selectors() {
+    const std::vector<std::string> names = prop_map_.names();
+    std::vector<std::string> with_all{ALL};
+    with_all.insert(with_all.end(), names.begin(), names.end());
+    std::vector<std::string> with_general{GENERAL};
+    with_general.insert(with_general.end(), names.begin(), names.end());
+    for (const Selector& s : selectors_) {
+        if (!s.cb) continue;
+        switch (s.choices) {
+            case Choices::all_and_names:
+                set_choices(s.cb, with_all);
+                break;
+            case Choices::names:
+                set_choices(s.cb, names);
+                break;
+            case Choices::general_and_names:
+                set_choices(s.cb, with_general);
+                break;
+        }
+    }
+}
+
+void TabHost::refresh() {
+    Busy busy(busy_);
+    reload();
+    const std::shared_ptr<const Snapshot> snap = snap_;
+    for (Tab* t : all_tabs()) t->refreshed(snap);
+}
+
+void TabHost::window_activated() {
+    if (busy_ || !snap_) return;
+    bool same = true;
+    try {
+        same = unchanged();
+    } catch (...) {
+        same = false;  // the redraw below reports it, once
+    }
+    if (same) return;
+    for (Tab* t : all_tabs()) {
+        if (t->isVisible()) t->redraw();
+        if (!snap_) break;  // the load failed and said so once
+    }
+}
+
+}  // namespace rr

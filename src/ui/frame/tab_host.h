@@ -1,0 +1,105 @@
+// The tab context of the main window: holds the one snapshot of the data
+// that every tab draws from, decides when it must be loaded again, and
+// refills the apartment selectors.
+//
+// A snapshot is reused while the data cannot have changed since it was
+// loaded: no commit of another connection (PRAGMA data_version), no write
+// of this one (its change counter), the same calendar day, and the same
+// database file at the store's path. A file replaced meanwhile (restored
+// from a copy) is opened again before the next load, and the status bar
+// says so. The old
+// snapshot is released by every holder before the next one is loaded, so
+// two are never held at once.
+#pragma once
+
+#include <QPointer>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/dates.h"
+#include "ui/frame/tab.h"
+#include "ui/frame/tab_context.h"
+
+class QComboBox;
+
+namespace rr {
+
+// Replaces a selector's choices and keeps its current text, even when that
+// text is no longer among them (it stays shown but cannot be chosen again).
+// An empty current text stays empty. Emits no change signals.
+void set_choices(QComboBox* cb, const std::vector<std::string>& choices);
+
+inline constexpr const char* FILE_REOPENED_TEXT =
+    "Il file del database è stato sostituito: riaperto.";
+
+class TabHost : public TabContext {
+  public:
+    explicit TabHost(Store& s);
+    ~TabHost() override;
+    TabHost(const TabHost&) = delete;
+    TabHost& operator=(const TabHost&) = delete;
+
+    Store& store() override { return store_; }
+    const PropMap& prop_map() const override { return prop_map_; }
+    std::shared_ptr<const Snapshot> current() override;
+    void refresh() override;
+    void add_tab(Tab& tab) override;
+    void add_selector(QComboBox* cb, Choices choices) override;
+    bool show_booking(std::int64_t id) override;
+    bool show_expense(std::int64_t id) override;
+    void open_new_booking(const std::string& property, const Date& checkin) override;
+
+    // The window became active again: when the data changed meanwhile, the
+    // tabs on screen draw again (the others are marked stale).
+    void window_activated();
+
+    // Every tab built on this context, in the order they were built.
+    std::vector<Tab*> all_tabs() const;
+    // The first tab of type T, or null.
+    template <class T>
+    T* tab() const {
+        for (Tab* t : all_tabs())
+            if (auto* found = dynamic_cast<T*>(t)) return found;
+        return nullptr;
+    }
+
+    // A line for the window's status bar (none without a window).
+    virtual void show_status(const QString& text);
+
+    // Snapshots loaded so far.
+    std::int64_t snapshot_loads() const { return loads_; }
+    // Loads that found the previous snapshot still held by someone (should
+    // stay 0: every holder lets go first).
+    std::int64_t overlapping_loads() const { return overlaps_; }
+
+  private:
+    struct Seen {
+        std::int64_t data_version = 0;
+        std::int64_t total_changes = 0;
+    };
+    struct Selector {
+        QPointer<QComboBox> cb;
+        Choices choices;
+    };
+
+    bool unchanged();
+    // Releases the snapshot everywhere, then loads the next one.
+    void reload();
+    void drop();
+    void fill_selectors();
+
+    Store& store_;
+    std::shared_ptr<const Snapshot> snap_;
+    Seen seen_;
+    PropMap prop_map_;
+    std::vector<QPointer<Tab>> tabs_;
+    std::vector<Selector> selectors_;
+    std::int64_t reopens_seen_ = 0;
+    std::int64_t loads_ = 0;
+    std::int64_t overlaps_ = 0;
+    bool busy_ = false;
+};
+
+}  // namespace rr

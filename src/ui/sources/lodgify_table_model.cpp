@@ -1,0 +1,42 @@
+#include "ui/sources/lodgify_table_model.h"
+
+namespace rr {
+
+template <class R>
+QString LodgifyTableModel<R>::text(int row, int col) const {
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) return {};
+    const std::string& cell =
+        rows_[static_cast<std::size_t>(row)].*columns_[static_cast<std::size_t>(col)];
+    QString out = QString::fromStdString(cell);
+    // A row is one line high: an error text of several lines reads on one,
+    // whole in its tooltip.
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+template <class R>
+QVariant LodgifyTableModel<R>::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    if (role == Qt::DisplayRole) return text(index.row(), index.column());
+    if (role == Qt::ToolTipRole)
+        return QString::fromStdString(rows_[static_cast<std::size_t>(index.row())].*
+                                      columns_[static_cast<std::size_t>(index.column())]);
+    return {};
+}
+
+template class LodgifyTableModel<MappingRow>;
+template class LodgifyTableModel<LogEntry>;
+
+LodgifyMappingModel* lodgify_mapping_model(QObject* parent) {
+    return new LodgifyMappingModel(
+        {"Immobile Rorora Rovorez", "ID Lodgify", "Immobile Lodgify"},
+        {&MappingRow::property, &MappingRow::lodgify_id, &MappingRow::lodgify_name}, parent);
+}
+
+LodgifyLogModel* lodgify_log_model(QObject* parent) {
+    return new LodgifyLogModel({"Data/ora", "Livello", "Messaggio"},
+                               {&LogEntry::created_at, &LogEntry::level, &LogEntry::message},
+                               parent);
+}
+
+}  // namespace rr

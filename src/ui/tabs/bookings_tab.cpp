@@ -1,0 +1,478 @@
+#include "ui/tabs/bookings_tab.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "base/dates.h"
+#include "base/names.h"
+#include "model/totals.h"
+#include "ui/frame/style.h"
+#include "ui/frame/tab_context.h"
+#include "ui/models/booking_table_model.h"
+#include "ui/widgets/column_fit.h"
+#include "ui/widgets/flow_layout.h"
+#include "ui/widgets/overlap_banner.h"
+#include "ui/widgets/widgets.h"
+
+namespace rr {
+
+namespace {
+
+std::vector<std::vector<std::string>> as_vectors(
+    std::array<std::vector<std::string>, BOOKING_COLUMNS>&& a) {
+    return {std::make_move_iterator(a.begin()), std::make_move_iterator(a.end())};
+}
+
+void set_combo_text(QComboBox* c, const QString& text) {
+    if (text.isEmpty()) {
+        c->setCurrentIndex(-1);
+        return;
+    }
+    int i = c->findText(text, Qt::MatchExactly);
+    c->setCurrentIndex(i);
+}
+
+int rows_height(const QTableView* v, int rows) {
+    return v->horizontalHeader()->sizeHint().height() +
+           v->verticalHeader()->defaultSectionSize() * rows + 2 * v->frameWidth() + 2;
+}
+
+}  // namespace
+
+BookingsTab::BookingsTab(TabContext& ctx, QWidget* parent)
+    : Tab(ctx, QStringLiteral("Prenotazioni / Incassi"), parent) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(10, 8, 10, 8);
+    lay->setSpacing(6);
+    build_filter_bar();
+    build_form();
+    build_list();
+    build_summary();
+}
+
+void BookingsTab::build_filter_bar() {
+    // One line at the usual window size; at the narrowest the buttons go on
+    // a second line instead of squeezing the fields.
+    auto* bar_box = new QWidget(this);
+    auto* bar = new FlowLayout(bar_box, 6, 4);
+    filter_prop = dropdown(bar_box, 28);
+    // Starts on every apartment; refresh fills in the names and keeps the choice.
+    filter_prop->addItem(QString::fromUtf8(ALL));
+    bar->addWidget(labelled(bar_box, QStringLiteral("Appartamento:"), filter_prop));
+    filter_month = dropdown(bar_box, 12);
+    filter_month->addItem(QString::fromUtf8(ALL_MONTHS));
+    for (int m = 1; m <= 12; ++m) filter_month->addItem(QString::number(m));
+    bar->addWidget(labelled(bar_box, QStringLiteral("Mese:"), filter_month));
+    filter_year = entry(bar_box, 8);
+    filter_year->setText(QString::number(today().year));
+    bar->addWidget(labelled(bar_box, QStringLiteral("Anno:"), filter_year));
+    refresh_button = new QPushButton(QStringLiteral("Aggiorna elenco"), bar_box);
+    prev_button = new QPushButton(QStringLiteral("Mese precedente"), bar_box);
+    next_button = new QPushButton(QStringLiteral("Mese successivo"), bar_box);
+    pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), bar_box);
+    for (auto* b : {refresh_button, prev_button, next_button, pdf_button}) bar->addWidget(b);
+    static_cast<QVBoxLayout*>(layout())->addWidget(bar_box);
+    ctx().add_selector(filter_prop, Choices::all_and_names);
+
+    connect(filter_prop, &QComboBox::activated, this, [this] { refresh_bookings(); });
+    connect(filter_month, &QComboBox::activated, this, [this] { refresh_bookings(); });
+    connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_bookings(); });
+    connect(prev_button, &QPushButton::clicked, this, [this] { change_booking_month(-1); });
+    connect(next_button, &QPushButton::clicked, this, [this] { change_booking_month(1); });
+    connect(pdf_button, &QPushButton::clicked, this,
+            [this] { run([&] { ctx().export_pdf_report("bookings"); }); });
+}
+
+void BookingsTab::build_form() {
+    auto* box = new QFrame(this);
+    box->setObjectName(style::BOX);
+    auto* outer = new QVBoxLayout(box);
+    outer->setContentsMargins(10, 8, 10, 8);
+    outer->setSpacing(6);
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(2);
+
+    bcombo = dropdown(box, 24);
+    e_platform = entry(box, 22);
+    e_guest = entry(box, 22);
+    e_checkin = entry(box, 22);
+    e_checkout = entry(box, 22);
+    e_adults = entry(box, 22);
+    e_minors_taxable = entry(box, 22);
+    e_minors_exempt = entry(box, 22);
+    e_other_exempt = entry(box, 22);
+    e_guests = entry(box, 22);
+    e_gross = entry(box, 22);
+    e_extra = entry(box, 22);
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"Immobile", bcombo},
+        {"Piattaforma", e_platform},
+        {"Ospite", e_guest},
+        {"Check-in", e_checkin},
+        {"Check-out", e_checkout},
+        {"Adulti soggetti", e_adults},
+        {"Minori soggetti", e_minors_taxable},
+        {"Minori esenti", e_minors_exempt},
+        {"Altri esenti", e_other_exempt},
+        {"Totale ospiti", e_guests},
+        {"Incasso lordo", e_gross},
+        {"Spese extra", e_extra},
+    };
+    for (int i = 0; i < 12; ++i) {
+        int row = (i / 4) * 2, col = i % 4;
+        auto* label = new QLabel(QString::fromUtf8(fields[i].first), box);
+        label->setStyleSheet(QStringLiteral("background: transparent;"));
+        grid->addWidget(label, row, col, Qt::AlignLeft | Qt::AlignBottom);
+        grid->addWidget(fields[i].second, row + 1, col, Qt::AlignLeft);
+    }
+    grid->setColumnStretch(4, 1);
+    outer->addLayout(grid);
+
+    auto* buttons = new QHBoxLayout();
+    add_button = new QPushButton(QStringLiteral("Aggiungi prenotazione"), box);
+    edit_button = new QPushButton(QStringLiteral("Modifica selezionata"), box);
+    delete_button = new QPushButton(QStringLiteral("Elimina selezionate"), box);
+    clear_button = new QPushButton(QStringLiteral("Pulisci campi"), box);
+    for (auto* b : {add_button, edit_button, delete_button, clear_button}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    outer->addLayout(buttons);
+    static_cast<QVBoxLayout*>(layout())->addWidget(box);
+
+    ctx().add_selector(bcombo, Choices::names);
+
+    connect(add_button, &QPushButton::clicked, this, &BookingsTab::add_book);
+    connect(edit_button, &QPushButton::clicked, this, &BookingsTab::edit_book);
+    connect(delete_button, &QPushButton::clicked, this, &BookingsTab::del_book);
+    connect(clear_button, &QPushButton::clicked, this, &BookingsTab::clear_booking_form);
+    clear_booking_form();
+}
+
+void BookingsTab::build_list() {
+    overlap_banner = new OverlapBanner(ctx(), this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(overlap_banner);
+    list = new QTableView(this);
+    model_ = new BookingTableModel(list);
+    list->setModel(model_);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setWordWrap(false);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 6);
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    auto* h = list->horizontalHeader();
+    h->setSectionsClickable(true);
+    h->setHighlightSections(false);
+    h->setSortIndicatorShown(true);
+    std::vector<int> widths;
+    for (const ListColumn& c : booking_columns()) widths.push_back(c.width);
+    list_fit_ = new ColumnFit(list, widths);
+    show_sort_indicator();
+    list->setMinimumHeight(rows_height(list, 6));
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    static_cast<QVBoxLayout*>(layout())->addWidget(list, 1);
+
+    connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section >= 0 && section < static_cast<int>(BOOKING_COLUMNS))
+            sort_booking_column(QString::fromUtf8(booking_columns()[section].key));
+    });
+    connect(list, &QTableView::doubleClicked, this, [this] { load_selected_booking(); });
+}
+
+void BookingsTab::build_summary() {
+    summary_label = new QLabel(QStringLiteral("Riepilogo mensile"), this);
+    QFont f(QString::fromUtf8(style::FONT), 10);
+    f.setBold(true);
+    summary_label->setFont(f);
+    summary_label->setStyleSheet(
+        QStringLiteral("font-family: \"%1\"; font-size: 10pt; font-weight: bold;")
+            .arg(QString::fromUtf8(style::FONT)));
+    static_cast<QVBoxLayout*>(layout())->addWidget(summary_label);
+
+    summary = new QTableView(this);
+    summary_model_ = new BookingSummaryModel(summary);
+    summary->setModel(summary_model_);
+    summary->setSelectionMode(QAbstractItemView::NoSelection);
+    summary->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    summary->setFocusPolicy(Qt::NoFocus);
+    summary->verticalHeader()->hide();
+    summary->verticalHeader()->setDefaultSectionSize(summary->fontMetrics().height() + 6);
+    summary->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    auto* h = summary->horizontalHeader();
+    h->setSectionsClickable(false);
+    h->setHighlightSections(false);
+    std::vector<int> widths;
+    for (const ListColumn& c : booking_summary_columns()) widths.push_back(c.width);
+    summary_fit_ = new ColumnFit(summary, widths);
+    summary->setFixedHeight(rows_height(summary, 5));
+    static_cast<QVBoxLayout*>(layout())->addWidget(summary);
+}
+
+PeriodFilter BookingsTab::filter() const {
+    return PeriodFilter{u(filter_prop->currentText()), u(filter_month->currentText()),
+                        u(filter_year->text())};
+}
+
+void BookingsTab::refresh_bookings() { redraw(); }
+
+void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
+    std::vector<const BookingRec*> rows = filtered_bookings(*snap, filter());
+    order_.arrange(snap, rows, sort_);
+    show_sort_indicator();
+    if (widest_of_ != snap.get()) {
+        // Measured once per snapshot over every booking it can list, so the
+        // columns keep their widths from one filter to the next.
+        std::vector<const BookingRec*> listable;
+        listable.reserve(snap->bookings.size());
+        for (const BookingRec& b : snap->bookings)
+            if (!b.cancelled) listable.push_back(&b);
+        widest_ = as_vectors(booking_widest_texts(listable));
+        widest_of_ = snap.get();
+    }
+    list_fit_->fit(widest_);
+    model_->set_bookings(snap, std::move(rows));
+    refresh_booking_month_summary(*snap);
+    overlap_banner->show_for(*snap);
+}
+
+void BookingsTab::release() {
+    model_->clear();
+    order_.clear();
+    widest_of_ = nullptr;
+}
+
+void BookingsTab::refresh_booking_month_summary(const Snapshot& snap) {
+    summary_model_->set_rows(
+        booking_month_summary(snap, u(filter_prop->currentText()), u(filter_year->text())));
+    std::vector<std::vector<std::string>> texts(SUMMARY_COLUMNS);
+    for (const MonthSummaryRow& r : summary_model_->rows()) {
+        auto cells = summary_row_texts(r);
+        for (std::size_t c = 0; c < SUMMARY_COLUMNS; ++c) texts[c].push_back(std::move(cells[c]));
+    }
+    summary_fit_->fit(texts);
+}
+
+BookingTableModel* BookingsTab::list_model() {
+    ensure_drawn();
+    return model_;
+}
+
+BookingSummaryModel* BookingsTab::month_summary() {
+    ensure_drawn();
+    return summary_model_;
+}
+
+void BookingsTab::show_sort_indicator() {
+    list->horizontalHeader()->setSortIndicator(
+        booking_column_index(sort_.col), sort_.desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void BookingsTab::change_booking_month(int delta) {
+    auto [m, y] = rr::change_booking_month(u(filter_month->currentText()), u(filter_year->text()),
+                                           delta, today());
+    filter_month->setCurrentText(q(m));
+    filter_year->setText(q(y));
+    refresh_bookings();
+}
+
+void BookingsTab::sort_booking_column(const QString& col) {
+    if (booking_column_index(u(col)) < 0) return;
+    sort_.click(u(col));
+    // The snapshot in hand serves unless another program or this one has
+    // written since it was loaded.
+    refresh_bookings();
+}
+
+BookingFormTexts BookingsTab::form_texts() const {
+    BookingFormTexts f;
+    f.property = u(bcombo->currentText());
+    f.platform = u(e_platform->text());
+    f.guest = u(e_guest->text());
+    f.checkin = u(e_checkin->text());
+    f.checkout = u(e_checkout->text());
+    f.adults_taxable = u(e_adults->text());
+    f.minors_taxable = u(e_minors_taxable->text());
+    f.minors_exempt = u(e_minors_exempt->text());
+    f.other_exempt = u(e_other_exempt->text());
+    f.guests = u(e_guests->text());
+    f.gross = u(e_gross->text());
+    f.extra = u(e_extra->text());
+    return f;
+}
+
+void BookingsTab::set_form_texts(const BookingFormTexts& f) {
+    set_combo_text(bcombo, q(f.property));
+    e_platform->setText(q(f.platform));
+    e_guest->setText(q(f.guest));
+    e_checkin->setText(q(f.checkin));
+    e_checkout->setText(q(f.checkout));
+    e_adults->setText(q(f.adults_taxable));
+    e_minors_taxable->setText(q(f.minors_taxable));
+    e_minors_exempt->setText(q(f.minors_exempt));
+    e_other_exempt->setText(q(f.other_exempt));
+    e_guests->setText(q(f.guests));
+    e_gross->setText(q(f.gross));
+    e_extra->setText(q(f.extra));
+}
+
+std::vector<std::int64_t> BookingsTab::selected_ids() {
+    ensure_drawn();
+    std::vector<int> rows;
+    for (const QModelIndex& i : list->selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::int64_t> ids;
+    for (int r : rows)
+        if (std::int64_t id = model_->id_at(r)) ids.push_back(id);
+    return ids;
+}
+
+int BookingsTab::row_of(std::int64_t id) const {
+    const auto& rows = model_->rows();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (rows[r]->id == id) return static_cast<int>(r);
+    return -1;
+}
+
+bool BookingsTab::show_booking(std::int64_t id) {
+    bool shown = false;
+    run([&] {
+        ensure_drawn();
+        int row = row_of(id);
+        if (row < 0) {
+            std::shared_ptr<const Snapshot> snap = ctx().current();
+            auto it =
+                std::lower_bound(snap->bookings.begin(), snap->bookings.end(), id,
+                                 [](const BookingRec& b, std::int64_t v) { return b.id < v; });
+            if (it == snap->bookings.end() || it->id != id || it->cancelled) return;
+            // Its apartment (every one when it has none) and its check-in
+            // year; an unreadable check-in is listed under any year.
+            const int at = it->imm ? filter_prop->findText(q(*it->imm), Qt::MatchExactly) : -1;
+            filter_prop->setCurrentIndex(
+                at >= 0 ? at : filter_prop->findText(QString::fromUtf8(ALL), Qt::MatchExactly));
+            filter_month->setCurrentText(QString::fromUtf8(ALL_MONTHS));
+            if (it->checkin_date) filter_year->setText(QString::number(it->checkin_date->year));
+            snap.reset();  // the redraw may load the next one
+            redraw();
+            row = row_of(id);
+            if (row < 0) return;
+        }
+        list->clearSelection();
+        list->selectionModel()->select(
+            model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->setCurrentIndex(model_->index(row, 0));
+        list->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtCenter);
+        shown = true;
+    });
+    if (shown) load_selected_booking();
+    return shown;
+}
+
+void BookingsTab::clear_booking_form() { set_form_texts(default_booking_form()); }
+
+void BookingsTab::add_book() {
+    run(QStringLiteral("Prenotazioni"), [&] {
+        auto read =
+            read_booking_form(form_texts(), ctx().prop_id(bcombo->currentText()), FormAction::add);
+        if (auto* p = std::get_if<FormProblem>(&read)) {
+            ctx().warning(this, q(p->title), q(p->text));
+            return;
+        }
+        insert_booking(ctx().store(), std::get<BookingEntry>(read));
+        ctx().refresh();
+        clear_booking_form();
+    });
+}
+
+void BookingsTab::load_selected_booking() {
+    auto ids = selected_ids();
+    if (ids.empty()) return;
+    if (ids.size() > 1) {
+        ctx().warning(this, QStringLiteral("Modifica prenotazione"),
+                      QStringLiteral("Per modificare seleziona una sola prenotazione."));
+        return;
+    }
+    run(QStringLiteral("Modifica prenotazione"), [&] {
+        if (auto f = booking_form_texts(ctx().store(), ids.front())) set_form_texts(*f);
+    });
+}
+
+void BookingsTab::edit_book() {
+    auto ids = selected_ids();
+    if (ids.size() != 1) {
+        ctx().warning(this, QStringLiteral("Modifica prenotazione"),
+                      QStringLiteral("Seleziona una sola prenotazione da modificare."));
+        return;
+    }
+    run(QStringLiteral("Modifica prenotazione"), [&] {
+        auto stored = read_booking(ctx().store(), ids.front());
+        if (!stored) return;
+        auto read =
+            read_booking_form(form_texts(), ctx().prop_id(bcombo->currentText()), FormAction::edit);
+        if (auto* p = std::get_if<FormProblem>(&read)) {
+            ctx().warning(this, q(p->title), q(p->text));
+            return;
+        }
+        if (is_synchronised(*stored) &&
+            !ctx().ask_yes_no(this, QString::fromUtf8(LODGIFY_EDIT_TITLE),
+                              QString::fromUtf8(LODGIFY_EDIT_QUESTION)))
+            return;
+        update_booking(ctx().store(), *stored, std::get<BookingEntry>(read));
+        ctx().refresh();
+        clear_booking_form();
+        ctx().information(this, QStringLiteral("Modifica prenotazione"),
+                          QStringLiteral("Prenotazione aggiornata correttamente."));
+    });
+}
+
+void BookingsTab::del_book() {
+    auto ids = selected_ids();
+    if (ids.empty()) {
+        ctx().warning(this, QStringLiteral("Elimina prenotazioni"),
+                      QStringLiteral("Seleziona almeno una prenotazione."));
+        return;
+    }
+    delete_bookings_asked(ctx(), this, ids, [this] { clear_booking_form(); });
+}
+
+bool delete_bookings_asked(TabContext& ctx, QWidget* parent, const std::vector<std::int64_t>& ids,
+                           const std::function<void()>& after) {
+    bool deleted = false;
+    ctx.run(parent, QStringLiteral("Elimina prenotazioni"), [&] {
+        DeletePlan plan = plan_delete(ctx.store(), ids);
+        if (plan.rows.empty()) return;
+        if (!ctx.ask_yes_no(parent, QStringLiteral("Elimina prenotazioni"),
+                            q(delete_question(plan))))
+            return;
+        DeleteOutcome out = delete_bookings(ctx.store(), plan);
+        deleted = out.deleted > 0;
+        ctx.refresh();
+        if (after) after();
+        ctx.lodgify_log("OK", delete_log_text(out));
+        ctx.information(parent, QStringLiteral("Elimina prenotazioni"), q(delete_info_text(out)));
+    });
+    return deleted;
+}
+
+void BookingsTab::start_new_booking(const std::string& property, const Date& checkin) {
+    list->clearSelection();
+    BookingFormTexts f = default_booking_form();
+    f.property = property;
+    f.checkin = iso_date(checkin);
+    f.checkout = iso_date(date_of_serial(checkin.serial() + 1));
+    set_form_texts(f);
+    e_guest->setFocus();
+}
+
+}  // namespace rr

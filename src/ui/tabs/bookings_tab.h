@@ -1,0 +1,133 @@
+// The "Prenotazioni / Incassi" tab: filter bar, booking entry form, booking
+// list and monthly summary.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/booking_list.h"
+#include "model/booking_records.h"
+#include "model/totals.h"
+#include "ui/frame/tab.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace rr {
+
+class BookingTableModel;
+class BookingSummaryModel;
+class ColumnFit;
+class OverlapBanner;
+class TabContext;
+
+// The delete of "Elimina selezionate" for these bookings: the question, the
+// delete, the refresh, the log entry and the closing information. after runs
+// right after the refresh. False when nothing was deleted.
+bool delete_bookings_asked(TabContext& ctx, QWidget* parent, const std::vector<std::int64_t>& ids,
+                           const std::function<void()>& after = {});
+
+class BookingsTab : public Tab {
+    Q_OBJECT
+
+  public:
+    BookingsTab(TabContext& ctx, QWidget* parent);
+
+    // The form as typed, and filling it.
+    BookingFormTexts form_texts() const;
+    void set_form_texts(const BookingFormTexts& f);
+
+    // Selects the booking in the list and loads it into the form; when the
+    // filter hides it, the list moves to its apartment and check-in year.
+    // False when it cannot be listed (deleted or cancelled).
+    bool show_booking(std::int64_t id);
+
+    // Ids of the selected list rows, top to bottom.
+    std::vector<std::int64_t> selected_ids();
+    const BookingSort& sort_state() const { return sort_; }
+    // The list and the summary, drawn from the current data.
+    BookingTableModel* list_model();
+    BookingSummaryModel* month_summary();
+
+    // Filter bar.
+    QComboBox* filter_prop = nullptr;  // bfilter_prop_cb
+    QComboBox* filter_month = nullptr;
+    QLineEdit* filter_year = nullptr;
+    QPushButton* refresh_button = nullptr;
+    QPushButton* prev_button = nullptr;
+    QPushButton* next_button = nullptr;
+    QPushButton* pdf_button = nullptr;
+
+    // Entry form.
+    QComboBox* bcombo = nullptr;
+    QLineEdit* e_platform = nullptr;
+    QLineEdit* e_guest = nullptr;
+    QLineEdit* e_checkin = nullptr;
+    QLineEdit* e_checkout = nullptr;
+    QLineEdit* e_adults = nullptr;
+    QLineEdit* e_minors_taxable = nullptr;
+    QLineEdit* e_minors_exempt = nullptr;
+    QLineEdit* e_other_exempt = nullptr;
+    QLineEdit* e_guests = nullptr;
+    QLineEdit* e_gross = nullptr;
+    QLineEdit* e_extra = nullptr;
+    QPushButton* add_button = nullptr;
+    QPushButton* edit_button = nullptr;
+    QPushButton* delete_button = nullptr;
+    QPushButton* clear_button = nullptr;
+
+    // "⚠ N prenotazioni sovrapposte, ..." above the list, while there is any.
+    OverlapBanner* overlap_banner = nullptr;
+    QTableView* list = nullptr;
+    QLabel* summary_label = nullptr;
+    QTableView* summary = nullptr;
+
+  public slots:
+    // Rebuilds the list and the summary from the filter and the sort state.
+    void refresh_bookings();
+    void change_booking_month(int delta);
+    void sort_booking_column(const QString& col);
+
+    void add_book();
+    void edit_book();
+    void del_book();
+    void clear_booking_form();
+    void load_selected_booking();
+
+    // Empties the selection and fills the form for a new booking of the
+    // apartment: check-in that day, check-out the next.
+    void start_new_booking(const std::string& property, const Date& checkin);
+
+  protected:
+    void draw(const std::shared_ptr<const Snapshot>& snap) override;
+    void release() override;
+
+  private:
+    void build_filter_bar();
+    void build_form();
+    void build_list();
+    void build_summary();
+    PeriodFilter filter() const;
+    void refresh_booking_month_summary(const Snapshot& snap);
+    void show_sort_indicator();
+    int row_of(std::int64_t id) const;
+
+    BookingSort sort_;
+    BookingOrder order_;
+    // The texts that size the list's columns, and the snapshot they are of.
+    std::vector<std::vector<std::string>> widest_;
+    const Snapshot* widest_of_ = nullptr;
+    BookingTableModel* model_ = nullptr;
+    BookingSummaryModel* summary_model_ = nullptr;
+    ColumnFit* list_fit_ = nullptr;
+    ColumnFit* summary_fit_ = nullptr;
+};
+
+}  // namespace rr

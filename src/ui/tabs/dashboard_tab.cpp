@@ -1,0 +1,368 @@
+#include "ui/tabs/dashboard_tab.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#ifdef RR_HAVE_CHARTS
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QPainter>
+#endif
+
+#include "base/dates.h"
+#include "base/names.h"
+#include "base/numbers.h"
+#include "ui/frame/style.h"
+#include "ui/frame/tab_context.h"
+#include "ui/widgets/filter_bar.h"
+#include "ui/widgets/overlap_banner.h"
+#include "ui/widgets/widgets.h"
+
+namespace rr {
+
+namespace {
+
+QString font_css(int pt, const char* colour) {
+    return QStringLiteral(
+               "font-family: \"%1\"; font-size: %2pt; font-weight: bold; color: %3;"
+               " background: transparent; border: none;")
+        .arg(QString::fromUtf8(style::FONT))
+        .arg(pt)
+        .arg(QString::fromUtf8(colour));
+}
+
+QLabel* bold_label(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f(QString::fromUtf8(style::FONT), 10);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(font_css(10, style::NAVY));
+    return l;
+}
+
+const QString TITLE = QStringLiteral("Dashboard");
+
+// A card's amount in bold 18 point, set smaller when a long amount would not
+// fit the card's share of the row, so that no digit is cut.
+class FitLabel : public QLabel {
+  public:
+    FitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        QFont f(QString::fromUtf8(style::FONT), 18);
+        f.setBold(true);
+        setFont(f);
+        setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
+                          .arg(QString::fromUtf8(style::NAVY)));
+        setMinimumWidth(1);
+    }
+
+    void set_amount(const QString& amount) {
+        if (amount == text()) return;
+        setText(amount);
+        fit();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        fit();
+    }
+
+  private:
+    void fit() {
+        QFont f = font();
+        int pt = 18;
+        f.setPointSize(pt);
+        while (pt > 9 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width())
+            f.setPointSize(--pt);
+        if (f.pointSize() != font().pointSize()) setFont(f);
+    }
+};
+
+// A selector as wide as its characters while the bar has room, narrower
+// down to min_chars when the window is small.
+void shrinkable(QComboBox* c, int chars, int min_chars) {
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(chars);
+    c->setMinimumWidth(char_width(c, min_chars) + 28);
+    c->setMaximumWidth(QWIDGETSIZE_MAX);
+    c->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+}  // namespace
+
+DashboardTab::DashboardTab(TabContext& context, QWidget* parent) : Tab(context, TITLE, parent) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(10, 8, 10, 8);
+    lay->setSpacing(8);
+    build_bar();
+
+    cards = new QWidget(this);
+    cards->setObjectName(QStringLiteral("cards"));
+    auto* row = new QHBoxLayout(cards);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    lay->addWidget(cards);
+    overlap_banner = new OverlapBanner(ctx(), this);
+    lay->addWidget(overlap_banner);
+
+    build_halves();
+}
+
+void DashboardTab::build_bar() {
+    FilterBar fb = filter_bar(this, QString::fromUtf8(ALL), [this] { refresh_dash(); });
+    dcombo = fb.combo;
+    dcombo->setObjectName(QStringLiteral("dcombo"));
+    shrinkable(dcombo, 30, 16);
+    ctx().add_selector(dcombo, Choices::all_and_names);
+
+    fb.add_spacing(6);
+    fb.add(bold_label(QStringLiteral("Periodo:"), fb.bar));
+    dperiod_cb = new QComboBox(fb.bar);
+    dperiod_cb->setObjectName(QStringLiteral("dperiod_cb"));
+    dperiod_cb->setEditable(false);
+    shrinkable(dperiod_cb, 17, 13);
+    for (const char* k : {PERIOD_TOTAL, PERIOD_YEAR, PERIOD_MONTH})
+        dperiod_cb->addItem(QString::fromUtf8(k));
+    fb.add(dperiod_cb);
+
+    fb.add_spacing(6);
+    fb.add(new QLabel(QStringLiteral("Mese:"), fb.bar));
+    dmonth_cb = new QComboBox(fb.bar);
+    dmonth_cb->setObjectName(QStringLiteral("dmonth_cb"));
+    dmonth_cb->setEditable(false);
+    dmonth_cb->setFixedWidth(char_width(dmonth_cb, 7) + 28);
+    for (int m = 1; m <= 12; ++m) dmonth_cb->addItem(QString::number(m));
+    const Date now = today();
+    dmonth_cb->setCurrentIndex(now.month - 1);
+    fb.add(dmonth_cb);
+
+    fb.add_spacing(6);
+    fb.add(new QLabel(QStringLiteral("Anno:"), fb.bar));
+    dyear = new QLineEdit(fb.bar);
+    dyear->setObjectName(QStringLiteral("dyear"));
+    dyear->setFixedWidth(char_width(dyear, 8) + 12);
+    dyear->setText(QString::number(now.year));
+    fb.add(dyear);
+
+    fb.add_spacing(6);
+    refresh_button = new QPushButton(QStringLiteral("Aggiorna"), fb.bar);
+    refresh_button->setObjectName(QStringLiteral("dashRefresh"));
+    csv_button = new QPushButton(QStringLiteral("Esporta CSV"), fb.bar);
+    csv_button->setObjectName(QStringLiteral("dashCsv"));
+    pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), fb.bar);
+    pdf_button->setObjectName(QStringLiteral("dashPdf"));
+    for (auto* b : {refresh_button, csv_button, pdf_button}) fb.add(b);
+    static_cast<QVBoxLayout*>(layout())->addWidget(fb.bar);
+
+    connect(dperiod_cb, &QComboBox::activated, this, [this] { refresh_dash(); });
+    connect(dmonth_cb, &QComboBox::activated, this, [this] { refresh_dash(); });
+    connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_dash(); });
+    connect(csv_button, &QPushButton::clicked, this,
+            [this] { run([this] { ctx().export_report("dashboard"); }); });
+    connect(pdf_button, &QPushButton::clicked, this,
+            [this] { run([this] { ctx().export_pdf_report("dashboard"); }); });
+}
+
+void DashboardTab::build_halves() {
+    auto* halves = new QHBoxLayout();
+    halves->setSpacing(12);
+
+    auto* left = new QVBoxLayout();
+    left->setSpacing(4);
+    left->addWidget(bold_label(QStringLiteral("Riepilogo periodo selezionato"), this));
+    rep_model = new TextTableModel({{"Voce", 390, false}, {"Valore", 150, true}});
+    rep = text_table(this, rep_model);
+    rep->setObjectName(QStringLiteral("rep"));
+    left->addWidget(rep, 1);
+
+    auto* right = new QVBoxLayout();
+    right->setSpacing(4);
+    right->addWidget(bold_label(QStringLiteral("Guadagni divisi per mese"), this));
+    const auto& cols = dashboard_month_columns();
+    dmonthly_model = new TextTableModel({cols.begin(), cols.end()});
+    dmonthly = text_table(this, dmonthly_model);
+    dmonthly->setObjectName(QStringLiteral("dmonthly"));
+    right->addWidget(dmonthly, 1);
+    build_chart(this, right);
+
+    halves->addLayout(left, 1);
+    halves->addLayout(right, 1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(halves, 1);
+}
+
+void DashboardTab::build_chart([[maybe_unused]] QWidget* parent,
+                               [[maybe_unused]] QVBoxLayout* into) {
+#ifdef RR_HAVE_CHARTS
+    chart = new QChart();
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setBackgroundRoundness(0);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    gross_set = new QBarSet(QStringLiteral("Lordo"));
+    gross_set->setColor(QColor(QString::fromUtf8(style::NAVY)));
+    net_set = new QBarSet(QStringLiteral("Guadagno netto"));
+    net_set->setColor(QColor(QStringLiteral("#19a974")));
+    for (int i = 0; i < 12; ++i) {
+        gross_set->append(0);
+        net_set->append(0);
+    }
+    auto* series = new QBarSeries();
+    series->append(gross_set);
+    series->append(net_set);
+    chart->addSeries(series);
+
+    x_axis_ = new QBarCategoryAxis();
+    chart->addAxis(x_axis_, Qt::AlignBottom);
+    series->attachAxis(x_axis_);
+    y_axis_ = new QCategoryAxis();
+    y_axis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // A small chart elides its labels to "..." by default: an amount or a
+    // month must stay readable, the plot gives way instead.
+    x_axis_->setTruncateLabels(false);
+    y_axis_->setTruncateLabels(false);
+    chart->addAxis(y_axis_, Qt::AlignLeft);
+    series->attachAxis(y_axis_);
+
+    chart_view = new QChartView(chart, parent);
+    chart_view->setObjectName(QStringLiteral("dchart"));
+    chart_view->setRenderHint(QPainter::Antialiasing);
+    chart_view->setMinimumHeight(220);
+    chart_view->setStyleSheet(
+        QStringLiteral("QChartView { background: white; border: 1px solid #d6dde8; }"));
+    into->addWidget(chart_view, 1);
+    draw_chart(dashboard_chart({}, today().year));
+#endif
+}
+
+void DashboardTab::draw_chart(const DashboardChart& c) {
+    chart_ = c;
+#ifdef RR_HAVE_CHARTS
+    QStringList months;
+    for (const auto& m : c.months) months << q(m);
+    if (x_axis_->categories() != months) {
+        x_axis_->clear();
+        x_axis_->append(months);
+    }
+    x_axis_->setTitleText(QString::number(c.year));
+    for (int i = 0; i < 12; ++i) {
+        gross_set->replace(i, c.gross[static_cast<std::size_t>(i)]);
+        net_set->replace(i, c.net[static_cast<std::size_t>(i)]);
+    }
+    for (const QString& l : y_axis_->categoriesLabels()) y_axis_->remove(l);
+    y_axis_->setStartValue(c.axis_min);
+    for (std::size_t i = 0; i < c.ticks.size(); ++i)
+        y_axis_->append(q(c.tick_labels[i]), c.ticks[i]);
+    y_axis_->setRange(c.axis_min, c.axis_max);
+#endif
+}
+
+DashboardFields DashboardTab::fields() const {
+    return DashboardFields{u(dperiod_cb->currentText()), u(dmonth_cb->currentText()),
+                           u(dyear->text())};
+}
+
+void DashboardTab::apply_corrections(const DashboardPeriod& p) {
+    if (p.set_year) dyear->setText(q(*p.set_year));
+    if (p.set_month) {
+        QSignalBlocker block(dmonth_cb);
+        dmonth_cb->setCurrentIndex(dmonth_cb->findText(q(*p.set_month)));
+    }
+}
+
+std::pair<std::string, std::string> DashboardTab::dashboard_period_filters() {
+    DashboardPeriod p = rr::dashboard_period_filters(fields(), today());
+    apply_corrections(p);
+    return {p.month, p.year};
+}
+
+std::string DashboardTab::dashboard_period_label() const {
+    return rr::dashboard_period_label(fields());
+}
+
+void DashboardTab::card(const QString& title, const QString& value) {
+    auto* box = new QFrame(cards);
+    box->setObjectName(QString::fromUtf8(style::BOX));
+    box->setProperty("card", true);
+    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(12, 8, 12, 10);
+    l->setSpacing(2);
+    auto* t = new QLabel(title, box);
+    t->setObjectName(QStringLiteral("cardTitle"));
+    t->setStyleSheet(font_css(10, style::SUBTLE));
+    t->setWordWrap(true);
+    auto* v = new FitLabel(value, box);
+    v->setObjectName(QStringLiteral("cardValue"));
+    l->addWidget(t);
+    l->addWidget(v);
+    l->addStretch(1);
+    static_cast<QHBoxLayout*>(cards->layout())->addWidget(box, 1);
+}
+
+void DashboardTab::refresh_dash() { redraw(); }
+
+void DashboardTab::draw(const std::shared_ptr<const Snapshot>& snap) {
+    const DashboardView v = dashboard_view(*snap, u(dcombo->currentText()), fields());
+    apply_corrections(v.period);
+
+    // The cards stay and take the new amounts; only a first draw builds them.
+    auto values = cards->findChildren<QLabel*>(QStringLiteral("cardValue"));
+    if (values.size() != static_cast<qsizetype>(v.cards.size())) {
+        for (QFrame* old : cards->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+            delete old;
+        for (const Card& c : v.cards) card(QString::fromUtf8(c.title), q(euro(c.value)));
+    } else {
+        for (std::size_t i = 0; i < v.cards.size(); ++i) {
+            auto* l = static_cast<FitLabel*>(values[static_cast<qsizetype>(i)]);
+            l->set_amount(q(euro(v.cards[i].value)));
+        }
+    }
+
+    rep_model->set_rows(snap, v.summary);
+    TextRows months;
+    months.reserve(v.months.size());
+    for (const DashboardMonth& m : v.months) {
+        auto t = dashboard_month_texts(m);
+        months.emplace_back(t.begin(), t.end());
+    }
+    dmonthly_model->set_rows(snap, std::move(months));
+    draw_chart(v.chart);
+    fit_columns(rep);
+    fit_columns(dmonthly);
+    overlap_banner->show_for(*snap);
+}
+
+void DashboardTab::release() {
+    rep_model->release();
+    dmonthly_model->release();
+}
+
+const TextRows& DashboardTab::summary_rows() {
+    ensure_drawn();
+    return rep_model->rows();
+}
+
+const TextRows& DashboardTab::month_rows() {
+    ensure_drawn();
+    return dmonthly_model->rows();
+}
+
+const DashboardChart& DashboardTab::chart_data() {
+    ensure_drawn();
+    return chart_;
+}
+
+}  // namespace rr
