@@ -274,6 +274,49 @@ std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnecti
     return page;
 }
 
+std::optional<std::string> channel_probe_documented_list(const ChannelConnection& c,
+                                                         std::atomic<bool>& cancel,
+                                                         const ChannelProgress& progress) {
+    std::optional<ListPlan> plan = property_plan(c);
+    if (!plan) return std::nullopt;
+    if (cancel.load()) throw ChannelCancelled();
+    if (progress) progress(source_request_text(c.provider, plan->path));
+    try {
+        if (plan->documented(channel_request(c, plan->path, plan->query(0)))) return plan->path;
+    } catch (const SourceTimeout&) {
+        throw;
+    } catch (const ChannelCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        // The older paths say why in their own words.
+    }
+    return std::nullopt;
+}
+
+std::vector<EndpointProbe> channel_probe_documented(const ChannelConnection& c,
+                                                    const ChannelWindow& w,
+                                                    std::atomic<bool>& cancel) {
+    std::vector<EndpointProbe> out;
+    auto probe = [&](const std::string& label, const std::string& path, const ChannelQuery& q) {
+        if (cancel.load()) throw ChannelCancelled();
+        out.push_back(probe_endpoint(
+            label, channel_url(c.base, path, q),
+            [&](long& status) { return channel_request(c, path, q, &status); },
+            [&](std::string text) { return channel_redact(std::move(text), c); }));
+    };
+    if (std::optional<ListPlan> props = property_plan(c)) {
+        probe("Immobili", props->path, props->query(0));
+    } else {
+        const std::vector<std::string> paths = channel_endpoints(c.provider, "properties");
+        if (!paths.empty()) probe("Immobili", paths.front(), {{"limit", 100}});
+    }
+    // Octorate's plans ask for the accommodations first (probed above).
+    std::vector<ListPlan> plans = plans_for(c, w, cancel, {});
+    if (!plans.empty())
+        probe("Prenotazioni, prima pagina", plans.front().path, plans.front().query(0));
+    return out;
+}
+
 std::optional<ChannelPropertyPage> channel_fetch_documented_properties(
     const ChannelConnection& c, std::atomic<bool>& cancel, const ChannelProgress& progress) {
     std::optional<ListPlan> plan = property_plan(c);
