@@ -108,7 +108,10 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
         channel_pick(record, {"status", "reservationStatus", "bookingStatus", "type"}, ""));
     b.gross = json_num(channel_pick(record,
                                     {"totalPrice", "total_amount", "totalAmount", "amount", "price",
-                                     "money.hostPayout", "financials.totalPaid", "totalGross"},
+                                     "money.hostPayout", "financials.totalPaid", "totalGross",
+                                     // Octorate's room amount when no total is given
+                                     // (independent clients: totalGross ?? roomGross).
+                                     "roomGross"},
                                     0));
     Json count = channel_pick(
         record, {"guestsCount", "numberOfGuests", "guests", "occupancy.numberOfGuests"});

@@ -107,8 +107,12 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
                  [](const Json& a) { return items_at(a, "result"); }}};
     }
     if (p == "Guesty") {
-        // limit at most 100 with skip and the total count; money only when
-        // asked for with fields.
+        // GET /v1/reservations (open-api-docs.guesty.com/docs/how-to-search-
+        // for-reservations): limit at most 100 with skip and the total count;
+        // filters a JSON list of {field, operator, value}; money only when
+        // asked for with fields. Guesty marks this list deprecated, to be
+        // removed on 1 March 2027 for GET /reservations-v3/search
+        // (reference/reservationsV2List); the fall-back request stays.
         Json filters =
             Json::array({{{"field", "checkOut"}, {"operator", "$gte"}, {"value", w.start}},
                          {{"field", "checkIn"}, {"operator", "$lte"}, {"value", w.end}}});
@@ -128,7 +132,10 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
                  [](const Json& a) { return items_at(a, "results"); }}};
     }
     if (p == "Octorate") {
-        // Reservations are listed per accommodation.
+        // Reservations are listed per accommodation: GET /connect/rest/v1/
+        // reservation/{accommodationId}?type=STAY&startDate&endDate&page
+        // (from 0)&size, records under "data" (api.octorate.com/connect;
+        // independent clients page it by 100 until a short page).
         std::vector<ListPlan> out;
         if (cancel.load()) throw ChannelCancelled();
         if (progress) progress(c.provider + ": richiesta " + octorate_path(c, "/accommodation"));
@@ -198,11 +205,14 @@ std::optional<ListPlan> property_plan(const ChannelConnection& c) {
             [](const Json& a) { return has_array(a, "results") && a.contains("count"); },
             [](const Json& a) { return items_at(a, "results"); }};
     if (p == "Octorate")
+        // GET /connect/rest/v1/accommodation (api.octorate.com/connect/docs,
+        // Property/retrieveAccommodations); independent clients read its
+        // answer as a bare list, the OpenAPI wraps it in "data": both count.
         return ListPlan{octorate_path(c, "/accommodation"),
                         [](std::size_t) { return ChannelQuery{}; },
                         {100, page_count_signal("page.totalPages")},
-                        [](const Json& a) { return has_array(a, "data"); },
-                        [](const Json& a) { return items_at(a, "data"); }};
+                        [](const Json& a) { return a.is_array() || has_array(a, "data"); },
+                        [](const Json& a) { return a.is_array() ? a : items_at(a, "data"); }};
     return std::nullopt;
 }
 

@@ -218,6 +218,35 @@ TEST_F(ChannelDocumented, ProbesShowWhatTheDocumentedListsAnswer) {
     }
 }
 
+// Octorate's accommodations as a bare list or under "data": the property
+// import, the connection test and the synchronisation read both.
+TEST_F(ChannelDocumented, OctorateAccommodationsAsABareListOrUnderData) {
+    Case c = cases()[4];
+    for (bool bare : {true, false}) {
+        SCOPED_TRACE(bare ? "bare" : "data");
+        test::OctorateFake octorate;
+        octorate.bare_accommodations = bare;
+        octorate.set_properties({{c.remote, "Casa"}, {"777", "Altra"}});
+        octorate.set_stays(test::stays_for(c.remote, "O", 3, 5));
+        ChannelFields f = fields(c, octorate);
+        Notice test = channel_test(s, f, vault);
+        EXPECT_EQ(test.text, "Connessione Octorate riuscita.\nEndpoint: /v1/accommodation");
+        ChannelPropertyImport imp = channel_fetch_properties(s, f, true, vault);
+        ASSERT_TRUE(imp.ok) << imp.notice.text;
+        EXPECT_EQ(imp.count, 2u);
+        EXPECT_EQ(octorate.requests_to("/connect/rest/accommodations").size(), 0u);
+    }
+    s.run("DELETE FROM channel_properties");  // map() stores its own
+    map(c);
+    test::OctorateFake octorate;
+    octorate.bare_accommodations = true;
+    octorate.set_stays(test::stays_for(c.remote, "O", 3, 5));
+    octorate.set_properties({{c.remote, "Casa"}});
+    ChannelSyncResult r = channel_sync(s, fields(c, octorate), true, vault);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.counts.added, 3);
+}
+
 // Refused credentials: the status and the service's words, the key masked.
 TEST_F(ChannelDocumented, ProbesOfRefusedCredentialsShowTheStatusNotTheKey) {
     test::HostawayFake hostaway;
