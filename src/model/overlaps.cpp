@@ -220,6 +220,8 @@ std::string shown_text(const std::string& t) { return t.empty() ? "(vuoto)" : t;
 
 }  // namespace
 
+std::optional<Stay> counted_stay(const BookingRec& b) { return stay_of(b, b.imm != nullptr); }
+
 namespace {
 
 // Marks that hold: both bookings still take part, still share a night, and

@@ -1,6 +1,7 @@
 #include "model/pm_rows.h"
 
 #include "base/numbers.h"
+#include "model/occupancy.h"
 #include "model/settings.h"
 
 namespace rr {
@@ -17,12 +18,16 @@ const std::array<TableColumn, PM_COLUMNS>& pm_columns() {
         {"Pulizie", 80, true},
         {"Spese PM", 85, true},
         {"Netto PM", 95, true},
+        {"Notti", 60, true},
+        {"Occupazione", 95, true},
     }};
     return cols;
 }
 
-PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
-             const PeriodFilter& period) {
+namespace {
+
+PmRow row_of(const Snapshot& snap, const std::string& name, std::int64_t pid,
+             const PeriodFilter& period, const OccupancyFigures& o) {
     const Settings& st = snap.settings(pid);
     const PeriodTotals t = totals(snap, PeriodFilter{name, period.month, period.year});
     return {name,
@@ -34,7 +39,23 @@ PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
             euro(t.pm),
             euro(t.cleaning),
             euro(t.pm_expenses),
-            euro(t.pm_final)};
+            euro(t.pm_final),
+            std::to_string(o.nights_sold),
+            occupancy_text(o.occupancy())};
+}
+
+OccupancyFigures figures_of(const OccupancyReport& r, std::int64_t pid) {
+    const PropertyOccupancy* p = r.of(pid);
+    return p ? p->figures : OccupancyFigures{};
+}
+
+}  // namespace
+
+PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
+             const PeriodFilter& period) {
+    ResolvedPeriod p = resolve(snap, period);
+    p.property = pid;
+    return row_of(snap, name, pid, period, figures_of(occupancy(snap, p), pid));
 }
 
 std::vector<PmRow> pm_rows(const Snapshot& snap, const PeriodFilter& f) {
@@ -43,9 +64,13 @@ std::vector<PmRow> pm_rows(const Snapshot& snap, const PeriodFilter& f) {
         rows.push_back(pm_row(snap, f.property, *pid, f));
         return rows;
     }
+    // Every apartment's nights in one pass.
+    ResolvedPeriod every = resolve(snap, f);
+    every.property = std::nullopt;
+    const OccupancyReport o = occupancy(snap, every);
     rows.reserve(snap.prop_map.size());
     for (const auto& [name, id] : snap.prop_map.entries())
-        rows.push_back(pm_row(snap, name, id, f));
+        rows.push_back(row_of(snap, name, id, f, figures_of(o, id)));
     return rows;
 }
 
