@@ -210,9 +210,7 @@ bool still_checked(const CheckedMap& m, const BookingRec& first, const BookingRe
 }
 
 std::optional<Stay> stay_of(const BookingRec& b, bool property_exists) {
-    if (b.cancelled || !property_exists || !b.property_id || !b.checkin_date || !b.checkout_date ||
-        *b.checkout_date <= *b.checkin_date)
-        return std::nullopt;
+    if (!has_nights(b) || !property_exists || !b.property_id) return std::nullopt;
     return Stay{b.id, *b.property_id, *b.checkin_date, *b.checkout_date, 0};
 }
 

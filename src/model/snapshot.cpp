@@ -235,8 +235,7 @@ const Snapshot::Named* Snapshot::named(std::optional<std::int64_t> pid) const {
 void Snapshot::gather(const BookingRec& b, std::uint32_t pos, const Named* named,
                       std::vector<StaySpan>& spans, std::vector<DateProblem>& dates) {
     if (b.cancelled) return;
-    const bool nights = b.checkin_date && b.checkout_date && *b.checkout_date > *b.checkin_date;
-    if (nights) {
+    if (has_nights(b)) {
         if (named)
             spans.push_back({pos, named->rank, static_cast<std::int32_t>(b.checkin_date->serial()),
                              static_cast<std::int32_t>(b.checkout_date->serial())});

@@ -60,6 +60,13 @@ struct DateProblem {
     std::string text;                  // the stored text at fault
 };
 
+// A booking not cancelled whose dates read and whose check-out is after its
+// check-in: its nights count (with its apartment existing, it is a stay of
+// the overlap sweep).
+inline bool has_nights(const BookingRec& b) {
+    return !b.cancelled && b.checkin_date && b.checkout_date && *b.checkout_date > *b.checkin_date;
+}
+
 // What the overlap sweep needs of one booking (model/overlaps.h), gathered
 // in the pass that reads the bookings, so that finding the pairs never walks
 // the records again: a booking not cancelled, of an existing apartment, whose
