@@ -2,6 +2,7 @@
 
 #include "model/report_rows.h"
 #include "ui/frame/tab_context.h"
+#include "ui/widgets/period_bar.h"
 
 namespace rr {
 
