@@ -10,6 +10,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "channels/config.h"
+#include "model/overlaps.h"
 #include "model/settings.h"
 #include "net/http.h"
 #include "sources/writes.h"
@@ -72,7 +73,7 @@ bool digits(std::string_view s) {
 // every source; each write is committed on its own.
 class CalendarWrites {
   public:
-    CalendarWrites(Store& s, Target t) : w_(s, "", t.property_id), t_(std::move(t)) {}
+    CalendarWrites(Store& s, Target t) : w_(s), t_(std::move(t)) {}
 
     void take(const IcalEvent& e) {
         if (e.checkin.empty() || e.checkout.empty() || e.checkout <= e.checkin)
@@ -116,12 +117,14 @@ class CalendarWrites {
                              row->get("guest").text() != e.guest;
         if (!changed) w_.skipped(SkipReason::already_imported);
         if (!changed && !feed.empty()) return;
+        const StayBefore was = stay_before(row->get("property_id"), row->get("checkin").text(),
+                                           row->get("checkout").text(), "");
         s.run(
             "UPDATE bookings SET checkin = ?, checkout = ?, guest = ?, ical_feed = ?, "
             "last_synced_at = ? WHERE id = ?",
             {e.checkin, e.checkout, e.guest, t_.key, w_.stamp(), id});
         if (changed) {
-            w_.wrote(id.as_int());
+            w_.changed(id.as_int(), t_.property_id, was);
             ++updated_;
         }
     }
@@ -221,10 +224,11 @@ class CalendarWrites {
                  w_.stamp(), t_.key});
         } catch (const StoreError& ex) {
             if (!written_meanwhile(ex)) throw;
+            w_.written_by_another(ICAL_TITLE, id, t_.property_id);
             w_.skipped(SkipReason::already_imported);
             return;
         }
-        w_.wrote(s.last_insert_id());
+        w_.inserted(s.last_insert_id(), t_.property_id);
         ++inserted_;
     }
 
