@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -99,6 +100,17 @@ ChannelManagerTab::ChannelManagerTab(TabContext& ctx, QWidget* parent, Credentia
     row->addWidget(ch_map_tree, 3);
     row->addWidget(ical_feeds, 2);
     static_cast<QVBoxLayout*>(layout())->insertLayout(at, row);
+    // Tab reads the section after the table beside it, before the log.
+    QWidget* chain[] = {ch_map_tree,
+                        ical_feeds->apartment,
+                        ical_feeds->name,
+                        ical_feeds->address,
+                        ical_feeds->add_button,
+                        ical_feeds->table,
+                        ical_feeds->read_button,
+                        ical_feeds->remove_button,
+                        ch_log};
+    for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
     channel_load_config();
 }
 
