@@ -27,7 +27,7 @@ struct CsvDialect {
 inline constexpr const char* CSV_PLATFORM = "CSV";
 // The platforms offered for every row of a file with no platform column.
 inline constexpr std::array<const char*, 4> CSV_PLATFORM_CHOICES = {CSV_PLATFORM, "Airbnb",
-                                                                    "Booking.com", "Diretto"};
+                                                                    "Booking.com", "Diretta"};
 
 // One row as the import reads it.
 struct CsvBooking {

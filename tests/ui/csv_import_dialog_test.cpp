@@ -222,7 +222,7 @@ TEST_F(CsvDialogTest, PlatformForEveryRow) {
     EXPECT_TRUE(d.platform_cb->isEnabled());
     QStringList offered;
     for (int i = 0; i < d.platform_cb->count(); ++i) offered << d.platform_cb->itemText(i);
-    EXPECT_EQ(offered, (QStringList{"CSV", "Airbnb", "Booking.com", "Diretto"}));
+    EXPECT_EQ(offered, (QStringList{"CSV", "Airbnb", "Booking.com", "Diretta"}));
     EXPECT_EQ(cell(d, 0, 5), "CSV");
     d.platform_cb->setCurrentText(" Vrbo Italia ");  // typed: any name
     EXPECT_EQ(cell(d, 0, 5), "Vrbo Italia");
