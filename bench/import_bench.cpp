@@ -17,6 +17,7 @@
 #include "base/dates.h"
 #include "bench_data.h"
 #include "channels/file_import.h"
+#include "channels/ical_import.h"
 #include "store/store.h"
 
 namespace fs = std::filesystem;

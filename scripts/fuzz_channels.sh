@@ -27,7 +27,7 @@ fi
 mkdir -p "$out/obj"
 version=$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 flags="-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined \
--fno-sanitize-recover=undefined -fno-omit-frame-pointer -I$root/src"
+-fno-sanitize-recover=undefined -fno-omit-frame-pointer -I$root/src $(pkg-config --cflags libical)"
 define="-DRR_VERSION=\"$version\""
 export CXX flags define out
 
@@ -44,7 +44,7 @@ for target in $targets; do
     cp -n "$root"/bench/fuzz/channels/"$target"/* "$corpus/" 2>/dev/null || true
     # shellcheck disable=SC2086
     $CXX $flags "$define" -fsanitize=fuzzer "$root/bench/fuzz/channels_${target}_fuzz.cpp" \
-        "$out"/obj/*.o -lsqlite3 -lsodium -lcurl -lutf8proc -o "$out/channels_${target}_fuzz"
+        "$out"/obj/*.o -lsqlite3 -lsodium -lcurl -lutf8proc $(pkg-config --libs libical) -o "$out/channels_${target}_fuzz"
     (cd "$out" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "./channels_${target}_fuzz" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
         "$corpus") || status=1

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "channels/file_import.h"
+#include "channels/ical.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const rr::IcalEvent& e : events) {
-        // A date is at most eight characters of four bytes.
-        if (e.checkin.size() > 32 || e.checkout.size() > 32 || e.guest.empty()) __builtin_trap();
+        // A date is ISO or empty; a guest is never empty.
+        if ((!e.checkin.empty() && e.checkin.size() != 10) ||
+            (!e.checkout.empty() && e.checkout.size() != 10) || e.guest.empty())
+            __builtin_trap();
     }
-    rr::ical_date(bytes);
     return 0;
 }

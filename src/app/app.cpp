@@ -44,8 +44,9 @@ QWidget* tab_frame(QWidget* parent) {
     return w;
 }
 
-// The other providers after the Lodgify run, quiet in the same way. While
-// the Lodgify run holds the status bar they wait for it to end.
+// The other providers and the calendar feeds after the Lodgify run, quiet in
+// the same way. While the Lodgify run holds the status bar they wait for it
+// to end.
 void channel_auto_sync(App& app) {
     auto* t = app.tab<ChannelManagerTab>();
     if (!t) return;

@@ -39,16 +39,6 @@ std::size_t prefix_bytes(std::string_view s, std::size_t n) {
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Text cut at FILE_FIELD_CHARS characters; counts the cut.
-std::string cut_field(std::string text, std::int64_t& truncated) {
-    std::size_t at = prefix_bytes(text, FILE_FIELD_CHARS);
-    if (at < text.size()) {
-        text.resize(at);
-        ++truncated;
-    }
-    return text;
-}
-
 // A quote that never closes: the file cannot be read as it is.
 class QuoteError : public ImportError {
   public:
@@ -217,7 +207,6 @@ std::size_t quote_score(std::string_view s, char q) {
 
 constexpr std::size_t PIECE = 1u << 20;
 constexpr const char* CSV_NUL = "Il file contiene caratteri nulli: non è un file CSV.";
-constexpr const char* ICAL_NUL = "Il file contiene caratteri nulli: non è un file iCalendar.";
 
 // A file read a piece at a time.
 class FileReader {
@@ -283,13 +272,6 @@ std::size_t utf8_fault(const fs::path& file, const char* nul_text, bool utf8 = t
     }
     if (!carry.empty()) return offset + utf8_invalid_at(carry);
     return std::string_view::npos;
-}
-
-// The whole file checked before anything of it is written: no NUL byte and,
-// when utf8, valid UTF-8 after its byte-order mark.
-void check_file(const fs::path& file, bool utf8, const char* nul_text) {
-    if (std::size_t at = utf8_fault(file, nul_text, utf8); at != std::string_view::npos)
-        throw ImportError(invalid_utf8_text(at));
 }
 
 // A file's text as UTF-8, piece by piece: as it is, or from Windows-1252
@@ -358,94 +340,6 @@ std::int64_t stream_csv(Next next, std::vector<std::string>& header, CsvDialect&
     p.finish(true);
     return p.truncated();
 }
-
-constexpr std::string_view VEVENT = "BEGIN:VEVENT";
-constexpr std::size_t ICAL_LINE_BYTES = 4 * FILE_FIELD_CHARS + 64;
-
-// Event blocks of iCalendar text fed piece by piece: a block runs from
-// "BEGIN:VEVENT" to the next one, and a property is the first of its lines
-// that begins with the name. Lines end at LF, CR LF counting as LF; a line
-// keeps its first ICAL_LINE_BYTES bytes.
-class IcalParser {
-  public:
-    using Emit = std::function<void(IcalEvent&)>;
-    explicit IcalParser(Emit emit) : emit_(std::move(emit)) {}
-
-    void feed(std::string_view text) {
-        for (char c : text) {
-            if (cr_) {
-                cr_ = false;
-                if (c == '\n') {
-                    end_line();
-                    continue;
-                }
-                push('\r');
-            }
-            if (c == '\r')
-                cr_ = true;
-            else if (c == '\n')
-                end_line();
-            else
-                push(c);
-        }
-    }
-    void finish() {
-        if (cr_) push('\r');
-        end_line();
-        close();
-    }
-    std::int64_t truncated() const { return truncated_; }
-
-  private:
-    static constexpr std::string_view NAMES[] = {"UID", "DTSTART", "DTEND", "SUMMARY"};
-
-    void push(char c) {
-        if (line_.size() < ICAL_LINE_BYTES) line_.push_back(c);
-    }
-    void end_line() {
-        std::string text = utf8_repair(line_);
-        line_.clear();
-        std::string_view rest(text);
-        for (;;) {
-            std::size_t at = rest.find(VEVENT);
-            if (open_) apply(rest.substr(0, at));
-            if (at == std::string_view::npos) break;
-            close();
-            open_ = true;
-            rest.remove_prefix(at + VEVENT.size());
-        }
-    }
-    void apply(std::string_view line) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (seen_[i] || !line.starts_with(NAMES[i])) continue;
-            seen_[i] = true;
-            std::size_t colon = line.find(':');
-            if (colon != std::string_view::npos) values_[i] = trim(line.substr(colon + 1));
-        }
-    }
-    void close() {
-        if (!open_) return;
-        IcalEvent e;
-        e.uid = cut_field(std::move(values_[0]), truncated_);
-        e.checkin = ical_date(values_[1]);
-        e.checkout = ical_date(values_[2]);
-        e.guest = cut_field(std::move(values_[3]), truncated_);
-        if (e.guest.empty()) e.guest = ICAL_DEFAULT_GUEST;
-        for (std::size_t i = 0; i < 4; ++i) {
-            values_[i].clear();
-            seen_[i] = false;
-        }
-        open_ = false;
-        emit_(e);
-    }
-
-    Emit emit_;
-    std::string line_;
-    bool cr_ = false, open_ = false;
-    bool seen_[4] = {false, false, false, false};
-    std::string values_[4];
-    std::int64_t truncated_ = 0;
-};
 
 struct FileBooking {
     std::int64_t property_id = 0;
@@ -688,30 +582,8 @@ CsvBooking csv_booking(const std::vector<std::string>& header,
     return csv_row(plan, row);
 }
 
-std::string ical_date(std::string_view value) {
-    std::string head = utf8_prefix(std::string(value), 8);
-    if (head.size() != 8) return head;
-    for (char c : head)
-        if (c < '0' || c > '9') return head;
-    std::string iso = head.substr(0, 4) + "-" + head.substr(4, 2) + "-" + head.substr(6, 2);
-    return parse_date(iso) ? iso : head;
-}
-
-std::vector<IcalEvent> ical_read(std::string_view bytes) {
-    if (bytes.find('\0') != std::string_view::npos) throw ImportError(ICAL_NUL);
-    std::vector<IcalEvent> out;
-    IcalParser p([&](IcalEvent& e) { out.push_back(std::move(e)); });
-    p.feed(bytes);
-    p.finish();
-    return out;
-}
-
 std::string csv_import_text(std::int64_t count) {
     return "Prenotazioni importate: " + std::to_string(count);
-}
-
-std::string ical_import_text(std::int64_t count) {
-    return "Eventi importati: " + std::to_string(count);
 }
 
 CsvPlan csv_plan_file(const fs::path& file, std::optional<TextEncoding> encoding) {
@@ -839,53 +711,6 @@ FileImportResult channel_import_csv(Store& s, const fs::path& file) {
         return out;
     }
     return import_with(s, file, plan);
-}
-
-FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string_view apartment) {
-    FileImportResult out;
-    try {
-        PropMap map = props(s).map;
-        if (map.empty()) {
-            out.notice = Notice::warning(ICAL_NO_PROPERTY, ICAL_TITLE);
-            return out;
-        }
-        std::optional<std::int64_t> pid = prop_id(map, apartment);
-        if (!pid) {
-            out.notice =
-                Notice::error("Immobile non trovato: " + std::string(apartment) + ".", ICAL_TITLE);
-            return out;
-        }
-        check_file(file, false, ICAL_NUL);
-        std::string name = file.filename().string();
-        std::set<FileStay> earlier = fallback_stays(s, "iCal", "ical-", "-" + name);
-        FileWrites w(s, "iCal");
-        try {
-            FileReader in(file);
-            IcalParser p([&](const IcalEvent& e) {
-                std::string id =
-                    e.uid.empty() ? "ical-" + std::to_string(w.count()) + "-" + name : e.uid;
-                if (e.checkin.empty() || e.checkout.empty()) return w.skipped(SkipReason::no_dates);
-                if (w.exists(id) ||
-                    (e.uid.empty() && earlier.count({*pid, e.checkin, e.checkout})) ||
-                    !w.insert({*pid, "iCal", e.guest, e.checkin, e.checkout, 0, id}))
-                    w.skipped(SkipReason::already_imported);
-            });
-            for (std::string_view piece = in.next(); !piece.empty(); piece = in.next())
-                p.feed(piece);
-            p.finish();
-            w.truncated(p.truncated());
-        } catch (...) {
-            out.count = w.count();
-            throw;
-        }
-        out.count = w.count();
-        out.ok = true;
-        out.refresh = true;
-        out.notice = Notice::info(w.finish(ical_import_text(out.count)), ICAL_TITLE);
-    } catch (const std::exception& e) {
-        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
-    }
-    return out;
 }
 
 }  // namespace rr

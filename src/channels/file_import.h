@@ -1,8 +1,8 @@
-// Bookings from files: a CSV table exported from any booking system, or an
-// iCalendar file of one apartment. Both only add: a booking already imported
-// from a file is recognised by source and identifier and left alone. The
-// imports read a file as it streams, writing each row as it is read; the
-// readers below are the same over bytes in memory.
+// Bookings from CSV files, a table exported from any booking system (the
+// calendar imports are in channels/ical_import.h). It only adds: a booking
+// already imported from a file is recognised by source and identifier and
+// left alone. The import reads a file as it streams, writing each row as it
+// is read; the reader below is the same over bytes in memory.
 #pragma once
 
 #include <array>
@@ -26,10 +26,7 @@ namespace rr {
 class Store;
 
 inline constexpr const char* CSV_TITLE = "CSV";
-inline constexpr const char* ICAL_TITLE = "iCal";
 inline constexpr std::size_t CSV_SAMPLE_CHARS = 4096;
-inline constexpr const char* ICAL_NO_PROPERTY = "Crea prima almeno un immobile.";
-inline constexpr const char* ICAL_DEFAULT_GUEST = "Prenotazione iCal";
 // Characters kept of a field of a file; the rest is cut, and counted in the
 // import's summary.
 inline constexpr std::size_t FILE_FIELD_CHARS = 10000;
@@ -58,18 +55,6 @@ CsvTable csv_read(std::string_view bytes);
 // alone (day/month/year, the Italian form).
 CsvBooking csv_booking(const std::vector<std::string>& header, const std::vector<std::string>& row);
 
-struct IcalEvent {
-    std::string uid;  // empty: the fallback identifier
-    std::string checkin, checkout;
-    std::string guest;  // the summary, or "Prenotazione iCal"
-};
-// "20240307..." to "2024-03-07"; eight characters that are not such a date
-// stay as they are.
-std::string ical_date(std::string_view value);
-// Every event block of the file, in file order; uid and guest cut at
-// FILE_FIELD_CHARS characters. Throws ImportError for a NUL character.
-std::vector<IcalEvent> ical_read(std::string_view bytes);
-
 struct FileImportResult {
     bool ok = false;
     bool refresh = false;  // the window must run refresh
@@ -77,9 +62,8 @@ struct FileImportResult {
     Notice notice;  // "CSV"/"iCal": the count, or the error's reason
 };
 
-// "Prenotazioni importate: {count}" / "Eventi importati: {count}".
+// "Prenotazioni importate: {count}".
 std::string csv_import_text(std::int64_t count);
-std::string ical_import_text(std::int64_t count);
 
 // The plan of a CSV file: encoding (UTF-8 when the whole file is, else
 // Windows-1252, unless given), dialect, header, and the guesses from the
@@ -132,12 +116,5 @@ FileImportResult channel_import_csv(Store& s, const std::filesystem::path& file,
                                     const CsvPlan& plan);
 // The same with the guessed plan.
 FileImportResult channel_import_csv(Store& s, const std::filesystem::path& file);
-
-// The iCalendar import of one file into the apartment named apartment (the
-// dialog's choice). Failures become the error box "iCal", and the bookings
-// inserted before a failure stay. With no apartment at all: the warning
-// "Crea prima almeno un immobile.".
-FileImportResult channel_import_ical(Store& s, const std::filesystem::path& file,
-                                     std::string_view apartment);
 
 }  // namespace rr

@@ -7,6 +7,7 @@
 #include "channels/bookings.h"
 #include "channels/documented.h"
 #include "channels/file_import.h"
+#include "channels/ical_import.h"
 #include "channels/tokens.h"
 #include "cli/period_commands.h"
 #include "model/settings.h"
@@ -19,7 +20,8 @@ namespace {
 constexpr const char* IMPORT_USAGE =
     "import csv FILE [--property NOME] [--platform NOME] [--date-order dmy|mdy|ymd] "
     "[--number-format it|en] "
-    "[--encoding utf-8|windows-1252] [--column CAMPO=COLONNA]... | import ical FILE --property "
+    "[--encoding utf-8|windows-1252] [--column CAMPO=COLONNA]... | import ical FILE|URL "
+    "--property "
     "NOME";
 
 int usage_error(std::ostream& err, const std::string& message) {
@@ -159,13 +161,34 @@ int run_import(Store& s, const std::vector<std::string>& args, std::ostream& out
         }
         if (!has_file) return usage_error(err, "Indica il file iCal");
         if (!has_property) return usage_error(err, "Indica l'immobile con --property NOME");
-        FileImportResult r = channel_import_ical(s, file, property);
+        // With no apartment at all the import itself says to create one.
+        if (PropMap map = props(s).map; !map.empty())
+            if (auto unknown = unknown_property(map, property))
+                return finish(out, err, false, *unknown);
+        // An address is read once, not saved as a feed.
+        const bool address = file.rfind("https://", 0) == 0 || file.rfind("http://", 0) == 0;
+        FileImportResult r = address ? ical_import_address(s, file, property)
+                                     : channel_import_ical(s, file, property);
         return finish(out, err, r.ok, r.notice.text);
     }
     return usage_error(err, "Tipo di file sconosciuto: " + kind);
 }
 
 }  // namespace
+
+int run_ical_sync(Store& s, std::ostream& out, std::ostream& err) {
+    IcalSyncOutcome o = ical_sync_feeds(s);
+    if (o.read == 0 && o.ok) return finish(out, err, true, ICAL_NO_FEEDS);
+    std::string done;
+    for (const std::string& t : o.done) done += (done.empty() ? "" : "\n") + t;
+    for (const std::string& t : o.failed) err << t << "\n";
+    if (!done.empty()) {
+        out << done << "\n";
+        out.flush();
+        if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+    }
+    return o.ok ? 0 : 1;
+}
 
 Subcommand import_command() { return Subcommand{"import", IMPORT_USAGE, run_import}; }
 

@@ -13,7 +13,8 @@ namespace rr {
 
 class Store;
 
-// `import csv FILE` and `import ical FILE --property NAME`.
+// `import csv FILE` and `import ical FILE|URL --property NAME` (an address
+// is read once, not saved as a feed).
 Subcommand import_command();
 
 // `sync channel PROVIDER`: the provider's stored configuration, nothing saved
@@ -21,6 +22,10 @@ Subcommand import_command();
 // err), 2 for a provider that is not one of the five.
 int run_channel_sync(Store& s, const std::string& provider, std::ostream& out, std::ostream& err,
                      const CredentialVault& vault = CredentialVault());
+
+// `sync ical`: every saved calendar feed, one after the other. The summary
+// of each read on out, each failure on err; 1 when any failed.
+int run_ical_sync(Store& s, std::ostream& out, std::ostream& err);
 
 // `diagnostics channel PROVIDER`: with the provider's stored configuration,
 // the first page of its documented property and booking lists as the

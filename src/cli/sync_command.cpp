@@ -12,7 +12,7 @@ namespace rr {
 
 namespace {
 
-constexpr const char* SYNC_USAGE = "sync lodgify | sync channel PROVIDER";
+constexpr const char* SYNC_USAGE = "sync lodgify | sync channel PROVIDER | sync ical";
 
 }  // namespace
 
@@ -20,6 +20,12 @@ Subcommand sync_command() {
     return Subcommand{"sync", SYNC_USAGE,
                       [](Store& store, const std::vector<std::string>& args, std::ostream& out,
                          std::ostream& err) {
+                          if (!args.empty() && args[0] == "ical") {
+                              if (args.size() == 1) return run_ical_sync(store, out, err);
+                              err << "Argomento in più: " << args[1] << "\nUso: rorora-rovorez "
+                                  << SYNC_USAGE << "\n";
+                              return EXIT_USAGE;
+                          }
                           if (args.size() == 2 && args[0] == "channel")
                               return run_channel_sync(store, args[1], out, err);
                           if (!args.empty() && args[0] == "channel") {

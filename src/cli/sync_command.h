@@ -1,5 +1,6 @@
 // The headless synchronisation: `sync lodgify` runs one quiet Lodgify run with
-// the stored configuration, for scheduled jobs.
+// the stored configuration, for scheduled jobs; `sync channel PROVIDER` one
+// provider's; `sync ical` every saved calendar feed.
 #pragma once
 
 #include "cli/cli.h"

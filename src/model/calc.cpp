@@ -92,9 +92,24 @@ BookingFigures calc(const BookingInput& b, const Settings& st) {
     return f;
 }
 
+bool is_availability_source(std::string_view external_source) { return external_source == "iCal"; }
+
+BookingFigures availability_figures(const BookingFigures& f) {
+    BookingFigures out;
+    out.pm_mode = f.pm_mode;
+    out.pm_basis = f.pm_basis;
+    out.nights = f.nights;
+    out.total_guests = f.total_guests;
+    return out;
+}
+
 BookingFigures calc(Store& s, const Row& booking) {
     BookingInput b = BookingInput::from_row(booking);
-    return calc(b, settings_of(s, b.property_id));
+    BookingFigures f = calc(b, settings_of(s, b.property_id));
+    if (is_availability_source(booking.get("external_source").text()) &&
+        whole(booking.get("manual_override")) == 0)
+        return availability_figures(f);
+    return f;
 }
 
 std::vector<std::pair<const char*, Value>> fields(const BookingFigures& f) {

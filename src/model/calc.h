@@ -6,6 +6,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,13 @@ struct BookingFigures {
 
 // Pure: the figures of one booking under the given effective settings.
 BookingFigures calc(const BookingInput& b, const Settings& st);
+
+// A source whose bookings are only the apartment's availability (a calendar
+// event): "iCal".
+bool is_availability_source(std::string_view external_source);
+// The figures of such a booking until it is edited by hand: no amount and no
+// taxable count; the nights and guests of the stay stay.
+BookingFigures availability_figures(const BookingFigures& f);
 
 // Reads the effective settings of the booking's property from the store.
 BookingFigures calc(Store& s, const Row& booking);

@@ -126,8 +126,8 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
         s.each(
             "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
             " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
-            " manual_platform, manual_pm, external_status, external_source, external_id"
-            " FROM bookings ORDER BY id",
+            " manual_platform, manual_pm, external_status, external_source, external_id,"
+            " manual_override FROM bookings ORDER BY id",
             {}, [&](const Cursor& c) {
                 const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
                 BookingRec& b = snap.bookings.emplace_back();
@@ -158,6 +158,9 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 in.manual_platform = c.number(14);
                 in.manual_pm = c.number(15);
                 b.figures = calc(in, snap.settings(b.property_id));
+                b.availability_only =
+                    is_availability_source(b.external_source) && c.integer(19) == 0;
+                if (b.availability_only) b.figures = availability_figures(b.figures);
                 if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
                 add_search_texts(snap.booking_texts, b);
                 gather(b, pos, named, snap.spans_, snap.booking_dates_);

@@ -124,7 +124,9 @@ void step_bookings(Store& s) {
              {"adults_taxable", "INTEGER DEFAULT 0"},
              {"minors_taxable", "INTEGER DEFAULT 0"},
              {"minors_exempt", "INTEGER DEFAULT 0"},
-             {"other_exempt", "INTEGER DEFAULT 0"}});
+             {"other_exempt", "INTEGER DEFAULT 0"},
+             // The calendar an iCal event came from (channels/ical_import.h).
+             {"ical_feed", "TEXT"}});
     s.run(
         "CREATE UNIQUE INDEX IF NOT EXISTS idx_bookings_external "
         "ON bookings(external_source, external_id)");
@@ -295,6 +297,15 @@ void step_checked_overlaps(Store& s) {
         "checked_at TEXT, PRIMARY KEY (first_id, second_id), CHECK (first_id < second_id))");
 }
 
+// The calendar feeds of each apartment, read by address.
+void step_ical_feeds(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS ical_feeds ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, property_id INTEGER REFERENCES properties(id), "
+        "address TEXT NOT NULL, name TEXT DEFAULT '', last_read TEXT DEFAULT '', "
+        "UNIQUE (property_id, address))");
+}
+
 // A closed month keeps its own copy of every figure and name, so that later
 // edits never change what was sent to the owner.
 void step_settlements(Store& s) {
@@ -336,6 +347,7 @@ void migrate(Store& s) {
     step_ciampino(s);                // 14
     step_settlements(s);
     step_checked_overlaps(s);
+    step_ical_feeds(s);
     migrate_bin(s);  // the bin follows its sources, last
 }
 
@@ -375,7 +387,8 @@ const std::vector<std::string>& schema_tables() {
                                       "owner_settlements",
                                       "owner_settlement_documents",
                                       "manager_profile",
-                                      "checked_overlaps"};
+                                      "checked_overlaps",
+                                      "ical_feeds"};
         for (const std::string& b : bin_table_names()) t.push_back(b);
         return t;
     }();

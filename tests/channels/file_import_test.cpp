@@ -6,6 +6,7 @@
 
 #include "base/dates.h"
 #include "channels/channel_fixture.h"
+#include "channels/ical_import.h"
 
 namespace rr {
 namespace {
@@ -275,14 +276,13 @@ TEST_F(FileImport, IcalEventsBecomeBookingsOfTheChosenApartment) {
     fs::path f = write("airbnb.ics", CALENDAR);
     FileImportResult r = channel_import_ical(s, f, "Città");
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.notice,
-              Notice::info("Eventi importati: 3\nRighe saltate: 1 (senza date: 1)", "iCal"));
+    EXPECT_EQ(r.notice, Notice::info("Eventi importati: 4", "iCal"));
     auto rows = bookings();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     // All-day 7th to 10th: three nights.
     EXPECT_EQ(rows[0]["checkin"].text(), "2024-05-07");
     EXPECT_EQ(rows[0]["checkout"].text(), "2024-05-10");
-    EXPECT_EQ(rows[0]["guest"].text(), "Reserved");
+    EXPECT_EQ(rows[0]["guest"].text(), "Prenotazione iCal");  // "Reserved"
     EXPECT_EQ(rows[0]["external_id"].text(), "ev-1@host");
     EXPECT_EQ(rows[0]["external_source"].text(), "iCal");
     EXPECT_EQ(rows[0]["platform"].text(), "iCal");
@@ -290,35 +290,37 @@ TEST_F(FileImport, IcalEventsBecomeBookingsOfTheChosenApartment) {
     EXPECT_EQ(rows[0]["gross"].as_real(), 0);
     EXPECT_EQ(rows[0]["platform_pct"].as_real(), 9);
     EXPECT_EQ(rows[0]["notes"].text(), "Importata da iCal");
-    // UTC: the date as written, no conversion.
-    EXPECT_EQ(rows[1]["checkin"].text(), "2024-06-01");
+    EXPECT_EQ(rows[0]["ical_feed"].text(), "file:airbnb.ics");
+    // UTC: the local date in Italy, 22:00 UTC being midnight in summer.
+    EXPECT_EQ(rows[1]["checkin"].text(), "2024-06-02");
     EXPECT_EQ(rows[1]["checkout"].text(), "2024-06-03");
-    // No DTEND: not imported. No UID after two imported events: count 2.
-    EXPECT_EQ(rows[2]["external_id"].text(), "ical-2-airbnb.ics");
-    EXPECT_EQ(rows[2]["guest"].text(), "Prenotazione iCal");
-    EXPECT_EQ(rows[2]["checkin"].text(), "2024-08-01");
-    EXPECT_EQ(rows[2]["checkout"].text(), "2024-08-");  // eight characters as they are
+    EXPECT_EQ(rows[1]["guest"].text(), "Blocco iCal");  // "Not available"
+    // DURATION in place of DTEND.
+    EXPECT_EQ(rows[2]["external_id"].text(), "ev-3");
+    EXPECT_EQ(rows[2]["checkin"].text(), "2024-07-01");
+    EXPECT_EQ(rows[2]["checkout"].text(), "2024-07-04");
+    // No UID after three imported events: count 3.
+    EXPECT_EQ(rows[3]["external_id"].text(), "ical-3-airbnb.ics");
+    EXPECT_EQ(rows[3]["guest"].text(), "Prenotazione iCal");
+    EXPECT_EQ(rows[3]["checkin"].text(), "2024-08-01");
+    EXPECT_EQ(rows[3]["checkout"].text(), "2024-08-05");
 
     // Twice: nothing more, although the event without UID now meets count 0.
-    EXPECT_EQ(channel_import_ical(s, f, "Città").count, 0);
-    EXPECT_EQ(bookings().size(), 3u);
+    r = channel_import_ical(s, f, "Città");
+    EXPECT_EQ(r.notice,
+              Notice::info("Eventi importati: 0\nRighe saltate: 4 (già importate: 4)", "iCal"));
+    EXPECT_EQ(bookings().size(), 4u);
     s.run("DELETE FROM bookings WHERE external_id = 'ev-1@host'");
     EXPECT_EQ(channel_import_ical(s, f, "Città").count, 1);  // deleted by hand: back again
-}
 
-TEST_F(FileImport, IcalReaderLooksAtLinePrefixesOnly) {
-    auto events = ical_read(
-        "junk BEGIN:VEVENT\nUIDX:first\nUID:second\nSUMMARY\nDTSTART:2024\nDTEND: 20241399 \n"
-        "BEGIN:VEVENT\n UID:folded\nDTSTART:20240229\nDTEND:20240301\xFF\n");
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].uid, "first");  // the first line that begins with the name
-    EXPECT_EQ(events[0].guest, "Prenotazione iCal");
-    EXPECT_EQ(events[0].checkin, "2024");
-    EXPECT_EQ(events[0].checkout, "20241399");
-    EXPECT_EQ(events[1].uid, "");
-    EXPECT_EQ(events[1].checkin, "2024-02-29");
-    EXPECT_EQ(events[1].checkout, "2024-03-01");
-    EXPECT_TRUE(ical_read("no events here").empty());
+    // An event without dates is told apart.
+    r = channel_import_ical(s,
+                            write("x.ics",
+                                  "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:nd\r\nEND:VEVENT\r\n"
+                                  "END:VCALENDAR\r\n"),
+                            "Città");
+    EXPECT_EQ(r.notice,
+              Notice::info("Eventi importati: 0\nRighe saltate: 1 (senza date: 1)", "iCal"));
 }
 
 TEST_F(FileImport, IcalErrorsAndTheNoApartmentWarning) {

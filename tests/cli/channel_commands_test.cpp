@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "channels/config.h"
+#include "channels/ical_import.h"
 #include "net/fake_server.h"
 #include "net/json.h"
 #include "sources/service_fakes.h"
@@ -139,6 +140,42 @@ TEST_F(ChannelCommands, ImportIcalIntoTheNamedApartment) {
     EXPECT_EQ(r.out, "");
 }
 
+// An address read once, then the saved feeds: the summary of each read on
+// stdout, each failure on stderr, exit 1 when any failed.
+TEST_F(ChannelCommands, ImportIcalAddressAndSyncIcal) {
+    test::FakeServer server;
+    const std::string cal =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:u1\r\nDTSTART;VALUE=DATE:20300507\r\n"
+        "DTEND;VALUE=DATE:20300510\r\nSUMMARY:Reserved\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    server.answer("/a.ics", {200, cal});
+    test::RunResult r =
+        test::run_binary({"import", "ical", server.base() + "/a.ics", "--property", "Mare"}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Eventi importati: 1\n");
+    EXPECT_EQ(count("iCal"), 1);
+
+    r = test::run_binary({"sync", "ical"}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Nessun calendario iCal salvato.\n");
+
+    {
+        Store s(Store::default_file());
+        ical_feed_add(s, "Mare", server.base() + "/a.ics", "Airbnb");
+        ical_feed_add(s, "Mare", server.base() + "/manca.ics", "Vrbo");
+    }
+    r = test::run_binary({"sync", "ical"}, home);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "Calendario Airbnb (Mare):\nEventi importati: 0\nRighe saltate: 1 (già importate: "
+              "1)\n");
+    EXPECT_EQ(r.err.rfind("Calendario Vrbo (Mare):\nHTTP 404", 0), 0u) << r.err;
+    EXPECT_EQ(count("iCal"), 1);
+
+    r = test::run_binary({"sync", "ical", "x"}, home);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Argomento in più: x"), std::string::npos) << r.err;
+}
+
 TEST_F(ChannelCommands, FailuresAndUsageErrors) {
     fs::path bad = write("bad.csv", "immobile\nMare\n");
     test::RunResult r = test::run_binary({"import", "csv", bad.string()}, home);
@@ -169,7 +206,7 @@ TEST_F(ChannelCommands, FailuresAndUsageErrors) {
         r.out.find(
             "rorora-rovorez import csv FILE [--property NOME] [--platform NOME] [--date-order "
             "dmy|mdy|ymd] [--number-format it|en] [--encoding utf-8|windows-1252] "
-            "[--column CAMPO=COLONNA]... | import ical FILE --property NOME"),
+            "[--column CAMPO=COLONNA]... | import ical FILE|URL --property NOME"),
         std::string::npos);
 }
 

@@ -73,7 +73,8 @@ TEST_F(OverlapCommand, PrintsUncheckedPairsInApartmentNightAndIdOrder) {
          {"kind", "duplicate"},
          {"nights", 4},
          {"first", b(z1, "Rossi", "", "2024-03-01", "2024-03-05", 500.5)},
-         {"second", b(z2, "Rossi", "iCal", "01/03/2024", "05/03/2024", 12.5)}},
+         // A calendar event never edited counts in no figure.
+         {"second", b(z2, "Rossi", "iCal", "01/03/2024", "05/03/2024", 0)}},
     });
     EXPECT_EQ(got, want) << r.out;
     // Byte for byte the layout of the program's other JSON outputs.

@@ -9,6 +9,7 @@
 #include "channels/channel_fixture.h"
 #include "channels/client.h"
 #include "channels/file_import.h"
+#include "channels/ical_import.h"
 #include "lodgify/client.h"
 #include "lodgify/sync.h"
 #include "sources/writes.h"

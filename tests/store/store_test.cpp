@@ -126,7 +126,7 @@ TEST(Store, NewFileColumnsStandInOrder) {
               "pm_pct,cedolare_pct,manual_platform,manual_pm,clean_cost,extra,notes,created,"
               "city_tax,guests,external_id,external_source,external_property_id,external_status,"
               "last_synced_at,manual_override,adults_taxable,minors_taxable,minors_exempt,"
-              "other_exempt,");
+              "other_exempt,ical_feed,");
     EXPECT_EQ(cols("property_settings"),
               "property_id,platform,booking_platform,airbnb_platform,pm,cedolare,cleaning,"
               "city_tax_pppn,tax_exempt_age,tax_max_nights,lodgify_children_exempt,pm_mode,"
@@ -429,6 +429,35 @@ TEST(Store, CheckedOverlapsTableIsAddedWithABackup) {
     {
         Store s(file);
         EXPECT_FALSE(s.backup());
+    }
+}
+
+// A file from before the calendar feeds: the start backs it up and adds the
+// table of feeds and the feed of each booking.
+TEST(Store, IcalFeedsAreAddedWithABackup) {
+    TempDir dir;
+    fs::path file = dir / "rorora_rovorez.db";
+    {
+        Store s(file);
+        s.run("INSERT INTO bookings (checkin, external_source) VALUES ('2024-03-01', 'iCal')");
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "DROP TABLE ical_feeds; ALTER TABLE bookings DROP COLUMN ical_feed",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        Store s(file);
+        ASSERT_TRUE(s.backup());
+        EXPECT_FALSE(migration_needed(s));
+        EXPECT_TRUE(s.cols("ical_feeds").count("last_read"));
+        EXPECT_TRUE(s.cols("bookings").count("ical_feed"));
+        EXPECT_TRUE(s.cols("bin_bookings").count("ical_feed"));
+        EXPECT_EQ(s.one("SELECT count(*) FROM bookings")->at(0).as_int(), 1);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/app.h"
 #include "channels/bookings.h"
 #include "channels/file_import.h"
+#include "channels/ical_import.h"
 #include "channels/properties.h"
 #include "lodgify/properties.h"
 #include "lodgify/sync.h"

@@ -21,6 +21,7 @@
 #include "app/app.h"
 #include "base/dates.h"
 #include "channels/config.h"
+#include "channels/ical_import.h"
 #include "channels/properties.h"
 #include "model/booking_records.h"
 #include "model/contract_records.h"
@@ -355,6 +356,17 @@ TEST(Screenshots, OtherChannelManagersPageWithMappedProperties) {
         channel_log(s, "Smoobu", "OK",
                     "Sync Smoobu: 3 nuove, 1 aggiornate, 0 cancellate, 2 ignorate tramite "
                     "/reservations");
+    ical_feed_add(s, "Appartamento Panoramico 0",
+                  "https://www.airbnb.it/calendar/ical/1234567890123456.ics?s=0a1b2c3d4e5f6a7b",
+                  "Airbnb");
+    ical_feed_add(s, "Appartamento Panoramico 0",
+                  "https://ical.booking.com/v1/export?t=7f0e1d2c-3b4a-5968-7766-554433221100",
+                  "Booking.com");
+    ical_feed_add(s, "Appartamento Panoramico 1",
+                  "https://calendar.google.com/calendar/ical/"
+                  "c_0123456789abcdef0123456789abcdef%40group.calendar.google.com/basic.ics",
+                  "");
+    s.run("UPDATE ical_feeds SET last_read = '2026-12-21T08:00:00.000000' WHERE id < 3");
 
     QMainWindow window;
     auto* app = new App(s, &window);

@@ -14,11 +14,13 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
 
 #include "channels/file_import.h"
+#include "channels/ical_import.h"
 #include "channels/tokens.h"
 #include "model/settings.h"
 #include "ui/frame/dialogs.h"
@@ -88,6 +90,27 @@ ChannelManagerTab::ChannelManagerTab(TabContext& ctx, QWidget* parent, Credentia
     build_config();
     build_mapping();
     build_tables();
+    // The calendars beside the association table, whose height they share.
+    ical_feeds = new IcalFeedsPanel(ctx, this);
+    ical_feeds->setFixedHeight(ch_map_tree->maximumHeight() + 6);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    const int at = layout()->indexOf(ch_map_tree);
+    layout()->removeWidget(ch_map_tree);
+    row->addWidget(ch_map_tree, 3);
+    row->addWidget(ical_feeds, 2);
+    static_cast<QVBoxLayout*>(layout())->insertLayout(at, row);
+    // Tab reads the section after the table beside it, before the log.
+    QWidget* chain[] = {ch_map_tree,
+                        ical_feeds->apartment,
+                        ical_feeds->name,
+                        ical_feeds->address,
+                        ical_feeds->add_button,
+                        ical_feeds->table,
+                        ical_feeds->read_button,
+                        ical_feeds->remove_button,
+                        ch_log};
+    for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
     channel_load_config();
 }
 
@@ -517,7 +540,10 @@ void ChannelManagerTab::channel_auto_sync(QStatusBar* bar) {
 
 void ChannelManagerTab::auto_sync_next(std::vector<std::string> providers, std::size_t next,
                                        QStatusBar* bar) {
-    if (next >= providers.size()) return;
+    if (next >= providers.size()) {
+        ical_feeds->read_quietly(bar);
+        return;
+    }
     const std::string p = providers[next];
     ChannelConnection c;
     try {

@@ -14,6 +14,7 @@
 #include "ui/frame/background_task.h"
 #include "ui/frame/tab.h"
 #include "ui/sources/channel_mapping_model.h"
+#include "ui/sources/ical_feeds_panel.h"
 
 class QCheckBox;
 class QComboBox;
@@ -70,6 +71,8 @@ class ChannelManagerTab : public Tab {
 
     QTableView* ch_map_tree = nullptr;
     QPlainTextEdit* ch_log = nullptr;
+    // "Calendari iCal".
+    IcalFeedsPanel* ical_feeds = nullptr;
 
   public slots:
     // The stored row of the chosen provider into the fields (edits of the
@@ -89,8 +92,8 @@ class ChannelManagerTab : public Tab {
 
   public:
     // The start-up run: every provider whose stored row wants it is
-    // synchronised quietly, one after the other; progress in bar, outcome
-    // in the log only.
+    // synchronised quietly, one after the other, then every calendar feed;
+    // progress in bar, outcome in the log only.
     void channel_auto_sync(QStatusBar* bar);
 
     // The network operation under way, or null; one at a time.

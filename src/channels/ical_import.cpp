@@ -1,0 +1,517 @@
+#include "channels/ical_import.h"
+
+#include <sodium.h>
+
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <unordered_set>
+
+#include "base/numbers.h"
+#include "base/text.h"
+#include "channels/config.h"
+#include "model/overlaps.h"
+#include "model/settings.h"
+#include "net/http.h"
+#include "sources/writes.h"
+#include "store/store.h"
+
+namespace rr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t PIECE = 1u << 20;
+
+std::string failure_text(const std::exception& e) {
+    if (dynamic_cast<const StoreError*>(&e)) return store_error_text(e);
+    return e.what();
+}
+
+// A file read a piece at a time.
+class Pieces {
+  public:
+    explicit Pieces(const fs::path& file) : name_(file.filename().string()) {
+        std::error_code ec;
+        auto status = fs::status(file, ec);
+        if (ec || !fs::exists(status)) throw ImportError("Il file " + name_ + " non esiste.");
+        if (fs::is_directory(status)) throw ImportError(name_ + " è una cartella, non un file.");
+        in_.open(file, std::ios::binary);
+        if (!in_) throw ImportError("Impossibile aprire il file " + name_ + ".");
+        buf_.resize(PIECE);
+    }
+    std::string_view next() {
+        if (!in_) return {};
+        in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        if (in_.bad()) throw ImportError("Impossibile leggere il file " + name_ + ".");
+        return {buf_.data(), static_cast<std::size_t>(in_.gcount())};
+    }
+
+  private:
+    std::string name_;
+    std::ifstream in_;
+    std::vector<char> buf_;
+};
+
+// Where a calendar's events go: the apartment, the calendar's identity on
+// its bookings, and the name its fallback identifiers and log lines use.
+struct Target {
+    std::int64_t property_id = 0;
+    std::string key;
+    std::string name;
+};
+
+bool digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// One read of a calendar into the store, through the one write path of
+// every source; each write is committed on its own.
+class CalendarWrites {
+  public:
+    CalendarWrites(Store& s, Target t) : w_(s), t_(std::move(t)) {}
+
+    void take(const IcalEvent& e) {
+        if (e.checkin.empty() || e.checkout.empty() || e.checkout <= e.checkin)
+            return w_.skipped(SkipReason::no_dates);
+        if (!first_checkin_ || e.checkin < *first_checkin_) first_checkin_ = e.checkin;
+        if (e.uid.empty()) {
+            fallback(e);
+            return;
+        }
+        if (!seen_.insert(key(e.uid)).second && !e.replaces)
+            return w_.skipped(SkipReason::already_imported);
+        Store& s = w_.store();
+        const char* find =
+            "SELECT id, property_id, ical_feed, manual_override, checkin, checkout, guest "
+            "FROM bookings WHERE external_source = ? AND external_id = ?";
+        auto row = s.one(find, {ICAL_TITLE, e.uid});
+        // An earlier reader kept a recurring event's first occurrence under
+        // its UID alone: that booking is this occurrence.
+        if (!row && !e.series.empty()) {
+            s.run(
+                "UPDATE bookings SET external_id = ? WHERE external_source = ? AND "
+                "external_id = ? AND property_id = ? AND ical_feed IS NULL AND checkin = ?",
+                {e.uid, ICAL_TITLE, e.series, t_.property_id, e.checkin});
+            if (s.changes() > 0) row = s.one(find, {ICAL_TITLE, e.uid});
+        }
+        if (!row) {
+            insert(e, e.uid);
+            return;
+        }
+        const Value& id = row->get("id");
+        // Another calendar's, or moved by hand to another apartment.
+        const std::string feed = row->get("ical_feed").text();
+        if (whole(row->get("property_id")) != t_.property_id || (!feed.empty() && feed != t_.key))
+            return w_.skipped(SkipReason::already_imported);
+        if (whole(row->get("manual_override")) != 0) {
+            if (feed.empty()) s.run("UPDATE bookings SET ical_feed = ? WHERE id = ?", {t_.key, id});
+            return w_.skipped(SkipReason::already_imported);
+        }
+        const bool changed = row->get("checkin").text() != e.checkin ||
+                             row->get("checkout").text() != e.checkout ||
+                             row->get("guest").text() != e.guest;
+        if (!changed) w_.skipped(SkipReason::already_imported);
+        if (!changed && !feed.empty()) return;
+        const StayBefore was = stay_before(row->get("property_id"), row->get("checkin").text(),
+                                           row->get("checkout").text(), "");
+        s.run(
+            "UPDATE bookings SET checkin = ?, checkout = ?, guest = ?, ical_feed = ?, "
+            "last_synced_at = ? WHERE id = ?",
+            {e.checkin, e.checkout, e.guest, t_.key, w_.stamp(), id});
+        if (changed) {
+            w_.changed(id.as_int(), t_.property_id, was);
+            ++updated_;
+        }
+    }
+
+    // The complete new version read: what it no longer holds goes, from the
+    // cutoff on. Past stays stay; so do the ones edited by hand, logged.
+    void remove_vanished() {
+        Store& s = w_.store();
+        const std::string cutoff = ical_removal_cutoff(first_checkin_, rr::today());
+        struct Gone {
+            Value id;
+            std::string uid, checkin, checkout;
+            bool edited = false;
+        };
+        std::vector<Gone> gone;
+        s.each(
+            "SELECT id, external_id, manual_override, checkin, checkout FROM bookings "
+            "WHERE external_source = ? AND property_id = ? AND ical_feed = ? AND checkout > ?",
+            {ICAL_TITLE, t_.property_id, t_.key, cutoff}, [&](const Cursor& c) {
+                std::string uid(c.text(1));
+                if (seen_.count(key(uid))) return;
+                gone.push_back({c.value(0), std::move(uid), std::string(c.text(3)),
+                                std::string(c.text(4)), c.integer(2) != 0});
+            });
+        for (const Gone& g : gone) {
+            if (g.edited) {
+                // Now the user's own: no later read of the calendar looks at it.
+                s.run("UPDATE bookings SET ical_feed = NULL WHERE id = ?", {g.id});
+                ++kept_;
+                channel_log(s, ICAL_TITLE, "ATTENZIONE",
+                            "Evento " + g.uid + " (" + g.checkin + " - " + g.checkout +
+                                ") non più in " + t_.name + ": tenuto perché modificato a mano.");
+                continue;
+            }
+            s.run("DELETE FROM bookings WHERE id = ?", {g.id});
+            ++removed_;
+        }
+    }
+
+    void truncated(std::int64_t n) { w_.truncated(n); }
+    std::int64_t inserted() const { return inserted_; }
+    bool wrote_any() const { return inserted_ + updated_ + removed_ > 0; }
+
+    std::string finish() {
+        w_.finish();
+        std::string text = ical_import_text(inserted_);
+        if (updated_ > 0) text += "\nEventi aggiornati: " + std::to_string(updated_);
+        if (removed_ > 0) text += "\nEventi rimossi: " + std::to_string(removed_);
+        if (kept_ > 0) text += "\nEventi modificati a mano tenuti: " + std::to_string(kept_);
+        return w_.summary(text);
+    }
+
+  private:
+    // An event without UID: "ical-N-NAME", N the events this read inserted
+    // so far. That number can differ from an earlier read's, so a stay
+    // already imported under such an identifier is the same event.
+    void fallback(const IcalEvent& e) {
+        Store& s = w_.store();
+        const std::string suffix = "-" + t_.name;
+        std::optional<std::string> found;
+        s.each(
+            "SELECT external_id FROM bookings WHERE external_source = ? AND property_id = ? AND "
+            "checkin = ? AND checkout = ? AND external_id LIKE 'ical-%'",
+            {ICAL_TITLE, t_.property_id, e.checkin, e.checkout}, [&](const Cursor& c) {
+                std::string_view id = c.text(0);
+                if (found || id.size() <= 5 + suffix.size() || !id.ends_with(suffix)) return;
+                if (digits(id.substr(5, id.size() - 5 - suffix.size()))) found = std::string(id);
+            });
+        if (found) {
+            seen_.insert(key(*found));
+            w_.skipped(SkipReason::already_imported);
+            s.run(
+                "UPDATE bookings SET ical_feed = ? WHERE external_source = ? AND external_id = ? "
+                "AND ical_feed IS NULL",
+                {t_.key, ICAL_TITLE, *found});
+            return;
+        }
+        std::string id = "ical-" + std::to_string(inserted_) + suffix;
+        seen_.insert(key(id));
+        insert(e, id);
+    }
+
+    void insert(const IcalEvent& e, const std::string& id) {
+        Store& s = w_.store();
+        const Settings& st = w_.settings(t_.property_id);
+        try {
+            s.run(
+                "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+                "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
+                "clean_cost, extra, notes, created, guests, external_id, external_source, "
+                "last_synced_at, ical_feed) VALUES (?, ?, ?, ?, ?, 0, 0, ?, ?, ?, 0, 0, ?, 0, ?, "
+                "?, "
+                "1, ?, ?, ?, ?)",
+                {t_.property_id, ICAL_TITLE, e.guest, e.checkin, e.checkout,
+                 platform_pct(ICAL_TITLE, st), st.pm, st.cedolare, st.cleaning,
+                 std::string("Importata da ") + ICAL_TITLE, w_.created(), id, ICAL_TITLE,
+                 w_.stamp(), t_.key});
+        } catch (const StoreError& ex) {
+            if (!written_meanwhile(ex)) throw;
+            w_.written_by_another(ICAL_TITLE, id, t_.property_id);
+            w_.skipped(SkipReason::already_imported);
+            return;
+        }
+        w_.inserted(s.last_insert_id(), t_.property_id);
+        ++inserted_;
+    }
+
+    static std::size_t key(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+    BookingWrites w_;
+    Target t_;
+    // The identifiers this read met, as hashes: a feed of any length stays
+    // small in memory.
+    std::unordered_set<std::size_t> seen_;
+    std::optional<std::string> first_checkin_;
+    std::int64_t inserted_ = 0, updated_ = 0, removed_ = 0, kept_ = 0;
+};
+
+// The apartment, or the notice that stops the import.
+std::optional<std::int64_t> apartment_of(Store& s, std::string_view apartment,
+                                         FileImportResult& out) {
+    PropMap map = props(s).map;
+    if (map.empty()) {
+        out.notice = Notice::warning(ICAL_NO_PROPERTY, ICAL_TITLE);
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> pid = prop_id(map, apartment);
+    if (!pid)
+        out.notice =
+            Notice::error("Immobile non trovato: " + std::string(apartment) + ".", ICAL_TITLE);
+    return pid;
+}
+
+// Reads a calendar given piece by piece into the target. whole_calendar:
+// the text must be a VCALENDAR (an answer from a server, which may be a
+// page of another kind).
+template <typename Next>
+FileImportResult read_calendar(Store& s, const Target& t, Next next, bool whole_calendar) {
+    FileImportResult out;
+    CalendarWrites w(s, t);
+    try {
+        IcalReader r([&](const IcalEvent& e) { w.take(e); });
+        for (std::string_view piece = next(); !piece.empty(); piece = next()) r.feed(piece);
+        r.finish();
+        w.truncated(r.truncated());
+        if (whole_calendar && !r.calendar()) throw ImportError(ICAL_NOT_CALENDAR);
+        // Loose events are no whole calendar: they only add.
+        if (r.calendar()) w.remove_vanished();
+    } catch (const std::exception& e) {
+        out.count = w.inserted();
+        out.refresh = w.wrote_any();
+        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
+        return out;
+    }
+    out.count = w.inserted();
+    out.ok = true;
+    out.refresh = true;
+    out.notice = Notice::info(w.finish(), ICAL_TITLE);
+    return out;
+}
+
+// A fetched answer into the target; nothing is written from one that is not
+// text.
+FileImportResult read_body(Store& s, const Target& t, const std::string& body) {
+    if (std::memchr(body.data(), '\0', body.size())) {
+        FileImportResult out;
+        out.notice = Notice::error(ICAL_NUL, ICAL_TITLE);
+        return out;
+    }
+    bool given = false;
+    return read_calendar(
+        s, t,
+        [&]() -> std::string_view {
+            if (given) return {};
+            given = true;
+            return body;
+        },
+        true);
+}
+
+FileImportResult read_address(Store& s, const Target& t, const std::string& address,
+                              const std::atomic<bool>* abort) {
+    std::string body;
+    try {
+        body = ical_fetch(address, abort);
+    } catch (const std::exception& e) {
+        FileImportResult out;
+        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
+        return out;
+    }
+    return read_body(s, t, body);
+}
+
+std::string host_of(std::string_view address) {
+    std::size_t at = address.find("://");
+    std::string_view rest = at == std::string_view::npos ? address : address.substr(at + 3);
+    return std::string(rest.substr(0, rest.find_first_of("/?#")));
+}
+
+}  // namespace
+
+std::string ical_import_text(std::int64_t count) {
+    return "Eventi importati: " + std::to_string(count);
+}
+
+std::string ical_feed_key_of_address(std::string_view address) {
+    if (sodium_init() < 0) throw ImportError("Impossibile inizializzare libsodium.");
+    unsigned char digest[16];
+    crypto_generichash(digest, sizeof digest,
+                       reinterpret_cast<const unsigned char*>(address.data()), address.size(),
+                       nullptr, 0);
+    static const char* hex = "0123456789abcdef";
+    std::string out = "url:";
+    for (unsigned char c : digest) {
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+    }
+    return out;
+}
+
+std::string ical_feed_key_of_file(const fs::path& file) {
+    return "file:" + file.filename().string();
+}
+
+std::string ical_removal_cutoff(const std::optional<std::string>& first_checkin, const Date& day) {
+    std::string t = iso_date(day);
+    return first_checkin && *first_checkin < t ? *first_checkin : t;
+}
+
+FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string_view apartment) {
+    FileImportResult out;
+    try {
+        std::optional<std::int64_t> pid = apartment_of(s, apartment, out);
+        if (!pid) return out;
+        // Nothing is written from a file that is not text.
+        {
+            Pieces check(file);
+            for (std::string_view piece = check.next(); !piece.empty(); piece = check.next())
+                if (std::memchr(piece.data(), '\0', piece.size())) throw ImportError(ICAL_NUL);
+        }
+        Pieces in(file);
+        return read_calendar(
+            s, Target{*pid, ical_feed_key_of_file(file), file.filename().string()},
+            [&] { return in.next(); }, false);
+    } catch (const std::exception& e) {
+        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
+    }
+    return out;
+}
+
+FileImportResult ical_import_address(Store& s, const std::string& address,
+                                     std::string_view apartment, const std::atomic<bool>* abort) {
+    FileImportResult out;
+    try {
+        std::optional<std::int64_t> pid = apartment_of(s, apartment, out);
+        if (!pid) return out;
+        return read_address(s, Target{*pid, ical_feed_key_of_address(address), host_of(address)},
+                            address, abort);
+    } catch (const std::exception& e) {
+        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
+    }
+    return out;
+}
+
+std::vector<IcalFeed> ical_feeds(Store& s) {
+    std::vector<IcalFeed> out;
+    s.each(
+        "SELECT f.id, f.property_id, p.name, f.address, f.name, f.last_read FROM ical_feeds f "
+        "LEFT JOIN properties p ON p.id = f.property_id ORDER BY p.name, f.name, f.id",
+        {}, [&](const Cursor& c) {
+            IcalFeed& f = out.emplace_back();
+            f.id = c.integer(0);
+            f.property_id = c.integer(1);
+            f.apartment = c.text(2);
+            f.address = c.text(3);
+            f.name = c.text(4);
+            f.last_read = c.text(5);
+        });
+    return out;
+}
+
+std::int64_t ical_feed_add(Store& s, std::string_view apartment, std::string_view address,
+                           std::string_view name) {
+    std::optional<std::int64_t> pid = prop_id(props(s).map, apartment);
+    if (!pid) throw ImportError("Immobile non trovato: " + std::string(apartment) + ".");
+    const std::string url = trim(address);
+    if (!net::address_allowed(url) || host_of(url).empty()) throw ImportError(ICAL_BAD_ADDRESS);
+    std::string title = trim(name);
+    if (title.empty()) title = host_of(url);
+    std::int64_t id = 0;
+    s.transaction([&] {
+        if (s.one("SELECT 1 FROM ical_feeds WHERE property_id = ? AND address = ?", {*pid, url}))
+            throw ImportError("Questo calendario è già salvato per " + std::string(apartment) +
+                              ".");
+        s.run("INSERT INTO ical_feeds (property_id, address, name, last_read) VALUES (?, ?, ?, '')",
+              {*pid, url, title});
+        id = s.last_insert_id();
+    });
+    return id;
+}
+
+void ical_feed_remove(Store& s, std::int64_t id) {
+    s.run("DELETE FROM ical_feeds WHERE id = ?", {id});
+}
+
+std::string ical_address_shown(std::string_view address) {
+    std::size_t q = address.find_first_of("?#");
+    if (q == std::string_view::npos) return std::string(address);
+    return std::string(address.substr(0, q)) + "?…";
+}
+
+std::string ical_fetch(const std::string& address, const std::atomic<bool>* abort) {
+    if (!net::address_allowed(address)) throw ImportError(ICAL_BAD_ADDRESS);
+    net::GetOptions opt;
+    opt.abort = abort;
+    return net::http_get(address, {{"Accept", "text/calendar"}}, opt).body;
+}
+
+namespace {
+
+void log_read(Store& s, const IcalFeed& feed, const FileImportResult& r) {
+    channel_log(s, ICAL_TITLE, r.ok ? "OK" : "ERRORE",
+                "Calendario " + feed.name + " (" + feed.apartment + "): " + r.notice.text);
+}
+
+}  // namespace
+
+FileImportResult ical_feed_store(Store& s, const IcalFeed& feed, const std::string& body) {
+    FileImportResult r = read_body(
+        s, Target{feed.property_id, ical_feed_key_of_address(feed.address), feed.name}, body);
+    try {
+        if (r.ok) s.run("UPDATE ical_feeds SET last_read = ? WHERE id = ?", {now_iso(), feed.id});
+        log_read(s, feed, r);
+    } catch (const std::exception& e) {
+        if (r.ok) {
+            r.ok = false;
+            r.notice = Notice::error(failure_text(e), ICAL_TITLE);
+        }
+    }
+    return r;
+}
+
+FileImportResult ical_feed_failure(Store& s, const IcalFeed& feed, const std::exception& e) {
+    FileImportResult r;
+    r.notice = Notice::error(failure_text(e), ICAL_TITLE);
+    try {
+        log_read(s, feed, r);
+    } catch (const std::exception&) {
+        // The read failed already; the box tells it.
+    }
+    return r;
+}
+
+FileImportResult ical_feed_read(Store& s, const IcalFeed& feed, const std::atomic<bool>* abort) {
+    std::string body;
+    try {
+        body = ical_fetch(feed.address, abort);
+    } catch (const std::exception& e) {
+        return ical_feed_failure(s, feed, e);
+    }
+    return ical_feed_store(s, feed, body);
+}
+
+std::string ical_feed_title(const IcalFeed& f) {
+    return "Calendario " + f.name + " (" + f.apartment + "):\n";
+}
+
+IcalSyncOutcome ical_sync_feeds(Store& s, const std::atomic<bool>* abort) {
+    IcalSyncOutcome out;
+    for (const IcalFeed& f : ical_feeds(s)) {
+        if (f.apartment.empty()) continue;  // its apartment is in the bin
+        if (abort && abort->load()) {
+            out.ok = false;
+            out.failed.push_back(ical_feed_title(f) + net::CANCELLED);
+            continue;
+        }
+        FileImportResult r = ical_feed_read(s, f, abort);
+        ++out.read;
+        out.refresh = out.refresh || r.refresh;
+        if (r.ok) {
+            out.done.push_back(ical_feed_title(f) + r.notice.text);
+        } else {
+            out.ok = false;
+            out.failed.push_back(ical_feed_title(f) + r.notice.text);
+        }
+    }
+    return out;
+}
+
+}  // namespace rr
