@@ -53,6 +53,10 @@ class App : public QObject, public TabHost {
     void export_city_tax_report() override;
 
     void lodgify_auto_sync();
+    // How long after the window is built the quiet runs start (1.5 s, so the
+    // window shows first); tests set it shorter and wait for the run itself.
+    // Gives the delay it replaces.
+    static int set_start_up_delay(int ms);
 
     // The "File" menu: "Crea copia…", "Ripristina copia…", "Cestino".
     void file_menu();
