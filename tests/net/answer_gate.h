@@ -29,10 +29,6 @@ class AnswerGate {
         released_ = true;
         cv_.notify_all();
     }
-    bool released() const {
-        std::lock_guard lock(m_);
-        return released_;
-    }
     // The server stops: every held answer ends.
     void close() {
         std::lock_guard lock(m_);
