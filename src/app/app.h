@@ -47,10 +47,11 @@ class App : public QObject, public TabHost {
     void lodgify_tab();
     void channel_manager_tab();
 
-    // PDF export of one report kind ("bookings" from the bookings tab).
-    void export_pdf_report(const std::string& kind) override;
-    void export_report(const std::string& kind) override;
-    void export_city_tax_report() override;
+    // The exports that the tabs ask for (app_exports.cpp).
+    void export_pdf_report(const ExportRequest& r) override;
+    void export_report(const std::string& kind, const TextTable& rows) override;
+    void export_city_tax_report(const PeriodFilter& f) override;
+    OwnerChoices owner_choices() override;
 
     void lodgify_auto_sync();
     // How long after the window is built the quiet runs start (1.5 s, so the

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "base/names.h"
 #include "store/store.h"
+#include "ui/frame/background_task.h"
 #include "ui/frame/dialogs.h"
 
 namespace rr {
@@ -23,6 +24,9 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 Session::Session(std::filesystem::path db, StartEnv env) : db_(std::move(db)), env_(env) {}
 
 Session::~Session() {
+    // No request may still be inside the network library while the window,
+    // the store and then the program go.
+    BackgroundTask::stop_workers();
     tear_down();
     window_.reset();
 }

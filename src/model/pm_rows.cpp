@@ -1,6 +1,7 @@
 #include "model/pm_rows.h"
 
 #include "base/numbers.h"
+#include "model/occupancy.h"
 #include "model/settings.h"
 
 namespace rr {
@@ -17,36 +18,89 @@ const std::array<TableColumn, PM_COLUMNS>& pm_columns() {
         {"Pulizie", 80, true},
         {"Spese PM", 85, true},
         {"Netto PM", 95, true},
+        {"Notti", 60, true},
+        {"Occupazione", 95, true},
     }};
     return cols;
 }
 
+namespace {
+
+// The amounts of a row, in column order from "Lordo".
+constexpr std::size_t PM_AMOUNTS = 7;
+std::array<double, PM_AMOUNTS> pm_amounts(const PeriodTotals& t) {
+    return {t.gross, t.platform, t.cedolare, t.pm, t.cleaning, t.pm_expenses, t.pm_final};
+}
+
+void put_figures(PmRow& row, const std::array<double, PM_AMOUNTS>& amounts,
+                 const OccupancyFigures& o) {
+    for (std::size_t i = 0; i < PM_AMOUNTS; ++i) row[3 + i] = euro(amounts[i]);
+    row[3 + PM_AMOUNTS] = std::to_string(o.nights_sold);
+    row[4 + PM_AMOUNTS] = occupancy_text(o.occupancy());
+}
+
+PeriodTotals apartment_totals(const Snapshot& snap, const std::string& name,
+                              const PeriodFilter& period) {
+    return totals(snap, PeriodFilter{name, period.month, period.year});
+}
+
+PmRow row_of(const std::string& name, const Settings& st, const PeriodTotals& t,
+             const OccupancyFigures& o) {
+    PmRow row{name, std::string(st.pm_mode.label()), std::string(st.pm_basis.label())};
+    put_figures(row, pm_amounts(t), o);
+    return row;
+}
+
+OccupancyFigures figures_of(const OccupancyReport& r, std::int64_t pid) {
+    const PropertyOccupancy* p = r.of(pid);
+    return p ? p->figures : OccupancyFigures{};
+}
+
+}  // namespace
+
 PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
              const PeriodFilter& period) {
-    const Settings& st = snap.settings(pid);
-    const PeriodTotals t = totals(snap, PeriodFilter{name, period.month, period.year});
-    return {name,
-            std::string(st.pm_mode.label()),
-            std::string(st.pm_basis.label()),
-            euro(t.gross),
-            euro(t.platform),
-            euro(t.cedolare),
-            euro(t.pm),
-            euro(t.cleaning),
-            euro(t.pm_expenses),
-            euro(t.pm_final)};
+    ResolvedPeriod p = resolve(snap, period);
+    p.property = pid;
+    return row_of(name, snap.settings(pid), apartment_totals(snap, name, period),
+                  figures_of(occupancy(snap, p), pid));
+}
+
+PmTable pm_table(const Snapshot& snap, const PeriodFilter& f) {
+    std::vector<std::pair<std::string, std::int64_t>> shown;
+    ResolvedPeriod p = resolve(snap, f);
+    if (auto pid = prop_id(snap.prop_map, f.property)) {
+        shown.emplace_back(f.property, *pid);
+        p.property = pid;
+    } else {
+        for (const auto& [name, id] : snap.prop_map.entries()) shown.emplace_back(name, id);
+        p.property = std::nullopt;
+    }
+    // Every apartment's nights in one pass.
+    const OccupancyReport o = occupancy(snap, p);
+    PmTable out;
+    out.rows.reserve(shown.size());
+    std::array<double, PM_AMOUNTS> sum{};
+    OccupancyFigures nights;
+    for (const auto& [name, id] : shown) {
+        const PeriodTotals t = apartment_totals(snap, name, f);
+        const OccupancyFigures of = figures_of(o, id);
+        out.rows.push_back(row_of(name, snap.settings(id), t, of));
+        const auto amounts = pm_amounts(t);
+        for (std::size_t i = 0; i < PM_AMOUNTS; ++i) sum[i] += amounts[i];
+        nights.nights_available += of.nights_available;
+        nights.nights_sold += of.nights_sold;
+        nights.room_revenue += of.room_revenue;
+    }
+    out.total[0] = TOTAL_LABEL;
+    put_figures(out.total, sum, nights);
+    return out;
 }
 
 std::vector<PmRow> pm_rows(const Snapshot& snap, const PeriodFilter& f) {
-    std::vector<PmRow> rows;
-    if (auto pid = prop_id(snap.prop_map, f.property)) {
-        rows.push_back(pm_row(snap, f.property, *pid, f));
-        return rows;
-    }
-    rows.reserve(snap.prop_map.size());
-    for (const auto& [name, id] : snap.prop_map.entries())
-        rows.push_back(pm_row(snap, name, id, f));
-    return rows;
+    return pm_table(snap, f).rows;
 }
+
+PmRow pm_total_row(const Snapshot& snap, const PeriodFilter& f) { return pm_table(snap, f).total; }
 
 }  // namespace rr

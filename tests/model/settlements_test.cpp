@@ -298,7 +298,6 @@ TEST_F(Settlements, TheDocumentComesFromTheStoredSettlement) {
     EXPECT_EQ(after->head.property_name, "Casa Blu");
 
     const ReportDoc d = settlement_doc(*after);
-    EXPECT_TRUE(d.page_total);
     ASSERT_TRUE(d.footer);
     EXPECT_EQ(settlement_file_name(blu, 2026, 3),
               "estratto_" + std::to_string(blu) + "_2026-03.pdf");

@@ -91,7 +91,7 @@ void BookingsTab::build_filter_bar() {
     connect(prev_button, &QPushButton::clicked, this, [this] { change_booking_month(-1); });
     connect(next_button, &QPushButton::clicked, this, [this] { change_booking_month(1); });
     connect(pdf_button, &QPushButton::clicked, this,
-            [this] { run([&] { ctx().export_pdf_report("bookings"); }); });
+            [this] { run([&] { ctx().export_pdf_report(bookings_export()); }); });
 }
 
 void BookingsTab::build_form() {
@@ -226,6 +226,14 @@ PeriodFilter BookingsTab::filter() const {
 }
 
 void BookingsTab::refresh_bookings() { redraw(); }
+
+// The PDF recomputes the bookings of the filter as it stands.
+ExportRequest BookingsTab::bookings_export() const {
+    ExportRequest r;
+    r.kind = "bookings";
+    r.filter = filter();
+    return r;
+}
 
 void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     std::vector<const BookingRec*> rows = filtered_bookings(*snap, filter());

@@ -11,6 +11,7 @@
 
 #include "model/booking_list.h"
 #include "model/booking_records.h"
+#include "model/report_docs.h"
 #include "model/totals.h"
 #include "ui/frame/tab.h"
 
@@ -115,6 +116,8 @@ class BookingsTab : public Tab {
     void build_list();
     void build_summary();
     PeriodFilter filter() const;
+    // What the "Esporta PDF" button hands over.
+    ExportRequest bookings_export() const;
     void refresh_booking_month_summary(const Snapshot& snap);
     void show_sort_indicator();
     int row_of(std::int64_t id) const;

@@ -56,12 +56,13 @@ QLabel* bold_label(const QString& text, QWidget* parent) {
 
 const QString TITLE = QStringLiteral("Dashboard");
 
-// A card's amount in bold 18 point, set smaller when a long amount would not
-// fit the card's share of the row, so that no digit is cut.
+// A card's amount in bold 18 point (or top_pt), set smaller when a long
+// amount would not fit the card's share of the row, so that no digit is cut.
 class FitLabel : public QLabel {
   public:
-    FitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-        QFont f(QString::fromUtf8(style::FONT), 18);
+    FitLabel(const QString& text, QWidget* parent, int top_pt = 18)
+        : QLabel(text, parent), top_pt_(top_pt) {
+        QFont f(QString::fromUtf8(style::FONT), top_pt_);
         f.setBold(true);
         setFont(f);
         setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
@@ -84,12 +85,14 @@ class FitLabel : public QLabel {
   private:
     void fit() {
         QFont f = font();
-        int pt = 18;
+        int pt = top_pt_;
         f.setPointSize(pt);
         while (pt > 9 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width())
             f.setPointSize(--pt);
         if (f.pointSize() != font().pointSize()) setFont(f);
     }
+
+    int top_pt_;
 };
 
 // A selector as wide as its characters while the bar has room, narrower
@@ -116,6 +119,16 @@ DashboardTab::DashboardTab(TabContext& context, QWidget* parent) : Tab(context, 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     lay->addWidget(cards);
+    // The second row: four cards over the whole width, each with its title
+    // and value on one line.
+    occupancy_cards = new QWidget(this);
+    occupancy_cards->setObjectName(QStringLiteral("occupancyCards"));
+    auto* second = new QHBoxLayout(occupancy_cards);
+    second->setContentsMargins(0, 0, 0, 0);
+    second->setSpacing(8);
+    for (std::size_t i = 0; i < OCCUPANCY_LINES; ++i)
+        add_card(occupancy_cards, QString(), QString(), true);
+    lay->addWidget(occupancy_cards);
     overlap_banner = new OverlapBanner(ctx(), this);
     lay->addWidget(overlap_banner);
 
@@ -172,9 +185,18 @@ void DashboardTab::build_bar() {
     connect(dmonth_cb, &QComboBox::activated, this, [this] { refresh_dash(); });
     connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_dash(); });
     connect(csv_button, &QPushButton::clicked, this,
-            [this] { run([this] { ctx().export_report("dashboard"); }); });
-    connect(pdf_button, &QPushButton::clicked, this,
-            [this] { run([this] { ctx().export_pdf_report("dashboard"); }); });
+            [this] { run([this] { ctx().export_report("dashboard", summary_rows()); }); });
+    connect(pdf_button, &QPushButton::clicked, this, [this] {
+        run([this] {
+            ExportRequest r;
+            r.kind = "dashboard";
+            const auto [month, year] = dashboard_period_filters();
+            r.label = dashboard_period_label();
+            r.rows = summary_rows();
+            r.filter = PeriodFilter{u(dcombo->currentText()), month, year};
+            ctx().export_pdf_report(r);
+        });
+    });
 }
 
 void DashboardTab::build_halves() {
@@ -211,17 +233,24 @@ void DashboardTab::build_chart([[maybe_unused]] QWidget* parent,
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setBackgroundRoundness(0);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    gross_set = new QBarSet(QStringLiteral("Lordo"));
+    const auto& names = chart_series_names();
+    gross_set = new QBarSet(QString::fromUtf8(names[0]));
     gross_set->setColor(QColor(QString::fromUtf8(style::NAVY)));
-    net_set = new QBarSet(QStringLiteral("Guadagno netto"));
+    net_set = new QBarSet(QString::fromUtf8(names[1]));
     net_set->setColor(QColor(QStringLiteral("#19a974")));
+    // Last year's gross in a pale tint of this year's, so the two compare
+    // at a glance without taking the eye.
+    last_year_set = new QBarSet(QString::fromUtf8(names[2]));
+    last_year_set->setColor(QColor(QStringLiteral("#9fb3cf")));
     for (int i = 0; i < 12; ++i) {
         gross_set->append(0);
         net_set->append(0);
+        last_year_set->append(0);
     }
     auto* series = new QBarSeries();
     series->append(gross_set);
     series->append(net_set);
+    series->append(last_year_set);
     chart->addSeries(series);
 
     x_axis_ = new QBarCategoryAxis();
@@ -260,6 +289,7 @@ void DashboardTab::draw_chart(const DashboardChart& c) {
     for (int i = 0; i < 12; ++i) {
         gross_set->replace(i, c.gross[static_cast<std::size_t>(i)]);
         net_set->replace(i, c.net[static_cast<std::size_t>(i)]);
+        last_year_set->replace(i, c.gross_last_year[static_cast<std::size_t>(i)]);
     }
     for (const QString& l : y_axis_->categoriesLabels()) y_axis_->remove(l);
     y_axis_->setStartValue(c.axis_min);
@@ -293,23 +323,42 @@ std::string DashboardTab::dashboard_period_label() const {
 }
 
 void DashboardTab::card(const QString& title, const QString& value) {
-    auto* box = new QFrame(cards);
+    add_card(cards, title, value, false);
+}
+
+QFrame* DashboardTab::add_card(QWidget* row, const QString& title, const QString& value,
+                               bool compact) {
+    auto* box = new QFrame(row);
     box->setObjectName(QString::fromUtf8(style::BOX));
     box->setProperty("card", true);
     box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* l = new QVBoxLayout(box);
-    l->setContentsMargins(12, 8, 12, 10);
-    l->setSpacing(2);
     auto* t = new QLabel(title, box);
     t->setObjectName(QStringLiteral("cardTitle"));
     t->setStyleSheet(font_css(10, style::SUBTLE));
-    t->setWordWrap(true);
-    auto* v = new FitLabel(value, box);
-    v->setObjectName(QStringLiteral("cardValue"));
-    l->addWidget(t);
-    l->addWidget(v);
-    l->addStretch(1);
-    static_cast<QHBoxLayout*>(cards->layout())->addWidget(box, 1);
+    if (compact) {
+        // Title and value on one line: the row of nights leaves the tables
+        // their height at the window's smallest size.
+        auto* l = new QHBoxLayout(box);
+        l->setContentsMargins(12, 5, 12, 5);
+        l->setSpacing(8);
+        auto* v = new FitLabel(value, box, 15);
+        v->setObjectName(QStringLiteral("cardValue"));
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->addWidget(t);
+        l->addWidget(v, 1);
+    } else {
+        auto* l = new QVBoxLayout(box);
+        l->setContentsMargins(12, 8, 12, 10);
+        l->setSpacing(2);
+        t->setWordWrap(true);
+        auto* v = new FitLabel(value, box);
+        v->setObjectName(QStringLiteral("cardValue"));
+        l->addWidget(t);
+        l->addWidget(v);
+        l->addStretch(1);
+    }
+    static_cast<QHBoxLayout*>(row->layout())->addWidget(box, 1);
+    return box;
 }
 
 void DashboardTab::refresh_dash() { redraw(); }
@@ -329,6 +378,19 @@ void DashboardTab::draw(const std::shared_ptr<const Snapshot>& snap) {
             auto* l = static_cast<FitLabel*>(values[static_cast<qsizetype>(i)]);
             l->set_amount(q(euro(v.cards[i].value)));
         }
+    }
+
+    // The second row: fixed cards that take the new texts and tooltips.
+    auto boxes = occupancy_cards->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
+    for (std::size_t i = 0;
+         i < v.occupancy_cards.size() && i < static_cast<std::size_t>(boxes.size()); ++i) {
+        const OccupancyLine& line = v.occupancy_cards[i];
+        QFrame* box = boxes[static_cast<qsizetype>(i)];
+        box->findChild<QLabel*>(QStringLiteral("cardTitle"))
+            ->setText(QString::fromUtf8(line.title));
+        static_cast<FitLabel*>(box->findChild<QLabel*>(QStringLiteral("cardValue")))
+            ->set_amount(q(line.text));
+        box->setToolTip(QString::fromUtf8(line.tooltip));
     }
 
     rep_model->set_rows(snap, v.summary);
@@ -358,6 +420,14 @@ const TextRows& DashboardTab::summary_rows() {
 const TextRows& DashboardTab::month_rows() {
     ensure_drawn();
     return dmonthly_model->rows();
+}
+
+QStringList DashboardTab::occupancy_values() {
+    ensure_drawn();
+    QStringList out;
+    for (QLabel* l : occupancy_cards->findChildren<QLabel*>(QStringLiteral("cardValue")))
+        out << l->text();
+    return out;
 }
 
 const DashboardChart& DashboardTab::chart_data() {

@@ -1,8 +1,10 @@
-// The "Dashboard" tab: apartment and period bar, seven cards, the period
-// summary, the month-by-month table of one year and its chart.
+// The "Dashboard" tab: apartment and period bar, seven cards of amounts and
+// four of nights, the period summary, the month-by-month table of one year
+// and its chart.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "ui/models/text_table_model.h"
 
 class QComboBox;
+class QFrame;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -42,6 +45,8 @@ class DashboardTab : public Tab {
     std::string dashboard_period_label() const;
     // Adds one card to the right of the others.
     void card(const QString& title, const QString& value);
+    // The four values of the second row as shown, drawn first if needed.
+    QStringList occupancy_values();
 
     // What is shown now, drawn first if a refresh passed while hidden.
     const TextRows& summary_rows();
@@ -56,6 +61,8 @@ class DashboardTab : public Tab {
     QPushButton* csv_button = nullptr;
     QPushButton* pdf_button = nullptr;
     QWidget* cards = nullptr;
+    // Nights sold, occupancy, ADR and RevPAR, under the seven cards.
+    QWidget* occupancy_cards = nullptr;
     // "⚠ N prenotazioni sovrapposte, ..." under the cards, while there is any.
     OverlapBanner* overlap_banner = nullptr;
     QTableView* rep = nullptr;
@@ -67,6 +74,7 @@ class DashboardTab : public Tab {
     QChart* chart = nullptr;
     QBarSet* gross_set = nullptr;
     QBarSet* net_set = nullptr;
+    QBarSet* last_year_set = nullptr;
 #endif
 
   public slots:
@@ -82,6 +90,8 @@ class DashboardTab : public Tab {
     void build_bar();
     void build_halves();
     void build_chart(QWidget* parent, QVBoxLayout* into);
+    // compact: title and value on one line, the value in a smaller size.
+    QFrame* add_card(QWidget* row, const QString& title, const QString& value, bool compact);
     void apply_corrections(const DashboardPeriod& p);
     void draw_chart(const DashboardChart& c);
 

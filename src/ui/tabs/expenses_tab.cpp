@@ -147,7 +147,7 @@ void ExpensesTab::build_form() {
     connect(months_button, &QPushButton::clicked, this, &ExpensesTab::choose_expense_months);
     connect(cancel_edit_button, &QPushButton::clicked, this, &ExpensesTab::clear_expense_form);
     connect(pdf_button, &QPushButton::clicked, this,
-            [this] { ctx().export_pdf_report("expenses"); });
+            [this] { ctx().export_pdf_report(expenses_export()); });
     clear_expense_form();
 }
 
@@ -294,6 +294,18 @@ void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
 void ExpensesTab::release() {
     model->clear();
     widest_of_ = nullptr;
+}
+
+// The list's apartment filter and its rows as shown, without the record
+// number.
+ExportRequest ExpensesTab::expenses_export() {
+    ExportRequest r;
+    r.kind = "expenses";
+    r.filter.property = u(eviewcombo->currentText());
+    ExpenseTableModel* m = list_model();
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (const ExpenseRec* e = m->expense_at(i)) r.rows.push_back(expense_pdf_texts(*e));
+    return r;
 }
 
 ExpenseTableModel* ExpensesTab::list_model() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/expense_records.h"
+#include "model/report_docs.h"
 #include "ui/frame/tab.h"
 
 class QComboBox;
@@ -37,6 +38,8 @@ class ExpensesTab : public Tab {
     std::vector<std::int64_t> selected_ids();
     // The list's model, drawn from the current data.
     ExpenseTableModel* list_model();
+    // What the "Esporta PDF" button hands over.
+    ExportRequest expenses_export();
     QString exp_repeat_label() const;
 
     // The expense being edited; none while adding.
