@@ -84,6 +84,7 @@ App::App(Store& store, QMainWindow* window)
     header();
     tabs();
     file_menu();
+    shortcuts();
     refresh();
     root->installEventFilter(this);
     QTimer::singleShot(start_up_delay, this, [this] { lodgify_auto_sync(); });

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/frame/tab_host.h"
 
@@ -58,6 +59,21 @@ class App : public QObject, public TabHost {
     // window shows first); tests set it shorter and wait for the run itself.
     // Gives the delay it replaces.
     static int set_start_up_delay(int ms);
+
+    // The window's keyboard commands: Ctrl+F the shown tab's search, Ctrl+N
+    // a new entry in its form, Delete the delete question of its selection,
+    // F5 "Aggiorna", Ctrl+1 to Ctrl+9 the first nine tabs, Ctrl+PgUp and
+    // Ctrl+PgDown every page in turn (the channel managers' two included).
+    void shortcuts();
+    // The notebook pages in order, the channel managers' two in place of
+    // their own notebook.
+    std::vector<QWidget*> pages() const;
+    QWidget* shown_page() const;
+    void show_page(QWidget* page);
+    // The tab of the page on screen; null when there is none.
+    Tab* shown_tab() const;
+    void step_page(int delta);
+    QAction* refresh_action = nullptr;
 
     // The "File" menu: "Crea copia…", "Ripristina copia…", "Cestino".
     void file_menu();

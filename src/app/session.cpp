@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/app.h"
+#include "app/window_state.h"
 #include "base/names.h"
 #include "store/store.h"
 #include "ui/frame/background_task.h"
@@ -84,11 +85,14 @@ bool Session::build() {
         return false;
     }
     app_->restorer = [this](const std::filesystem::path& copy) { restore(copy); };
+    // As the user left it, also after a restore builds the window again.
+    restore_window_state(*app_, window_state_file(db_));
     return true;
 }
 
 void Session::tear_down() {
     if (!window_) return;
+    if (app_) save_window_state(*app_, window_state_file(db_));
     // The tabs first, while the context they were built on still stands.
     delete window_->takeCentralWidget();
     delete app_;

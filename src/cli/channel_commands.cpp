@@ -4,9 +4,12 @@
 #include <stdexcept>
 
 #include "channels/bookings.h"
+#include "channels/documented.h"
 #include "channels/file_import.h"
+#include "channels/tokens.h"
 #include "cli/period_commands.h"
 #include "model/settings.h"
+#include "store/store.h"
 
 namespace rr {
 
@@ -152,21 +155,66 @@ int run_import(Store& s, const std::vector<std::string>& args, std::ostream& out
 
 Subcommand import_command() { return Subcommand{"import", IMPORT_USAGE, run_import}; }
 
+namespace {
+
+constexpr const char* DIAGNOSTICS_USAGE = "diagnostics channel PROVIDER";
+
+int unknown_provider(std::ostream& err, const std::string& provider, const char* usage) {
+    err << "Provider sconosciuto: " << provider
+        << " (Smoobu, Beds24, Guesty, Hostaway, Octorate)\nUso: rorora-rovorez " << usage << "\n";
+    return EXIT_USAGE;
+}
+
+}  // namespace
+
 int run_channel_sync(Store& s, const std::string& provider, std::ostream& out, std::ostream& err,
                      const CredentialVault& vault) {
     std::optional<std::string> name = channel_provider_name(provider);
-    if (!name) {
-        err << "Provider sconosciuto: " << provider
-            << " (Smoobu, Beds24, Guesty, Hostaway, Octorate)\nUso: rorora-rovorez sync channel "
-               "PROVIDER\n";
-        return EXIT_USAGE;
-    }
+    if (!name) return unknown_provider(err, provider, "sync channel PROVIDER");
     ChannelConnection c = channel_connection(channel_stored_fields(s, *name, vault));
     ChannelSyncResult r = channel_sync_connection(s, c, false);
     // The property import's failure does not stop the run: it is told first.
     for (std::size_t i = 0; i + 1 < r.notices.size(); ++i) err << r.notices[i].text << "\n";
     std::string last = r.notices.empty() ? std::string() : r.notices.back().text;
     return finish(out, err, r.ok, last);
+}
+
+int run_channel_diagnostics(Store& s, const std::string& provider, std::ostream& out,
+                            std::ostream& err, const CredentialVault& vault) {
+    std::optional<std::string> name = channel_provider_name(provider);
+    if (!name) return unknown_provider(err, provider, DIAGNOSTICS_USAGE);
+    ChannelConnection c = channel_connection(channel_stored_fields(s, *name, vault));
+    std::vector<EndpointProbe> probes;
+    try {
+        // The kept token first; one obtained here is kept, as a run keeps it.
+        channel_load_token(s, c, vault);
+        std::atomic<bool> never{false};
+        try {
+            probes = channel_probe_documented(c, channel_window(), never);
+        } catch (...) {
+            channel_keep_token(s, c, vault);
+            throw;
+        }
+        channel_keep_token(s, c, vault);
+    } catch (const std::exception& e) {
+        return finish(out, err, false, channel_redact(store_error_text(e), c));
+    }
+    return finish(out, err, true, json_indented(probes_json(probes)));
+}
+
+Subcommand diagnostics_command() {
+    return Subcommand{"diagnostics", DIAGNOSTICS_USAGE,
+                      [](Store& store, const std::vector<std::string>& args, std::ostream& out,
+                         std::ostream& err) {
+                          if (args.size() == 2 && args[0] == "channel")
+                              return run_channel_diagnostics(store, args[1], out, err);
+                          err << (args.empty()           ? std::string("Servizio mancante")
+                                  : args[0] != "channel" ? "Servizio sconosciuto: " + args[0]
+                                  : args.size() == 1     ? std::string("Provider mancante")
+                                                         : "Argomento in più: " + args[2])
+                              << "\nUso: rorora-rovorez " << DIAGNOSTICS_USAGE << "\n";
+                          return EXIT_USAGE;
+                      }};
 }
 
 }  // namespace rr

@@ -7,6 +7,7 @@
 #include "base/names.h"
 #include "reports/csv/csv_export.h"
 #include "reports/pdf/pdf_report.h"
+#include "store/store.h"
 #include "ui/frame/dialogs.h"
 #include "ui/frame/tab_context.h"
 #include "ui/widgets/widgets.h"
@@ -26,7 +27,7 @@ void guarded(QWidget* parent, const QString& title, F f) {
     try {
         f();
     } catch (const std::exception& e) {
-        dialogs::error(parent, title, q(e.what()));
+        dialogs::error(parent, title, q(store_error_text(e)));
     }
 }
 

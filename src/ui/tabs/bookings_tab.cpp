@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "ui/widgets/column_fit.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/overlap_banner.h"
+#include "ui/widgets/search_field.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -82,12 +84,21 @@ void BookingsTab::build_filter_bar() {
     next_button = new QPushButton(QStringLiteral("Mese successivo"), bar_box);
     pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), bar_box);
     for (auto* b : {refresh_button, prev_button, next_button, pdf_button}) bar->addWidget(b);
+    // With the filters it narrows, on the line the bar wraps to at the
+    // narrowest window anyway: the list keeps its rows.
+    SearchRow sr = search_row(bar_box, QStringLiteral("Ospite, appartamento o piattaforma"));
+    search = sr.field;
+    bar->addWidget(sr.row);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar_box);
     ctx().add_selector(filter_prop, Choices::all_and_names);
+    remember(QStringLiteral("bookings/property"), filter_prop);
+    remember(QStringLiteral("bookings/month"), filter_month);
+    remember(QStringLiteral("bookings/year"), filter_year);
 
     connect(filter_prop, &QComboBox::activated, this, [this] { refresh_bookings(); });
     connect(filter_month, &QComboBox::activated, this, [this] { refresh_bookings(); });
     connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_bookings(); });
+    connect(search, &QLineEdit::textChanged, this, [this] { refresh_bookings(); });
     connect(prev_button, &QPushButton::clicked, this, [this] { change_booking_month(-1); });
     connect(next_button, &QPushButton::clicked, this, [this] { change_booking_month(1); });
     connect(pdf_button, &QPushButton::clicked, this,
@@ -237,6 +248,7 @@ ExportRequest BookingsTab::bookings_export() const {
 
 void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     std::vector<const BookingRec*> rows = filtered_bookings(*snap, filter());
+    search_.narrow(snap, rows, u(search->text()));
     order_.arrange(snap, rows, sort_);
     show_sort_indicator();
     if (widest_of_ != snap.get()) {
@@ -258,6 +270,7 @@ void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
 void BookingsTab::release() {
     model_->clear();
     order_.clear();
+    search_.clear();
     widest_of_ = nullptr;
 }
 
@@ -371,6 +384,11 @@ bool BookingsTab::show_booking(std::int64_t id) {
                 at >= 0 ? at : filter_prop->findText(QString::fromUtf8(ALL), Qt::MatchExactly));
             filter_month->setCurrentText(QString::fromUtf8(ALL_MONTHS));
             if (it->checkin_date) filter_year->setText(QString::number(it->checkin_date->year));
+            {
+                // A search that hides it goes too.
+                QSignalBlocker quiet(search);
+                search->clear();
+            }
             snap.reset();  // the redraw may load the next one
             redraw();
             row = row_of(id);
@@ -471,6 +489,24 @@ bool delete_bookings_asked(TabContext& ctx, QWidget* parent, const std::vector<s
         ctx.information(parent, QStringLiteral("Elimina prenotazioni"), q(delete_info_text(out)));
     });
     return deleted;
+}
+
+bool BookingsTab::focus_search() {
+    search->setFocus(Qt::ShortcutFocusReason);
+    search->selectAll();
+    return true;
+}
+
+bool BookingsTab::new_entry() {
+    list->clearSelection();
+    clear_booking_form();
+    bcombo->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
+bool BookingsTab::delete_selection() {
+    del_book();
+    return true;
 }
 
 void BookingsTab::start_new_booking(const std::string& property, const Date& checkin) {

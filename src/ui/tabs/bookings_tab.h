@@ -11,6 +11,7 @@
 
 #include "model/booking_list.h"
 #include "model/booking_records.h"
+#include "model/list_search.h"
 #include "model/report_docs.h"
 #include "model/totals.h"
 #include "ui/frame/tab.h"
@@ -84,6 +85,9 @@ class BookingsTab : public Tab {
     QPushButton* delete_button = nullptr;
     QPushButton* clear_button = nullptr;
 
+    // "Cerca": narrows the list to the bookings whose guest, apartment or
+    // platform holds the typed text, on top of the filter.
+    QLineEdit* search = nullptr;
     // "⚠ N prenotazioni sovrapposte, ..." above the list, while there is any.
     OverlapBanner* overlap_banner = nullptr;
     QTableView* list = nullptr;
@@ -106,6 +110,10 @@ class BookingsTab : public Tab {
     // apartment: check-in that day, check-out the next.
     void start_new_booking(const std::string& property, const Date& checkin);
 
+    bool focus_search() override;
+    bool new_entry() override;
+    bool delete_selection() override;
+
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
     void release() override;
@@ -124,6 +132,7 @@ class BookingsTab : public Tab {
 
     BookingSort sort_;
     BookingOrder order_;
+    ListSearch search_;
     // The texts that size the list's columns, and the snapshot they are of.
     std::vector<std::vector<std::string>> widest_;
     const Snapshot* widest_of_ = nullptr;

@@ -179,6 +179,10 @@ void DashboardTab::build_bar() {
     pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), fb.bar);
     pdf_button->setObjectName(QStringLiteral("dashPdf"));
     for (auto* b : {refresh_button, csv_button, pdf_button}) fb.add(b);
+    remember(QStringLiteral("dashboard/property"), dcombo);
+    remember(QStringLiteral("dashboard/period"), dperiod_cb);
+    remember(QStringLiteral("dashboard/month"), dmonth_cb);
+    remember(QStringLiteral("dashboard/year"), dyear);
     static_cast<QVBoxLayout*>(layout())->addWidget(fb.bar);
 
     connect(dperiod_cb, &QComboBox::activated, this, [this] { refresh_dash(); });

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "base/dates.h"
 #include "base/names.h"
@@ -23,6 +24,7 @@
 #include "ui/widgets/column_fit.h"
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/month_dialog.h"
+#include "ui/widgets/search_field.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -64,6 +66,13 @@ ExpensesTab::ExpensesTab(TabContext& ctx, QWidget* parent) : Tab(ctx, q(EXPENSES
     eviewcombo = bar.combo;
     eviewcombo->setObjectName(QStringLiteral("eviewcombo"));
     ctx.add_selector(eviewcombo, Choices::all_and_names);
+    remember(QStringLiteral("expenses/property"), eviewcombo);
+    // Beside the filter it narrows the list with.
+    bar.add_spacing(12);
+    SearchRow sr = search_row(bar.bar, QStringLiteral("Appartamento, categoria o descrizione"));
+    search = sr.field;
+    bar.add(sr.row);
+    connect(search, &QLineEdit::textChanged, this, [this] { refresh_expenses(); });
     lay->addWidget(bar.bar);
     build_form();
     build_list();
@@ -174,6 +183,14 @@ void ExpensesTab::arrange_buttons(bool wide) {
         for (QPushButton* b : buttons) row->insertWidget(at++, b);
     }
     narrow_row_->setVisible(!wide);
+    // Tab goes as the eye reads: "Scegli mesi..." is on the line above the
+    // buttons when they are under the form.
+    const std::vector<QWidget*> order =
+        wide ? std::vector<QWidget*>{e_charged,     save_button,        edit_button, delete_button,
+                                     months_button, cancel_edit_button, pdf_button}
+             : std::vector<QWidget*>{e_charged,     months_button,      save_button, edit_button,
+                                     delete_button, cancel_edit_button, pdf_button};
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 int ExpensesTab::wide_width() const {
@@ -279,6 +296,7 @@ void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     // Every month of every year: the list filters by apartment only.
     auto rows =
         filtered_expense_rows(*snap, PeriodFilter{u(eviewcombo->currentText()), ALL_MONTHS, ""});
+    search_.narrow(snap, rows, u(search->text()));
     if (widest_of_ != snap.get()) {
         // Measured once per snapshot over every expense, so the columns keep
         // their widths from one apartment to the next.
@@ -293,6 +311,7 @@ void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
 
 void ExpensesTab::release() {
     model->clear();
+    search_.clear();
     widest_of_ = nullptr;
 }
 
@@ -382,6 +401,24 @@ void ExpensesTab::del_exp() {
         delete_expense(ctx().store(), ids.front());
         ctx().refresh();
     });
+}
+
+bool ExpensesTab::focus_search() {
+    search->setFocus(Qt::ShortcutFocusReason);
+    search->selectAll();
+    return true;
+}
+
+bool ExpensesTab::new_entry() {
+    et->clearSelection();
+    clear_expense_form();
+    ecombo->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
+bool ExpensesTab::delete_selection() {
+    del_exp();
+    return true;
 }
 
 }  // namespace rr

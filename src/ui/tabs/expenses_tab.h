@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/expense_records.h"
+#include "model/list_search.h"
 #include "model/report_docs.h"
 #include "ui/frame/tab.h"
 
@@ -61,6 +62,9 @@ class ExpensesTab : public Tab {
     QPushButton* cancel_edit_button = nullptr;
     QPushButton* pdf_button = nullptr;
     QLabel* repeat_line = nullptr;
+    // "Cerca": narrows the list to the expenses whose apartment, category or
+    // description holds the typed text, on top of the apartment filter.
+    QLineEdit* search = nullptr;
     QTableView* et = nullptr;
     ExpenseTableModel* model = nullptr;  // as last drawn; list_model() draws first
 
@@ -72,6 +76,10 @@ class ExpensesTab : public Tab {
     void load_expense_for_edit();
     void clear_expense_form();
     void del_exp();
+
+    bool focus_search() override;
+    bool new_entry() override;
+    bool delete_selection() override;
 
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
@@ -90,6 +98,7 @@ class ExpensesTab : public Tab {
     void fit_repeat_line();
 
     ColumnFit* fit_ = nullptr;
+    ListSearch search_;
     // The texts that size the list's columns, and the snapshot they are of.
     std::vector<std::vector<std::string>> widest_;
     const Snapshot* widest_of_ = nullptr;

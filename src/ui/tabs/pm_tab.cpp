@@ -19,6 +19,9 @@ PmTab::PmTab(TabContext& context, QWidget* parent)
     : PeriodTableTab(context, QStringLiteral("Property Manager"), QStringLiteral("pm"),
                      QStringLiteral("pmtree"), columns(), parent) {
     pmcombo = apartment();
+    remember(QStringLiteral("pm/property"), bar->prop);
+    remember(QStringLiteral("pm/month"), bar->month);
+    remember(QStringLiteral("pm/year"), bar->year);
     pmtree = table();
     csv_button = add_button(QStringLiteral("Esporta CSV Property Manager"), QStringLiteral("pmCsv"),
                             [this] { ctx().export_report("pm", rows()); });

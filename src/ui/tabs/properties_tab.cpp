@@ -152,4 +152,16 @@ void PropertiesTab::load_selected_property() {
     });
 }
 
+bool PropertiesTab::new_entry() {
+    table->clearSelection();
+    clear_property_form();
+    fields.at(FIELDS[0].key)->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
+bool PropertiesTab::delete_selection() {
+    del_prop();
+    return true;
+}
+
 }  // namespace rr

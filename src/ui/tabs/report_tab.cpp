@@ -2,6 +2,7 @@
 
 #include "model/report_rows.h"
 #include "ui/frame/tab_context.h"
+#include "ui/widgets/period_bar.h"
 
 namespace rr {
 
@@ -10,6 +11,9 @@ ReportTab::ReportTab(TabContext& context, QWidget* parent)
                      QStringLiteral("rtree"), {{"Voce", 620, false}, {"Valore", 200, true}},
                      parent) {
     rcombo = apartment();
+    remember(QStringLiteral("report/property"), bar->prop);
+    remember(QStringLiteral("report/month"), bar->month);
+    remember(QStringLiteral("report/year"), bar->year);
     rtree = table();
     const auto pdf = [this](const char* kind) {
         ExportRequest r;
