@@ -736,6 +736,7 @@ CsvPlan csv_plan_file(const fs::path& file, std::optional<TextEncoding> encoding
     }
     plan.evidence.resize(plan.header.size());
     plan.columns = csv_guess_columns(plan.header);
+    plan.platform = csv_guess_platform(plan.header);
     csv_reguess(plan);
     return plan;
 }
@@ -778,6 +779,7 @@ CsvPlan csv_replan(const fs::path& file, const CsvPlan& old, TextEncoding encodi
     CsvPlan plan = csv_plan_file(file, encoding);
     if (plan.header.size() == old.header.size()) plan.columns = old.columns;
     plan.property = old.property;
+    plan.platform = old.platform;
     plan.date_order_chosen = old.date_order_chosen;
     plan.number_form_chosen = old.number_form_chosen;
     if (old.date_order_chosen) plan.date_order = old.date_order;

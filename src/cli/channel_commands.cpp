@@ -3,6 +3,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "channels/bookings.h"
 #include "channels/documented.h"
 #include "channels/file_import.h"
@@ -16,7 +17,8 @@ namespace rr {
 namespace {
 
 constexpr const char* IMPORT_USAGE =
-    "import csv FILE [--property NOME] [--date-order dmy|mdy|ymd] [--number-format it|en] "
+    "import csv FILE [--property NOME] [--platform NOME] [--date-order dmy|mdy|ymd] "
+    "[--number-format it|en] "
     "[--encoding utf-8|windows-1252] [--column CAMPO=COLONNA]... | import ical FILE --property "
     "NOME";
 
@@ -42,6 +44,7 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
                    std::ostream& err) {
     std::string file, property;
     bool has_file = false, has_property = false;
+    std::optional<std::string> platform;
     std::optional<DateOrder> order;
     std::optional<NumberForm> form;
     std::optional<TextEncoding> encoding;
@@ -55,8 +58,8 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
             has_file = true;
             continue;
         }
-        if (a != "--property" && a != "--date-order" && a != "--number-format" &&
-            a != "--encoding" && a != "--column")
+        if (a != "--property" && a != "--platform" && a != "--date-order" &&
+            a != "--number-format" && a != "--encoding" && a != "--column")
             return usage_error(err, "Opzione sconosciuta: " + a);
         if (i + 1 >= args.size()) return usage_error(err, "Valore mancante per " + a);
         const std::string& v = args[++i];
@@ -66,6 +69,9 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
         if (a == "--property") {
             property = v;
             has_property = true;
+        } else if (a == "--platform") {
+            if (trim(v).empty()) return bad("un nome, per esempio Airbnb");
+            platform = trim(v);
         } else if (a == "--date-order") {
             if (!(order = date_order_of_key(v))) return bad("dmy, mdy, ymd");
         } else if (a == "--number-format") {
@@ -88,6 +94,10 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
     for (const auto& c : columns)
         if (has_property && c.first == CsvField::apartment)
             return usage_error(err, "--property e --column apartment=... si escludono");
+    // --platform likewise is the platform of every row.
+    for (const auto& c : columns)
+        if (platform && c.first == CsvField::platform)
+            return usage_error(err, "--platform e --column platform=... si escludono");
     if (has_property) {
         PropMap map = props(s).map;
         if (auto unknown = unknown_property(map, property))
@@ -107,6 +117,10 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
     if (has_property) {
         plan.of(CsvField::apartment).clear();
         plan.property = property;
+    }
+    if (platform) {
+        plan.of(CsvField::platform).clear();
+        plan.platform = *platform;
     }
     if (order) {
         plan.date_order = *order;

@@ -165,10 +165,12 @@ TEST_F(ChannelCommands, FailuresAndUsageErrors) {
         EXPECT_NE(r.err.find("Uso: rorora-rovorez import"), std::string::npos);
     }
     r = test::run_binary({"--help"}, home);
-    EXPECT_NE(r.out.find("rorora-rovorez import csv FILE [--property NOME] [--date-order "
-                         "dmy|mdy|ymd] [--number-format it|en] [--encoding utf-8|windows-1252] "
-                         "[--column CAMPO=COLONNA]... | import ical FILE --property NOME"),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find(
+            "rorora-rovorez import csv FILE [--property NOME] [--platform NOME] [--date-order "
+            "dmy|mdy|ymd] [--number-format it|en] [--encoding utf-8|windows-1252] "
+            "[--column CAMPO=COLONNA]... | import ical FILE --property NOME"),
+        std::string::npos);
 }
 
 TEST_F(ChannelCommands, SyncChannelUsesTheStoredConfiguration) {
