@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "base/names.h"
 #include "store/lodgify_tables.h"
@@ -34,6 +35,8 @@ namespace rr {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+int start_up_delay = 1500;
 
 QWidget* tab_frame(QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -85,7 +88,7 @@ App::App(Store& store, QMainWindow* window)
     shortcuts();
     refresh();
     root->installEventFilter(this);
-    QTimer::singleShot(1500, this, [this] { lodgify_auto_sync(); });
+    QTimer::singleShot(start_up_delay, this, [this] { lodgify_auto_sync(); });
 }
 
 App::~App() = default;
@@ -195,6 +198,8 @@ void App::lodgify_tab() { add<LodgifyTab>(tlod); }
 void App::channel_manager_tab() { add<ChannelManagerTab>(tchannels_other); }
 
 // Quiet: its progress goes to the status bar, its outcome to the log.
+int App::set_start_up_delay(int ms) { return std::exchange(start_up_delay, ms); }
+
 void App::lodgify_auto_sync() {
     if (auto* t = tab<LodgifyTab>()) t->lodgify_auto_sync(root->statusBar());
     channel_auto_sync(*this);

@@ -55,6 +55,10 @@ class App : public QObject, public TabHost {
     OwnerChoices owner_choices() override;
 
     void lodgify_auto_sync();
+    // How long after the window is built the quiet runs start (1.5 s, so the
+    // window shows first); tests set it shorter and wait for the run itself.
+    // Gives the delay it replaces.
+    static int set_start_up_delay(int ms);
 
     // The window's keyboard commands: Ctrl+F the shown tab's search, Ctrl+N
     // a new entry in its form, Delete the delete question of its selection,

@@ -48,7 +48,8 @@ class HeadlessWithWriter : public ::testing::Test {
 };
 
 TEST_F(HeadlessWithWriter, TotalsRunsWhileAnotherProgramHoldsTheWriteLock) {
-    test::HeldWriter w(file, 1000ms, "INSERT INTO bookings (property_id, gross) VALUES (1, 10)");
+    // Held until the run has ended.
+    test::HeldWriter w(file, "INSERT INTO bookings (property_id, gross) VALUES (1, 10)");
     test::RunResult r = test::run_binary({"totals"}, home);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(json::parse(r.out)["gross"], 0.0);  // the open transaction is not seen

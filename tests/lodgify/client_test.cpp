@@ -80,7 +80,7 @@ TEST(LodgifyRequest, AnswerDecoding) {
 TEST(LodgifyRequest, Failures) {
     FakeServer server;
     server.answer("/boom", Answer{500, std::string(800, 'z')});
-    server.answer("/slow", Answer{200, "{}", 10s});
+    server.answer("/slow", Answer{.body = "{}", .held = true});
     LodgifyConnection c = conn(server);
     EXPECT_EQ(error_of([&] { lodgify_request(c, "/boom"); }), "HTTP 500: " + std::string(500, 'z'));
     c.timeout = 500ms;

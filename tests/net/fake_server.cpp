@@ -12,10 +12,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "net/answer_gate.h"
 
 namespace rr::test {
 
@@ -29,9 +30,7 @@ struct FakeServer::Impl {
     std::thread thread;
     int port = 0;
     mutable std::mutex mu;
-    std::condition_variable stop_cv;
-    bool stopping = false;
-    bool released = false;
+    AnswerGate gate;
     std::map<std::string, Answer> by_path;
     std::map<std::pair<std::string, std::string>, Answer> by_query;
     std::vector<Recorded> log;
@@ -48,29 +47,23 @@ struct FakeServer::Impl {
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             r.headers[name] = v;
         }
-        Answer a{404, "Not Found", {}, false};
+        Answer a{404, "Not Found"};
         {
-            std::unique_lock lock(mu);
+            std::lock_guard lock(mu);
             log.push_back(r);
             if (auto it = by_query.find({r.path, r.query}); it != by_query.end())
                 a = it->second;
             else if (auto p = by_path.find(r.path); p != by_path.end())
                 a = p->second;
-            if (a.delay.count() > 0) stop_cv.wait_for(lock, a.delay, [&] { return stopping; });
         }
+        if (a.held) gate.pass();
         res.status = a.status;
         if (a.drip) {
             auto body = std::make_shared<std::string>(a.body);
             auto sent = std::make_shared<int>(0);
             res.set_chunked_content_provider(
                 "application/json", [this, body, sent](std::size_t, httplib::DataSink& sink) {
-                    bool end = false;
-                    {
-                        std::unique_lock lock(mu);
-                        end = stop_cv.wait_for(lock, std::chrono::milliseconds(20), [&] {
-                            return stopping || released;
-                        }) || ++*sent >= 500;
-                    }
+                    bool end = gate.wait_released(std::chrono::milliseconds(20)) || ++*sent >= 500;
                     if (end) {
                         sink.write(body->data(), body->size());
                         sink.done();
@@ -108,11 +101,7 @@ FakeServer::FakeServer() : impl_(std::make_unique<Impl>()) {
 }
 
 FakeServer::~FakeServer() {
-    {
-        std::lock_guard lock(impl_->mu);
-        impl_->stopping = true;
-    }
-    impl_->stop_cv.notify_all();
+    impl_->gate.close();
     impl_->server.stop();
     impl_->thread.join();
 }
@@ -127,13 +116,11 @@ void FakeServer::answer(const std::string& path, const std::string& query, Answe
     impl_->by_query[{path, query}] = std::move(a);
 }
 
-void FakeServer::release() {
-    {
-        std::lock_guard lock(impl_->mu);
-        impl_->released = true;
-    }
-    impl_->stop_cv.notify_all();
-}
+void FakeServer::release() { impl_->gate.release(); }
+
+bool FakeServer::wait_held(int n) { return impl_->gate.wait_held(n); }
+
+int FakeServer::held() const { return impl_->gate.held(); }
 
 std::string FakeServer::base() const { return "http://127.0.0.1:" + std::to_string(port()); }
 int FakeServer::port() const { return impl_->port; }

@@ -2,7 +2,6 @@
 // per path (and, when given, exact query) and records every request.
 #pragma once
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,12 +12,13 @@ namespace rr::test {
 struct Answer {
     int status = 200;
     std::string body;
-    // Waits this long before answering (a stalled server).
-    std::chrono::milliseconds delay{0};
+    // Waits for release() before answering (a stalled server, for as long
+    // as the test wants).
+    bool held = false;
     // Sends the body in chunks, without Content-Length.
     bool chunked = false;
-    // Sends one blank a moment until release() (or ten seconds), then the
-    // body: an answer that never stalls and never ends.
+    // Sends one blank every 20 ms until release() (or ten seconds), then
+    // the body: an answer that never stalls and never ends.
     bool drip = false;
 };
 
@@ -44,8 +44,13 @@ class FakeServer {
     std::string base() const;  // "http://127.0.0.1:{port}"
     int port() const;
     std::vector<Recorded> requests() const;
-    // Lets dripping answers end.
+    // Lets the held answers go, and every later one; dripping answers end.
     void release();
+    // Until n requests wait on held answers at once (false after ten
+    // seconds): the program's request is under way. A window test, whose
+    // requests need the event loop, spins it until held() says so instead.
+    bool wait_held(int n = 1);
+    int held() const;
 
   private:
     struct Impl;

@@ -135,7 +135,7 @@ TEST(Http, RefusedConnection) {
 
 TEST(Http, StalledAnswerTimesOut) {
     FakeServer server;
-    server.answer("/slow", Answer{200, "{}", 10s});
+    server.answer("/slow", Answer{.body = "{}", .held = true});
     std::string e = error_of(server.base() + "/slow", {}, timeouts(500ms));
     EXPECT_EQ(e, "Tempo scaduto in attesa della risposta (500 ms)");
 }
@@ -160,12 +160,13 @@ TEST(Http, DrippingAnswerEndsAtTheRequestLimit) {
 
 TEST(Http, AbortFlagStopsARequestUnderWay) {
     FakeServer server;
-    server.answer("/slow", Answer{200, "{}", 3s});
+    server.answer("/slow", Answer{.body = "{}", .held = true});
     std::atomic<bool> abort{false};
     GetOptions opt = timeouts(20s);
     opt.abort = &abort;
+    // Stops it once the server holds it: the answer would never come.
     std::thread stopper([&] {
-        std::this_thread::sleep_for(200ms);
+        server.wait_held();
         abort = true;
     });
     auto started = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "net/answer_gate.h"
 #include "net/json.h"
 
 namespace rr::test {
@@ -133,7 +134,9 @@ struct ServiceFake::Impl {
     httplib::Server server;
     std::thread thread;
     int port = 0;
-    std::vector<SeenRequest> log;
+    std::vector<SeenRequest> log;    // under mu_
+    std::vector<std::string> holds;  // under mu_
+    AnswerGate gate;
 };
 
 ServiceFake::ServiceFake() : impl_(std::make_unique<Impl>()) {}
@@ -157,10 +160,13 @@ void ServiceFake::start() {
             httplib::detail::parse_query_text(req.body, form);
             for (const auto& [k, v] : form) r.form[k] = v;
         }
+        bool held = false;
         {
             std::lock_guard lock(mu_);
             impl_->log.push_back(r);
+            for (const std::string& suffix : impl_->holds) held = held || ends_with(r.path, suffix);
         }
+        if (held && !impl_->gate.pass()) return;
         FakeAnswer a = answer(r);
         res.status = a.status;
         res.set_content(a.body, "application/json");
@@ -174,6 +180,7 @@ void ServiceFake::start() {
 }
 
 void ServiceFake::stop() {
+    impl_->gate.close();
     impl_->server.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
 }
@@ -211,6 +218,15 @@ std::vector<SeenRequest> ServiceFake::requests() const {
     std::lock_guard lock(mu_);
     return impl_->log;
 }
+
+void ServiceFake::hold(const std::string& suffix) {
+    std::lock_guard lock(mu_);
+    impl_->holds.push_back(suffix);
+}
+
+void ServiceFake::release() { impl_->gate.release(); }
+
+bool ServiceFake::wait_held(int n) { return impl_->gate.wait_held(n); }
 
 std::vector<SeenRequest> ServiceFake::requests_to(const std::string& suffix) const {
     std::vector<SeenRequest> out;

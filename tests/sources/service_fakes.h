@@ -91,6 +91,14 @@ class ServiceFake {
     // The requests to paths ending with suffix.
     std::vector<SeenRequest> requests_to(const std::string& suffix) const;
 
+    // Requests to paths ending with suffix wait for release() before they
+    // are answered: the service stalls for as long as the test wants.
+    void hold(const std::string& suffix);
+    // The held answers go, and every later one.
+    void release();
+    // Until n requests wait at once (false after ten seconds).
+    bool wait_held(int n = 1);
+
   protected:
     ServiceFake();
     void start();  // called by each subclass's constructor once it is whole

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <thread>
+
 #include "net/json.h"
 
 namespace rr::test {
@@ -83,6 +86,26 @@ TEST(ServiceFakes, SmoobuPagesTwentyFiveByDefault) {
     EXPECT_EQ(g.body["bookings"].size(), 25u);
     EXPECT_EQ(g.body["page_count"], 3);
     EXPECT_EQ(get(f, "/api/reservations?pageSize=500&page=1", key).body["bookings"].size(), 60u);
+}
+
+// A held path answers only once the test releases it; the others answer
+// meanwhile.
+TEST(ServiceFakes, AHeldPathAnswersWhenReleased) {
+    SmoobuFake f;
+    f.set_stays(stays_for("7", "S", 2, 5));
+    f.hold("/reservations");
+    httplib::Headers key{{"Api-Key", f.key}};
+    std::atomic<int> status{0};
+    std::thread client([&] { status = get(f, "/api/reservations", key).status; });
+    ASSERT_TRUE(f.wait_held());
+    EXPECT_EQ(get(f, "/api/apartments", key).status, 200);
+    EXPECT_EQ(status.load(), 0);
+    EXPECT_EQ(f.requests_to("/reservations").size(), 1u);
+    f.release();
+    client.join();
+    EXPECT_EQ(status.load(), 200);
+    // Released for good.
+    EXPECT_EQ(get(f, "/api/reservations", key).body["bookings"].size(), 2u);
 }
 
 TEST(ServiceFakes, Beds24ExchangesTheRefreshTokenAndSignalsTheNextPage) {

@@ -54,7 +54,8 @@ TEST_F(SourceEngine, TwoTimeOutsInARowStopTheFallBack) {
     using namespace std::chrono_literals;
     for (const SourceDescription* d : {&lodgify_source(), &channel_source("Smoobu")}) {
         test::FakeServer srv;
-        for (const char* p : {"/t1", "/t2", "/t3"}) srv.answer(p, Answer{200, "[]", 10s});
+        for (const char* p : {"/t1", "/t2", "/t3"})
+            srv.answer(p, Answer{.body = "[]", .held = true});
         srv.answer("/ok", Answer{200, "[1]"});
         SourceConnection c;
         c.key = "k";
@@ -78,7 +79,8 @@ TEST_F(SourceEngine, TwoTimeOutsInARowStopTheFallBack) {
 TEST_F(SourceEngine, StalledLodgifyIsAskedTwiceForBookings) {
     using namespace std::chrono_literals;
     test::FakeServer srv;
-    for (const std::string& p : lodgify_booking_paths()) srv.answer(p, Answer{200, "[]", 10s});
+    for (const std::string& p : lodgify_booking_paths())
+        srv.answer(p, Answer{.body = "[]", .held = true});
     LodgifyConnection c;
     c.key = "k";
     c.base = srv.base();

@@ -142,7 +142,8 @@ TEST(StoreWriters, StartWithNothingToMigrateWritesNothing) {
         EXPECT_FALSE(migration_needed(s));
     }
     std::string before = read_bytes(file);
-    test::HeldWriter w(file, 1000ms, "INSERT INTO properties (name) VALUES ('altrove')");
+    // Held until the start has ended.
+    test::HeldWriter w(file, "INSERT INTO properties (name) VALUES ('altrove')");
     auto t0 = std::chrono::steady_clock::now();
     Store s(file);  // reads only: the other writer does not stand in its way
     EXPECT_LT(seconds_since(t0), 0.9);

@@ -322,7 +322,7 @@ TEST_F(ChannelTabTest, PropertyImportThenMappingWithDuplicateRefusalAndRemoval) 
 
 TEST_F(ChannelTabTest, SyncWritesBookingsAndRefreshesTheWindow) {
     std::int64_t apt = map_property();
-    server.answer("/api/reservations", Answer{200, ONE_BOOKING, std::chrono::milliseconds(300)});
+    server.answer("/api/reservations", Answer{.body = ONE_BOOKING, .held = true});
     ChannelManagerTab* t = tab();
     type_fields();
     int refreshes = ctx.refreshes;
@@ -330,6 +330,9 @@ TEST_F(ChannelTabTest, SyncWritesBookingsAndRefreshesTheWindow) {
     ASSERT_NE(BackgroundTask::newest(), nullptr);
     ASSERT_NE(BackgroundTask::newest()->dialog(), nullptr);
     EXPECT_FALSE(t->sync_button->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return server.held() > 0; }));
+    EXPECT_FALSE(t->sync_button->isEnabled());
+    server.release();
     ASSERT_TRUE(BackgroundTask::wait_idle(10000));
     EXPECT_TRUE(t->sync_button->isEnabled());
     ASSERT_EQ(dialogs::shown().size(), 1u);
@@ -366,11 +369,12 @@ TEST_F(ChannelTabTest, CancelDuringTheRequestLeavesBookingsUntouchedAndLogs) {
         "'2030-05-04', 111, 'Smoobu', 'B1')",
         {apt});
     auto before = store.all("SELECT guest, gross FROM bookings");
-    server.answer("/api/reservations", Answer{200, ONE_BOOKING, std::chrono::milliseconds(4000)});
+    // Never answered: only the stop ends the request.
+    server.answer("/api/reservations", Answer{.body = ONE_BOOKING, .held = true});
     ChannelManagerTab* t = tab();
     type_fields();
     t->sync_button->click();
-    ASSERT_TRUE(wait_until([&] { return !server.requests().empty(); }));
+    ASSERT_TRUE(wait_until([&] { return server.held() > 0; }));
     ProgressDialog* d = BackgroundTask::newest()->dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->cancel_button->text(), "Annulla");
@@ -506,10 +510,17 @@ class ChannelStartupTest : public ::testing::Test {
     std::unique_ptr<QMainWindow> window;
     App* app = nullptr;
 
-    void SetUp() override { dialogs::clear_shown(); }
+    int start_up_delay = 0;
+
+    // The quiet runs start at the first turn of the event loop.
+    void SetUp() override {
+        dialogs::clear_shown();
+        start_up_delay = App::set_start_up_delay(0);
+    }
     void TearDown() override {
         window.reset();
         wait_until([] { return BackgroundTask::workers() == 0; });
+        App::set_start_up_delay(start_up_delay);
     }
     void configure(const std::string& provider, const std::string& key, bool auto_sync) {
         ChannelFields f;
@@ -534,7 +545,7 @@ TEST_F(ChannelStartupTest, TickedProvidersWithAKeyAreSynchronisedQuietly) {
     channel_store_properties(*store, "Hostaway", page);
     channel_save_mapping(*store, "Smoobu", "Casa Blu", {{"Blu  [ID 11]", "11"}}, "Blu  [ID 11]");
     store->run("DELETE FROM channel_sync_log");
-    server.answer("/api/reservations", Answer{200, ONE_BOOKING, std::chrono::milliseconds(800)});
+    server.answer("/api/reservations", Answer{.body = ONE_BOOKING, .held = true});
 
     window = std::make_unique<QMainWindow>();
     app = new App(*store, window.get());
@@ -545,6 +556,7 @@ TEST_F(ChannelStartupTest, TickedProvidersWithAKeyAreSynchronisedQuietly) {
         [&] { return bar->currentMessage().startsWith("Sincronizzazione automatica Smoobu"); }));
     ASSERT_NE(BackgroundTask::newest(), nullptr);
     EXPECT_EQ(BackgroundTask::newest()->dialog(), nullptr);
+    server.release();
     ASSERT_TRUE(wait_until([&] {
         return !channel_log_entries(*store, "Hostaway", 1).empty() &&
                BackgroundTask::running() == 0;
@@ -584,13 +596,18 @@ TEST_F(ChannelStartupTest, RunsAfterTheLodgifyRunHasEnded) {
     page.records = json_parse(R"([{"id": 11, "name": "Blu"}])");
     channel_store_properties(*store, "Smoobu", page);
     channel_save_mapping(*store, "Smoobu", "Casa Blu", {{"Blu  [ID 11]", "11"}}, "Blu  [ID 11]");
-    server.answer("/v2/reservations/bookings",
-                  Answer{200, R"({"items": []})", std::chrono::milliseconds(600)});
+    server.answer("/v2/reservations/bookings", Answer{.body = R"({"items": []})", .held = true});
     server.answer("/api/reservations", Answer{200, ONE_BOOKING});
 
     window = std::make_unique<QMainWindow>();
     app = new App(*store, window.get());
     window->show();
+    // While Lodgify holds its answer, the other provider waits.
+    ASSERT_TRUE(wait_until([&] { return server.held() > 0; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    for (const auto& r : server.requests()) EXPECT_NE(r.path, "/api/reservations");
+    EXPECT_TRUE(lodgify_log_entries(*store, 1).empty());
+    server.release();
     ASSERT_TRUE(wait_until([&] {
         for (const auto& r : server.requests())
             if (r.path == "/api/reservations") return true;

@@ -135,7 +135,7 @@ class LodgifyWorkTest : public test::TabFixture {
 
 TEST_F(LodgifyWorkTest, WindowKeepsRunningWhileLodgifyIsSlowThenTheSyncWritesAndRefreshes) {
     map_property();
-    server.answer(FIRST, Answer{200, two_bookings(), std::chrono::milliseconds(900)});
+    server.answer(FIRST, Answer{.body = two_bookings(), .held = true});
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -155,9 +155,14 @@ TEST_F(LodgifyWorkTest, WindowKeepsRunningWhileLodgifyIsSlowThenTheSyncWritesAnd
         progress_says("Sincronizzazione prenotazioni Lodgify\nPercorso "
                       "/v2/reservations/bookings, pagina 1"));
     EXPECT_TRUE(store.all("SELECT id FROM bookings").empty());
+    // The timer keeps firing while the server holds the request.
+    ASSERT_TRUE(wait_until([&] { return server.held() > 0; }));
+    ASSERT_TRUE(wait_until([&] { return ticks >= 10; }));
+    EXPECT_TRUE(tab()->busy());
+    EXPECT_TRUE(store.all("SELECT id FROM bookings").empty());
 
+    server.release();
     ASSERT_TRUE(BackgroundTask::wait_idle(10000));
-    // The timer kept firing all through the request.
     EXPECT_GE(ticks, 10);
     EXPECT_FALSE(tab()->busy());
     EXPECT_TRUE(tab()->sync_button->isEnabled());
@@ -184,7 +189,7 @@ TEST_F(LodgifyWorkTest, AnnullaLeavesTheBookingsUntouchedLogsItAndShowsNothing) 
     map_property();
     add_imported_booking(store, apt);
     const std::string before = bookings_dump(store);
-    server.answer(FIRST, Answer{200, two_bookings(), std::chrono::milliseconds(1500)});
+    server.answer(FIRST, Answer{.body = two_bookings(), .held = true});
     const int refreshes = ctx.refreshes;
 
     tab()->sync_button->click();
@@ -198,6 +203,7 @@ TEST_F(LodgifyWorkTest, AnnullaLeavesTheBookingsUntouchedLogsItAndShowsNothing) 
     EXPECT_EQ(tab()->log_model()->rows().front().message, "Operazione annullata dall'utente.");
 
     // The answer that comes later is dropped.
+    server.release();
     ASSERT_TRUE(wait_until([] { return BackgroundTask::workers() == 0; }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(bookings_dump(store), before);
@@ -210,12 +216,13 @@ TEST_F(LodgifyWorkTest, AnnullaLeavesTheBookingsUntouchedLogsItAndShowsNothing) 
 }
 
 TEST_F(LodgifyWorkTest, EscOnTheProgressDialogIsAnnulla) {
-    server.answer("/v2/properties", Answer{200, "[]", std::chrono::milliseconds(1000)});
+    server.answer("/v2/properties", Answer{.body = "[]", .held = true});
     tab()->test_button->click();
     ASSERT_TRUE(progress_says("Verifica della connessione a Lodgify in corso..."));
     progress()->reject();
     EXPECT_FALSE(tab()->busy());
     EXPECT_EQ(newest_log().message, "Operazione annullata dall'utente.");
+    server.release();
     ASSERT_TRUE(wait_until([] { return BackgroundTask::workers() == 0; }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs::shown().empty());
@@ -223,11 +230,11 @@ TEST_F(LodgifyWorkTest, EscOnTheProgressDialogIsAnnulla) {
 }
 
 TEST_F(LodgifyWorkTest, ImportCancelledStoresNoProperty) {
-    server.answer("/v2/properties",
-                  Answer{200, R"([{"id": 3, "name": "Casa"}])", std::chrono::milliseconds(1000)});
+    server.answer("/v2/properties", Answer{.body = R"([{"id": 3, "name": "Casa"}])", .held = true});
     tab()->import_button->click();
     ASSERT_TRUE(progress_says("Importazione degli immobili Lodgify in corso..."));
     progress()->cancel_button->click();
+    server.release();
     ASSERT_TRUE(wait_until([] { return BackgroundTask::workers() == 0; }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(store.all("SELECT * FROM lodgify_properties").empty());
@@ -265,14 +272,15 @@ TEST_F(LodgifyWorkTest, FetchFailureIsAnErrorBoxAndChangesNoBooking) {
 TEST_F(LodgifyWorkTest, DiagnosticsWriteTheFolderOpenItAndSayProbeNOf95) {
     server.answer("/v2/properties", Answer{200, R"([{"id": 1, "name": "Casa"}])"});
     server.answer(FIRST, Answer{200, two_bookings()});
-    // The first probe waits long enough to be seen.
-    server.answer(FIRST, first_probe_query(), Answer{200, "[]", std::chrono::milliseconds(500)});
+    // The first probe is held until it has been seen.
+    server.answer(FIRST, first_probe_query(), Answer{.body = "[]", .held = true});
     tab()->diagnostics_button->click();
     ASSERT_NE(progress(), nullptr);
     EXPECT_EQ(progress()->windowTitle(), "Diagnostica Lodgify");
     EXPECT_TRUE(progress_says(
         "Diagnostica API Lodgify\nProva 1 di 95: /v2/reservations/bookings | storico_10_anni | "
         "start_end"));
+    server.release();
     ASSERT_TRUE(BackgroundTask::wait_idle(60000));
 
     ASSERT_EQ(dialogs::shown().size(), 1u);
@@ -289,10 +297,11 @@ TEST_F(LodgifyWorkTest, DiagnosticsWriteTheFolderOpenItAndSayProbeNOf95) {
 
 TEST_F(LodgifyWorkTest, DiagnosticsCancelledWriteNoReportAndOpenNothing) {
     server.answer("/v2/properties", Answer{200, "[]"});
-    server.answer(FIRST, first_probe_query(), Answer{200, "[]", std::chrono::milliseconds(1500)});
+    server.answer(FIRST, first_probe_query(), Answer{.body = "[]", .held = true});
     tab()->diagnostics_button->click();
     ASSERT_TRUE(progress_says("Prova 1 di 95"));
     progress()->cancel_button->click();
+    server.release();
     ASSERT_TRUE(wait_until([] { return BackgroundTask::workers() == 0; }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(dialogs::shown().empty());
@@ -316,11 +325,12 @@ TEST_F(LodgifyWorkTest, DiagnosticsWithoutKeyEndInTheErrorBox) {
 
 TEST_F(LodgifyWorkTest, ADestroyedTabDropsTheResultThatComesLater) {
     map_property();
-    server.answer(FIRST, Answer{200, two_bookings(), std::chrono::milliseconds(600)});
+    server.answer(FIRST, Answer{.body = two_bookings(), .held = true});
     tab()->sync_button->click();
     ASSERT_TRUE(progress_says("pagina 1"));
     tab_.reset();
     EXPECT_EQ(BackgroundTask::running(), 0);
+    server.release();
     ASSERT_TRUE(wait_until([] { return BackgroundTask::workers() == 0; }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(store.all("SELECT id FROM bookings").empty());
@@ -348,10 +358,17 @@ class LodgifyStartupTest : public ::testing::Test {
     std::unique_ptr<QMainWindow> window;
     App* app = nullptr;
 
-    void SetUp() override { dialogs::clear_shown(); }
+    int start_up_delay = 0;
+
+    // The quiet run starts at the first turn of the event loop.
+    void SetUp() override {
+        dialogs::clear_shown();
+        start_up_delay = App::set_start_up_delay(0);
+    }
     void TearDown() override {
         window.reset();
         wait_until([] { return BackgroundTask::workers() == 0; });
+        App::set_start_up_delay(start_up_delay);
     }
     void configure(bool auto_sync, const std::string& key = "k-123") {
         LodgifyFields f;
@@ -373,7 +390,7 @@ class LodgifyStartupTest : public ::testing::Test {
 
 TEST_F(LodgifyStartupTest, RunsQuietlyAfterStartWithItsProgressInTheStatusBar) {
     configure(true);
-    server.answer(FIRST, Answer{200, two_bookings(), std::chrono::milliseconds(800)});
+    server.answer(FIRST, Answer{.body = two_bookings(), .held = true});
     open_window();
     EXPECT_TRUE(server.requests().empty());  // not before the timer
     QStatusBar* bar = window->statusBar();
@@ -384,6 +401,7 @@ TEST_F(LodgifyStartupTest, RunsQuietlyAfterStartWithItsProgressInTheStatusBar) {
     // No dialog: the window stays usable.
     ASSERT_NE(BackgroundTask::newest(), nullptr);
     EXPECT_EQ(BackgroundTask::newest()->dialog(), nullptr);
+    server.release();
 
     ASSERT_TRUE(BackgroundTask::wait_idle(10000));
     EXPECT_TRUE(bar->currentMessage().isEmpty());
@@ -399,10 +417,10 @@ TEST_F(LodgifyStartupTest, RunsQuietlyAfterStartWithItsProgressInTheStatusBar) {
 // progress ends the request under way.
 TEST_F(LodgifyStartupTest, AnnullaInTheStatusBarStopsTheStartUpRun) {
     configure(true);
-    server.answer(FIRST, Answer{200, two_bookings(), std::chrono::milliseconds(20000)});
+    server.answer(FIRST, Answer{.body = two_bookings(), .held = true});
     open_window();
     QStatusBar* bar = window->statusBar();
-    ASSERT_TRUE(wait_until([&] { return !server.requests().empty(); }));
+    ASSERT_TRUE(wait_until([&] { return server.held() > 0; }));
     BackgroundTask* t = BackgroundTask::newest();
     ASSERT_NE(t, nullptr);
     QPointer<QPushButton> cancel = t->bar_cancel();
@@ -474,7 +492,7 @@ TEST(LodgifyWorkScreenshots, ProgressDialogOverThePageAndTheIgnoredWindow) {
     test::TempDir dir;
     test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
     FakeServer server;
-    server.answer(FIRST, Answer{200, two_bookings(), std::chrono::milliseconds(4000)});
+    server.answer(FIRST, Answer{.body = two_bookings(), .held = true});
     Store s(dir / "rr.db");
     std::vector<Params> props, ignored;
     for (int i = 0; i < 6; ++i)

@@ -192,6 +192,10 @@ void BackgroundTask::stop_workers() {
 }
 
 void BackgroundTask::job_done() {
+    // The worker posted this call holding the lock: taking it here orders the
+    // job's result before its reading in a way a race detector sees too (Qt's
+    // event queue, which orders it as well, is not instrumented).
+    { std::lock_guard<std::mutex> lock(shared_->m); }
     if (ended_) return;
     QPointer<BackgroundTask> self(this);
     std::function<void()> done = std::move(current_done_);
