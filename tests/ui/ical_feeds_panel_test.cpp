@@ -126,10 +126,11 @@ TEST_F(IcalPanelTest, AddingAndRemovingFeeds) {
 
 TEST_F(IcalPanelTest, ReadNowReadsEveryFeedOffTheInterfaceThreadAndTellsEachOutcome) {
     const std::int64_t mare = insert_property("Mare");
-    server.answer("/booking.ics",
-                  Answer{200, calendar("b1@booking.com", 3, 9), std::chrono::milliseconds(300)});
+    // The second feed's own server, so its answer can be held later on.
+    FakeServer late;
+    server.answer("/booking.ics", Answer{200, calendar("b1@booking.com", 3, 9)});
     ical_feed_add(store, "Mare", server.base() + "/booking.ics", "Booking.com");
-    ical_feed_add(store, "Mare", server.base() + "/manca.ics", "Vrbo");
+    ical_feed_add(store, "Mare", late.base() + "/manca.ics", "Vrbo");
     int refreshes = ctx.refreshes;
     panel()->read_button->click();
     ASSERT_NE(panel()->task(), nullptr);
@@ -156,7 +157,7 @@ TEST_F(IcalPanelTest, ReadNowReadsEveryFeedOffTheInterfaceThreadAndTellsEachOutc
     EXPECT_EQ(cell(1, 3), "Mai");
 
     // All read: one information box.
-    server.answer("/manca.ics", Answer{200, calendar("v1@vrbo.com", 20, 22)});
+    late.answer("/manca.ics", Answer{200, calendar("v1@vrbo.com", 20, 22)});
     panel()->read_button->click();
     ASSERT_TRUE(wait_until([&] { return panel()->task() == nullptr; }));
     EXPECT_EQ(last_shown().kind, "information");
@@ -168,13 +169,15 @@ TEST_F(IcalPanelTest, ReadNowReadsEveryFeedOffTheInterfaceThreadAndTellsEachOutc
     // "Annulla" while the second answer is on its way: the first feed's
     // events stay and the window shows them; the second writes nothing.
     server.answer("/booking.ics", Answer{200, calendar("b2@booking.com", 30, 31)});
-    server.answer("/manca.ics",
-                  Answer{200, calendar("v2@vrbo.com", 40, 41), std::chrono::milliseconds(3000)});
+    Answer held{200, calendar("v2@vrbo.com", 40, 41)};
+    held.held = true;
+    late.answer("/manca.ics", held);
     refreshes = ctx.refreshes;
     panel()->read_button->click();
     ASSERT_TRUE(wait_until([&] {
         return store.one("SELECT 1 FROM bookings WHERE external_id = 'b2@booking.com'").has_value();
     }));
+    ASSERT_TRUE(wait_until([&] { return late.held() == 1; }));
     ASSERT_NE(panel()->task(), nullptr);
     panel()->task()->cancel();
     ASSERT_TRUE(wait_until([&] { return panel()->task() == nullptr; }));
