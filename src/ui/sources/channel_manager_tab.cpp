@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -24,6 +23,8 @@
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
 #include "ui/frame/tab_host.h"
+#include "ui/sources/log_view.h"
+#include "ui/widgets/column_fit.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/widgets.h"
 
@@ -200,24 +201,21 @@ void ChannelManagerTab::build_tables() {
     ch_map_tree->verticalHeader()->hide();
     ch_map_tree->verticalHeader()->setDefaultSectionSize(ch_map_tree->fontMetrics().height() + 6);
     ch_map_tree->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ch_map_tree->horizontalHeader()->setStretchLastSection(true);
-    ch_map_tree->setColumnWidth(0, 280);
-    ch_map_tree->setColumnWidth(1, 180);
-    ch_map_tree->setColumnWidth(2, 420);
+    ch_map_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    new ColumnFit(ch_map_tree, {ColumnRole::text, ColumnRole::whole, ColumnRole::text});
     // Seven rows high, whatever the number of associations.
     ch_map_tree->setFixedHeight(ch_map_tree->horizontalHeader()->sizeHint().height() +
                                 ch_map_tree->verticalHeader()->defaultSectionSize() * 7 +
                                 2 * ch_map_tree->frameWidth());
     layout()->addWidget(ch_map_tree);
 
-    ch_log = new QPlainTextEdit(this);
-    ch_log->setReadOnly(true);
-    ch_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ch_log->setWordWrapMode(QTextOption::WordWrap);
-    // Eight lines and more where there is room; at the smallest window the
+    log_model_ = channel_log_model(this);
+    ch_log = log_table_view(this, log_model_, QStringLiteral("Channel Manager"));
+    // Four lines and more where there is room; at the smallest window the
     // table and the buttons keep their place and the log gives way.
-    ch_log->setMinimumHeight(ch_log->fontMetrics().lineSpacing() * 3 + 2 * ch_log->frameWidth() +
-                             8);
+    ch_log->setMinimumHeight(ch_log->horizontalHeader()->sizeHint().height() +
+                             4 * ch_log->verticalHeader()->defaultSectionSize() +
+                             2 * ch_log->frameWidth());
     static_cast<QVBoxLayout*>(layout())->addWidget(ch_log, 1);
 }
 
@@ -260,9 +258,9 @@ void ChannelManagerTab::fill() {
     set_choices(ch_remote_cb, labels);
     ch_remote_values = channel_remote_values(options);
     mapping_model_->set_rows(std::move(rows));
-    QStringList lines;
-    for (const ChannelLogEntry& e : log) lines << q(channel_log_line(e));
-    ch_log->setPlainText(lines.join(QLatin1Char('\n')));
+    log_model_->set_rows(std::move(log));
+    fit_log(ch_log);
+    fit_columns(ch_map_tree);
 }
 
 void ChannelManagerTab::channel_refresh_ui() {

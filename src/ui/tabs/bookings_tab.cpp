@@ -176,9 +176,10 @@ void BookingsTab::build_list() {
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
     h->setSortIndicatorShown(true);
-    std::vector<int> widths;
-    for (const ListColumn& c : booking_columns()) widths.push_back(c.width);
-    list_fit_ = new ColumnFit(list, widths);
+    std::vector<ColumnRole> roles;
+    for (std::size_t c = 0; c < BOOKING_COLUMNS; ++c)
+        roles.push_back(booking_name_column(c) ? ColumnRole::text : ColumnRole::whole);
+    list_fit_ = new ColumnFit(list, std::move(roles));
     show_sort_indicator();
     list->setMinimumHeight(rows_height(list, 6));
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -213,9 +214,7 @@ void BookingsTab::build_summary() {
     auto* h = summary->horizontalHeader();
     h->setSectionsClickable(false);
     h->setHighlightSections(false);
-    std::vector<int> widths;
-    for (const ListColumn& c : booking_summary_columns()) widths.push_back(c.width);
-    summary_fit_ = new ColumnFit(summary, widths);
+    summary_fit_ = new ColumnFit(summary, {});
     summary->setFixedHeight(rows_height(summary, 5));
     static_cast<QVBoxLayout*>(layout())->addWidget(summary);
 }
@@ -231,17 +230,8 @@ void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     std::vector<const BookingRec*> rows = filtered_bookings(*snap, filter());
     order_.arrange(snap, rows, sort_);
     show_sort_indicator();
-    if (widest_of_ != snap.get()) {
-        // Measured once per snapshot over every booking it can list, so the
-        // columns keep their widths from one filter to the next.
-        std::vector<const BookingRec*> listable;
-        listable.reserve(snap->bookings.size());
-        for (const BookingRec& b : snap->bookings)
-            if (!b.cancelled) listable.push_back(&b);
-        widest_ = as_vectors(booking_widest_texts(listable));
-        widest_of_ = snap.get();
-    }
-    list_fit_->fit(widest_);
+    // The widths of the rows shown: the widest of each column, in one pass.
+    list_fit_->fit(as_vectors(booking_widest_texts(rows)));
     model_->set_bookings(snap, std::move(rows));
     refresh_booking_month_summary(*snap);
     overlap_banner->show_for(*snap);
@@ -250,7 +240,6 @@ void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
 void BookingsTab::release() {
     model_->clear();
     order_.clear();
-    widest_of_ = nullptr;
 }
 
 void BookingsTab::refresh_booking_month_summary(const Snapshot& snap) {

@@ -121,9 +121,6 @@ class BookingsTab : public Tab {
 
     BookingSort sort_;
     BookingOrder order_;
-    // The texts that size the list's columns, and the snapshot they are of.
-    std::vector<std::vector<std::string>> widest_;
-    const Snapshot* widest_of_ = nullptr;
     BookingTableModel* model_ = nullptr;
     BookingSummaryModel* summary_model_ = nullptr;
     ColumnFit* list_fit_ = nullptr;

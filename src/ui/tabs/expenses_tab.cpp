@@ -225,16 +225,18 @@ void ExpensesTab::build_list() {
     model = new ExpenseTableModel(et);
     et->setModel(model);
     et->setSelectionBehavior(QAbstractItemView::SelectRows);
-    et->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Its delete removes one expense: one row selected at a time.
+    et->setSelectionMode(QAbstractItemView::SingleSelection);
     et->setEditTriggers(QAbstractItemView::NoEditTriggers);
     et->setWordWrap(false);
     et->verticalHeader()->hide();
     et->verticalHeader()->setDefaultSectionSize(et->fontMetrics().height() + 6);
     et->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     et->horizontalHeader()->setHighlightSections(false);
-    std::vector<int> widths;
-    for (const ExpenseColumn& c : expense_columns()) widths.push_back(c.width);
-    fit_ = new ColumnFit(et, std::move(widths));
+    std::vector<ColumnRole> roles;
+    for (std::size_t c = 0; c < EXPENSE_COLUMNS; ++c)
+        roles.push_back(expense_text_column(c) ? ColumnRole::text : ColumnRole::whole);
+    fit_ = new ColumnFit(et, std::move(roles));
     et->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     static_cast<QVBoxLayout*>(layout())->addWidget(et, 1);
     connect(et, &QTableView::doubleClicked, this, [this] { load_expense_for_edit(); });
@@ -279,22 +281,13 @@ void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     // Every month of every year: the list filters by apartment only.
     auto rows =
         filtered_expense_rows(*snap, PeriodFilter{u(eviewcombo->currentText()), ALL_MONTHS, ""});
-    if (widest_of_ != snap.get()) {
-        // Measured once per snapshot over every expense, so the columns keep
-        // their widths from one apartment to the next.
-        auto widest = expense_widest_texts(*snap);
-        widest_.assign(std::make_move_iterator(widest.begin()),
-                       std::make_move_iterator(widest.end()));
-        widest_of_ = snap.get();
-    }
-    fit_->fit(widest_);
+    // The widths of the rows shown.
+    auto widest = expense_widest_texts(rows);
+    fit_->fit({std::make_move_iterator(widest.begin()), std::make_move_iterator(widest.end())});
     model->set_rows(snap, std::move(rows));
 }
 
-void ExpensesTab::release() {
-    model->clear();
-    widest_of_ = nullptr;
-}
+void ExpensesTab::release() { model->clear(); }
 
 ExpenseTableModel* ExpensesTab::list_model() {
     ensure_drawn();

@@ -53,7 +53,9 @@ PeriodFilter PmTab::filter() const { return bar->filter(); }
 void PmTab::refresh_pm() { redraw(); }
 
 void PmTab::draw(const std::shared_ptr<const Snapshot>& snap) {
-    model->set_rows(snap, pm_rows(*snap, filter()));
+    PmTable t = pm_table(*snap, filter());
+    model->set_rows(snap, t.rows);
+    if (!t.rows.empty()) model->set_total({t.total.begin(), t.total.end()});
     fit_columns(pmtree);
 }
 
