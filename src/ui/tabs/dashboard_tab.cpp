@@ -196,6 +196,9 @@ void DashboardTab::build_halves() {
     dmonthly_model = new TextTableModel({cols.begin(), cols.end()});
     dmonthly = text_table(this, dmonthly_model);
     dmonthly->setObjectName(QStringLiteral("dmonthly"));
+    // Its amounts whole: the summary beside it gives way.
+    if (auto* fit = dmonthly->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly))
+        fit->claim_width();
     right->addWidget(dmonthly, 1);
     build_chart(this, right);
 

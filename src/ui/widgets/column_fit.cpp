@@ -264,6 +264,12 @@ void ColumnFit::spread() {
         const int n = std::max(needs_[c], h->minimumSectionSize());
         cols[c] = {n, std::min(n, std::max(TEXT_FLOOR, heading_width(i))), role(i)};
     }
+    if (claim_) {
+        int least = 0;
+        for (const ColumnNeed& c : cols) least += c.role == ColumnRole::text ? c.floor : c.need;
+        const int extent = view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
+        view_->setMinimumWidth(least + 2 * view_->frameWidth() + extent);
+    }
     const int r = room();
     spread_for_ = r;
     const std::vector<int> w = spread_columns(cols, r);

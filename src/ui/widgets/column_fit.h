@@ -53,6 +53,11 @@ class ColumnFit : public QObject {
     int need(int c) const;
     ColumnRole role(int c) const;
 
+    // From now on the view asks its layout for the room its columns need
+    // (every whole column, the texts at their floors): for a table beside
+    // another that can give way.
+    void claim_width() { claim_ = true; }
+
     // The whole text of a text cell that its column shows cut, else empty.
     QString cut_text(const QModelIndex& index) const;
     // The first column kept in place while the table scrolls sideways; shown
@@ -75,6 +80,7 @@ class ColumnFit : public QObject {
     std::vector<int> needs_;
     std::vector<bool> by_user_;
     bool setting_ = false;
+    bool claim_ = false;
     int spread_for_ = -1;
 };
 
