@@ -233,10 +233,10 @@ ChannelFields ChannelManagerTab::fields() const {
 }
 
 void ChannelManagerTab::set_fields(const ChannelFields& f) {
-    ch_key->setText(q(f.key));
-    ch_secret->setText(q(f.secret));
-    ch_account->setText(q(f.account));
-    ch_base->setText(q(f.base));
+    set_field(ch_key, q(f.key));
+    set_field(ch_secret, q(f.secret));
+    set_field(ch_account, q(f.account));
+    set_field(ch_base, q(f.base));
     ch_auto->setChecked(f.auto_sync);
 }
 

@@ -200,10 +200,10 @@ LodgifyFields LodgifyTab::fields() const {
 }
 
 void LodgifyTab::set_fields(const LodgifyFields& f) {
-    lod_key->setText(q(f.key));
-    lod_base->setText(q(f.base));
-    lod_past->setText(q(f.past));
-    lod_future->setText(q(f.future));
+    set_field(lod_key, q(f.key));
+    set_field(lod_base, q(f.base));
+    set_field(lod_past, q(f.past));
+    set_field(lod_future, q(f.future));
     lod_auto->setChecked(f.auto_sync);
 }
 

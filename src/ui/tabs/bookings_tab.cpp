@@ -181,7 +181,9 @@ void BookingsTab::build_list() {
         roles.push_back(booking_name_column(c) ? ColumnRole::text : ColumnRole::whole);
     list_fit_ = new ColumnFit(list, std::move(roles));
     show_sort_indicator();
-    list->setMinimumHeight(rows_height(list, 6));
+    // Four rows at the least: on the smallest screen the form keeps its
+    // fields whole.
+    list->setMinimumHeight(rows_height(list, 4));
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     static_cast<QVBoxLayout*>(layout())->addWidget(list, 1);
 
@@ -215,7 +217,9 @@ void BookingsTab::build_summary() {
     h->setSectionsClickable(false);
     h->setHighlightSections(false);
     summary_fit_ = new ColumnFit(summary, {});
-    summary->setFixedHeight(rows_height(summary, 5));
+    // Five months, three on the smallest screen.
+    summary->setMinimumHeight(rows_height(summary, 3));
+    summary->setMaximumHeight(rows_height(summary, 5));
     static_cast<QVBoxLayout*>(layout())->addWidget(summary);
 }
 
@@ -303,17 +307,17 @@ BookingFormTexts BookingsTab::form_texts() const {
 
 void BookingsTab::set_form_texts(const BookingFormTexts& f) {
     set_combo_text(bcombo, q(f.property));
-    e_platform->setText(q(f.platform));
-    e_guest->setText(q(f.guest));
-    e_checkin->setText(q(f.checkin));
-    e_checkout->setText(q(f.checkout));
-    e_adults->setText(q(f.adults_taxable));
-    e_minors_taxable->setText(q(f.minors_taxable));
-    e_minors_exempt->setText(q(f.minors_exempt));
-    e_other_exempt->setText(q(f.other_exempt));
-    e_guests->setText(q(f.guests));
-    e_gross->setText(q(f.gross));
-    e_extra->setText(q(f.extra));
+    set_field(e_platform, q(f.platform));
+    set_field(e_guest, q(f.guest));
+    set_field(e_checkin, q(f.checkin));
+    set_field(e_checkout, q(f.checkout));
+    set_field(e_adults, q(f.adults_taxable));
+    set_field(e_minors_taxable, q(f.minors_taxable));
+    set_field(e_minors_exempt, q(f.minors_exempt));
+    set_field(e_other_exempt, q(f.other_exempt));
+    set_field(e_guests, q(f.guests));
+    set_field(e_gross, q(f.gross));
+    set_field(e_extra, q(f.extra));
 }
 
 std::vector<std::int64_t> BookingsTab::selected_ids() {

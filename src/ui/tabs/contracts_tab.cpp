@@ -164,7 +164,7 @@ ContractFields ContractsTab::form() const {
 }
 
 void ContractsTab::set_form(const ContractFields& f) {
-    for (const std::string& k : ContractFields::keys()) fields.at(k)->setText(q(f[k]));
+    for (const std::string& k : ContractFields::keys()) set_field(fields.at(k), q(f[k]));
 }
 
 void ContractsTab::refresh_contracts() { redraw(); }

@@ -28,6 +28,7 @@
 #include "base/numbers.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
+#include "ui/widgets/card_row.h"
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/overlap_banner.h"
 #include "ui/widgets/widgets.h"
@@ -56,42 +57,6 @@ QLabel* bold_label(const QString& text, QWidget* parent) {
 
 const QString TITLE = QStringLiteral("Dashboard");
 
-// A card's amount in bold 18 point, set smaller when a long amount would not
-// fit the card's share of the row, so that no digit is cut.
-class FitLabel : public QLabel {
-  public:
-    FitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-        QFont f(QString::fromUtf8(style::FONT), 18);
-        f.setBold(true);
-        setFont(f);
-        setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                          .arg(QString::fromUtf8(style::NAVY)));
-        setMinimumWidth(1);
-    }
-
-    void set_amount(const QString& amount) {
-        if (amount == text()) return;
-        setText(amount);
-        fit();
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* e) override {
-        QLabel::resizeEvent(e);
-        fit();
-    }
-
-  private:
-    void fit() {
-        QFont f = font();
-        int pt = 18;
-        f.setPointSize(pt);
-        while (pt > 9 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width())
-            f.setPointSize(--pt);
-        if (f.pointSize() != font().pointSize()) setFont(f);
-    }
-};
-
 // A selector as wide as its characters while the bar has room, narrower
 // down to min_chars when the window is small.
 void shrinkable(QComboBox* c, int chars, int min_chars) {
@@ -110,11 +75,8 @@ DashboardTab::DashboardTab(TabContext& context, QWidget* parent) : Tab(context, 
     lay->setSpacing(8);
     build_bar();
 
-    cards = new QWidget(this);
+    cards = new CardRow(this);
     cards->setObjectName(QStringLiteral("cards"));
-    auto* row = new QHBoxLayout(cards);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
     lay->addWidget(cards);
     overlap_banner = new OverlapBanner(ctx(), this);
     lay->addWidget(overlap_banner);
@@ -296,23 +258,7 @@ std::string DashboardTab::dashboard_period_label() const {
 }
 
 void DashboardTab::card(const QString& title, const QString& value) {
-    auto* box = new QFrame(cards);
-    box->setObjectName(QString::fromUtf8(style::BOX));
-    box->setProperty("card", true);
-    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* l = new QVBoxLayout(box);
-    l->setContentsMargins(12, 8, 12, 10);
-    l->setSpacing(2);
-    auto* t = new QLabel(title, box);
-    t->setObjectName(QStringLiteral("cardTitle"));
-    t->setStyleSheet(font_css(10, style::SUBTLE));
-    t->setWordWrap(true);
-    auto* v = new FitLabel(value, box);
-    v->setObjectName(QStringLiteral("cardValue"));
-    l->addWidget(t);
-    l->addWidget(v);
-    l->addStretch(1);
-    static_cast<QHBoxLayout*>(cards->layout())->addWidget(box, 1);
+    cards->add_card(title, value);
 }
 
 void DashboardTab::refresh_dash() { redraw(); }
@@ -322,16 +268,12 @@ void DashboardTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     apply_corrections(v.period);
 
     // The cards stay and take the new amounts; only a first draw builds them.
-    auto values = cards->findChildren<QLabel*>(QStringLiteral("cardValue"));
-    if (values.size() != static_cast<qsizetype>(v.cards.size())) {
-        for (QFrame* old : cards->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
-            delete old;
+    if (cards->count() != static_cast<int>(v.cards.size())) {
+        cards->clear();
         for (const Card& c : v.cards) card(QString::fromUtf8(c.title), q(euro(c.value)));
     } else {
-        for (std::size_t i = 0; i < v.cards.size(); ++i) {
-            auto* l = static_cast<FitLabel*>(values[static_cast<qsizetype>(i)]);
-            l->set_amount(q(euro(v.cards[i].value)));
-        }
+        for (std::size_t i = 0; i < v.cards.size(); ++i)
+            cards->set_value(static_cast<int>(i), q(euro(v.cards[i].value)));
     }
 
     rep_model->set_rows(snap, v.summary);

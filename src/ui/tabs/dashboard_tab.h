@@ -10,6 +10,7 @@
 #include "model/dashboard_rows.h"
 #include "ui/frame/tab.h"
 #include "ui/models/text_table_model.h"
+#include "ui/widgets/card_row.h"
 
 class QComboBox;
 class QLineEdit;
@@ -55,7 +56,8 @@ class DashboardTab : public Tab {
     QPushButton* refresh_button = nullptr;
     QPushButton* csv_button = nullptr;
     QPushButton* pdf_button = nullptr;
-    QWidget* cards = nullptr;
+    // The seven cards, one value size for the row.
+    CardRow* cards = nullptr;
     // "⚠ N prenotazioni sovrapposte, ..." under the cards, while there is any.
     OverlapBanner* overlap_banner = nullptr;
     QTableView* rep = nullptr;

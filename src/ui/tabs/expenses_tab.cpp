@@ -255,10 +255,10 @@ ExpenseFormTexts ExpensesTab::form_texts() const {
 
 void ExpensesTab::set_form_texts(const ExpenseFormTexts& f) {
     ecombo->setCurrentIndex(ecombo->findText(q(f.property), Qt::MatchExactly));
-    e_date->setText(q(f.date));
-    e_category->setText(q(f.category));
-    e_description->setText(q(f.description));
-    e_amount->setText(q(f.amount));
+    set_field(e_date, q(f.date));
+    set_field(e_category, q(f.category));
+    set_field(e_description, q(f.description));
+    set_field(e_amount, q(f.amount));
     e_charged->setCurrentIndex(std::max(0, e_charged->findText(q(f.charged), Qt::MatchExactly)));
 }
 

@@ -124,7 +124,7 @@ PropertyFields PropertiesTab::form() const {
 }
 
 void PropertiesTab::set_form(const PropertyFields& f) {
-    for (const std::string& k : PropertyFields::keys()) fields.at(k)->setText(q(f[k]));
+    for (const std::string& k : PropertyFields::keys()) set_field(fields.at(k), q(f[k]));
 }
 
 std::vector<std::int64_t> PropertiesTab::selected_ids() {
