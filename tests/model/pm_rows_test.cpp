@@ -63,6 +63,24 @@ TEST_F(PmRowsTest, OneRowPerApartmentByName) {
     EXPECT_EQ(rows, want);
 }
 
+// The totals line sums each amount column over the rows: the manager's
+// general expense stays out as it does from the rows.
+TEST_F(PmRowsTest, TotalLineSumsTheRowsAndTheRowsStayAsPmRowsGivesThem) {
+    auto s = snap();
+    const PeriodFilter all{ALL, ALL_MONTHS, "2024"};
+    const PmTable t = pm_table(s, all);
+    EXPECT_EQ(t.rows, pm_rows(s, all));
+    const PmRow want = {"Totale",   "",         "",        "1200,00 €", "100,00 €",
+                        "200,00 €", "721,00 €", "30,00 €", "40,00 €",   "711,00 €"};
+    EXPECT_EQ(t.total, want);
+    EXPECT_EQ(pm_total_row(s, all), want);
+    // One apartment: its own figures; a year without bookings: zeros.
+    EXPECT_EQ(pm_table(s, {"Casa Blu", ALL_MONTHS, "2024"}).total[9], "25,00 €");
+    const PmTable none = pm_table(s, {ALL, ALL_MONTHS, "1999"});
+    ASSERT_EQ(none.rows.size(), 2u);
+    EXPECT_EQ(none.total[3], "0,00 €");
+}
+
 TEST_F(PmRowsTest, GeneralExpensesOnlyInTheReport) {
     auto s = snap();
     PeriodFilter all{ALL, ALL_MONTHS, "2024"};
