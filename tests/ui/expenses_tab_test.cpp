@@ -484,6 +484,18 @@ TEST_F(ExpensesTabTest, LoadNeedsASelectionAndTakesTheFirstRow) {
     EXPECT_TRUE(dialogs::shown().empty());
 }
 
+TEST_F(ExpensesTabTest, ALoadedLongDescriptionShowsItsStart) {
+    const std::string text =
+        "Sostituzione caldaia a condensazione e verifica dell'impianto idraulico del bagno "
+        "padronale nell'appartamento di Castiglioni di Sant'Agata";
+    const std::int64_t id = expense(blu, "2025-01-10", 10, "owner", text.c_str());
+    tab->refresh_expenses();
+    select({id});
+    tab->edit_button->click();
+    EXPECT_EQ(tab->e_description->text(), QString::fromStdString(text));
+    EXPECT_EQ(tab->e_description->cursorPosition(), 0);
+}
+
 TEST_F(ExpensesTabTest, DeleteAsksAndRemovesTheFirstSelectedOnly) {
     std::int64_t a = expense(blu, "2025-01-10", 10);
     std::int64_t b = expense(blu, "2025-02-10", 20);
