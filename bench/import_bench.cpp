@@ -159,6 +159,35 @@ void BM_ImportCsv20000(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportCsv20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The window's way: the plan and its preview (nothing written), then the
+// import with that plan, which reads the file whole once more first.
+void BM_PreviewAndImportCsv20000(benchmark::State& state) {
+    ImportDb db;
+    std::vector<Row> data = rows(CSV_ROWS, "csv-bench-");
+    const fs::path file = db.file("prenotazioni.csv");
+    {
+        std::ofstream out(file);
+        out << "Confirmation code,Status,Guest name,Start date,End date,Listing,Earnings\n";
+        for (const Row& r : data) {
+            const rr::Date in = *rr::parse_date(r.checkin), out_d = *rr::parse_date(r.checkout);
+            out << r.id << ",Confirmed," << r.guest << "," << in.month << "/" << in.day << "/"
+                << in.year << "," << out_d.month << "/" << out_d.day << "/" << out_d.year
+                << ",Appartamento " << r.apartment << ",\"\xE2\x82\xAC" << r.gross << ".00\"\n";
+        }
+    }
+    double preview = 0;
+    measure(state, db, data, "CSV", [&](rr::Store& s) {
+        auto t0 = std::chrono::steady_clock::now();
+        rr::CsvPlan plan = rr::csv_plan_file(file);
+        rr::CsvPreview p = rr::csv_preview(s, file, plan);
+        preview = seconds_since(t0);
+        if (p.stored != static_cast<std::int64_t>(data.size())) throw std::runtime_error("preview");
+        return rr::channel_import_csv(s, file, plan);
+    });
+    state.counters["preview_s"] = preview;
+}
+BENCHMARK(BM_PreviewAndImportCsv20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
 void BM_ImportIcal5000(benchmark::State& state) {
     ImportDb db;
     std::vector<Row> data = rows(ICAL_EVENTS, "ical-bench-");

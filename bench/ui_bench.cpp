@@ -196,7 +196,8 @@ void BM_DashboardFilterChange(benchmark::State& state) {
         w.choose(c.cb, c.text);
     }
     if (w.app->snapshot_loads() != loads) state.SkipWithError("a filter change loaded a snapshot");
-    if (d->summary_rows().size() != 13) state.SkipWithError("the summary is not drawn");
+    // The thirteen lines and the four of the nights.
+    if (d->summary_rows().size() != 17) state.SkipWithError("the summary is not drawn");
 }
 BENCHMARK(BM_DashboardFilterChange)->Unit(benchmark::kMillisecond);
 

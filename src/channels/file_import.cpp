@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/dates.h"
@@ -48,6 +49,12 @@ std::string cut_field(std::string text, std::int64_t& truncated) {
     return text;
 }
 
+// A quote that never closes: the file cannot be read as it is.
+class QuoteError : public ImportError {
+  public:
+    using ImportError::ImportError;
+};
+
 // Records of CSV text in a dialect, fed piece by piece and handed on as each
 // ends. CR LF and a lone CR both end a line, as text files are read; a line
 // with nothing on it gives no record; a field keeps its first
@@ -74,8 +81,8 @@ class CsvParser {
     // The end of the text. strict: a quote still open is an error.
     void finish(bool strict) {
         if (strict && (st_ == St::quoted))
-            throw ImportError("Virgolette non chiuse dalla riga " + std::to_string(quote_line_) +
-                              ".");
+            throw QuoteError("Virgolette non chiuse dalla riga " + std::to_string(quote_line_) +
+                             ".");
         if (st_ != St::record) {
             save();
             end_record();
@@ -254,9 +261,9 @@ std::size_t complete_prefix(std::string_view s) {
     return s.size();
 }
 
-// The whole file checked before anything of it is written: no NUL byte and,
-// when utf8, valid UTF-8 after its byte-order mark.
-void check_file(const fs::path& file, bool utf8, const char* nul_text) {
+// Where the whole file stops being UTF-8 after its byte-order mark (npos:
+// nowhere; not looked at unless utf8); a NUL byte is an error.
+std::size_t utf8_fault(const fs::path& file, const char* nul_text, bool utf8 = true) {
     FileReader in(file);
     std::string carry;
     std::size_t offset = 0;
@@ -270,19 +277,53 @@ void check_file(const fs::path& file, bool utf8, const char* nul_text) {
         first = false;
         std::size_t done = complete_prefix(view);
         if (std::size_t bad = utf8_invalid_at(view.substr(0, done)); bad != std::string_view::npos)
-            throw ImportError(invalid_utf8_text(offset + bad));
+            return offset + bad;
         offset += done;
         carry.assign(view.substr(done));
     }
-    if (!carry.empty()) throw ImportError(invalid_utf8_text(offset + utf8_invalid_at(carry)));
+    if (!carry.empty()) return offset + utf8_invalid_at(carry);
+    return std::string_view::npos;
 }
 
-// Feeds the CSV text of a file to rows, the header first (trimmed and
-// lower-cased); the rows of a quote that never closes are an error after
-// the rows before them.
-// next() gives the text's pieces, empty at the end.
+// The whole file checked before anything of it is written: no NUL byte and,
+// when utf8, valid UTF-8 after its byte-order mark.
+void check_file(const fs::path& file, bool utf8, const char* nul_text) {
+    if (std::size_t at = utf8_fault(file, nul_text, utf8); at != std::string_view::npos)
+        throw ImportError(invalid_utf8_text(at));
+}
+
+// A file's text as UTF-8, piece by piece: as it is, or from Windows-1252
+// with its byte-order mark (of a file that is UTF-8 only in part) left out.
+class FileText {
+  public:
+    FileText(const fs::path& file, TextEncoding encoding) : in_(file), encoding_(encoding) {}
+    // The next piece; empty at the end.
+    std::string_view next() {
+        for (;;) {
+            std::string_view piece = in_.next();
+            if (encoding_ == TextEncoding::utf8 || piece.empty()) return piece;
+            if (first_ && piece.starts_with(BOM)) piece.remove_prefix(BOM.size());
+            first_ = false;
+            if (piece.empty()) continue;
+            text_ = windows1252_to_utf8(piece);
+            return text_;
+        }
+    }
+
+  private:
+    FileReader in_;
+    TextEncoding encoding_;
+    bool first_ = true;
+    std::string text_;
+};
+
+// Feeds the CSV text of a file to rows, the header first (trimmed); the
+// rows of a quote that never closes are an error after the rows before them.
+// next() gives the text's pieces, empty at the end. The dialect is sniffed
+// unless given.
 template <typename Next, typename OnRow>
-std::int64_t stream_csv(Next next, std::vector<std::string>& header, CsvDialect& d, OnRow on_row) {
+std::int64_t stream_csv(Next next, std::vector<std::string>& header, CsvDialect& d, OnRow on_row,
+                        const CsvDialect* given = nullptr) {
     std::string_view piece = next();
     if (piece.starts_with(BOM)) piece.remove_prefix(BOM.size());
     // The sample with universal line ends, from the start of the first piece.
@@ -299,14 +340,15 @@ std::int64_t stream_csv(Next next, std::vector<std::string>& header, CsvDialect&
     // Field by field: GCC 12 takes the whole-struct copy through the
     // reference for an overflow of its first byte.
     const CsvDialect found =
-        csv_sniff(std::string_view(head).substr(0, prefix_bytes(head, CSV_SAMPLE_CHARS)));
+        given ? *given
+              : csv_sniff(std::string_view(head).substr(0, prefix_bytes(head, CSV_SAMPLE_CHARS)));
     d.delimiter = found.delimiter;
     d.quote = found.quote;
     d.skip_initial_space = found.skip_initial_space;
     bool first = true;
     CsvParser p(d, [&](std::vector<std::string>& rec) {
         if (first) {
-            for (const std::string& name : rec) header.push_back(text_lower(trim(name)));
+            for (const std::string& name : rec) header.push_back(trim(name));
             first = false;
             return;
         }
@@ -412,6 +454,14 @@ struct FileBooking {
     std::string external_id;
 };
 
+// The identifiers of the source's bookings.
+std::unordered_set<std::string> file_ids(Store& s, const char* source) {
+    std::unordered_set<std::string> out;
+    s.each("SELECT external_id FROM bookings WHERE external_source = ?", {source},
+           [&](const Cursor& c) { out.insert(c.value(0).text()); });
+    return out;
+}
+
 // One file's bookings into the store, each committed on its own.
 class FileWrites {
   public:
@@ -419,14 +469,12 @@ class FileWrites {
     // only writer.
     // property: the one apartment the file is for, when it is for one.
     FileWrites(Store& s, const char* source, std::optional<std::int64_t> property = std::nullopt)
-        : w_(s, "", property), source_(source) {
-        s.each("SELECT external_id FROM bookings WHERE external_source = ?", {source},
-               [&](const Cursor& c) { known_.insert(c.value(0).text()); });
-    }
+        : w_(s, "", property), source_(source), known_(file_ids(s, source)) {}
 
     bool exists(const std::string& id) const { return known_.count(id) > 0; }
 
-    void insert(const FileBooking& b) {
+    // False for a booking another program wrote meanwhile.
+    bool insert(const FileBooking& b) {
         const Settings& st = w_.settings(b.property_id);
         try {
             w_.store().run(
@@ -442,13 +490,15 @@ class FileWrites {
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             known_.insert(b.external_id);
-            return;
+            return false;
         }
         w_.wrote(w_.store().last_insert_id());
         known_.insert(b.external_id);
+        return true;
     }
 
     void truncated(std::int64_t n) { w_.truncated(n); }
+    void skipped(SkipReason r) { w_.skipped(r); }
 
     std::int64_t count() const { return static_cast<std::int64_t>(w_.written().size()); }
 
@@ -493,6 +543,80 @@ std::set<FileStay> fallback_stays(Store& s, const char* source, const std::strin
 std::string failure_text(const std::exception& e) {
     if (dynamic_cast<const StoreError*>(&e)) return store_error_text(e);
     return e.what();
+}
+
+// The rows of a file read with a plan and judged as the import stores them,
+// the one rule of the preview and the import: skip(reason) for a row passed
+// over; keep(booking, apartment id, identifier) for a row to store, false
+// when it turns out to be there already. exists(identifier): imported
+// before. Returns the count of cut fields.
+template <typename Exists, typename Skip, typename Keep>
+std::int64_t csv_rows(Store& s, const fs::path& file, const CsvPlan& plan, Exists exists, Skip skip,
+                      Keep keep) {
+    PropMap map = props(s).map;
+    std::set<FileStay> earlier = fallback_stays(s, "CSV", "csv-" + plan.file_name + "-", "");
+    FileText in(file, plan.encoding);
+    std::vector<std::string> header;
+    CsvDialect dialect;
+    std::int64_t stored = 0;
+    return stream_csv([&] { return in.next(); }, header, dialect,
+                      [&](const std::vector<std::string>& row) {
+                          CsvBooking b = csv_row(plan, row);
+                          std::optional<std::int64_t> pid = prop_id(map, b.apartment);
+                          if (!pid) return skip(SkipReason::no_apartment);
+                          if (b.checkin.empty() || b.checkout.empty())
+                              return skip(SkipReason::no_dates);
+                          if (csv_is_cancelled(b.status)) return skip(SkipReason::cancelled);
+                          std::string id =
+                              b.id ? *b.id : "csv-" + plan.file_name + "-" + std::to_string(stored);
+                          if (exists(id) || (!b.id && earlier.count({*pid, b.checkin, b.checkout})))
+                              return skip(SkipReason::already_imported);
+                          if (keep(b, *pid, id))
+                              ++stored;
+                          else
+                              skip(SkipReason::already_imported);
+                      },
+                      &plan.dialect);
+}
+
+// The whole file read once more before the import writes: its text in the
+// plan's encoding and every quote closed. Throws ImportError.
+void csv_check(const fs::path& file, const CsvPlan& plan) {
+    if (std::size_t at = utf8_fault(file, CSV_NUL, plan.encoding == TextEncoding::utf8);
+        at != std::string_view::npos)
+        throw ImportError(invalid_utf8_text(at));
+    FileText in(file, plan.encoding);
+    std::vector<std::string> header;
+    CsvDialect dialect;
+    stream_csv([&] { return in.next(); }, header, dialect, [](const std::vector<std::string>&) {},
+               &plan.dialect);
+}
+
+// The import with a plan read from the file just now.
+FileImportResult import_with(Store& s, const fs::path& file, const CsvPlan& plan) {
+    FileImportResult out;
+    try {
+        if (plan.error) throw ImportError(*plan.error);
+        FileWrites w(s, "CSV");
+        try {
+            w.truncated(csv_rows(
+                s, file, plan, [&](const std::string& id) { return w.exists(id); },
+                [&](SkipReason r) { w.skipped(r); },
+                [&](const CsvBooking& b, std::int64_t pid, const std::string& id) {
+                    return w.insert({pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
+                }));
+        } catch (...) {
+            out.count = w.count();
+            throw;
+        }
+        out.count = w.count();
+        out.ok = true;
+        out.refresh = true;
+        out.notice = Notice::info(w.finish(csv_import_text(out.count)), CSV_TITLE);
+    } catch (const std::exception& e) {
+        out.notice = Notice::error(failure_text(e), CSV_TITLE);
+    }
+    return out;
 }
 
 }  // namespace
@@ -552,40 +676,16 @@ CsvTable csv_read(std::string_view bytes) {
         },
         t.header, t.dialect,
         [&](std::vector<std::string>& row) { t.rows.push_back(std::move(row)); });
+    for (std::string& name : t.header) name = text_lower(name);
     return t;
 }
 
 CsvBooking csv_booking(const std::vector<std::string>& header,
                        const std::vector<std::string>& row) {
-    // A name given to several columns stands for the last of them.
-    auto cell = [&](std::string_view name) -> const std::string* {
-        for (std::size_t i = header.size(); i-- > 0;)
-            if (header[i] == name) return i < row.size() ? &row[i] : nullptr;
-        return nullptr;
-    };
-    auto first = [&](std::initializer_list<std::string_view> names) -> const std::string* {
-        for (std::string_view n : names)
-            if (const std::string* v = cell(n); v && !v->empty()) return v;
-        return nullptr;
-    };
-    CsvBooking b;
-    if (const std::string* v = first({"immobile", "property", "appartamento"})) b.apartment = *v;
-    // An identifier of blanks would make the booking look entered by hand.
-    for (std::string_view n : {"id", "booking_id"}) {
-        const std::string* v = cell(n);
-        if (v && !trim(*v).empty()) {
-            b.id = *v;
-            break;
-        }
-    }
-    if (const std::string* v = first({"checkin", "check-in", "arrivo"}))
-        b.checkin = channel_date(Json(*v));
-    if (const std::string* v = first({"checkout", "check-out", "partenza"}))
-        b.checkout = channel_date(Json(*v));
-    if (const std::string* v = first({"ospite", "guest"})) b.guest = *v;
-    if (const std::string* v = first({"piattaforma", "platform"})) b.platform = *v;
-    if (const std::string* v = first({"lordo", "gross", "importo"})) b.gross = num(*v);
-    return b;
+    CsvPlan plan;
+    plan.header = header;
+    plan.columns = csv_guess_columns(header);
+    return csv_row(plan, row);
 }
 
 std::string ical_date(std::string_view value) {
@@ -614,42 +714,129 @@ std::string ical_import_text(std::int64_t count) {
     return "Eventi importati: " + std::to_string(count);
 }
 
-FileImportResult channel_import_csv(Store& s, const fs::path& file) {
-    FileImportResult out;
+CsvPlan csv_plan_file(const fs::path& file, std::optional<TextEncoding> encoding) {
+    CsvPlan plan;
+    plan.file_name = file.filename().string();
+    std::size_t fault = utf8_fault(file, CSV_NUL);
+    plan.encoding = encoding                          ? *encoding
+                    : fault == std::string_view::npos ? TextEncoding::utf8
+                                                      : TextEncoding::windows1252;
+    if (plan.encoding == TextEncoding::utf8 && fault != std::string_view::npos)
+        throw ImportError(invalid_utf8_text(fault));
+    FileText in(file, plan.encoding);
     try {
-        check_file(file, true, CSV_NUL);
-        PropMap map = props(s).map;
-        std::string name = file.filename().string();
-        std::set<FileStay> earlier = fallback_stays(s, "CSV", "csv-" + name + "-", "");
-        FileWrites w(s, "CSV");
-        try {
-            FileReader in(file);
-            std::vector<std::string> header;
-            CsvDialect dialect;
-            w.truncated(stream_csv(
-                [&] { return in.next(); }, header, dialect,
-                [&](const std::vector<std::string>& row) {
-                    CsvBooking b = csv_booking(header, row);
-                    std::optional<std::int64_t> pid = prop_id(map, b.apartment);
-                    if (!pid) return;
-                    std::string id = b.id ? *b.id : "csv-" + name + "-" + std::to_string(w.count());
-                    if (b.checkin.empty() || b.checkout.empty()) return;
-                    if (w.exists(id)) return;
-                    if (!b.id && earlier.count({*pid, b.checkin, b.checkout})) return;
-                    w.insert({*pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
-                }));
-        } catch (...) {
-            out.count = w.count();
-            throw;
-        }
-        out.count = w.count();
-        out.ok = true;
-        out.refresh = true;
-        out.notice = Notice::info(w.finish(csv_import_text(out.count)), CSV_TITLE);
-    } catch (const std::exception& e) {
-        out.notice = Notice::error(failure_text(e), CSV_TITLE);
+        stream_csv([&] { return in.next(); }, plan.header, plan.dialect,
+                   [&](const std::vector<std::string>& row) {
+                       if (plan.rows++ == 0) plan.evidence.resize(plan.header.size());
+                       for (std::size_t i = 0; i < row.size() && i < plan.evidence.size(); ++i)
+                           plan.evidence[i].add(row[i]);
+                   });
+    } catch (const QuoteError& e) {
+        plan.error = e.what();
+    }
+    plan.evidence.resize(plan.header.size());
+    plan.columns = csv_guess_columns(plan.header);
+    csv_reguess(plan);
+    return plan;
+}
+
+CsvPreview csv_preview(Store& s, const fs::path& file, const CsvPlan& plan) {
+    CsvPreview out;
+    if (plan.error) {
+        out.error = plan.error;
+        return out;
+    }
+    std::unordered_set<std::string> known = file_ids(s, "CSV");
+    try {
+        out.truncated = csv_rows(
+            s, file, plan, [&](const std::string& id) { return known.count(id) > 0; },
+            [&](SkipReason r) { out.skipped.add(r); },
+            [&](const CsvBooking& b, std::int64_t, const std::string& id) {
+                known.insert(id);
+                ++out.stored;
+                if (out.rows.size() < CSV_PREVIEW_ROWS)
+                    out.rows.push_back(
+                        {b.apartment, id, b.checkin, b.checkout, b.guest, b.platform, b.gross});
+                return true;
+            });
+    } catch (const QuoteError& e) {
+        out = CsvPreview();
+        out.error = e.what();
     }
     return out;
+}
+
+std::string csv_preview_text(const CsvPreview& p) {
+    if (p.error) return *p.error + "\n" + CSV_NOTHING_WRITTEN;
+    std::string text = "Righe da importare: " + std::to_string(p.stored);
+    if (std::string line = skipped_text(p.skipped); !line.empty()) text += "\n" + line;
+    if (p.truncated > 0) text += "\n" + truncated_text(p.truncated);
+    return text;
+}
+
+CsvPlan csv_replan(const fs::path& file, const CsvPlan& old, TextEncoding encoding) {
+    CsvPlan plan = csv_plan_file(file, encoding);
+    if (plan.header.size() == old.header.size()) plan.columns = old.columns;
+    plan.property = old.property;
+    plan.date_order_chosen = old.date_order_chosen;
+    plan.number_form_chosen = old.number_form_chosen;
+    if (old.date_order_chosen) plan.date_order = old.date_order;
+    if (old.number_form_chosen) plan.number_form = old.number_form;
+    csv_reguess(plan);
+    return plan;
+}
+
+const std::array<TableColumn, CSV_PREVIEW_COLUMNS>& csv_preview_columns() {
+    static const std::array<TableColumn, CSV_PREVIEW_COLUMNS> cols = {{
+        {"Immobile", 250, false},
+        {"Codice", 120, false},
+        {"Check-in", 90, false},
+        {"Check-out", 90, false},
+        {"Ospite", 240, false},
+        {"Piattaforma", 100, false},
+        {"Lordo", 130, true},
+    }};
+    return cols;
+}
+
+std::array<std::string, CSV_PREVIEW_COLUMNS> csv_preview_texts(const CsvPreviewRow& r) {
+    return {r.apartment, r.id, r.checkin, r.checkout, r.guest, r.platform, euro(r.gross)};
+}
+
+std::vector<std::string> csv_column_choices(const CsvPlan& plan) {
+    std::vector<std::string> lower;
+    std::unordered_map<std::string, int> seen;
+    for (const std::string& name : plan.header) ++seen[lower.emplace_back(text_lower(name))];
+    std::vector<std::string> out = {CSV_NO_COLUMN};
+    for (std::size_t i = 0; i < plan.header.size(); ++i) {
+        const std::string& name = plan.header[i];
+        std::string mark = "(colonna " + std::to_string(i + 1) + ")";
+        out.push_back(name.empty() ? mark : seen[lower[i]] > 1 ? name + " " + mark : name);
+    }
+    return out;
+}
+
+FileImportResult channel_import_csv(Store& s, const fs::path& file, const CsvPlan& plan) {
+    try {
+        if (!plan.error) csv_check(file, plan);
+    } catch (const std::exception& e) {
+        FileImportResult out;
+        out.notice = Notice::error(failure_text(e), CSV_TITLE);
+        return out;
+    }
+    return import_with(s, file, plan);
+}
+
+FileImportResult channel_import_csv(Store& s, const fs::path& file) {
+    CsvPlan plan;
+    try {
+        plan = csv_plan_file(file);
+    } catch (const std::exception& e) {
+        FileImportResult out;
+        out.notice = Notice::error(failure_text(e), CSV_TITLE);
+        return out;
+    }
+    return import_with(s, file, plan);
 }
 
 FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string_view apartment) {
@@ -675,10 +862,11 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
             IcalParser p([&](const IcalEvent& e) {
                 std::string id =
                     e.uid.empty() ? "ical-" + std::to_string(w.count()) + "-" + name : e.uid;
-                if (e.checkin.empty() || e.checkout.empty()) return;
-                if (w.exists(id)) return;
-                if (e.uid.empty() && earlier.count({*pid, e.checkin, e.checkout})) return;
-                w.insert({*pid, "iCal", e.guest, e.checkin, e.checkout, 0, id});
+                if (e.checkin.empty() || e.checkout.empty()) return w.skipped(SkipReason::no_dates);
+                if (w.exists(id) ||
+                    (e.uid.empty() && earlier.count({*pid, e.checkin, e.checkout})) ||
+                    !w.insert({*pid, "iCal", e.guest, e.checkin, e.checkout, 0, id}))
+                    w.skipped(SkipReason::already_imported);
             });
             for (std::string_view piece = in.next(); !piece.empty(); piece = in.next())
                 p.feed(piece);

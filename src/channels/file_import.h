@@ -5,6 +5,7 @@
 // readers below are the same over bytes in memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +16,10 @@
 #include <vector>
 
 #include "channels/config.h"
+#include "channels/csv_plan.h"
+#include "model/dashboard_rows.h"
 #include "sources/source.h"
+#include "sources/writes.h"
 
 namespace rr {
 
@@ -32,13 +36,6 @@ inline constexpr std::size_t FILE_FIELD_CHARS = 10000;
 
 // A file that cannot be read as bookings; what() is the reason for the box.
 using ImportError = SourceError;
-
-struct CsvDialect {
-    char delimiter = ',';
-    char quote = '"';
-    bool skip_initial_space = false;  // blanks after a delimiter belong to no field
-    bool operator==(const CsvDialect&) const = default;
-};
 
 // Delimiter (";", "," or tab) and quote character from a sample. Throws
 // ImportError when no delimiter can be told.
@@ -57,15 +54,8 @@ struct CsvTable {
 // quote that never closes ("Virgolette non chiuse dalla riga N.").
 CsvTable csv_read(std::string_view bytes);
 
-// One row as the import reads it, by the column names.
-struct CsvBooking {
-    std::string apartment;          // as it stands in the file
-    std::optional<std::string> id;  // nothing: the fallback identifier
-    std::string checkin, checkout;  // through channel_date
-    std::string guest;
-    std::string platform = "CSV";
-    double gross = 0;
-};
+// One row as the import reads it with the plan guessed from the header
+// alone (day/month/year, the Italian form).
 CsvBooking csv_booking(const std::vector<std::string>& header, const std::vector<std::string>& row);
 
 struct IcalEvent {
@@ -91,8 +81,56 @@ struct FileImportResult {
 std::string csv_import_text(std::int64_t count);
 std::string ical_import_text(std::int64_t count);
 
-// The CSV import of one file; failures become the error box "CSV", and the
-// bookings inserted before a failure stay.
+// The plan of a CSV file: encoding (UTF-8 when the whole file is, else
+// Windows-1252, unless given), dialect, header, and the guesses from the
+// names and the values. A quote that never closes is the plan's error.
+// Throws ImportError for a file that cannot be read (missing, a NUL byte,
+// not UTF-8 when UTF-8 is asked for, no delimiter).
+CsvPlan csv_plan_file(const std::filesystem::path& file,
+                      std::optional<TextEncoding> encoding = std::nullopt);
+
+inline constexpr std::size_t CSV_PREVIEW_ROWS = 20;
+inline constexpr const char* CSV_NOTHING_WRITTEN = "Non verrà importata nessuna prenotazione.";
+
+struct CsvPreviewRow {
+    std::string apartment, id, checkin, checkout, guest, platform;
+    double gross = 0;
+    bool operator==(const CsvPreviewRow&) const = default;
+};
+// What the import of the file with the plan would do now, nothing written.
+struct CsvPreview {
+    std::vector<CsvPreviewRow> rows;  // the first CSV_PREVIEW_ROWS as they will be stored
+    std::int64_t stored = 0;          // rows that will be stored
+    SkipCounts skipped;
+    std::int64_t truncated = 0;
+    std::optional<std::string> error;  // nothing will be stored
+};
+// Throws ImportError for a file that can no longer be read.
+CsvPreview csv_preview(Store& s, const std::filesystem::path& file, const CsvPlan& plan);
+// "Righe da importare: N", then the skipped rows and the cut fields as the
+// import's summary names them; or the error and "Non verrà importata
+// nessuna prenotazione.".
+std::string csv_preview_text(const CsvPreview& p);
+
+// The plan read again in another encoding, the user's other choices kept
+// (the columns when the header is as wide as before).
+CsvPlan csv_replan(const std::filesystem::path& file, const CsvPlan& old, TextEncoding encoding);
+
+// The preview's table: its columns, and a row's texts ("1250,00 €").
+inline constexpr std::size_t CSV_PREVIEW_COLUMNS = 7;
+const std::array<TableColumn, CSV_PREVIEW_COLUMNS>& csv_preview_columns();
+std::array<std::string, CSV_PREVIEW_COLUMNS> csv_preview_texts(const CsvPreviewRow& r);
+// The choices of a field's column: CSV_NO_COLUMN, then every column of the
+// header by its name ("(colonna N)" added to a name that is empty or
+// repeated); choice i + 1 is column i.
+std::vector<std::string> csv_column_choices(const CsvPlan& plan);
+
+// The CSV import of one file with a plan: the file is read whole first, and
+// with a quote that never closes nothing is written. Failures become the
+// error box "CSV"; the bookings inserted before a write fails stay.
+FileImportResult channel_import_csv(Store& s, const std::filesystem::path& file,
+                                    const CsvPlan& plan);
+// The same with the guessed plan.
 FileImportResult channel_import_csv(Store& s, const std::filesystem::path& file);
 
 // The iCalendar import of one file into the apartment named apartment (the

@@ -5,12 +5,17 @@
 
 #include "channels/bookings.h"
 #include "channels/file_import.h"
+#include "cli/period_commands.h"
+#include "model/settings.h"
 
 namespace rr {
 
 namespace {
 
-constexpr const char* IMPORT_USAGE = "import csv FILE | import ical FILE --property NOME";
+constexpr const char* IMPORT_USAGE =
+    "import csv FILE [--property NOME] [--date-order dmy|mdy|ymd] [--number-format it|en] "
+    "[--encoding utf-8|windows-1252] [--column CAMPO=COLONNA]... | import ical FILE --property "
+    "NOME";
 
 int usage_error(std::ostream& err, const std::string& message) {
     err << message << "\nUso: rorora-rovorez " << IMPORT_USAGE << "\n";
@@ -28,15 +33,96 @@ int finish(std::ostream& out, std::ostream& err, bool ok, const std::string& tex
     return 0;
 }
 
+// `import csv FILE` and its choices; anything not given is guessed from the
+// file, as the window's preview does.
+int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err) {
+    std::string file, property;
+    bool has_file = false, has_property = false;
+    std::optional<DateOrder> order;
+    std::optional<NumberForm> form;
+    std::optional<TextEncoding> encoding;
+    std::vector<std::pair<CsvField, std::string>> columns;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!a.starts_with("--")) {
+            if (has_file)
+                return usage_error(err, "Uso errato di import csv: argomento in più " + a);
+            file = a;
+            has_file = true;
+            continue;
+        }
+        if (a != "--property" && a != "--date-order" && a != "--number-format" &&
+            a != "--encoding" && a != "--column")
+            return usage_error(err, "Opzione sconosciuta: " + a);
+        if (i + 1 >= args.size()) return usage_error(err, "Valore mancante per " + a);
+        const std::string& v = args[++i];
+        auto bad = [&](const char* choices) {
+            return usage_error(err, "Valore non valido per " + a + ": " + v + " (" + choices + ")");
+        };
+        if (a == "--property") {
+            property = v;
+            has_property = true;
+        } else if (a == "--date-order") {
+            if (!(order = date_order_of_key(v))) return bad("dmy, mdy, ymd");
+        } else if (a == "--number-format") {
+            if (!(form = number_form_of_key(v))) return bad("it, en");
+        } else if (a == "--encoding") {
+            if (!(encoding = text_encoding_of_key(v))) return bad("utf-8, windows-1252");
+        } else {
+            std::size_t eq = v.find('=');
+            std::optional<CsvField> field =
+                eq == std::string::npos ? std::nullopt : csv_field_of_key(v.substr(0, eq));
+            if (!field)
+                return bad(
+                    "CAMPO=COLONNA, CAMPO uno di apartment, id, checkin, checkout, guest, "
+                    "platform, gross, status");
+            columns.emplace_back(*field, v.substr(eq + 1));
+        }
+    }
+    if (!has_file) return usage_error(err, "Uso errato di import csv: indica il file");
+    // --property is the apartment of every row: no column gives it then.
+    for (const auto& c : columns)
+        if (has_property && c.first == CsvField::apartment)
+            return usage_error(err, "--property e --column apartment=... si escludono");
+    if (has_property) {
+        PropMap map = props(s).map;
+        if (auto unknown = unknown_property(map, property))
+            return finish(out, err, false, *unknown);
+        if (!prop_id(map, property))
+            return finish(out, err, false, "Immobile non trovato: " + property + ".");
+    }
+    CsvPlan plan;
+    try {
+        plan = csv_plan_file(file, encoding);
+    } catch (const std::exception& e) {
+        return finish(out, err, false, e.what());
+    }
+    for (const auto& [field, header] : columns)
+        if (!csv_set_column(plan, field, header))
+            return finish(out, err, false, "Colonna non trovata nel file: " + header + ".");
+    if (has_property) {
+        plan.of(CsvField::apartment).clear();
+        plan.property = property;
+    }
+    if (order) {
+        plan.date_order = *order;
+        plan.date_order_chosen = true;
+    }
+    if (form) {
+        plan.number_form = *form;
+        plan.number_form_chosen = true;
+    }
+    csv_reguess(plan);
+    FileImportResult r = channel_import_csv(s, file, plan);
+    return finish(out, err, r.ok, r.notice.text);
+}
+
 int run_import(Store& s, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
     if (args.empty()) return usage_error(err, "Indica il tipo di file: csv o ical");
     const std::string& kind = args[0];
-    if (kind == "csv") {
-        if (args.size() != 2) return usage_error(err, "Uso errato di import csv");
-        FileImportResult r = channel_import_csv(s, args[1]);
-        return finish(out, err, r.ok, r.notice.text);
-    }
+    if (kind == "csv") return run_import_csv(s, args, out, err);
     if (kind == "ical") {
         std::string file, property;
         bool has_file = false, has_property = false;

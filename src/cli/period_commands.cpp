@@ -8,6 +8,7 @@
 #include "base/json_out.h"
 #include "base/names.h"
 #include "base/numbers.h"
+#include "model/occupancy.h"
 #include "model/snapshot.h"
 #include "store/store.h"
 
@@ -118,6 +119,13 @@ Subcommand bookings_command() {
             }
             list.finish();
         });
+}
+
+Subcommand occupancy_command() {
+    return period_command("occupancy",
+                          [](const Snapshot& snap, const PeriodFilter& f, std::ostream& out) {
+                              out << json_text(to_json(occupancy(snap, f)));
+                          });
 }
 
 }  // namespace rr

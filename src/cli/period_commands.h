@@ -1,5 +1,5 @@
-// The headless period commands: `totals` and `bookings` print the figures of
-// a period as JSON.
+// The headless period commands: `totals`, `bookings` and `occupancy` print
+// the figures of a period as JSON.
 #pragma once
 
 #include <optional>
@@ -23,5 +23,7 @@ std::optional<std::string> unknown_property(const PropMap& map, const std::strin
 
 Subcommand totals_command();
 Subcommand bookings_command();
+// Nights sold, occupancy, ADR and RevPAR of the period, in all and by apartment.
+Subcommand occupancy_command();
 
 }  // namespace rr

@@ -142,7 +142,14 @@ double nice_step(double span) {
 
 }  // namespace
 
-DashboardChart dashboard_chart(const std::vector<DashboardMonth>& rows, int year) {
+const std::array<const char*, CHART_SERIES>& chart_series_names() {
+    static const std::array<const char*, CHART_SERIES> names{
+        {"Lordo", "Guadagno netto", "Lordo anno precedente"}};
+    return names;
+}
+
+DashboardChart dashboard_chart(const std::vector<DashboardMonth>& rows, int year,
+                               const std::vector<DashboardMonth>& last_year) {
     static const char* const names[12] = {"Gen", "Feb", "Mar", "Apr", "Mag", "Giu",
                                           "Lug", "Ago", "Set", "Ott", "Nov", "Dic"};
     DashboardChart c;
@@ -159,6 +166,14 @@ DashboardChart dashboard_chart(const std::vector<DashboardMonth>& rows, int year
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }
+    }
+    for (const DashboardMonth& r : last_year) {
+        if (r.month < 1 || r.month > 12) continue;
+        const auto i = static_cast<std::size_t>(r.month - 1);
+        c.gross_last_year[i] = r.totals.gross;
+        if (!std::isfinite(c.gross_last_year[i])) continue;
+        lo = std::min(lo, c.gross_last_year[i]);
+        hi = std::max(hi, c.gross_last_year[i]);
     }
     // An empty year still gets a readable axis.
     if (hi - lo < 1) hi = lo + 100;
@@ -186,7 +201,11 @@ DashboardView dashboard_view(const Snapshot& snap, const std::string& property,
     v.summary = dashboard_summary_rows(v.totals, v.label);
     const int y = dashboard_month_year(shown.year, snap.today);
     v.months = dashboard_month_rows(snap, property, y);
-    v.chart = dashboard_chart(v.months, y);
+    v.chart = dashboard_chart(v.months, y, dashboard_month_rows(snap, property, y - 1));
+    v.occupancy = occupancy(snap, PeriodFilter{property, v.period.month, v.period.year});
+    v.occupancy_cards = occupancy_lines(v.occupancy.total);
+    // The summary, and so the dashboard's exports, carry them too.
+    for (const OccupancyLine& l : v.occupancy_cards) v.summary.push_back({l.title, l.text});
     return v;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "model/occupancy.h"
 #include "model/snapshot.h"
 #include "model/totals.h"
 
@@ -87,19 +88,26 @@ const std::array<TableColumn, DASHBOARD_MONTH_COLUMNS>& dashboard_month_columns(
 std::array<std::string, DASHBOARD_MONTH_COLUMNS> dashboard_month_texts(const DashboardMonth& r);
 
 // Everything the chart draws: the twelve months of the table's year, the
-// two series (0 where the month has no line), and the value axis with its
+// three series (0 where the month has no line), and the value axis with its
 // ticks labelled as amounts are shown everywhere else.
 struct DashboardChart {
     int year = 0;
     std::array<std::string, 12> months;  // "Gen".."Dic"
     std::array<double, 12> gross{};
     std::array<double, 12> net{};
+    std::array<double, 12> gross_last_year{};  // the same months one year earlier
     double axis_min = 0;
     double axis_max = 0;
     std::vector<double> ticks;  // from axis_min to axis_max, evenly spaced
     std::vector<std::string> tick_labels;
 };
-DashboardChart dashboard_chart(const std::vector<DashboardMonth>& rows, int year);
+// last_year: the month rows of year - 1, for the gross of the year before.
+DashboardChart dashboard_chart(const std::vector<DashboardMonth>& rows, int year,
+                               const std::vector<DashboardMonth>& last_year = {});
+
+// The chart's series, in the order drawn.
+inline constexpr std::size_t CHART_SERIES = 3;
+const std::array<const char*, CHART_SERIES>& chart_series_names();
 
 // The whole dashboard for one choice of its fields.
 struct DashboardView {
@@ -107,9 +115,12 @@ struct DashboardView {
     std::string label;
     PeriodTotals totals;
     std::array<Card, DASHBOARD_CARDS> cards;
-    std::vector<SummaryLine> summary;
+    std::vector<SummaryLine> summary;  // the thirteen lines, then the four of occupancy_cards
     std::vector<DashboardMonth> months;
     DashboardChart chart;
+    // The second row of cards: nights sold, occupancy, ADR and RevPAR.
+    OccupancyReport occupancy;
+    std::vector<OccupancyLine> occupancy_cards;
 };
 DashboardView dashboard_view(const Snapshot& snap, const std::string& property,
                              const DashboardFields& fields);

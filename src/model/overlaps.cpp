@@ -169,6 +169,8 @@ std::string shown_text(const std::string& t) { return t.empty() ? "(vuoto)" : t;
 
 }  // namespace
 
+std::optional<Stay> counted_stay(const BookingRec& b) { return stay_of(b, b.imm != nullptr); }
+
 namespace {
 
 // Apartments in the store's order of names, equal names by id.

@@ -38,6 +38,11 @@ struct Stay {
     std::uint32_t pos = 0;  // the caller's own index of the record
 };
 
+// The stay of a booking that takes part in the figures of nights: not
+// cancelled, of an apartment that exists, readable dates, check-out after
+// check-in; nothing otherwise.
+std::optional<Stay> counted_stay(const BookingRec& b);
+
 // Two stays of one apartment sharing at least one night; a and b are
 // positions in the stays given, a the one with the lower id.
 struct StayOverlap {

@@ -1,5 +1,6 @@
 // The rows of the property-manager table: one per apartment, each with its
-// fee method, its basis and the period's figures that concern the manager.
+// fee method, its basis, the period's figures that concern the manager and
+// how full the apartment was.
 #pragma once
 
 #include <array>
@@ -14,13 +15,14 @@
 
 namespace rr {
 
-inline constexpr std::size_t PM_COLUMNS = 10;
+inline constexpr std::size_t PM_COLUMNS = 12;
 const std::array<TableColumn, PM_COLUMNS>& pm_columns();
 
 using PmRow = std::array<std::string, PM_COLUMNS>;
 
 // The row of one apartment: its totals for that apartment alone, so general
-// expenses stay out and its monthly fee counts only here.
+// expenses stay out and its monthly fee counts only here; then its nights
+// sold and occupancy.
 PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
              const PeriodFilter& period);
 

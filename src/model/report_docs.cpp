@@ -6,6 +6,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/expense_records.h"
+#include "model/occupancy.h"
 #include "model/settings.h"
 
 namespace rr {
@@ -100,6 +101,12 @@ ReportDoc dashboard_doc(const Snapshot& snap, const std::string& prop, const std
                                  {"Tassa soggiorno", euro(t.city_tax)},
                                  {"Compenso PM", euro(t.pm)},
                                  {"Netto stimato", euro(t.final)}}});
+    DocCards nights;
+    for (const OccupancyLine& l :
+         occupancy_lines(occupancy(snap, PeriodFilter{prop, month, year}).total))
+        nights.items.emplace_back(l.title, l.text);
+    d.blocks.push_back(DocSpacer{6});
+    d.blocks.push_back(std::move(nights));
     d.blocks.push_back(DocSpacer{12});
     d.blocks.push_back(DocTable{{"Voce", "Valore"}, {115, 45}, summary});
     return d;
@@ -163,10 +170,11 @@ ReportDoc expenses_doc(const std::string& prop, const TextTable& rows) {
 
 ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows) {
     ReportDoc d = start("pm", "Rendiconto Property Manager", period_subtitle(f));
-    d.blocks.push_back(DocTable{{"Appartamento", "Metodo", "Base", "Lordo", "Piattaforma",
-                                 "Cedolare", "PM", "Pulizie", "Spese PM", "Netto PM"},
-                                {31, 34, 48, 21, 21, 21, 21, 20, 21, 23},
-                                rows});
+    d.blocks.push_back(
+        DocTable{{"Appartamento", "Metodo", "Base", "Lordo", "Piattaforma", "Cedolare", "PM",
+                  "Pulizie", "Spese PM", "Netto PM", "Notti", "Occupazione"},
+                 {28, 26, 33, 23, 21, 21, 21, 18, 19, 21, 12, 22},
+                 rows});
     return d;
 }
 

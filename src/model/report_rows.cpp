@@ -1,6 +1,7 @@
 #include "model/report_rows.h"
 
 #include "base/numbers.h"
+#include "model/occupancy.h"
 #include "model/settings.h"
 
 namespace rr {
@@ -36,7 +37,11 @@ std::vector<SummaryLine> report_rows(const Snapshot& snap, const PeriodTotals& t
 }
 
 std::vector<SummaryLine> report_rows(const Snapshot& snap, const PeriodFilter& f) {
-    return report_rows(snap, totals(snap, f), prop_id(snap.prop_map, f.property));
+    const ResolvedPeriod p = resolve(snap, f);
+    std::vector<SummaryLine> rows = report_rows(snap, totals(snap, p), p.property);
+    for (const OccupancyLine& l : occupancy_lines(occupancy(snap, p).total))
+        rows.push_back({l.title, l.text});
+    return rows;
 }
 
 }  // namespace rr

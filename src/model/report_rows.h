@@ -1,5 +1,6 @@
 // The rows of the report table: the period's eighteen amounts for one
-// apartment or all together, and for one apartment its fee method and basis.
+// apartment or all together, for one apartment its fee method and basis,
+// and the period's nights sold, occupancy, ADR and RevPAR.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,11 @@ namespace rr {
 
 inline constexpr std::size_t REPORT_AMOUNT_ROWS = 18;
 
+// The amounts, the labels of one apartment, then the four lines of nights
+// sold, occupancy, ADR and RevPAR.
 std::vector<SummaryLine> report_rows(const Snapshot& snap, const PeriodFilter& f);
-// The same from totals already computed; pid: the chosen apartment, if any.
+// The amounts and labels from totals already computed; pid: the chosen
+// apartment, if any.
 std::vector<SummaryLine> report_rows(const Snapshot& snap, const PeriodTotals& t,
                                      std::optional<std::int64_t> pid);
 

@@ -33,7 +33,8 @@ struct BookingRec {
     // Next to the id, so a pass over every booking's dates reads little.
     std::optional<Date> checkin_date;  // as parse_date reads them
     std::optional<Date> checkout_date;
-    bool cancelled = false;  // left out of every list and total
+    bool cancelled = false;          // left out of every list and total
+    bool availability_only = false;  // a calendar event never edited: counted in no figure
     std::string platform;
     std::string guest;
     std::string checkin;  // as stored

@@ -45,12 +45,28 @@ bool written_meanwhile(const StoreError& e) { return e.code() == SQLITE_CONSTRAI
 
 std::string truncated_text(std::int64_t n) { return "Campi troncati: " + std::to_string(n); }
 
+std::string skipped_text(const SkipCounts& c) {
+    if (c.total() == 0) return "";
+    static constexpr const char* REASONS[] = {"senza immobile", "senza date", "già importate",
+                                              "cancellate"};
+    std::string out = "Righe saltate: " + std::to_string(c.total()) + " (";
+    bool first = true;
+    for (std::size_t i = 0; i < c.n.size(); ++i) {
+        if (c.n[i] == 0) continue;
+        if (!first) out += ", ";
+        first = false;
+        out += std::string(REASONS[i]) + ": " + std::to_string(c.n[i]);
+    }
+    return out + ")";
+}
+
 std::size_t BookingWrites::new_overlaps() const {
     if (!new_overlaps_) new_overlaps_ = count_new_overlaps(overlaps_before_, s_, property_);
     return *new_overlaps_;
 }
 
 std::string BookingWrites::summary(std::string text) const {
+    if (std::string line = skipped_text(skipped_); !line.empty()) text += "\n" + line;
     if (truncated_ > 0) text += "\n" + truncated_text(truncated_);
     if (std::string line = new_overlaps_line(new_overlaps()); !line.empty()) text += "\n" + line;
     return text;

@@ -4,6 +4,8 @@
 // apartment's settings read once.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,19 @@ bool written_meanwhile(const StoreError& e);
 
 // "Campi troncati: {n}": the summary's line for fields cut at their limit.
 std::string truncated_text(std::int64_t n);
+
+// Why a row or event of a file is not stored.
+enum class SkipReason : std::uint8_t { no_apartment, no_dates, already_imported, cancelled };
+struct SkipCounts {
+    std::array<std::int64_t, 4> n{};
+    void add(SkipReason r) { ++n[static_cast<std::size_t>(r)]; }
+    std::int64_t of(SkipReason r) const { return n[static_cast<std::size_t>(r)]; }
+    std::int64_t total() const { return n[0] + n[1] + n[2] + n[3]; }
+    bool operator==(const SkipCounts&) const = default;
+};
+// "Righe saltate: N (senza immobile: a, senza date: b, già importate: c,
+// cancellate: d)" naming only the reasons that occur; empty for none.
+std::string skipped_text(const SkipCounts& c);
 
 // With WAL, synchronous lowered to NORMAL for the life of the object: a
 // commit no longer waits for the disk, and a crash of the program loses
@@ -66,6 +81,9 @@ class BookingWrites {
     void finish() { bulk_.restore(); }
     // Fields of the source cut at their length limit.
     void truncated(std::int64_t n) { truncated_ += n; }
+    // A row or event of the source not stored.
+    void skipped(SkipReason r) { skipped_.add(r); }
+    const SkipCounts& skipped() const { return skipped_; }
     // Overlapping pairs still to be checked that were not there before the
     // run: worked out once, after its last write.
     std::size_t new_overlaps() const;
@@ -80,6 +98,7 @@ class BookingWrites {
     std::unordered_map<std::int64_t, Settings> settings_;
     std::vector<std::int64_t> written_;
     std::int64_t truncated_ = 0;
+    SkipCounts skipped_;
     std::optional<std::int64_t> property_;
     OverlapKeys overlaps_before_;
     mutable std::optional<std::size_t> new_overlaps_;

@@ -61,11 +61,11 @@ TEST_F(FileImport, SemicolonsDecimalCommaAndTheColumnsOfANewBooking) {
     EXPECT_TRUE(b["external_property_id"].is_null());
     EXPECT_TRUE(b["external_status"].is_null());
     EXPECT_EQ(b["last_synced_at"].text().size(), 26u);
-    // A thousands separator or a currency sign is not a number.
-    EXPECT_EQ(rows[1]["gross"].as_real(), 0);
+    // A thousands separator and a currency sign are read.
+    EXPECT_EQ(rows[1]["gross"].as_real(), 1234.5);
     EXPECT_EQ(rows[1]["platform"].text(), "CSV");
     EXPECT_EQ(rows[1]["platform_pct"].as_real(), 12);
-    EXPECT_EQ(rows[2]["gross"].as_real(), 0);
+    EXPECT_EQ(rows[2]["gross"].as_real(), 90);
     EXPECT_EQ(rows[2]["guest"].text(), "");
     EXPECT_EQ(rows[2]["property_id"].as_int(), citta);
     // Day/month/year is stored as year-month-day.
@@ -75,6 +75,7 @@ TEST_F(FileImport, SemicolonsDecimalCommaAndTheColumnsOfANewBooking) {
     // Twice: nothing more.
     r = channel_import_csv(s, f);
     EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(r.notice.text, "Prenotazioni importate: 0\nRighe saltate: 3 (già importate: 3)");
     EXPECT_EQ(bookings().size(), 3u);
 }
 
@@ -158,14 +159,12 @@ TEST_F(FileImport, QuotedFieldsTabsAndDialects) {
     EXPECT_EQ(t.header[1], "checkin");
 }
 
-TEST_F(FileImport, InvalidUtf8NoDelimiterAndAMissingFileAreErrors) {
+TEST_F(FileImport, NoDelimiterNulAndAMissingFileAreErrors) {
     struct Case {
         const char* name;
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {"latin1.csv", "immobile;checkin;checkout\nPerch\xE9;2024-05-01;2024-05-02\n",
-         "Il file non è un testo UTF-8 valido (byte non valido alla posizione 31)."},
         {"one.csv", "immobile\nMare\nCittà\n",
          "Impossibile riconoscere il separatore del file CSV (punto e virgola, virgola o "
          "tabulazione)."},
@@ -248,16 +247,16 @@ TEST_F(FileImport, LongFieldsAreCutAndCountedInTheSummary) {
     EXPECT_EQ(last->at(2).text(), "2024-09-07");
 }
 
-TEST_F(FileImport, UnclosedQuoteIsAnErrorAfterTheRowsBeforeIt) {
+TEST_F(FileImport, UnclosedQuoteIsAnErrorAndNothingIsWritten) {
     FileImportResult r = channel_import_csv(
         s, write("q.csv",
                  "immobile;checkin;checkout;id\r\nMare;2024-05-01;2024-05-02;B1\r\n"
                  "Mare;2024-05-03;2024-05-04;B2\r\n\r\nMare;2024-05-05;\"2024\r\n"
                  "x;y\r\n"));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.count, 0);
     EXPECT_EQ(r.notice, Notice::error("Virgolette non chiuse dalla riga 5.", "CSV"));
-    EXPECT_EQ(bookings().size(), 2u);
+    EXPECT_EQ(bookings().size(), 0u);
     EXPECT_THROW(csv_read("a;b\n\"1;2\n"), ImportError);
     EXPECT_THROW(ical_read(std::string("BEGIN:VEVENT\nUID:\0\n", 19)), ImportError);
 }
@@ -276,7 +275,8 @@ TEST_F(FileImport, IcalEventsBecomeBookingsOfTheChosenApartment) {
     fs::path f = write("airbnb.ics", CALENDAR);
     FileImportResult r = channel_import_ical(s, f, "Città");
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.notice, Notice::info("Eventi importati: 3", "iCal"));
+    EXPECT_EQ(r.notice,
+              Notice::info("Eventi importati: 3\nRighe saltate: 1 (senza date: 1)", "iCal"));
     auto rows = bookings();
     ASSERT_EQ(rows.size(), 3u);
     // All-day 7th to 10th: three nights.

@@ -49,7 +49,7 @@ TEST_F(ChannelCommands, ImportCsvPrintsTheCountAndAddsNothingTheSecondTime) {
     EXPECT_EQ(r.out, "Prenotazioni importate: 2\n");
     EXPECT_EQ(count("CSV"), 2);
     r = test::run_binary({"import", "csv", f.string()}, home);
-    EXPECT_EQ(r.out, "Prenotazioni importate: 0\n");
+    EXPECT_EQ(r.out, "Prenotazioni importate: 0\nRighe saltate: 2 (già importate: 2)\n");
 }
 
 // Two runs of the program started together, each with its own stderr.
@@ -109,7 +109,7 @@ TEST_F(ChannelCommands, UnclosedQuoteAndNulBytesAreFailures) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Virgolette non chiuse dalla riga 3.\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(count("CSV"), 1);  // the row before it stays
+    EXPECT_EQ(count("CSV"), 0);  // not even the row before it
 
     fs::path ics = write("nul.ics", std::string("BEGIN:VEVENT\nUID:a\0b\nDTSTART:20240507\n"
                                                 "DTEND:20240510\nEND:VEVENT\n",
@@ -162,7 +162,9 @@ TEST_F(ChannelCommands, FailuresAndUsageErrors) {
         EXPECT_NE(r.err.find("Uso: rorora-rovorez import"), std::string::npos);
     }
     r = test::run_binary({"--help"}, home);
-    EXPECT_NE(r.out.find("rorora-rovorez import csv FILE | import ical FILE --property NOME"),
+    EXPECT_NE(r.out.find("rorora-rovorez import csv FILE [--property NOME] [--date-order "
+                         "dmy|mdy|ymd] [--number-format it|en] [--encoding utf-8|windows-1252] "
+                         "[--column CAMPO=COLONNA]... | import ical FILE --property NOME"),
               std::string::npos);
 }
 

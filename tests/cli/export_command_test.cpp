@@ -215,6 +215,26 @@ TEST_F(ExportCommand, CsvFilesAreTheCoreFiles) {
     }
 }
 
+TEST_F(ExportCommand, ReportAndDashboardCsvCarryNightsOccupancyAdrAndRevpar) {
+    // March 2024: three nights of Casa & <Blu> at 485 (500 less 15 of city
+    // tax) out of 2 × 31.
+    const std::string lines =
+        "\r\nNotti vendute;3\r\nOccupazione;4,8 %\r\nADR;161,67 \xE2\x82\xAC\r\n"
+        "RevPAR;7,82 \xE2\x82\xAC\r\n";
+    for (const char* kind : {"report", "dashboard"}) {
+        const fs::path file = home / (std::string(kind) + ".csv");
+        ASSERT_EQ(run({"csv", kind, file.string(), "--month", "3", "--year", "2024"}).status, 0);
+        const std::string text = test::read_bytes(file);
+        EXPECT_NE(text.find(lines), std::string::npos) << kind << "\n" << text;
+    }
+    // The PM file: two columns more, whole nights and the occupancy.
+    const fs::path pm = home / "pm.csv";
+    ASSERT_EQ(run({"csv", "pm", pm.string(), "--month", "3", "--year", "2024"}).status, 0);
+    const std::string text = test::read_bytes(pm);
+    EXPECT_NE(text.find(";Netto PM;Notti;Occupazione\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(";3;9,7 %\r\n"), std::string::npos) << text;
+}
+
 // An owner statement carries the IBAN: the file is the owner's only, also
 // from a scheduled job with umask 000, and what a killed export left in the
 // folder is removed.

@@ -264,7 +264,7 @@ TEST_F(PeriodCommands, UsageErrorsExitTwoWithNothingOnStdout) {
         {"--year", "99999"},
         {"--year", ""},
     };
-    for (const char* cmd : {"totals", "bookings"}) {
+    for (const char* cmd : {"totals", "bookings", "occupancy"}) {
         for (const auto& b : bad) {
             std::vector<std::string> args = {cmd};
             args.insert(args.end(), b.begin(), b.end());
@@ -279,7 +279,7 @@ TEST_F(PeriodCommands, UsageErrorsExitTwoWithNothingOnStdout) {
 TEST_F(PeriodCommands, UnknownApartmentExitsOneAndPrintsNothing) {
     // Another letter case is another name: the stored name is the key.
     for (const char* name : {"Nessuna", "casa blu", "Casa Blu "}) {
-        for (const char* cmd : {"totals", "bookings"}) {
+        for (const char* cmd : {"totals", "bookings", "occupancy"}) {
             Result r = run({cmd, "--property", name}, home);
             EXPECT_EQ(r.status, 1) << cmd << " " << name;
             EXPECT_EQ(r.out, "");

@@ -68,9 +68,12 @@ TEST(DashboardRows, NewDatabaseShowsZeros) {
         EXPECT_STREQ(v.cards[i].title, titles[i]);
         EXPECT_EQ(euro(v.cards[i].value), "0,00 €");
     }
-    ASSERT_EQ(v.summary.size(), 13u);
+    // The thirteen lines, then nights sold, occupancy, ADR and RevPAR.
+    ASSERT_EQ(v.summary.size(), 17u);
     EXPECT_EQ(v.summary[0], (SummaryLine{"Periodo visualizzato", "Totale generale"}));
-    for (std::size_t i = 1; i < v.summary.size(); ++i) EXPECT_EQ(v.summary[i][1], "0,00 €");
+    for (std::size_t i = 1; i < 13; ++i) EXPECT_EQ(v.summary[i][1], "0,00 €");
+    EXPECT_EQ(v.summary[13], (SummaryLine{"Notti vendute", "0"}));
+    for (std::size_t i = 14; i < 17; ++i) EXPECT_EQ(v.summary[i][1], "\xE2\x80\x94");
     EXPECT_TRUE(v.months.empty());
     EXPECT_EQ(v.chart.year, 2025);
     for (double g : v.chart.gross) EXPECT_EQ(g, 0);

@@ -56,9 +56,10 @@ TEST_F(PmRowsTest, OneRowPerApartmentByName) {
     const std::vector<PmRow> want = {
         {"Casa Blu", "Importo fisso per prenotazione",
          "Lordo meno tassa, commissione piattaforma e cedolare", "200,00 €", "0,00 €", "0,00 €",
-         "25,00 €", "0,00 €", "0,00 €", "25,00 €"},
+         "25,00 €", "0,00 €", "0,00 €", "25,00 €", "0", "0,0 %"},
         {"Casa Verde", "Percentuale + importo fisso mensile", "Lordo meno tassa di soggiorno",
-         "1000,00 €", "100,00 €", "200,00 €", "696,00 €", "30,00 €", "40,00 €", "686,00 €"},
+         "1000,00 €", "100,00 €", "200,00 €", "696,00 €", "30,00 €", "40,00 €", "686,00 €", "0",
+         "0,0 %"},
     };
     EXPECT_EQ(rows, want);
 }
@@ -70,8 +71,8 @@ TEST_F(PmRowsTest, TotalLineSumsTheRowsAndTheRowsStayAsPmRowsGivesThem) {
     const PeriodFilter all{ALL, ALL_MONTHS, "2024"};
     const PmTable t = pm_table(s, all);
     EXPECT_EQ(t.rows, pm_rows(s, all));
-    const PmRow want = {"Totale",   "",         "",        "1200,00 €", "100,00 €",
-                        "200,00 €", "721,00 €", "30,00 €", "40,00 €",   "711,00 €"};
+    const PmRow want = {"Totale",   "",        "",        "1200,00 €", "100,00 €", "200,00 €",
+                        "721,00 €", "30,00 €", "40,00 €", "711,00 €",  "0",        "0,0 %"};
     EXPECT_EQ(t.total, want);
     EXPECT_EQ(pm_total_row(s, all), want);
     // One apartment: its own figures; a year without bookings: zeros.
@@ -79,6 +80,22 @@ TEST_F(PmRowsTest, TotalLineSumsTheRowsAndTheRowsStayAsPmRowsGivesThem) {
     const PmTable none = pm_table(s, {ALL, ALL_MONTHS, "1999"});
     ASSERT_EQ(none.rows.size(), 2u);
     EXPECT_EQ(none.total[3], "0,00 €");
+    // The nights of the total are the rows' nights over the rows' nights
+    // on offer: 2 + 3 sold of 2 × 30 in June.
+    db.booking(blu, {{"platform", "Diretto"},
+                     {"gross", 100},
+                     {"checkin", "2024-06-01"},
+                     {"checkout", "2024-06-03"}});
+    db.booking(verde, {{"platform", "Diretto"},
+                       {"gross", 100},
+                       {"checkin", "2024-06-10"},
+                       {"checkout", "2024-06-13"}});
+    auto june = snap();
+    const PmTable j = pm_table(june, {ALL, "6", "2024"});
+    EXPECT_EQ(j.rows[0][10], "2");
+    EXPECT_EQ(j.rows[1][10], "3");
+    EXPECT_EQ(j.total[10], "5");
+    EXPECT_EQ(j.total[11], "8,3 %");
 }
 
 TEST_F(PmRowsTest, GeneralExpensesOnlyInTheReport) {
@@ -88,7 +105,7 @@ TEST_F(PmRowsTest, GeneralExpensesOnlyInTheReport) {
     for (const auto& r : pm_rows(s, all)) pm_expenses.push_back(r[8]);
     EXPECT_EQ(pm_expenses, (std::vector<std::string>{"0,00 €", "40,00 €"}));
     auto rep = report_rows(s, all);
-    ASSERT_EQ(rep.size(), REPORT_AMOUNT_ROWS);
+    ASSERT_EQ(rep.size(), REPORT_AMOUNT_ROWS + 4);
     EXPECT_EQ(rep[13], (SummaryLine{"Spese a carico PM", "100,00 €"}));
 }
 
@@ -98,10 +115,34 @@ TEST_F(PmRowsTest, ChosenApartmentGivesOneRowEvenWithoutBookings) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "Casa Blu");
     EXPECT_EQ(rows[0][1], "Importo fisso per prenotazione");
-    for (std::size_t c = 3; c < PM_COLUMNS; ++c) EXPECT_EQ(rows[0][c], "0,00 €") << c;
+    for (std::size_t c = 3; c < 10; ++c) EXPECT_EQ(rows[0][c], "0,00 €") << c;
+    EXPECT_EQ(rows[0][10], "0");
+    EXPECT_EQ(rows[0][11], "0,0 %");
     // A name that no longer exists filters nothing: every apartment.
     EXPECT_EQ(pm_rows(s, {"Casa Rossa", "7", "2024"}).size(), 2u);
     EXPECT_EQ(pm_rows(s, {"", "7", "2024"}).size(), 2u);
+}
+
+TEST(PmRows, NightsSoldAndOccupancyOfEachApartment) {
+    ModelDb db;
+    const std::int64_t b = db.property("B");
+    const std::int64_t a = db.property("A");
+    // Two stays of A sharing a night, and one of B across the month end.
+    db.booking(a, {{"checkin", "2024-06-01"}, {"checkout", "2024-06-04"}});
+    db.booking(a, {{"checkin", "2024-06-03"}, {"checkout", "2024-06-07"}});
+    db.booking(b, {{"checkin", "2024-06-29"}, {"checkout", "2024-07-03"}});
+    const Snapshot s = Snapshot::load(db.store(), TODAY);
+    auto rows = pm_rows(s, {ALL, "6", "2024"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "A");
+    EXPECT_EQ(rows[0][10], "6");
+    EXPECT_EQ(rows[0][11], "20,0 %");
+    EXPECT_EQ(rows[1][10], "2");
+    EXPECT_EQ(rows[1][11], "6,7 %");
+    auto one = pm_rows(s, {"B", "7", "2024"});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0][10], "2");
+    EXPECT_EQ(one[0][11], "6,5 %");
 }
 
 TEST(PmRows, LabelsOfStoredCodes) {
@@ -131,6 +172,8 @@ TEST(PmColumns, HeadingsWidthsAlignment) {
     EXPECT_STREQ(c[0].heading, "Appartamento");
     EXPECT_EQ(c[2].width, 410);
     EXPECT_STREQ(c[9].heading, "Netto PM");
+    EXPECT_STREQ(c[10].heading, "Notti");
+    EXPECT_STREQ(c[11].heading, "Occupazione");
     for (std::size_t i = 0; i < PM_COLUMNS; ++i) EXPECT_EQ(c[i].right, i >= 3) << i;
 }
 

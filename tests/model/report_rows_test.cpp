@@ -55,14 +55,14 @@ TEST(ReportRows, OneApartmentAddsMethodAndBasis) {
     db.property("Casa Blu", {{"pm_mode", "percentage_fixed_booking"}, {"pm_basis", "minus_both"}});
     db.property("Casa Verde");
     Snapshot snap = Snapshot::load(db.store(), TODAY);
-    EXPECT_EQ(report_rows(snap, {ALL, ALL_MONTHS, ""}).size(), 18u);
+    EXPECT_EQ(report_rows(snap, {ALL, ALL_MONTHS, ""}).size(), 22u);
     auto one = report_rows(snap, {"Casa Blu", ALL_MONTHS, ""});
-    ASSERT_EQ(one.size(), 20u);
+    ASSERT_EQ(one.size(), 24u);
     EXPECT_EQ(one[18], (SummaryLine{"Metodo PM", "Percentuale + importo fisso per prenotazione"}));
     EXPECT_EQ(one[19], (SummaryLine{"Base percentuale PM",
                                     "Lordo meno tassa, commissione piattaforma e cedolare"}));
     // A vanished name: every apartment, no label rows.
-    EXPECT_EQ(report_rows(snap, {"Casa Rossa", ALL_MONTHS, ""}).size(), 18u);
+    EXPECT_EQ(report_rows(snap, {"Casa Rossa", ALL_MONTHS, ""}).size(), 22u);
 }
 
 TEST(ReportRows, NoApartmentsStillCountsGeneralExpenses) {
@@ -71,12 +71,34 @@ TEST(ReportRows, NoApartmentsStillCountsGeneralExpenses) {
     db.expense(Value(), "2023-02-01", 5, "pm");
     Snapshot snap = Snapshot::load(db.store(), TODAY);
     auto rows = report_rows(snap, {ALL, ALL_MONTHS, "2024"});
-    ASSERT_EQ(rows.size(), 18u);
+    ASSERT_EQ(rows.size(), 22u);
     EXPECT_EQ(rows[12][1], "80,00 €");
     EXPECT_EQ(rows[13][1], "0,00 €");
     EXPECT_EQ(rows[16][1], "-80,00 €");
     // An empty year: every date.
     EXPECT_EQ(report_rows(snap, {ALL, ALL_MONTHS, ""})[14][1], "85,00 €");
+}
+
+TEST(ReportRows, NightsSoldOccupancyAdrAndRevparAfterTheRows) {
+    ModelDb db;
+    const std::int64_t a = db.property("Casa Blu", {{"city_tax_pppn", 0}});
+    db.property("Casa Verde", {{"city_tax_pppn", 0}});
+    // Four nights at 150, two of them in May.
+    db.booking(a, {{"checkin", "2024-05-30"}, {"checkout", "2024-06-03"}, {"gross", 600}});
+    Snapshot snap = Snapshot::load(db.store(), TODAY);
+    auto rows = report_rows(snap, {ALL, "5", "2024"});
+    ASSERT_EQ(rows.size(), 22u);
+    EXPECT_EQ(rows[17][0], "Netto finale PM");
+    EXPECT_EQ(rows[18], (SummaryLine{"Notti vendute", "2"}));
+    EXPECT_EQ(rows[19], (SummaryLine{"Occupazione", "3,2 %"}));
+    EXPECT_EQ(rows[20], (SummaryLine{"ADR", "150,00 €"}));
+    EXPECT_EQ(rows[21], (SummaryLine{"RevPAR", "4,84 €"}));
+    // One apartment: after its method and basis.
+    auto one = report_rows(snap, {"Casa Verde", "5", "2024"});
+    ASSERT_EQ(one.size(), 24u);
+    EXPECT_EQ(one[19][0], "Base percentuale PM");
+    EXPECT_EQ(one[20], (SummaryLine{"Notti vendute", "0"}));
+    EXPECT_EQ(one[22], (SummaryLine{"ADR", "\xE2\x80\x94"}));
 }
 
 }  // namespace

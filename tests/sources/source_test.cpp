@@ -156,7 +156,9 @@ TEST_F(SourceEngine, ABookingWrittenMeanwhileByAnotherProgramIsThereAlready) {
         // Both stays are on the nights of the Lodgify and Smoobu ones: the
         // pairs are new to this run, the one written meanwhile included.
         EXPECT_EQ(r.notice,
-                  Notice::info("Prenotazioni importate: 1\nSovrapposizioni nuove: 4", "CSV"));
+                  Notice::info("Prenotazioni importate: 1\nRighe saltate: 1 (già importate: "
+                               "1)\nSovrapposizioni nuove: 4",
+                               "CSV"));
     }
     EXPECT_EQ(count("CSV"), 2);
 }

@@ -34,7 +34,7 @@ TEST(CardRow, OneSizeTheLargestThatFitsTheWidestValueAndValuesOnOneLine) {
         ASSERT_EQ(values.size(), 4u);
         const int pt = row.value_points();
         EXPECT_GE(pt, CardRow::LEAST_POINTS);
-        EXPECT_LE(pt, CardRow::MOST_POINTS);
+        EXPECT_LE(pt, row.most_points());
         int widest = 0;
         for (QLabel* v : values) {
             EXPECT_EQ(v->font().pointSize(), pt) << width;
@@ -45,7 +45,7 @@ TEST(CardRow, OneSizeTheLargestThatFitsTheWidestValueAndValuesOnOneLine) {
         if (pt > CardRow::LEAST_POINTS) {
             EXPECT_LE(widest, room) << width;
         }
-        if (pt < CardRow::MOST_POINTS) {
+        if (pt < row.most_points()) {
             QFont bigger = values.front()->font();
             bigger.setPointSize(pt + 1);
             EXPECT_GT(QFontMetrics(bigger).horizontalAdvance(QString::fromUtf8("98765432,10 €")),
@@ -62,6 +62,24 @@ TEST(CardRow, OneSizeTheLargestThatFitsTheWidestValueAndValuesOnOneLine) {
     row.clear();
     EXPECT_EQ(row.count(), 0);
     EXPECT_TRUE(labels(row, "cardValue").empty());
+}
+
+TEST(CardRow, ARowOfTitlesAndValuesOnOneLineSharesItsSizeToo) {
+    CardRow row(nullptr, CardRow::Shape::inline_, 15);
+    row.add_card(QStringLiteral("Notti vendute"), QStringLiteral("12345"));
+    row.add_card(QStringLiteral("ADR"), QString::fromUtf8("1234567,89 €"));
+    row.set_tooltip(1, QStringLiteral("per notte"));
+    row.resize(520, 40);
+    row.show();
+    QApplication::processEvents();
+    const auto values = labels(row, "cardValue");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_LE(row.value_points(), 15);
+    EXPECT_EQ(values[0]->font().pointSize(), values[1]->font().pointSize());
+    EXPECT_EQ(values[0]->geometry().center().y(), values[1]->geometry().center().y());
+    EXPECT_EQ(values[1]->parentWidget()->toolTip(), QStringLiteral("per notte"));
+    row.set_title(0, QStringLiteral("Notti"));
+    EXPECT_EQ(labels(row, "cardTitle")[0]->text(), QStringLiteral("Notti"));
 }
 
 }  // namespace

@@ -376,13 +376,17 @@ TEST_F(ChannelTabTest, CsvImportThroughTheFileDialog) {
                "Casa Blu;2030-01-01;2030-01-03;Anna;120,50\n"
                "Casa Nessuna;2030-02-01;2030-02-03;Bea;10\n");
     dialogs::queue_file(q(file.string()));
+    // The preview first, accepted as it is.
+    dialogs::queue_modal([](QDialog& d) { d.accept(); });
     tab()->csv_button->click();
-    ASSERT_EQ(dialogs::shown().size(), 2u);
+    ASSERT_EQ(dialogs::shown().size(), 3u);
     EXPECT_EQ(dialogs::shown()[0].kind, "open");
     EXPECT_EQ(dialogs::shown()[0].filter, "CSV (*.csv);;Tutti i file (*.*)");
+    EXPECT_EQ(dialogs::shown()[1].kind, "dialog");
+    EXPECT_EQ(dialogs::shown()[1].title, "Importa CSV");
     EXPECT_EQ(last_shown().kind, "information");
     EXPECT_EQ(last_shown().title, "CSV");
-    EXPECT_EQ(last_shown().text, "Prenotazioni importate: 1");
+    EXPECT_EQ(last_shown().text, "Prenotazioni importate: 1\nRighe saltate: 1 (senza immobile: 1)");
     auto rows = store.all("SELECT guest, gross = 120.5 FROM bookings");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at(1).text(), "1");
@@ -395,10 +399,10 @@ TEST_F(ChannelTabTest, CsvImportThroughTheFileDialog) {
     EXPECT_EQ(dialogs::shown()[0].kind, "open");
 }
 
-TEST_F(ChannelTabTest, CsvFileThatIsNotUtf8GivesTheCsvErrorBoxWithTheReason) {
+TEST_F(ChannelTabTest, CsvFileThatCannotBeReadGivesTheCsvErrorBoxWithTheReason) {
     insert_property("Casa Blu");
     fs::path file = dir / "rotto.csv";
-    write_file(file, "immobile;checkin;checkout\nCasa Blu;2030-01-01;\xFF\xFE\n");
+    write_file(file, std::string("immobile;checkin;checkout\nCasa Blu;2030-01-01;\0\n", 48));
     dialogs::queue_file(q(file.string()));
     tab()->csv_button->click();
     EXPECT_EQ(last_shown().kind, "error");

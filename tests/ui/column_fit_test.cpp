@@ -107,7 +107,7 @@ TEST(ColumnFit, AmountsWholeTheNameCutWithItsWholeTextAndTheFirstColumnStaysWhen
     t.view.resize(420, 300);
     QApplication::processEvents();
     for (int c = 2; c < 7; ++c) EXPECT_GT(h->sectionSize(c), amount) << c;
-    EXPECT_EQ(h->sectionSize(1), std::max(ColumnFit::TEXT_FLOOR, t.fit->heading_width(1)))
+    EXPECT_EQ(h->sectionSize(1), ColumnFit::TEXT_FLOOR)
         << "the name at its floor";
     ASSERT_GT(t.view.horizontalScrollBar()->maximum(), 0);
     t.view.horizontalScrollBar()->setValue(t.view.horizontalScrollBar()->maximum());

@@ -1,6 +1,7 @@
 #include "ui/tabs/dashboard_tab.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,10 +85,14 @@ TEST_F(DashboardTabTest, NewDatabaseShowsZeroCardsThirteenLinesNoMonths) {
               (QStringList{"Incasso lordo", "Tassa soggiorno", "PM + pulizie", "Spese proprietario",
                            "Spese PM", "Totale spese", "Guadagno netto proprietario"}));
     EXPECT_EQ(card_values(), QStringList(7, QStringLiteral("0,00 €")));
-    ASSERT_EQ(tab.rep->model()->rowCount(), 13);
+    // The thirteen lines, then the four of the nights.
+    ASSERT_EQ(tab.rep->model()->rowCount(), 17);
     EXPECT_EQ(cell(tab.rep, 0, 0), QStringLiteral("Periodo visualizzato"));
     EXPECT_EQ(summary_value(0), QStringLiteral("Totale generale"));
     for (int r = 1; r < 13; ++r) EXPECT_EQ(summary_value(r), QStringLiteral("0,00 €")) << r;
+    EXPECT_EQ(cell(tab.rep, 13, 0), QStringLiteral("Notti vendute"));
+    EXPECT_EQ(summary_value(13), QStringLiteral("0"));
+    for (int r = 14; r < 17; ++r) EXPECT_EQ(summary_value(r), QStringLiteral("—")) << r;
     EXPECT_EQ(tab.dmonthly->model()->rowCount(), 0);
     EXPECT_TRUE(dialogs::shown().empty());
 
@@ -178,9 +183,9 @@ TEST_F(DashboardTabTest, HiddenTabDrawsWhenItsRowsAreRead) {
     tab.refreshed(std::make_shared<const Snapshot>(Snapshot::load(store)));
     EXPECT_TRUE(tab.stale());
     const int loads = ctx.loads;
-    EXPECT_EQ(tab.summary_rows().size(), 13u);
+    EXPECT_EQ(tab.summary_rows().size(), 17u);
     EXPECT_EQ(ctx.loads, loads + 1);
-    EXPECT_EQ(tab.summary_rows().size(), 13u);
+    EXPECT_EQ(tab.summary_rows().size(), 17u);
     EXPECT_EQ(tab.month_rows().size(), 0u);
     EXPECT_EQ(ctx.loads, loads + 1);
 }
@@ -224,7 +229,60 @@ TEST_F(DashboardTabTest, ChartShowsTheTablesMonthsInEuro) {
     choose_period("Totale generale", QStringLiteral("1"), QStringLiteral("2022"));
     for (int i = 0; i < 12; ++i) EXPECT_EQ(tab.gross_set->at(i), 0);
 }
+
+TEST_F(DashboardTabTest, ChartsThirdSeriesIsLastYearsGross) {
+    auto blu = insert_property("Casa Blu");
+    book(blu, "2023-03-10", 900);
+    book(blu, "2023-12-01", 50);
+    book(blu, "2024-03-10", 1500);
+    choose_period("Anno", QStringLiteral("1"), QStringLiteral("2024"));
+    ASSERT_NE(tab.last_year_set, nullptr);
+    ASSERT_EQ(tab.last_year_set->count(), 12);
+    EXPECT_EQ(tab.last_year_set->label(), QStringLiteral("Lordo anno precedente"));
+    EXPECT_DOUBLE_EQ(tab.last_year_set->at(2), 900);
+    EXPECT_DOUBLE_EQ(tab.last_year_set->at(11), 50);
+    EXPECT_DOUBLE_EQ(tab.gross_set->at(2), 1500);
+    EXPECT_EQ(tab.last_year_set->at(0), 0);
+    // A year back: 2023 beside 2022, which has nothing.
+    choose_period("Anno", QStringLiteral("1"), QStringLiteral("2023"));
+    EXPECT_DOUBLE_EQ(tab.gross_set->at(2), 900);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(tab.last_year_set->at(i), 0) << i;
+}
 #endif
+
+TEST_F(DashboardTabTest, SecondRowShowsNightsOccupancyAdrAndRevparOfThePeriod) {
+    auto blu = insert_property("Casa Blu");
+    insert_property("Casa Verde");
+    store.run("INSERT INTO property_settings (property_id, city_tax_pppn) VALUES (?, 0)",
+              {Value(static_cast<long long>(blu))});
+    // Three nights at 100, two of them in March 2024.
+    store.run(
+        "INSERT INTO bookings (property_id, platform, checkin, checkout, gross) VALUES"
+        " (?, 'Diretto', '2024-03-30', '2024-04-02', 300)",
+        {Value(static_cast<long long>(blu))});
+    choose_period("Mese", QStringLiteral("3"), QStringLiteral("2024"));
+    auto boxes = tab.occupancy_cards->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(boxes.size(), 4);
+    QStringList titles;
+    for (auto* b : boxes) titles << b->findChild<QLabel*>(QStringLiteral("cardTitle"))->text();
+    EXPECT_EQ(titles, (QStringList{"Notti vendute", "Occupazione", "ADR", "RevPAR"}));
+    // 2 of 2 × 31 nights; 200 over 2 sold and over 62 available.
+    EXPECT_EQ(tab.occupancy_values(), (QStringList{"2", "3,2 %", "100,00 €", "3,23 €"}));
+    for (auto* b : boxes)
+        EXPECT_TRUE(b->toolTip().contains(QStringLiteral("mese del check-in")))
+            << b->toolTip().toStdString();
+    // The seven amounts stay in their own row.
+    EXPECT_EQ(card_titles().size(), 7);
+
+    // A month with no night sold: nothing to divide by for the ADR.
+    choose_period("Mese", QStringLiteral("5"), QStringLiteral("2024"));
+    EXPECT_EQ(tab.occupancy_values(), (QStringList{"0", "0,0 %", "—", "0,00 €"}));
+    // All time for one apartment: its years only.
+    tab.dcombo->setCurrentText(QStringLiteral("Casa Blu"));
+    choose_period("Totale generale", QStringLiteral("1"), QStringLiteral("2024"));
+    EXPECT_EQ(tab.occupancy_values().at(0), QStringLiteral("3"));
+    EXPECT_EQ(tab.occupancy_values().at(1), QStringLiteral("0,8 %"));  // 3 of 366
+}
 
 }  // namespace
 }  // namespace rr

@@ -89,7 +89,7 @@ TEST_F(PmReportTabsTest, PmRowsLeaveOutGeneralExpensesTheReportCountsThem) {
     // that read the rows leave out.
     ASSERT_EQ(pm.pmtree->model()->rowCount(), 3);
     EXPECT_EQ(pm.rows().size(), 2u);
-    EXPECT_EQ(pm.pmtree->model()->columnCount(), 10);
+    EXPECT_EQ(pm.pmtree->model()->columnCount(), 12);
     EXPECT_EQ(cell(pm.pmtree, 2, 0), QStringLiteral("Totale"));
     EXPECT_EQ(cell(pm.pmtree, 2, 1), QString());
     EXPECT_EQ(cell(pm.pmtree, 2, 8), QStringLiteral("20,00 €"));
@@ -105,16 +105,22 @@ TEST_F(PmReportTabsTest, PmRowsLeaveOutGeneralExpensesTheReportCountsThem) {
     EXPECT_EQ(value_of(rep.rtree, QStringLiteral("Incasso lordo")), QStringLiteral("400,00 €"));
     EXPECT_EQ(pm.pmtree->model()->headerData(9, Qt::Horizontal).toString(),
               QStringLiteral("Netto PM"));
+    EXPECT_EQ(pm.pmtree->model()->headerData(10, Qt::Horizontal).toString(),
+              QStringLiteral("Notti"));
+    EXPECT_EQ(pm.pmtree->model()->headerData(11, Qt::Horizontal).toString(),
+              QStringLiteral("Occupazione"));
     EXPECT_TRUE(dialogs::shown().empty());
 }
 
 TEST_F(PmReportTabsTest, EighteenReportRowsForAllTwentyForOne) {
     rep.refresh_report();
-    EXPECT_EQ(rep.rtree->model()->rowCount(), 18);
+    // The eighteen amounts (and the two labels of one apartment), then the
+    // four lines of the nights.
+    EXPECT_EQ(rep.rtree->model()->rowCount(), 22);
     EXPECT_EQ(value_of(rep.rtree, QStringLiteral("Metodo PM")), QStringLiteral("(assente)"));
     rep.rcombo->setCurrentText(QStringLiteral("Casa Verde"));
     emit rep.rcombo->activated(rep.rcombo->currentIndex());
-    ASSERT_EQ(rep.rtree->model()->rowCount(), 20);
+    ASSERT_EQ(rep.rtree->model()->rowCount(), 24);
     EXPECT_EQ(cell(rep.rtree, 18, 0), QStringLiteral("Metodo PM"));
     EXPECT_EQ(cell(rep.rtree, 18, 1), QStringLiteral("Percentuale"));
     EXPECT_EQ(cell(rep.rtree, 19, 0), QStringLiteral("Base percentuale PM"));
@@ -173,7 +179,7 @@ TEST_F(PmReportTabsTest, HiddenTabsDrawWhenTheirRowsAreRead) {
     EXPECT_TRUE(rep.stale());
     const int loads = rctx.loads;
     EXPECT_EQ(pm.rows().size(), 2u);
-    EXPECT_EQ(rep.rows().size(), 18u);
+    EXPECT_EQ(rep.rows().size(), 22u);
     EXPECT_EQ(pm.rows().size(), 2u);
     EXPECT_EQ(rctx.loads, loads + 2);
 }
@@ -187,9 +193,13 @@ TEST(PmReportNoApartments, EmptyPmTableAndEighteenZeroRows) {
     pm.refresh_pm();
     rep.refresh_report();
     EXPECT_EQ(pm.pmtree->model()->rowCount(), 0);
-    ASSERT_EQ(rep.rtree->model()->rowCount(), 18);
+    // No apartment, no night to offer: the ratios have no value.
+    ASSERT_EQ(rep.rtree->model()->rowCount(), 22);
     for (int r = 0; r < 18; ++r)
         EXPECT_EQ(rep.rtree->model()->index(r, 1).data().toString(), QStringLiteral("0,00 €"));
+    EXPECT_EQ(rep.rtree->model()->index(18, 1).data().toString(), QStringLiteral("0"));
+    for (int r = 19; r < 22; ++r)
+        EXPECT_EQ(rep.rtree->model()->index(r, 1).data().toString(), QStringLiteral("—")) << r;
 }
 
 }  // namespace

@@ -127,8 +127,8 @@ std::string city_tax_done_text(double total) {
 
 const std::vector<std::string>& summary_csv_header(std::string_view kind) {
     static const std::vector<std::string> pm = {
-        "Appartamento", "Metodo PM", "Base percentuale", "Lordo",    "Piattaforma",
-        "Cedolare",     "PM",        "Pulizie",          "Spese PM", "Netto PM"};
+        "Appartamento", "Metodo PM", "Base percentuale", "Lordo",    "Piattaforma", "Cedolare",
+        "PM",           "Pulizie",   "Spese PM",         "Netto PM", "Notti",       "Occupazione"};
     static const std::vector<std::string> two = {"Voce", "Valore"};
     return kind == "pm" ? pm : two;
 }

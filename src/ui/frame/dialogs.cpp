@@ -25,6 +25,7 @@ struct TestState {
     std::deque<int> choices;
     std::deque<QString> files;
     std::deque<std::optional<QString>> texts;
+    std::deque<std::function<void(QDialog&)>> modals;
     std::vector<Shown> shown;
 };
 
@@ -195,6 +196,19 @@ void show_text(QWidget* parent, const QString& title, const QString& text) {
     d.exec();
 }
 
+bool run_modal(QDialog& dialog) {
+    if (state().on) {
+        record("dialog", dialog.windowTitle(), QString());
+        if (state().modals.empty()) return false;
+        auto step = std::move(state().modals.front());
+        state().modals.pop_front();
+        dialog.setResult(QDialog::Rejected);
+        step(dialog);
+        return dialog.result() == QDialog::Accepted;
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void set_test_mode(bool on) {
     state().on = on;
     if (!on) {
@@ -202,10 +216,13 @@ void set_test_mode(bool on) {
         state().choices.clear();
         state().files.clear();
         state().texts.clear();
+        state().modals.clear();
     }
 }
 
 void queue_text(std::optional<QString> text) { state().texts.push_back(std::move(text)); }
+
+void queue_modal(std::function<void(QDialog&)> step) { state().modals.push_back(std::move(step)); }
 
 void queue_answer(bool yes) { state().answers.push_back(yes); }
 
@@ -222,6 +239,7 @@ void reset_test_state() {
     state().choices.clear();
     state().files.clear();
     state().texts.clear();
+    state().modals.clear();
     state().shown.clear();
 }
 

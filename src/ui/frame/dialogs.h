@@ -4,9 +4,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 namespace rr::dialogs {
@@ -37,6 +39,9 @@ std::optional<QString> ask_text(QWidget* parent, const QString& title, const QSt
                                 const QString& initial);
 // A folder; empty text when the user cancels.
 QString choose_folder(QWidget* parent, const QString& title);
+// A window of the program's own, shown modally: true when the user accepts
+// it.
+bool run_modal(QDialog& dialog);
 
 inline constexpr const char* COPY_BUTTON = "Copia";
 inline constexpr const char* CLOSE_BUTTON = "Chiudi";
@@ -49,7 +54,8 @@ void show_text(QWidget* parent, const QString& title, const QString& text);
 // and file dialogs the next queued name (cancel when none is queued).
 struct Shown {
     // "warning", "information", "error", "question", "choice", "open", "save",
-    // "text", "folder", "whole_text" (show_text, options "Copia" and "Chiudi")
+    // "text", "folder", "dialog" (run_modal, with the window's title), "whole_text"
+    // (show_text, options "Copia" and "Chiudi")
     QString kind;
     QString title;
     QString text;         // for "save" the suggested file name, for "text" the label
@@ -66,6 +72,10 @@ void queue_file(const QString& path);  // also the next folder
 // The next answer of ask_text; nothing cancels. With none queued the
 // initial text is taken.
 void queue_text(std::optional<QString> text);
+// The next run_modal's step: it gets the window as it would be shown, may
+// change its fields and press its buttons, and the window counts as
+// accepted when the step accepted it. With none queued it is cancelled.
+void queue_modal(std::function<void(QDialog&)> step);
 const std::vector<Shown>& shown();
 void clear_shown();
 // Forgets every queued answer and file name and every recorded dialog, so

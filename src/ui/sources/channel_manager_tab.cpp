@@ -20,9 +20,11 @@
 #include "channels/file_import.h"
 #include "channels/tokens.h"
 #include "model/settings.h"
+#include "ui/frame/dialogs.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
 #include "ui/frame/tab_host.h"
+#include "ui/sources/csv_import_dialog.h"
 #include "ui/sources/log_view.h"
 #include "ui/widgets/column_fit.h"
 #include "ui/widgets/flow_layout.h"
@@ -533,7 +535,12 @@ void ChannelManagerTab::channel_import_csv() {
                                          QStringLiteral("CSV (*.csv);;Tutti i file (*.*)"));
     if (name.isEmpty()) return;
     run(QString::fromUtf8(CSV_TITLE), [&] {
-        FileImportResult r = rr::channel_import_csv(ctx().store(), file_path(name));
+        const std::filesystem::path file = file_path(name);
+        // Nothing is written before the user has seen the preview.
+        CsvImportDialog preview(window(), ctx().store(), file, csv_plan_file(file),
+                                props(ctx().store()).map.names());
+        if (!dialogs::run_modal(preview)) return;
+        FileImportResult r = rr::channel_import_csv(ctx().store(), file, preview.plan());
         if (r.refresh) ctx().refresh();
         ctx().show(this, r.notice);
     });

@@ -78,6 +78,12 @@ DashboardTab::DashboardTab(TabContext& context, QWidget* parent) : Tab(context, 
     cards = new CardRow(this);
     cards->setObjectName(QStringLiteral("cards"));
     lay->addWidget(cards);
+    // The second row: four cards over the whole width, each with its title
+    // and value on one line.
+    occupancy_cards = new CardRow(this, CardRow::Shape::inline_, 15);
+    occupancy_cards->setObjectName(QStringLiteral("occupancyCards"));
+    for (std::size_t i = 0; i < OCCUPANCY_LINES; ++i) occupancy_cards->add_card({}, {});
+    lay->addWidget(occupancy_cards);
     overlap_banner = new OverlapBanner(ctx(), this);
     lay->addWidget(overlap_banner);
 
@@ -176,17 +182,24 @@ void DashboardTab::build_chart([[maybe_unused]] QWidget* parent,
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setBackgroundRoundness(0);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    gross_set = new QBarSet(QStringLiteral("Lordo"));
+    const auto& names = chart_series_names();
+    gross_set = new QBarSet(QString::fromUtf8(names[0]));
     gross_set->setColor(QColor(QString::fromUtf8(style::NAVY)));
-    net_set = new QBarSet(QStringLiteral("Guadagno netto"));
+    net_set = new QBarSet(QString::fromUtf8(names[1]));
     net_set->setColor(QColor(QStringLiteral("#19a974")));
+    // Last year's gross in a pale tint of this year's, so the two compare
+    // at a glance without taking the eye.
+    last_year_set = new QBarSet(QString::fromUtf8(names[2]));
+    last_year_set->setColor(QColor(QStringLiteral("#9fb3cf")));
     for (int i = 0; i < 12; ++i) {
         gross_set->append(0);
         net_set->append(0);
+        last_year_set->append(0);
     }
     auto* series = new QBarSeries();
     series->append(gross_set);
     series->append(net_set);
+    series->append(last_year_set);
     chart->addSeries(series);
 
     x_axis_ = new QBarCategoryAxis();
@@ -225,6 +238,7 @@ void DashboardTab::draw_chart(const DashboardChart& c) {
     for (int i = 0; i < 12; ++i) {
         gross_set->replace(i, c.gross[static_cast<std::size_t>(i)]);
         net_set->replace(i, c.net[static_cast<std::size_t>(i)]);
+        last_year_set->replace(i, c.gross_last_year[static_cast<std::size_t>(i)]);
     }
     for (const QString& l : y_axis_->categoriesLabels()) y_axis_->remove(l);
     y_axis_->setStartValue(c.axis_min);
@@ -276,6 +290,15 @@ void DashboardTab::draw(const std::shared_ptr<const Snapshot>& snap) {
             cards->set_value(static_cast<int>(i), q(euro(v.cards[i].value)));
     }
 
+    // The second row: fixed cards that take the new texts and tooltips.
+    for (std::size_t i = 0; i < v.occupancy_cards.size(); ++i) {
+        const OccupancyLine& line = v.occupancy_cards[i];
+        const int c = static_cast<int>(i);
+        occupancy_cards->set_title(c, QString::fromUtf8(line.title));
+        occupancy_cards->set_value(c, q(line.text));
+        occupancy_cards->set_tooltip(c, QString::fromUtf8(line.tooltip));
+    }
+
     rep_model->set_rows(snap, v.summary);
     TextRows months;
     months.reserve(v.months.size());
@@ -303,6 +326,14 @@ const TextRows& DashboardTab::summary_rows() {
 const TextRows& DashboardTab::month_rows() {
     ensure_drawn();
     return dmonthly_model->rows();
+}
+
+QStringList DashboardTab::occupancy_values() {
+    ensure_drawn();
+    QStringList out;
+    for (QLabel* l : occupancy_cards->findChildren<QLabel*>(QStringLiteral("cardValue")))
+        out << l->text();
+    return out;
 }
 
 const DashboardChart& DashboardTab::chart_data() {

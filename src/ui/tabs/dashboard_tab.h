@@ -1,8 +1,10 @@
-// The "Dashboard" tab: apartment and period bar, seven cards, the period
-// summary, the month-by-month table of one year and its chart.
+// The "Dashboard" tab: apartment and period bar, seven cards of amounts and
+// four of nights, the period summary, the month-by-month table of one year
+// and its chart.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "ui/widgets/card_row.h"
 
 class QComboBox;
+class QFrame;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -43,6 +46,8 @@ class DashboardTab : public Tab {
     std::string dashboard_period_label() const;
     // Adds one card to the right of the others.
     void card(const QString& title, const QString& value);
+    // The four values of the second row as shown, drawn first if needed.
+    QStringList occupancy_values();
 
     // What is shown now, drawn first if a refresh passed while hidden.
     const TextRows& summary_rows();
@@ -58,6 +63,9 @@ class DashboardTab : public Tab {
     QPushButton* pdf_button = nullptr;
     // The seven cards, one value size for the row.
     CardRow* cards = nullptr;
+    // Nights sold, occupancy, ADR and RevPAR, under the seven cards; one
+    // value size for their row.
+    CardRow* occupancy_cards = nullptr;
     // "⚠ N prenotazioni sovrapposte, ..." under the cards, while there is any.
     OverlapBanner* overlap_banner = nullptr;
     QTableView* rep = nullptr;
@@ -69,6 +77,7 @@ class DashboardTab : public Tab {
     QChart* chart = nullptr;
     QBarSet* gross_set = nullptr;
     QBarSet* net_set = nullptr;
+    QBarSet* last_year_set = nullptr;
 #endif
 
   public slots:
@@ -84,6 +93,7 @@ class DashboardTab : public Tab {
     void build_bar();
     void build_halves();
     void build_chart(QWidget* parent, QVBoxLayout* into);
+    // compact: title and value on one line, the value in a smaller size.
     void apply_corrections(const DashboardPeriod& p);
     void draw_chart(const DashboardChart& c);
 

@@ -3,16 +3,16 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/frame/style.h"
 
 namespace rr {
 
 namespace {
-
-constexpr int SIDE = 12;
 
 QString label_css(const char* colour) {
     return QStringLiteral("color: %1; background: transparent; border: none;")
@@ -21,48 +21,53 @@ QString label_css(const char* colour) {
 
 }  // namespace
 
-CardRow::CardRow(QWidget* parent) : QWidget(parent), grid_(new QGridLayout(this)) {
-    grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setHorizontalSpacing(8);
-    grid_->setVerticalSpacing(2);
-    // The titles' row is as high as the tallest title: the amounts below
-    // stand on one line.
-    grid_->setRowStretch(2, 1);
+CardRow::CardRow(QWidget* parent, Shape shape, int most_points)
+    : QWidget(parent), shape_(shape), most_(most_points), points_(most_points) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
 }
 
 void CardRow::add_card(const QString& title, const QString& value) {
-    const int c = count();
     auto* box = new QFrame(this);
     box->setObjectName(QString::fromUtf8(style::BOX));
     box->setProperty("card", true);
     box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    grid_->addWidget(box, 0, c, 3, 1);
 
-    auto* t = new QLabel(title, this);
+    auto* t = new QLabel(title, box);
     t->setObjectName(QStringLiteral("cardTitle"));
     QFont tf(QString::fromUtf8(style::FONT), 10);
     tf.setBold(true);
     t->setFont(tf);
     t->setStyleSheet(label_css(style::SUBTLE));
-    t->setWordWrap(true);
-    t->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    t->setContentsMargins(SIDE, 8, SIDE, 0);
-    t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    grid_->addWidget(t, 0, c);
 
-    auto* v = new QLabel(value, this);
+    auto* v = new QLabel(value, box);
     v->setObjectName(QStringLiteral("cardValue"));
     QFont vf(QString::fromUtf8(style::FONT), points_);
     vf.setBold(true);
     v->setFont(vf);
     v->setStyleSheet(label_css(style::NAVY));
-    v->setContentsMargins(SIDE, 0, SIDE, 10);
-    v->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     v->setMinimumWidth(1);
-    grid_->addWidget(v, 1, c);
-    grid_->setColumnStretch(c, 1);
+    v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
+    if (shape_ == Shape::inline_) {
+        auto* l = new QHBoxLayout(box);
+        l->setContentsMargins(12, 5, 12, 5);
+        l->setSpacing(8);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->addWidget(t);
+        l->addWidget(v, 1);
+    } else {
+        auto* l = new QVBoxLayout(box);
+        l->setContentsMargins(12, 8, 12, 10);
+        l->setSpacing(2);
+        t->setWordWrap(true);
+        t->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->addWidget(t);
+        l->addWidget(v);
+        l->addStretch(1);
+    }
+    static_cast<QHBoxLayout*>(layout())->addWidget(box, 1);
     boxes_.push_back(box);
     titles_.push_back(t);
     values_.push_back(v);
@@ -77,11 +82,20 @@ void CardRow::set_value(int card, const QString& value) {
     fit();
 }
 
+void CardRow::set_title(int card, const QString& title) {
+    if (card < 0 || card >= count()) return;
+    QLabel* t = titles_[static_cast<std::size_t>(card)];
+    if (t->text() == title) return;
+    t->setText(title);
+    fit();
+}
+
+void CardRow::set_tooltip(int card, const QString& tip) {
+    if (card >= 0 && card < count()) boxes_[static_cast<std::size_t>(card)]->setToolTip(tip);
+}
+
 void CardRow::clear() {
     for (QFrame* b : boxes_) delete b;
-    for (QLabel* l : titles_) delete l;
-    for (QLabel* l : values_) delete l;
-    for (int c = 0; c < static_cast<int>(boxes_.size()); ++c) grid_->setColumnStretch(c, 0);
     boxes_.clear();
     titles_.clear();
     values_.clear();
@@ -99,17 +113,22 @@ void CardRow::showEvent(QShowEvent* e) {
 
 void CardRow::fit() {
     if (values_.empty()) return;
-    // Every card has the same share of the row: the room of one value.
-    const int spacing = grid_->horizontalSpacing() * (count() - 1);
-    const int room = (width() - spacing) / count() - 2 * SIDE - 2;
+    // The titles of a stacked row as high as the tallest: the amounts under
+    // them stand on one line.
+    if (shape_ == Shape::stacked) {
+        int high = 0;
+        for (QLabel* t : titles_) high = std::max(high, t->heightForWidth(std::max(1, t->width())));
+        for (QLabel* t : titles_)
+            if (high > 0 && t->height() != high) t->setFixedHeight(high);
+    }
     QFont f = values_.front()->font();
-    int pt = MOST_POINTS;
+    int pt = most_;
     for (; pt > LEAST_POINTS; --pt) {
         f.setPointSize(pt);
         const QFontMetrics fm(f);
         bool fits = true;
         for (const QLabel* v : values_)
-            if (fm.horizontalAdvance(v->text()) > room) {
+            if (fm.horizontalAdvance(v->text()) > v->contentsRect().width()) {
                 fits = false;
                 break;
             }

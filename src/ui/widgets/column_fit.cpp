@@ -262,7 +262,8 @@ void ColumnFit::spread() {
             continue;
         }
         const int n = std::max(needs_[c], h->minimumSectionSize());
-        cols[c] = {n, std::min(n, std::max(TEXT_FLOOR, heading_width(i))), role(i)};
+        // A text column's heading may be cut too: the amounts come first.
+        cols[c] = {n, std::min(n, TEXT_FLOOR), role(i)};
     }
     if (claim_) {
         int least = 0;

@@ -66,7 +66,7 @@ class ColumnFit : public QObject {
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    static constexpr int TEXT_FLOOR = 64;  // a text column keeps some letters
+    static constexpr int TEXT_FLOOR = 56;  // a text column keeps some letters
     static constexpr int TEXT_CAP = 560;   // a long text does not claim more
 
   private:
