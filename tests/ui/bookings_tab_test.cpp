@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "ui/frame/dialogs.h"
 #include "ui/models/booking_table_model.h"
+#include "ui/widgets/column_fit.h"
 
 namespace rr {
 namespace {
@@ -119,7 +120,8 @@ TEST_F(BookingsTabTest, StartsWithCurrentYearNewestFirst) {
     for (int i = 0; i < tab->list_model()->columnCount(); ++i) {
         const QString head = tab->list_model()->headerData(i, Qt::Horizontal).toString();
         heads << head;
-        EXPECT_GE(h->sectionSize(i), std::min(h->fontMetrics().horizontalAdvance(head), 60))
+        EXPECT_GE(h->sectionSize(i),
+                  std::min(h->fontMetrics().horizontalAdvance(head), ColumnFit::TEXT_FLOOR))
             << head.toStdString();
     }
     EXPECT_EQ(heads.join(" ").toStdString(),
@@ -531,9 +533,10 @@ TEST_F(BookingsTabTest, WideValuesWidenTheirColumnsAndAUsersWidthStays) {
     // what is left.
     for (auto [col, text] : {std::pair{0, "52100"}, {4, "2026-03-01"}, {6, "1234567,50 €"}})
         EXPECT_GT(h->sectionSize(col), fm.horizontalAdvance(QString::fromUtf8(text))) << text;
-    tab->resize(1300, 700);
-    tab->show();
-    QApplication::processEvents();
+    win->resize(1380, 860);
+    win->show();
+    app->nb->setCurrentWidget(app->tbook);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
     EXPECT_GT(h->sectionSize(2), fm.horizontalAdvance("booking.com")) << "room for the name";
     const QFontMetrics hm = tab->summary->horizontalHeader()->fontMetrics();
     EXPECT_GT(tab->summary->horizontalHeader()->sectionSize(3),
