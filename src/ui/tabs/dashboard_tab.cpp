@@ -162,7 +162,7 @@ void DashboardTab::build_halves() {
     right->addWidget(bold_label(QStringLiteral("Guadagni divisi per mese"), this));
     const auto& cols = dashboard_month_columns();
     dmonthly_model = new TextTableModel({cols.begin(), cols.end()});
-    dmonthly = text_table(this, dmonthly_model);
+    dmonthly = text_table(this, dmonthly_model, {0});
     dmonthly->setObjectName(QStringLiteral("dmonthly"));
     // Its amounts whole: the summary beside it gives way.
     if (auto* fit = dmonthly->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly))
