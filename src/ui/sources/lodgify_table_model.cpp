@@ -20,6 +20,9 @@ template <class R>
 QVariant LodgifyTableModel<R>::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     if (role == Qt::DisplayRole) return text(index.row(), index.column());
+    // The time as shown; any other text whole, lines and all.
+    if (role == Qt::ToolTipRole && index.column() == time_column_)
+        return text(index.row(), index.column());
     if (role == Qt::ToolTipRole)
         return QString::fromStdString(rows_[static_cast<std::size_t>(index.row())].*
                                       columns_[static_cast<std::size_t>(index.column())]);
