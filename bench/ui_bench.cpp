@@ -38,9 +38,11 @@
 #include "ui/frame/style.h"
 #include "ui/frame/tab.h"
 #include "ui/models/booking_table_model.h"
+#include "ui/models/expense_table_model.h"
 #include "ui/tabs/bookings_tab.h"
 #include "ui/tabs/calendar_tab.h"
 #include "ui/tabs/dashboard_tab.h"
+#include "ui/tabs/expenses_tab.h"
 #include "ui/tabs/pm_tab.h"
 #include "ui/tabs/report_tab.h"
 #include "ui/widgets/calendar_view.h"
@@ -167,6 +169,51 @@ void BM_BookingsHeadingClick(benchmark::State& state) {
     for (auto _ : state) w.tab->sort_booking_column(++i % 2 ? "guest" : "net");
 }
 BENCHMARK(BM_BookingsHeadingClick)->Unit(benchmark::kMillisecond);
+
+// A key press in the list's "Cerca" over every booking of the snapshot (every
+// apartment, month and year, the worst case): typing "o", "os", ...,
+// "ospite 123" and deleting back, each step one redraw of the list with the
+// data unchanged (the texts it looks in are made by the snapshot's load).
+void BM_BookingsSearchKeyPress(benchmark::State& state) {
+    Window& w = window();
+    rr::BookingsTab* tab = w.tab;
+    tab->filter_year->setText(QString());
+    w.choose(tab->filter_month, QStringLiteral("Tutti"));
+    w.choose(tab->filter_prop, QStringLiteral("Tutti gli appartamenti"));
+    const QStringList steps{"o",          "os",        "ospite 1", "ospite 12",
+                            "ospite 123", "ospite 12", "ospite 1", "os"};
+    tab->search->setText(steps.front());
+    const auto loads = w.app->snapshot_loads();
+    std::size_t i = 0, rows = 0;
+    for (auto _ : state) {
+        tab->search->setText(steps[static_cast<qsizetype>(++i % steps.size())]);
+        rows += static_cast<std::size_t>(tab->list_model()->rowCount());
+    }
+    if (w.app->snapshot_loads() != loads) state.SkipWithError("a key press loaded a snapshot");
+    if (rows == 0) state.SkipWithError("the search found nothing");
+    state.counters["rows"] =
+        static_cast<double>(rows) /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    tab->search->clear();
+}
+BENCHMARK(BM_BookingsSearchKeyPress)->Unit(benchmark::kMillisecond);
+
+// The same in the expenses' list, every apartment.
+void BM_ExpensesSearchKeyPress(benchmark::State& state) {
+    Window& w = window();
+    auto* tab = w.app->tab<rr::ExpensesTab>();
+    w.choose(tab->eviewcombo, QStringLiteral("Tutti gli appartamenti"));
+    const QStringList steps{"s", "sp", "spesa 1", "spesa 12", "spesa 1", "sp"};
+    const auto loads = w.app->snapshot_loads();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        tab->search->setText(steps[static_cast<qsizetype>(++i % steps.size())]);
+        benchmark::DoNotOptimize(tab->list_model()->rowCount());
+    }
+    if (w.app->snapshot_loads() != loads) state.SkipWithError("a key press loaded a snapshot");
+    tab->search->clear();
+}
+BENCHMARK(BM_ExpensesSearchKeyPress)->Unit(benchmark::kMillisecond);
 
 // A change of the dashboard's apartment, period kind or month with the data
 // unchanged: the cards, the summary, the twelve months and the chart, drawn

@@ -2,9 +2,10 @@
 # Runs apt-get update only when something has to be installed.
 
 # fonts-liberation2: the metric-compatible sans that Helvetica maps to, for the PDF reports.
+# qt6-translations-l10n: Qt's own texts (file dialogs, standard buttons, field menus) in Italian.
 RR_PACKAGES_BUILD="g++ make cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libsqlite3-dev
 libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libsodium-dev fonts-dejavu-core
-fonts-liberation2"
+fonts-liberation2 qt6-translations-l10n"
 RR_PACKAGES_TEST="libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev poppler-utils"
 RR_PACKAGES_RUN="xvfb xauth"
 

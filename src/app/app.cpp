@@ -99,6 +99,7 @@ App::App(Store& store, QMainWindow* window)
     header();
     tabs();
     file_menu();
+    shortcuts();
     refresh();
     root->installEventFilter(this);
     QTimer::singleShot(1500, this, [this] { lodgify_auto_sync(); });

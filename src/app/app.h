@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/frame/tab_host.h"
 
@@ -55,12 +56,28 @@ class App : public QObject, public TabHost {
     void lodgify_tab();
     void channel_manager_tab();
 
-    // PDF export of one report kind ("bookings" from the bookings tab).
-    void export_pdf_report(const std::string& kind) override;
-    void export_report(const std::string& kind) override;
-    void export_city_tax_report() override;
+    // The exports that the tabs ask for (app_exports.cpp).
+    void export_pdf_report(const ExportRequest& r) override;
+    void export_report(const std::string& kind, const TextTable& rows) override;
+    void export_city_tax_report(const PeriodFilter& f) override;
+    OwnerChoices owner_choices() override;
 
     void lodgify_auto_sync();
+
+    // The window's keyboard commands: Ctrl+F the shown tab's search, Ctrl+N
+    // a new entry in its form, Delete the delete question of its selection,
+    // F5 "Aggiorna", Ctrl+1 to Ctrl+9 the first nine tabs, Ctrl+PgUp and
+    // Ctrl+PgDown every page in turn (the channel managers' two included).
+    void shortcuts();
+    // The notebook pages in order, the channel managers' two in place of
+    // their own notebook.
+    std::vector<QWidget*> pages() const;
+    QWidget* shown_page() const;
+    void show_page(QWidget* page);
+    // The tab of the page on screen; null when there is none.
+    Tab* shown_tab() const;
+    void step_page(int delta);
+    QAction* refresh_action = nullptr;
 
     // The "File" menu: "Crea copia…", "Ripristina copia…", "Cestino".
     void file_menu();

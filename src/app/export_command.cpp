@@ -57,42 +57,40 @@ DashboardFields dashboard_fields(const PeriodFilter& f) {
     return d;
 }
 
-// The document or file of a kind, from the rows the tab would show.
-ReportDoc pdf_doc(const Snapshot& snap, const std::string& kind, const PeriodFilter& f) {
+TextTable texts(const auto& rows) {
+    TextTable out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) out.emplace_back(r.begin(), r.end());
+    return out;
+}
+
+// What the kind's tab would hand over for these filter values: the rows it
+// would show, drawn from the same snapshot.
+ExportRequest request_for(const Snapshot& snap, const std::string& kind, const PeriodFilter& f) {
+    ExportRequest r;
+    r.kind = kind;
+    r.filter = f;
     if (kind == "dashboard") {
         const DashboardView v = dashboard_view(snap, f.property, dashboard_fields(f));
-        TextTable summary;
-        for (const auto& r : v.summary) summary.emplace_back(r.begin(), r.end());
-        return dashboard_doc(snap, f.property, v.period.month, v.period.year, v.label, summary);
+        r.filter = PeriodFilter{f.property, v.period.month, v.period.year};
+        r.label = v.label;
+        r.rows = texts(v.summary);
+    } else if (kind == "expenses") {
+        r.rows = expense_list_rows(snap, f.property);
+    } else if (kind == "pm") {
+        PmTable t = pm_table(snap, f);
+        r.rows = texts(t.rows);
+        r.total.assign(t.total.begin(), t.total.end());
+    } else if (kind == "report") {
+        r.rows = texts(report_rows(snap, f));
     }
-    if (kind == "bookings") return bookings_doc(snap, f);
-    if (kind == "expenses") return expenses_doc(f.property, expense_list_rows(snap, f.property));
-    if (kind == "pm") {
-        TextTable rows;
-        for (const auto& r : pm_rows(snap, f)) rows.emplace_back(r.begin(), r.end());
-        return pm_doc(f, rows);
-    }
-    if (kind == "report") {
-        TextTable rows;
-        for (const auto& r : report_rows(snap, f)) rows.emplace_back(r.begin(), r.end());
-        return report_doc(snap, f, rows);
-    }
-    if (kind == "city_tax") return city_tax_doc(snap, f);
-    return owner_doc(snap, f.property, f.month, f.year);
+    return r;
 }
 
 std::string csv_text(const Snapshot& snap, const std::string& kind, const PeriodFilter& f) {
     if (kind == "city_tax") return city_tax_csv(snap, f).text;
-    TextTable rows;
-    if (kind == "pm") {
-        for (const auto& r : pm_rows(snap, f)) rows.emplace_back(r.begin(), r.end());
-    } else if (kind == "report") {
-        for (const auto& r : report_rows(snap, f)) rows.emplace_back(r.begin(), r.end());
-    } else {
-        for (const auto& r : dashboard_view(snap, f.property, dashboard_fields(f)).summary)
-            rows.emplace_back(r.begin(), r.end());
-    }
-    return summary_csv(kind, rows);
+    // The CSV has no totals line: a script summing its rows stays right.
+    return summary_csv(kind, request_for(snap, kind, f).rows);
 }
 
 // The PDF writer measures text with Qt's fonts, which need a GUI
@@ -141,7 +139,8 @@ int run_export(Store& store, const std::vector<std::string>& args, std::ostream&
     try {
         if (format == "pdf") {
             auto gui = gui_for_pdf();
-            write_pdf(pdf_doc(*snap, kind, *filter), QString::fromStdString(file));
+            write_pdf(*export_doc(*snap, request_for(*snap, kind, *filter)),
+                      QString::fromStdString(file));
         } else {
             write_file_atomically(std::filesystem::path(file), csv_text(*snap, kind, *filter));
         }

@@ -8,11 +8,14 @@
 #include "base/names.h"
 #include "store/store.h"
 #include "ui/frame/dialogs.h"
+#include "ui/frame/italian.h"
 #include "ui/frame/style.h"
 
 namespace rr {
 
 int start_gui(QApplication& qapp, bool run_loop) {
+    // Without Qt's translation file only Qt's own texts stay English.
+    install_italian(qapp);
     style::apply(qapp);
     std::filesystem::path file;
     try {

@@ -8,8 +8,10 @@
 #include <exception>
 
 #include "app/app.h"
+#include "app/window_state.h"
 #include "base/names.h"
 #include "store/store.h"
+#include "ui/frame/background_task.h"
 #include "ui/frame/dialogs.h"
 
 namespace rr {
@@ -23,6 +25,9 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 Session::Session(std::filesystem::path db, StartEnv env) : db_(std::move(db)), env_(env) {}
 
 Session::~Session() {
+    // No request may still be inside the network library while the window,
+    // the store and then the program go.
+    BackgroundTask::stop_workers();
     tear_down();
     window_.reset();
 }
@@ -80,11 +85,14 @@ bool Session::build() {
         return false;
     }
     app_->restorer = [this](const std::filesystem::path& copy) { restore(copy); };
+    // As the user left it, also after a restore builds the window again.
+    restore_window_state(*app_, window_state_file(db_));
     return true;
 }
 
 void Session::tear_down() {
     if (!window_) return;
+    if (app_) save_window_state(*app_, window_state_file(db_));
     // The tabs first, while the context they were built on still stands.
     delete window_->takeCentralWidget();
     delete app_;

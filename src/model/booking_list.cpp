@@ -394,4 +394,18 @@ std::array<std::string, SUMMARY_COLUMNS> summary_row_texts(const MonthSummaryRow
             euro(t.final)};
 }
 
+BookingListTotal booking_list_total(const std::vector<const BookingRec*>& rows) {
+    BookingListTotal t;
+    for (const BookingRec* b : rows) {
+        const BookingFigures& x = b->figures;
+        ++t.count;
+        t.gross += x.gross;
+        t.city_tax += x.city_tax;
+        t.platform += x.platform;
+        t.pm += x.pm;
+        t.net += x.net;
+    }
+    return t;
+}
+
 }  // namespace rr

@@ -78,6 +78,18 @@ class BookingOrder {
     std::vector<std::uint8_t> picked_;  // scratch, one flag per position
 };
 
+// The sums of a list of bookings, added in list order from the unrounded
+// figures: the totals line under the bookings in their PDF.
+struct BookingListTotal {
+    std::size_t count = 0;
+    double gross = 0;
+    double city_tax = 0;
+    double platform = 0;
+    double pm = 0;
+    double net = 0;
+};
+BookingListTotal booking_list_total(const std::vector<const BookingRec*>& rows);
+
 // The texts that decide the width of each list column over rows: the
 // highest id, each amount column's largest magnitude (signed when a value is
 // negative), and the few longest texts (by bytes) of the other columns.

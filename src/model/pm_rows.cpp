@@ -1,7 +1,5 @@
 #include "model/pm_rows.h"
 
-#include <utility>
-
 #include "base/numbers.h"
 #include "model/occupancy.h"
 #include "model/settings.h"
@@ -28,32 +26,29 @@ const std::array<TableColumn, PM_COLUMNS>& pm_columns() {
 
 namespace {
 
-struct PmFigures {
-    double gross = 0, platform = 0, cedolare = 0, pm = 0, cleaning = 0, pm_expenses = 0,
-           pm_final = 0;
-    OccupancyFigures nights;
-};
-
-PmRow texts_of(std::string name, std::string mode, std::string basis, const PmFigures& f) {
-    return {std::move(name),
-            std::move(mode),
-            std::move(basis),
-            euro(f.gross),
-            euro(f.platform),
-            euro(f.cedolare),
-            euro(f.pm),
-            euro(f.cleaning),
-            euro(f.pm_expenses),
-            euro(f.pm_final),
-            std::to_string(f.nights.nights_sold),
-            occupancy_text(f.nights.occupancy())};
+// The amounts of a row, in column order from "Lordo".
+constexpr std::size_t PM_AMOUNTS = 7;
+std::array<double, PM_AMOUNTS> pm_amounts(const PeriodTotals& t) {
+    return {t.gross, t.platform, t.cedolare, t.pm, t.cleaning, t.pm_expenses, t.pm_final};
 }
 
-// One apartment's figures: its totals for that apartment alone.
-PmFigures apartment_figures(const Snapshot& snap, const std::string& name,
-                            const PeriodFilter& period, const OccupancyFigures& nights) {
-    const PeriodTotals t = totals(snap, PeriodFilter{name, period.month, period.year});
-    return {t.gross, t.platform, t.cedolare, t.pm, t.cleaning, t.pm_expenses, t.pm_final, nights};
+void put_figures(PmRow& row, const std::array<double, PM_AMOUNTS>& amounts,
+                 const OccupancyFigures& o) {
+    for (std::size_t i = 0; i < PM_AMOUNTS; ++i) row[3 + i] = euro(amounts[i]);
+    row[3 + PM_AMOUNTS] = std::to_string(o.nights_sold);
+    row[4 + PM_AMOUNTS] = occupancy_text(o.occupancy());
+}
+
+PeriodTotals apartment_totals(const Snapshot& snap, const std::string& name,
+                              const PeriodFilter& period) {
+    return totals(snap, PeriodFilter{name, period.month, period.year});
+}
+
+PmRow row_of(const std::string& name, const Settings& st, const PeriodTotals& t,
+             const OccupancyFigures& o) {
+    PmRow row{name, std::string(st.pm_mode.label()), std::string(st.pm_basis.label())};
+    put_figures(row, pm_amounts(t), o);
+    return row;
 }
 
 OccupancyFigures figures_of(const OccupancyReport& r, std::int64_t pid) {
@@ -61,68 +56,44 @@ OccupancyFigures figures_of(const OccupancyReport& r, std::int64_t pid) {
     return p ? p->figures : OccupancyFigures{};
 }
 
-OccupancyFigures nights_of(const Snapshot& snap, std::int64_t pid, const PeriodFilter& period) {
-    ResolvedPeriod p = resolve(snap, period);
-    p.property = pid;
-    return figures_of(occupancy(snap, p), pid);
-}
-
-struct Listed {
-    std::string name;
-    std::int64_t id = 0;
-    OccupancyFigures nights;
-};
-
-// The apartments of the filter, as pm_rows lists them, with their nights.
-std::vector<Listed> pm_apartments(const Snapshot& snap, const PeriodFilter& f) {
-    std::vector<Listed> out;
-    if (auto pid = prop_id(snap.prop_map, f.property)) {
-        out.push_back({f.property, *pid, nights_of(snap, *pid, f)});
-        return out;
-    }
-    // Every apartment's nights in one pass.
-    ResolvedPeriod every = resolve(snap, f);
-    every.property = std::nullopt;
-    const OccupancyReport o = occupancy(snap, every);
-    out.reserve(snap.prop_map.size());
-    for (const auto& [name, id] : snap.prop_map.entries())
-        out.push_back({name, id, figures_of(o, id)});
-    return out;
-}
-
-PmRow row_of(const Snapshot& snap, const Listed& a, const PmFigures& f) {
-    const Settings& st = snap.settings(a.id);
-    return texts_of(a.name, std::string(st.pm_mode.label()), std::string(st.pm_basis.label()), f);
-}
-
 }  // namespace
 
 PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
              const PeriodFilter& period) {
-    const Listed a{name, pid, nights_of(snap, pid, period)};
-    return row_of(snap, a, apartment_figures(snap, name, period, a.nights));
+    ResolvedPeriod p = resolve(snap, period);
+    p.property = pid;
+    return row_of(name, snap.settings(pid), apartment_totals(snap, name, period),
+                  figures_of(occupancy(snap, p), pid));
 }
 
 PmTable pm_table(const Snapshot& snap, const PeriodFilter& f) {
-    PmTable out;
-    PmFigures sum;
-    const std::vector<Listed> apartments = pm_apartments(snap, f);
-    out.rows.reserve(apartments.size());
-    for (const Listed& a : apartments) {
-        const PmFigures x = apartment_figures(snap, a.name, f, a.nights);
-        sum.gross += x.gross;
-        sum.platform += x.platform;
-        sum.cedolare += x.cedolare;
-        sum.pm += x.pm;
-        sum.cleaning += x.cleaning;
-        sum.pm_expenses += x.pm_expenses;
-        sum.pm_final += x.pm_final;
-        sum.nights.nights_available += x.nights.nights_available;
-        sum.nights.nights_sold += x.nights.nights_sold;
-        sum.nights.room_revenue += x.nights.room_revenue;
-        out.rows.push_back(row_of(snap, a, x));
+    std::vector<std::pair<std::string, std::int64_t>> shown;
+    ResolvedPeriod p = resolve(snap, f);
+    if (auto pid = prop_id(snap.prop_map, f.property)) {
+        shown.emplace_back(f.property, *pid);
+        p.property = pid;
+    } else {
+        for (const auto& [name, id] : snap.prop_map.entries()) shown.emplace_back(name, id);
+        p.property = std::nullopt;
     }
-    out.total = texts_of(PM_TOTAL_LABEL, "", "", sum);
+    // Every apartment's nights in one pass.
+    const OccupancyReport o = occupancy(snap, p);
+    PmTable out;
+    out.rows.reserve(shown.size());
+    std::array<double, PM_AMOUNTS> sum{};
+    OccupancyFigures nights;
+    for (const auto& [name, id] : shown) {
+        const PeriodTotals t = apartment_totals(snap, name, f);
+        const OccupancyFigures of = figures_of(o, id);
+        out.rows.push_back(row_of(name, snap.settings(id), t, of));
+        const auto amounts = pm_amounts(t);
+        for (std::size_t i = 0; i < PM_AMOUNTS; ++i) sum[i] += amounts[i];
+        nights.nights_available += of.nights_available;
+        nights.nights_sold += of.nights_sold;
+        nights.room_revenue += of.room_revenue;
+    }
+    out.total[0] = TOTAL_LABEL;
+    put_figures(out.total, sum, nights);
     return out;
 }
 

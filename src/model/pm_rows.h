@@ -30,16 +30,15 @@ PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
 // choice names none (every apartment, an empty text or a vanished name).
 std::vector<PmRow> pm_rows(const Snapshot& snap, const PeriodFilter& f);
 
-inline constexpr const char* PM_TOTAL_LABEL = "Totale";
-
-// The rows of pm_rows and the line under them: "Totale", no method nor
-// basis, and each amount column summed over the rows in their order.
+// The rows of f and, under them, the "Totale" line: each amount column
+// summed over the rows in row order from the unrounded amounts (so it may
+// differ by a cent from the sum of the texts), the text columns empty.
 struct PmTable {
     std::vector<PmRow> rows;
     PmRow total;
 };
 PmTable pm_table(const Snapshot& snap, const PeriodFilter& f);
-// The totals line alone.
+// The totals line of pm_table alone.
 PmRow pm_total_row(const Snapshot& snap, const PeriodFilter& f);
 
 }  // namespace rr

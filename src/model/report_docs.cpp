@@ -5,6 +5,7 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "model/booking_list.h"
 #include "model/expense_records.h"
 #include "model/occupancy.h"
 #include "model/settings.h"
@@ -119,11 +120,18 @@ ReportDoc bookings_doc(const Snapshot& snap, const PeriodFilter& f) {
                {42, 24, 38, 22, 22, 22, 22, 22, 22},
                {}};
     const auto rows = filtered_bookings(snap, f);
-    t.rows.reserve(rows.size());
+    t.rows.reserve(rows.size() + 1);
     for (const BookingRec* b : rows) {
         const BookingFigures& x = b->figures;
         t.rows.push_back({name_or_empty(b->imm), b->platform, b->guest, b->checkin, b->checkout,
                           euro(x.gross), euro(x.city_tax), euro(x.pm), euro(x.net)});
+    }
+    // A totals line under the rows; a period without bookings has none.
+    if (!rows.empty()) {
+        const BookingListTotal sum = booking_list_total(rows);
+        t.rows.push_back({TOTAL_LABEL, "", "", "", "", euro(sum.gross), euro(sum.city_tax),
+                          euro(sum.pm), euro(sum.net)});
+        t.bold_last = true;
     }
     d.blocks.push_back(std::move(t));
     return d;
@@ -168,13 +176,18 @@ ReportDoc expenses_doc(const std::string& prop, const TextTable& rows) {
     return d;
 }
 
-ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows) {
+ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows,
+                 const std::vector<std::string>& total) {
     ReportDoc d = start("pm", "Rendiconto Property Manager", period_subtitle(f));
-    d.blocks.push_back(
-        DocTable{{"Appartamento", "Metodo", "Base", "Lordo", "Piattaforma", "Cedolare", "PM",
-                  "Pulizie", "Spese PM", "Netto PM", "Notti", "Occupazione"},
-                 {28, 26, 33, 23, 21, 21, 21, 18, 19, 21, 12, 22},
-                 rows});
+    DocTable t{{"Appartamento", "Metodo", "Base", "Lordo", "Piattaforma", "Cedolare", "PM",
+                "Pulizie", "Spese PM", "Netto PM", "Notti", "Occupazione"},
+               {28, 21, 26, 24, 24, 24, 24, 24, 24, 24, 11, 22},
+               rows};
+    if (!total.empty() && !rows.empty()) {
+        t.rows.push_back(total);
+        t.bold_last = true;
+    }
+    d.blocks.push_back(std::move(t));
     return d;
 }
 
@@ -218,9 +231,9 @@ ReportDoc city_tax_doc(const Snapshot& snap, const PeriodFilter& f) {
     return d;
 }
 
-std::optional<std::string> owner_apartment(const Snapshot& snap, const std::string& pm_choice,
-                                           const std::string& contract_choice) {
-    const std::string& name = (pm_choice.empty() || pm_choice == ALL) ? contract_choice : pm_choice;
+std::optional<std::string> owner_apartment(const Snapshot& snap, const std::string& choice,
+                                           const std::string& fallback) {
+    const std::string& name = (choice.empty() || choice == ALL) ? fallback : choice;
     if (name.empty() || !prop_id(snap.prop_map, name)) return std::nullopt;
     return name;
 }
@@ -306,6 +319,27 @@ ReportDoc owner_doc(const Snapshot& snap, const std::string& prop, const std::st
                               euro(e->amount)});
         d.blocks.push_back(std::move(x));
     }
+    return d;
+}
+
+std::optional<ReportDoc> export_doc(const Snapshot& snap, const ExportRequest& r) {
+    const PeriodFilter& f = r.filter;
+    if (r.kind == "dashboard")
+        return dashboard_doc(snap, f.property, f.month, f.year, r.label, r.rows);
+    if (r.kind == "bookings") return bookings_doc(snap, f);
+    if (r.kind == "expenses") return expenses_doc(f.property, r.rows);
+    if (r.kind == "pm") return pm_doc(f, r.rows, r.total);
+    if (r.kind == "report") return report_doc(snap, f, r.rows);
+    if (r.kind == "city_tax") return city_tax_doc(snap, f);
+    if (r.kind == "owner") {
+        const auto prop = owner_apartment(snap, f.property, r.fallback_property);
+        if (!prop) return std::nullopt;
+        return owner_doc(snap, *prop, f.month, f.year);
+    }
+    // No button passes another kind: an empty portrait document.
+    ReportDoc d;
+    d.kind = r.kind;
+    d.orientation = pdf_orientation(r.kind);
     return d;
 }
 

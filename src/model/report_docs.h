@@ -68,11 +68,10 @@ struct ReportDoc {
     PageOrientation orientation = PageOrientation::portrait;
     std::vector<DocBlock> blocks;
     // Options of a document sent out: the band's title (empty: the
-    // program's name), a fixed footer in place of the time of drawing, so
-    // that it reads the same whenever printed, and "Pagina N di M".
+    // program's name) and a fixed footer in place of the time of drawing, so
+    // that it reads the same whenever printed.
     std::string band_title;
     std::optional<std::string> footer;
-    bool page_total = false;
 
     // The first table block, or null.
     const DocTable* first_table() const;
@@ -88,7 +87,8 @@ ReportDoc dashboard_doc(const Snapshot& snap, const std::string& prop, const std
                         const std::string& year, const std::string& label,
                         const TextTable& summary);
 
-// The bookings of the list's filter, recomputed in filtered_bookings order.
+// The bookings of the list's filter, recomputed in filtered_bookings order,
+// and their "Totale" line (none without bookings).
 ReportDoc bookings_doc(const Snapshot& snap, const PeriodFilter& f);
 
 // The six texts of an expense list row without the record number.
@@ -100,8 +100,10 @@ TextTable expense_list_rows(const Snapshot& snap, const std::string& prop);
 double expense_rows_total(const TextTable& rows);
 ReportDoc expenses_doc(const std::string& prop, const TextTable& rows);
 
-// The manager's table as shown (ten columns).
-ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows);
+// The manager's table as shown (twelve columns), then its "Totale" line when
+// given (bold, last) and there are rows.
+ReportDoc pm_doc(const PeriodFilter& f, const TextTable& rows,
+                 const std::vector<std::string>& total = {});
 
 // The report: cards from totals of f, table of the rows as shown.
 ReportDoc report_doc(const Snapshot& snap, const PeriodFilter& f, const TextTable& rows);
@@ -110,16 +112,31 @@ ReportDoc report_doc(const Snapshot& snap, const PeriodFilter& f, const TextTabl
 ReportDoc city_tax_doc(const Snapshot& snap, const PeriodFilter& f);
 double city_tax_total(const std::vector<const BookingRec*>& rows);
 
-// The apartment of the owner's statement: the manager bar's choice, or the
-// contracts tab's when that is every apartment or empty; none when the name
-// so taken is no apartment.
-std::optional<std::string> owner_apartment(const Snapshot& snap, const std::string& pm_choice,
-                                           const std::string& contract_choice);
+// The apartment of the owner's statement: the asking tab's choice, or the
+// other tab's (the contracts tab's for the manager's, and back) when that is
+// every apartment or empty; none when the name so taken is no apartment.
+std::optional<std::string> owner_apartment(const Snapshot& snap, const std::string& choice,
+                                           const std::string& fallback);
 // The owner a statement names: the contract's, else the apartment's, else
 // "Non indicato".
 std::string statement_owner(const Snapshot& snap, std::optional<std::int64_t> pid);
 // The statement of apartment prop (an existing name) for month and year.
 ReportDoc owner_doc(const Snapshot& snap, const std::string& prop, const std::string& month,
                     const std::string& year);
+
+// What a tab hands over to export: its own choices as they stand now and
+// the rows it shows, so that the export reads no widget of any tab.
+struct ExportRequest {
+    std::string kind;                // one of pdf_kinds(), or a summary CSV's kind
+    PeriodFilter filter;             // the asking tab's apartment choice, month and year
+    TextTable rows;                  // dashboard, expenses, pm, report: the rows as shown
+    std::vector<std::string> total;  // pm: the "Totale" line under the rows (PDF only)
+    std::string label;               // dashboard: dashboard_period_label
+    std::string fallback_property;   // owner: see owner_apartment
+};
+
+// The document of a request; none for an owner's statement without a
+// single existing apartment (the caller warns with OWNER_NEEDS_APARTMENT).
+std::optional<ReportDoc> export_doc(const Snapshot& snap, const ExportRequest& r);
 
 }  // namespace rr

@@ -519,7 +519,6 @@ ReportDoc settlement_doc(const SettlementDetail& d) {
     ReportDoc doc;
     doc.kind = "settlement";
     doc.orientation = PageOrientation::portrait;
-    doc.page_total = true;
     doc.band_title = d.manager.name;
     const auto closed = closing_date(h);
     const std::string closed_text = closed ? dmy(*closed) : h.closed_at;

@@ -5,6 +5,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "model/list_search.h"
 #include "model/settlement_store.h"
 #include "store/store.h"
 
@@ -123,6 +124,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
         const std::size_t n_bookings = room_for(s, "SELECT count(*) FROM bookings");
         snap.bookings.reserve(n_bookings);
         snap.booking_index.reserve(n_bookings);
+        snap.booking_texts.reserve(n_bookings, n_bookings * 48);
         BookingInput in;  // one for every row, so its text keeps its room
         s.each(
             "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
@@ -159,11 +161,13 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 in.manual_pm = c.number(15);
                 b.figures = calc(in, snap.settings(b.property_id));
                 if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
+                add_search_texts(snap.booking_texts, b);
             });
 
         const std::size_t n_expenses = room_for(s, "SELECT count(*) FROM expenses");
         snap.expenses.reserve(n_expenses);
         snap.expense_index.reserve(n_expenses);
+        snap.expense_texts.reserve(n_expenses, n_expenses * 64);
         s.each(
             "SELECT id, property_id, date, category, description, amount, charged_to"
             " FROM expenses ORDER BY id",
@@ -183,6 +187,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                     e.charged_to = c.text(6);
                 e.by_pm = equals_folded(e.charged_to, "pm");
                 e.when = parse_date(std::string_view(e.date));
+                add_search_texts(snap.expense_texts, e);
                 snap.expense_index.add(pos, e.property_id, e.when);
             });
         load_settlement_heads(s, snap.settlements);

@@ -16,6 +16,7 @@
 #include "base/dates.h"
 #include "base/value.h"
 #include "model/calc.h"
+#include "model/search_texts.h"
 #include "model/settings.h"
 #include "model/settlement_rec.h"
 
@@ -116,6 +117,10 @@ class Snapshot {
 
     PeriodIndex booking_index;  // bookings not cancelled, by check-in
     PeriodIndex expense_index;  // every expense, by date
+    // What the lists' "Cerca" looks in, by position (model/list_search.h);
+    // made while the records are read, when they are at hand.
+    SearchTexts booking_texts;
+    SearchTexts expense_texts;
 
     // Pairs the user marked as no duplicate, as stored (model/overlaps.h).
     struct CheckedPair {

@@ -22,6 +22,9 @@ struct PeriodFilter {
     std::string year;                // as typed; empty means every year
 };
 
+// The first cell of a table's totals line.
+inline constexpr const char* TOTAL_LABEL = "Totale";
+
 struct PeriodTotals {
     double gross = 0;
     double city_tax = 0;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "base/files.h"
@@ -121,6 +123,8 @@ namespace {
 
 // The Italian sentence for the failures a user can do something about.
 const char* sentence_for(int code) {
+    // A trigger's message is the database's own word, not SQLite's.
+    if (code == SQLITE_CONSTRAINT_TRIGGER) return nullptr;
     switch (code & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -136,6 +140,18 @@ const char* sentence_for(int code) {
             return "Errore di lettura o scrittura del file del database.";
         case SQLITE_CANTOPEN:
             return "Impossibile aprire il file del database.";
+        case SQLITE_CONSTRAINT:
+            return "Il database ha rifiutato il dato.";
+        case SQLITE_TOOBIG:
+            return "Il dato è troppo grande per il database.";
+        case SQLITE_NOMEM:
+            return "Memoria insufficiente per il database.";
+        case SQLITE_ERROR:
+        case SQLITE_SCHEMA:
+        case SQLITE_MISMATCH:
+            // SQLite's own words ("no such column: ..."): the file's tables
+            // are not those of this program.
+            return "Operazione sul database non riuscita.";
         default:
             return nullptr;
     }
@@ -164,10 +180,21 @@ std::string store_error_text(const std::exception& e) {
         {"attempt to write a readonly database", SQLITE_READONLY},
         {"disk I/O error", SQLITE_IOERR},
         {"unable to open database file", SQLITE_CANTOPEN},
+        {"constraint failed", SQLITE_CONSTRAINT},
+        {"string or blob too big", SQLITE_TOOBIG},
     };
     for (const auto& [text, code] : known)
         if (reason.find(text) != std::string::npos)
             return italian_first(sentence_for(code), reason);
+    // The standard library's own English texts.
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return italian_first("Memoria insufficiente per completare l'operazione.", reason);
+    if (dynamic_cast<const fs::filesystem_error*>(&e))
+        return italian_first("Operazione sul file non riuscita.", reason);
+    if (dynamic_cast<const std::system_error*>(&e))
+        return italian_first("Errore del sistema operativo.", reason);
+    if (dynamic_cast<const std::logic_error*>(&e))
+        return italian_first("Errore interno del programma.", reason);
     return reason;
 }
 

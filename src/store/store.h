@@ -153,7 +153,9 @@ class Store {
 // The reason of a failure as the user is shown it: a StoreError's what(),
 // and for another error that carries one of SQLite's texts (a file in use, a
 // full disk, a damaged or read-only file) the Italian sentence, then that
-// text in brackets.
+// text in brackets; the same for the standard library's English texts (no
+// memory, a file or system call that failed, an internal fault). Any other
+// error's text is the program's own.
 std::string store_error_text(const std::exception& e);
 
 // Writes a consistent copy of source's main database into target (SQLite's

@@ -169,8 +169,9 @@ TEST_F(ExportCommand, LongListRepeatsTheHeaderOnEveryPage) {
     for (int p = 1; p <= pages; ++p) {
         const std::string text = test::pdf_text(file, p);
         expect_all(text,
-                   {"Varnolt Rorora Rovorez", "Generato il ", "Pagina " + std::to_string(p),
-                    "Appartamento", "Piattaforma", "Check-out", "Netto"},
+                   {"Varnolt Rorora Rovorez", "Generato il ",
+                    "Pagina " + std::to_string(p) + " di " + std::to_string(pages), "Appartamento",
+                    "Piattaforma", "Check-out", "Netto"},
                    "page " + std::to_string(p));
     }
     // Every row once, in order.

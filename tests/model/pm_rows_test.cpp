@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/numbers.h"
+#include "model/occupancy.h"
 #include "model/report_rows.h"
 #include "model_fixture.h"
 
@@ -64,38 +66,35 @@ TEST_F(PmRowsTest, OneRowPerApartmentByName) {
     EXPECT_EQ(rows, want);
 }
 
-// The totals line sums each amount column over the rows: the manager's
-// general expense stays out as it does from the rows.
-TEST_F(PmRowsTest, TotalLineSumsTheRowsAndTheRowsStayAsPmRowsGivesThem) {
+// The totals line adds the apartments' unrounded amounts: three bookings of
+// 0,004 € each show 0,00 € a row but add up to 0,01 €.
+TEST_F(PmRowsTest, TotalLineAddsTheUnroundedAmountsOfTheRowsShown) {
     auto s = snap();
-    const PeriodFilter all{ALL, ALL_MONTHS, "2024"};
-    const PmTable t = pm_table(s, all);
-    EXPECT_EQ(t.rows, pm_rows(s, all));
-    const PmRow want = {"Totale",   "",        "",        "1200,00 €", "100,00 €", "200,00 €",
-                        "721,00 €", "30,00 €", "40,00 €", "711,00 €",  "0",        "0,0 %"};
-    EXPECT_EQ(t.total, want);
-    EXPECT_EQ(pm_total_row(s, all), want);
-    // One apartment: its own figures; a year without bookings: zeros.
-    EXPECT_EQ(pm_table(s, {"Casa Blu", ALL_MONTHS, "2024"}).total[9], "25,00 €");
-    const PmTable none = pm_table(s, {ALL, ALL_MONTHS, "1999"});
-    ASSERT_EQ(none.rows.size(), 2u);
-    EXPECT_EQ(none.total[3], "0,00 €");
-    // The nights of the total are the rows' nights over the rows' nights
-    // on offer: 2 + 3 sold of 2 × 30 in June.
-    db.booking(blu, {{"platform", "Diretto"},
-                     {"gross", 100},
-                     {"checkin", "2024-06-01"},
-                     {"checkout", "2024-06-03"}});
-    db.booking(verde, {{"platform", "Diretto"},
-                       {"gross", 100},
-                       {"checkin", "2024-06-10"},
-                       {"checkout", "2024-06-13"}});
-    auto june = snap();
-    const PmTable j = pm_table(june, {ALL, "6", "2024"});
-    EXPECT_EQ(j.rows[0][10], "2");
-    EXPECT_EQ(j.rows[1][10], "3");
-    EXPECT_EQ(j.total[10], "5");
-    EXPECT_EQ(j.total[11], "8,3 %");
+    const PmTable t = pm_table(s, {ALL, ALL_MONTHS, "2024"});
+    EXPECT_EQ(t.rows, pm_rows(s, {ALL, ALL_MONTHS, "2024"}));
+    EXPECT_EQ(t.total, (PmRow{"Totale", "", "", "1200,00 €", "100,00 €", "200,00 €", "721,00 €",
+                              "30,00 €", "40,00 €", "711,00 €", "0", "0,0 %"}));
+    EXPECT_EQ(pm_total_row(s, {"Casa Blu", ALL_MONTHS, "2024"}),
+              (PmRow{"Totale", "", "", "200,00 €", "0,00 €", "0,00 €", "25,00 €", "0,00 €",
+                     "0,00 €", "25,00 €", "0", "0,0 %"}));
+
+    ModelDb tiny;
+    for (const char* name : {"A", "B", "C"}) {
+        const auto id = tiny.property(name, {{"platform", 0}, {"cedolare", 0}, {"pm", 0}});
+        tiny.booking(id, {{"platform", "Diretto"},
+                          {"gross", 0.004},
+                          {"checkin", "2024-01-02"},
+                          {"checkout", std::string(name) == "A" ? "2024-01-12" : "2024-01-03"}});
+    }
+    const Snapshot ts = Snapshot::load(tiny.store(), TODAY);
+    const PmTable small = pm_table(ts, {ALL, ALL_MONTHS, "2024"});
+    ASSERT_EQ(small.rows.size(), 3u);
+    for (const PmRow& r : small.rows) EXPECT_EQ(r[3], "0,00 €");
+    EXPECT_EQ(small.total[3], "0,01 €");
+    // Nights add up; the occupancy is of every night of the three together.
+    EXPECT_EQ(small.rows[0][10], "10");
+    EXPECT_EQ(small.total[10], "12");
+    EXPECT_EQ(small.total[11], occupancy_text(12.0 / (3 * 366)));
 }
 
 TEST_F(PmRowsTest, GeneralExpensesOnlyInTheReport) {

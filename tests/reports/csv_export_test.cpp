@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/numbers.h"
+#include "model/booking_list.h"
 #include "model/model_fixture.h"
 #include "model/report_docs.h"
 #include "model/report_rows.h"
@@ -164,6 +166,28 @@ TEST_F(CityTaxCsvTest, DocumentsReuseTheTabRows) {
     EXPECT_EQ(expense_rows_total({{"a", "b", "c", "d", "e", "12,50 \u20ac"},
                                   {"a", "b", "c", "d", "e", " -2,25 \u20ac "}}),
               10.25);
+}
+
+// The bookings' document ends with a bold totals line of the unrounded
+// figures; an empty period keeps its table to the header.
+TEST_F(CityTaxCsvTest, BookingsDocumentEndsWithItsTotalsLine) {
+    const PeriodFilter f{ALL, "5", "2024"};
+    const ReportDoc d = bookings_doc(*snap, f);
+    const DocTable* t = d.first_table();
+    ASSERT_NE(t, nullptr);
+    const auto list = filtered_bookings(*snap, f);
+    ASSERT_FALSE(list.empty());
+    ASSERT_EQ(t->rows.size(), list.size() + 1);
+    EXPECT_TRUE(t->bold_last);
+    const BookingListTotal sum = booking_list_total(list);
+    EXPECT_EQ(sum.count, list.size());
+    EXPECT_EQ(t->rows.back(),
+              (std::vector<std::string>{"Totale", "", "", "", "", euro(sum.gross),
+                                        euro(sum.city_tax), euro(sum.pm), euro(sum.net)}));
+    double gross = 0;
+    for (const BookingRec* b : list) gross += b->figures.gross;
+    EXPECT_EQ(sum.gross, gross);
+    EXPECT_FALSE(bookings_doc(*snap, PeriodFilter{ALL, "1", "1999"}).first_table()->bold_last);
 }
 
 TEST(ReportDocs, KindsPagesAndFileNames) {

@@ -321,12 +321,33 @@ TEST(StoreErrorText, ItalianSentenceBeforeTheReason) {
          "malformed)"},
         {StoreError("file is not a database", SQLITE_NOTADB),
          "Il file del database è danneggiato o non è un database. (file is not a database)"},
-        {StoreError("no such column: id", SQLITE_ERROR), "no such column: id"},
+        {StoreError("no such column: id", SQLITE_ERROR),
+         "Operazione sul database non riuscita. (no such column: id)"},
+        {StoreError("UNIQUE constraint failed: properties.name", SQLITE_CONSTRAINT_UNIQUE),
+         "Il database ha rifiutato il dato. (UNIQUE constraint failed: properties.name)"},
+        {StoreError("aperta", SQLITE_CONSTRAINT_TRIGGER), "aperta"},
+        {StoreError("string or blob too big", SQLITE_TOOBIG),
+         "Il dato è troppo grande per il database. (string or blob too big)"},
+        // Already Italian: said once.
+        {StoreError("Operazione sul database non riuscita. (x)", SQLITE_ERROR),
+         "Operazione sul database non riuscita. (x)"},
     };
     for (const auto& c : cases) EXPECT_EQ(store_error_text(c.error), c.text);
     EXPECT_EQ(store_error_text(std::runtime_error("database is locked")),
               "Il database è in uso da un altro programma. (database is locked)");
     EXPECT_EQ(store_error_text(std::runtime_error("altro")), "altro");
+    EXPECT_EQ(store_error_text(std::bad_alloc()),
+              "Memoria insufficiente per completare l'operazione. (std::bad_alloc)");
+    const fs::filesystem_error fe("cannot copy", fs::path("/a"),
+                                  std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(store_error_text(fe),
+              "Operazione sul file non riuscita. (" + std::string(fe.what()) + ")");
+    EXPECT_EQ(
+        store_error_text(std::system_error(std::make_error_code(std::errc::io_error), "read")),
+        "Errore del sistema operativo. (read: " +
+            std::make_error_code(std::errc::io_error).message() + ")");
+    EXPECT_EQ(store_error_text(std::out_of_range("no column x")),
+              "Errore interno del programma. (no column x)");
 }
 
 TEST(StoreErrorText, DamagedFileAtStart) {
@@ -396,7 +417,7 @@ TEST(StoreErrorText, EveryCodeTheUserCanActOnAndTextsOfOtherErrors) {
         {SQLITE_LOCKED, "database table is locked",
          "Il database è in uso da un altro programma. (database table is locked)"},
         {SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: properties.name",
-         "UNIQUE constraint failed: properties.name"},
+         "Il database ha rifiutato il dato. (UNIQUE constraint failed: properties.name)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StoreError(c.reason, c.code).what(), c.text) << c.code;

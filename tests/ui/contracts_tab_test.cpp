@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "model/report_docs.h"
 #include "tab_fixture.h"
 #include "ui/models/contract_table_model.h"
 
@@ -187,6 +188,26 @@ TEST_F(ContractsTabTest, RenamedApartmentStaysShownButCannotBeSaved) {
 TEST_F(ContractsTabTest, PdfButtonAsksForTheOwnersStatement) {
     tab->pdf_button->click();
     EXPECT_EQ(ctx.exports, (std::vector<std::string>{"owner"}));
+}
+
+// The statement of the apartment chosen here, for the manager bar's month
+// and year; the manager bar's apartment only when none is chosen here.
+TEST_F(ContractsTabTest, PdfButtonHandsOverThisTabsApartment) {
+    apartment("Casa A");
+    apartment("Casa B");
+    tab->refresh_contracts();
+    choose("Casa B");
+    ctx.owner.pm = PeriodFilter{"Casa A", "3", "2024"};
+    tab->pdf_button->click();
+    ASSERT_EQ(ctx.requests.size(), 1u);
+    const ExportRequest& r = ctx.requests[0];
+    EXPECT_EQ(r.kind, "owner");
+    EXPECT_EQ(r.filter.property, "Casa B");
+    EXPECT_EQ(r.filter.month, "3");
+    EXPECT_EQ(r.filter.year, "2024");
+    EXPECT_EQ(r.fallback_property, "Casa A");
+    const auto snap = Snapshot::load(store);
+    EXPECT_EQ(owner_apartment(snap, r.filter.property, r.fallback_property), "Casa B");
 }
 
 TEST_F(ContractsTabTest, StoreFailureShowsTheErrorAndTheTabGoesOn) {

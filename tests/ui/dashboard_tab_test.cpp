@@ -193,7 +193,9 @@ TEST_F(DashboardTabTest, HiddenTabDrawsWhenItsRowsAreRead) {
 class FailingContext : public test::FakeContext {
   public:
     using FakeContext::FakeContext;
-    void export_report(const std::string&) override { throw std::runtime_error("disco pieno"); }
+    void export_report(const std::string&, const TextTable&) override {
+        throw std::runtime_error("disco pieno");
+    }
 };
 
 TEST_F(DashboardTabTest, FailedExportShowsAnErrorBox) {

@@ -13,6 +13,8 @@
 
 #include "app_fixture.h"
 #include "base/names.h"
+#include "base/numbers.h"
+#include "model/booking_list.h"
 #include "model/report_docs.h"
 #include "model/snapshot.h"
 #include "reports/csv/csv_export.h"
@@ -136,6 +138,129 @@ TEST_F(ExportsTest, OwnerStatementNeedsOneApartment) {
     for (const char* part : {"Casa Blu \u2014 periodo: mese 3, anno 2024", "- / -",
                              "Giorno pagamento 10", "Dettaglio spese", "Lampadine"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+// Each "Rendiconto proprietario PDF" prints the apartment chosen in its own
+// tab: pressed in "Contratti proprietari" it once printed the Property
+// Manager bar's apartment, another apartment's statement.
+TEST_F(ExportsTest, OwnerStatementTakesTheApartmentOfTheTabThatAsks) {
+    insert_property("Casa Verde");
+    app->refresh();
+    auto* contracts = app->tab<ContractsTab>();
+    pm->bar->prop->setCurrentText(QStringLiteral("Casa Blu"));
+    pm->bar->month->setCurrentText(QStringLiteral("3"));
+    contracts->contract_combo->setCurrentText(QStringLiteral("Casa Verde"));
+    struct Case {
+        QPushButton* button;
+        std::string printed, other;
+    };
+    for (const Case& c : {Case{contracts->pdf_button, "Casa Verde", "Casa Blu"},
+                          Case{pm->owner_button, "Casa Blu", "Casa Verde"}}) {
+        const fs::path file = dir / ("owner_" + c.printed + ".pdf");
+        dialogs::queue_file(qs(file));
+        c.button->click();
+        ASSERT_EQ(shown().back(),
+                  "information|Esportazione PDF|PDF creato correttamente:\n" + file.string());
+        const std::string text = test::pdf_text(file);
+        // The period is the manager bar's either way.
+        EXPECT_NE(text.find(c.printed + " \u2014 periodo: mese 3, anno 2024"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find(c.other), std::string::npos) << c.printed;
+    }
+    // Nothing chosen in the contracts tab: the manager bar's apartment.
+    contracts->contract_combo->setCurrentIndex(-1);
+    const fs::path file = dir / "owner_fallback.pdf";
+    dialogs::queue_file(qs(file));
+    contracts->pdf_button->click();
+    ASSERT_EQ(shown().back(),
+              "information|Esportazione PDF|PDF creato correttamente:\n" + file.string());
+    EXPECT_NE(test::pdf_text(file).find("Casa Blu \u2014 periodo"), std::string::npos);
+}
+
+// The manager's table and the bookings end with a "Totale" line in the PDF;
+// the CSV of the same table has none, so that its rows add up.
+TEST_F(ExportsTest, PdfTablesEndWithTheirTotalsLineAndTheCsvHasNone) {
+    const auto verde = insert_property("Casa Verde");
+    store->run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross)"
+        " VALUES (?, 'Booking.com', 'Bianchi', '2024-04-01', '2024-04-03', 1000000.1)",
+        {verde});
+    app->refresh();
+    pm->bar->refresh_button->click();
+    auto* book = app->tab<BookingsTab>();
+    book->filter_year->setText(QStringLiteral("2024"));
+    const std::vector<std::string> total = pm->total();
+    ASSERT_EQ(total.size(), 12u);
+    EXPECT_EQ(total[0], "Totale");
+    EXPECT_EQ(total[3], "1000512,44 \u20ac");  // 512,34 + 1000000,10
+
+    dialogs::queue_file(qs(dir / "pm.pdf"));
+    pm->pdf_button->click();
+    dialogs::queue_file(qs(dir / "pm.csv"));
+    pm->csv_button->click();
+    dialogs::queue_file(qs(dir / "pren.pdf"));
+    book->pdf_button->click();
+    std::string line = "Totale";
+    for (std::size_t c = 3; c < 10; ++c) line += " " + total[c];
+    const std::string pm_text = test::pdf_text(dir / "pm.pdf");
+    EXPECT_NE(pm_text.find(line), std::string::npos) << pm_text;
+    // Under the last apartment.
+    EXPECT_GT(pm_text.find(line), pm_text.find("Casa Verde"));
+    EXPECT_EQ(test::read_bytes(dir / "pm.csv").find("Totale"), std::string::npos);
+
+    const auto snap = Snapshot::load(*store);
+    const BookingListTotal sum =
+        booking_list_total(filtered_bookings(snap, PeriodFilter{ALL, ALL_MONTHS, "2024"}));
+    EXPECT_EQ(sum.count, 2u);
+    const std::string books = test::pdf_text(dir / "pren.pdf");
+    const std::string totals_line = "Totale " + euro(sum.gross) + " " + euro(sum.city_tax) + " " +
+                                    euro(sum.pm) + " " + euro(sum.net);
+    EXPECT_NE(books.find(totals_line), std::string::npos) << books;
+    EXPECT_GT(books.find(totals_line), books.find("Bianchi"));
+    EXPECT_NE(books.find("1000512,44 \u20ac"), std::string::npos);
+}
+
+// The box after an export offers "Apri" beside "OK"; "Apri" hands the file
+// to the desktop's viewer; the next save dialog opens where the last export
+// went, and every page counts the pages.
+TEST_F(ExportsTest, SuccessOffersApriAndTheNextDialogOpensInTheLastFolder) {
+    std::vector<QString> opened;
+    dialogs::set_file_opener([&](const QString& f) { opened.push_back(f); });
+    const fs::path sub = dir / "esportazioni";
+    fs::create_directories(sub);
+    const fs::path pdf = sub / "pm.pdf";
+    dialogs::queue_file(qs(pdf));
+    pm->pdf_button->click();
+    ASSERT_EQ(dialogs::shown().size(), 2u);
+    EXPECT_EQ(dialogs::shown()[1].options, (QStringList{"Apri", "OK"}));
+    EXPECT_TRUE(opened.empty());  // "OK"
+    EXPECT_EQ(dialogs::last_export_folder(), qs(sub));
+    EXPECT_NE(test::pdf_text(pdf).find("Pagina 1 di 1"), std::string::npos);
+    dialogs::clear_shown();
+
+    // Each kind of export opens in that folder, and "Apri" opens the file.
+    const fs::path csv = sub / "r.csv", tax = sub / "t.csv";
+    dialogs::queue_file(qs(csv));
+    dialogs::queue_open();
+    rep->csv_button->click();
+    dialogs::queue_file(qs(tax));
+    dialogs::queue_open();
+    rep->city_tax_csv_button->click();
+    dialogs::queue_file(QString());
+    dash->pdf_button->click();
+    const auto& d = dialogs::shown();
+    ASSERT_EQ(d.size(), 5u);
+    for (std::size_t i : {0u, 2u, 4u}) {
+        EXPECT_EQ(d[i].kind, "save");
+        EXPECT_EQ(d[i].folder, qs(sub)) << i;
+    }
+    EXPECT_EQ(d[4].text, "dashboard_generale.pdf");
+    EXPECT_EQ(opened, (std::vector<QString>{qs(csv), qs(tax)}));
+    // Where the desktop's dialog starts.
+    EXPECT_EQ(dialogs::save_dialog_start(QStringLiteral("spese.pdf")), qs(sub / "spese.pdf"));
+    EXPECT_EQ(dialogs::save_dialog_start(QString()), qs(sub));
+    EXPECT_EQ(dialogs::save_dialog_start(qs(dir / "altro.pdf")), qs(dir / "altro.pdf"));
+    dialogs::set_file_opener(nullptr);
 }
 
 TEST_F(ExportsTest, UnwritableFileShowsTheErrorAndLeavesNothing) {

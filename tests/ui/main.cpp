@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "ui/frame/dialogs.h"
+#include "ui/frame/italian.h"
 #include "ui/frame/style.h"
 #include "ui/widgets/month_dialog.h"
 
@@ -24,6 +25,8 @@ class ResetDialogs : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the program starts: Qt's own texts in Italian where installed.
+    rr::install_italian(app);
     rr::style::apply(app);
     rr::dialogs::set_test_mode(true);
     ::testing::InitGoogleTest(&argc, argv);

@@ -17,7 +17,7 @@ namespace {
 class RecordingContext : public test::FakeContext {
   public:
     using FakeContext::FakeContext;
-    void export_city_tax_report() override { exports.push_back("csv:city_tax"); }
+    void export_city_tax_report(const PeriodFilter&) override { exports.push_back("csv:city_tax"); }
 };
 
 class PmReportTabsTest : public test::TabFixture {

@@ -283,8 +283,9 @@ TEST_F(SettlementsTabTest, TheManagersLetterheadIsSavedInSettings) {
 namespace rr {
 namespace {
 
-// The page total and the fixed footer belong to the owner's document alone.
-TEST(SettlementPdf, PageTotalOnTheOwnersDocumentOnly) {
+// Every page counts the document's pages; the fixed footer belongs to the
+// owner's document alone.
+TEST(SettlementPdf, PageTotalEverywhereFixedFooterOnTheOwnersDocumentOnly) {
     test::TempDir dir;
     SettlementDetail d;
     d.head.property_id = 1001;
@@ -316,8 +317,8 @@ TEST(SettlementPdf, PageTotalOnTheOwnersDocumentOnly) {
     const fs::path plain = dir / "altro.pdf";
     write_pdf(other, QString::fromStdString(plain.string()));
     const std::string text = test::pdf_text(plain);
-    EXPECT_NE(text.find("Pagina 1"), std::string::npos);
-    EXPECT_EQ(text.find("Pagina 1 di"), std::string::npos);
+    // Every document counts its pages.
+    EXPECT_NE(text.find("Pagina 1 di 1"), std::string::npos);
     EXPECT_NE(text.find("Generato il"), std::string::npos);
 }
 

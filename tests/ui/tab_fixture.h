@@ -48,8 +48,14 @@ class FakeContext : public TabContext {
     void lodgify_log(const std::string& level, const std::string& message) override {
         logged.emplace_back(level, message);
     }
-    void export_pdf_report(const std::string& kind) override { exports.push_back(kind); }
-    void export_report(const std::string& kind) override { exports.push_back("csv:" + kind); }
+    void export_pdf_report(const ExportRequest& r) override {
+        exports.push_back(r.kind);
+        requests.push_back(r);
+    }
+    void export_report(const std::string& kind, const TextTable&) override {
+        exports.push_back("csv:" + kind);
+    }
+    OwnerChoices owner_choices() override { return owner; }
 
     // The names as stored now, into the map and every selector.
     void reload() {
@@ -68,6 +74,8 @@ class FakeContext : public TabContext {
     std::function<void()> on_refresh;  // what the window would redraw
     std::vector<std::pair<std::string, std::string>> logged;
     std::vector<std::string> exports;
+    std::vector<ExportRequest> requests;  // the PDF requests, in order
+    OwnerChoices owner;                   // what the other tabs would say
 
   private:
     Store& s_;

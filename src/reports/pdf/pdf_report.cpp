@@ -104,12 +104,14 @@ struct FontSet {
 class Flow {
   public:
     // total_pages: the document's page count, known from a first pass, for
-    // "Pagina N di M"; 0 shows "Pagina N".
+    // "Pagina N di M"; 0 is that first pass, which lays the pages out with
+    // the writer's metrics but draws nothing (p is not begun).
     Flow(QPdfWriter& w, QPainter& p, const ReportDoc& doc, int total_pages)
         : w_(w),
           p_(p),
           doc_(doc),
           total_pages_(total_pages),
+          painting_(total_pages > 0),
           cell_(pdf_font(false, 8), &w, pdf_styles().cell.leading, Qt::black),
           head_(pdf_font(true, 8), &w, pdf_styles().header_cell.leading, Qt::white),
           bold_cell_(pdf_font(true, 8), &w, pdf_styles().cell.leading, Qt::black) {
@@ -159,7 +161,8 @@ class Flow {
     bool at_top() const { return y_ <= top_; }
 
     void new_page() {
-        if (page_ > 0 && !w_.newPage()) throw PdfWriteError("impossibile aggiungere una pagina");
+        if (painting_ && page_ > 0 && !w_.newPage())
+            throw PdfWriteError("impossibile aggiungere una pagina");
         ++page_;
         pdf_header_footer();
         y_ = top_;
@@ -168,6 +171,7 @@ class Flow {
     // The decoration of every page: the band with the program's name, the
     // time the page is drawn and its number.
     void pdf_header_footer() {
+        if (!painting_) return;
         p_.fillRect(QRectF(0, 0, page_w_, 34 * K), NAVY);
         p_.setFont(pdf_font(true, 11));
         p_.setPen(Qt::white);
@@ -183,9 +187,7 @@ class Flow {
                         ? q(*doc_.footer)
                         : QStringLiteral("Generato il ") + QDateTime::currentDateTime().toString(
                                                                QStringLiteral("dd/MM/yyyy HH:mm")));
-        const QString number = total_pages_ > 0
-                                   ? QStringLiteral("Pagina %1 di %2").arg(page_).arg(total_pages_)
-                                   : QStringLiteral("Pagina %1").arg(page_);
+        const QString number = QStringLiteral("Pagina %1 di %2").arg(page_).arg(total_pages_);
         const double adv = QFontMetricsF(small, &w_).horizontalAdvance(number);
         p_.drawText(QPointF(page_w_ - 28 * K - adv, base), number);
     }
@@ -217,20 +219,24 @@ class Flow {
     }
 
     void draw_line(const FontSet& f, const QString& text, double x, double top) {
-        p_.drawText(QPointF(x, top + f.baseline), text);
+        if (painting_) p_.drawText(QPointF(x, top + f.baseline), text);
+    }
+
+    void use(const FontSet& f) {
+        if (!painting_) return;
+        p_.setFont(f.font);
+        p_.setPen(f.colour);
     }
 
     void paragraph(const PdfTextStyle& st, const std::string& text) {
         const FontSet f(pdf_font(st.bold, st.size), &w_, st.leading, st.color);
         if (!at_top()) y_ += st.space_before * K;
         const auto lines = wrap(q(text), f, width());
-        p_.setFont(f.font);
-        p_.setPen(f.colour);
+        use(f);
         for (const QString& line : lines) {
             if (room() < f.leading && !at_top()) {
                 new_page();
-                p_.setFont(f.font);
-                p_.setPen(f.colour);
+                use(f);
             }
             double x = left_;
             if (st.centred) x += (width() - f.fm.horizontalAdvance(line)) / 2;
@@ -259,6 +265,10 @@ class Flow {
         }
         h += 2 * CARD_PAD * K;
         if (room() < h && !at_top()) new_page();
+        if (!painting_) {
+            y_ += h;
+            return;
+        }
         const double strip = cw * n;
         p_.fillRect(QRectF(left_, y_, strip, h), CARD_FILL);
         p_.setPen(QPen(Qt::white, CARD_RULE * K));
@@ -270,14 +280,12 @@ class Flow {
         for (std::size_t i = 0; i < c.items.size(); ++i) {
             const double x = left_ + cw * i + CARD_PAD * K;
             double top = y_ + CARD_PAD * K;
-            p_.setFont(label.font);
-            p_.setPen(label.colour);
+            use(label);
             for (const QString& line : labels[i]) {
                 draw_line(label, line, x, top);
                 top += label.leading;
             }
-            p_.setFont(value.font);
-            p_.setPen(value.colour);
+            use(value);
             for (const QString& line : values[i]) {
                 draw_line(value, line, x, top);
                 top += value.leading;
@@ -313,11 +321,14 @@ class Flow {
     void draw_row(const LaidRow& r, std::size_t from, std::size_t to, const FontSet& f,
                   const std::vector<double>& widths, const QColor& fill) {
         const double h = row_height(to - from, f);
+        if (!painting_) {
+            y_ += h;
+            return;
+        }
         double total = 0;
         for (double w : widths) total += w;
         p_.fillRect(QRectF(left_, y_, total, h), fill);
-        p_.setFont(f.font);
-        p_.setPen(f.colour);
+        use(f);
         double x = left_;
         for (std::size_t c = 0; c < widths.size(); ++c) {
             const auto& cell = r.cells[c];
@@ -426,6 +437,7 @@ class Flow {
     QPainter& p_;
     const ReportDoc& doc_;
     int total_pages_ = 0;
+    bool painting_ = false;
     FontSet cell_;
     FontSet head_;
     FontSet bold_cell_;
@@ -472,8 +484,10 @@ int render_pass(const ReportDoc& doc, QIODevice* out, int total_pages) {
                                                                       : QPageLayout::Portrait;
     w.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), orient, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    // The counting pass (no total yet) begins no painter: nothing is drawn.
     QPainter p;
-    if (!p.begin(&w)) throw PdfWriteError("impossibile avviare la scrittura del PDF");
+    if (total_pages > 0 && !p.begin(&w))
+        throw PdfWriteError("impossibile avviare la scrittura del PDF");
     int pages = 0;
     try {
         Flow flow(w, p, doc, total_pages);
@@ -481,23 +495,22 @@ int render_pass(const ReportDoc& doc, QIODevice* out, int total_pages) {
             flow.block(doc.blocks[i], i + 1 < doc.blocks.size() ? &doc.blocks[i + 1] : nullptr);
         pages = flow.pages();
     } catch (...) {
-        p.end();
+        if (p.isActive()) p.end();
         throw;
     }
-    if (!p.end()) throw PdfWriteError("impossibile completare il PDF");
+    if (p.isActive() && !p.end()) throw PdfWriteError("impossibile completare il PDF");
     return pages;
 }
 
 }  // namespace
 
 int render_pdf(const ReportDoc& doc, QIODevice* out) {
-    if (!doc.page_total) return render_pass(doc, out, 0);
-    // A first pass into memory counts the pages; "di M" is as wide on every
-    // pass, so the second lays the pages out the same way.
+    // A first pass counts the pages without drawing; the page number is
+    // drawn at a fixed place, so the second lays the pages out the same way.
     QBuffer scratch;
     scratch.open(QIODevice::WriteOnly);
     const int pages = render_pass(doc, &scratch, 0);
-    return render_pass(doc, out, pages);
+    return render_pass(doc, out, std::max(pages, 1));
 }
 
 int write_pdf(const ReportDoc& doc, const QString& path) {

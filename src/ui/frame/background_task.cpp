@@ -29,6 +29,44 @@ std::atomic<int>& worker_count() {
     return n;
 }
 
+// Every worker thread started and not yet joined, with the flag that stops
+// it. Interface thread only; a worker touches only its own `returned`.
+struct Worker {
+    std::thread thread;
+    std::shared_ptr<TaskControl> control;
+    std::shared_ptr<std::atomic<bool>> returned;
+};
+
+void stop_and_join(std::vector<Worker>& list) {
+    for (Worker& w : list) w.control->cancel_flag().store(true);
+    for (Worker& w : list) w.thread.join();
+    list.clear();
+}
+
+// A program that ends without stop_workers() still joins them last.
+struct WorkerList {
+    std::vector<Worker> list;
+    ~WorkerList() { stop_and_join(list); }
+};
+
+std::vector<Worker>& worker_list() {
+    static WorkerList workers;
+    return workers.list;
+}
+
+// Joins the workers that have returned (at once: they are at their end).
+void reap_workers() {
+    auto& list = worker_list();
+    for (auto it = list.begin(); it != list.end();) {
+        if (it->returned->load()) {
+            it->thread.join();
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 }  // namespace
 
 void TaskControl::say(std::string text) {
@@ -116,25 +154,41 @@ BackgroundTask::~BackgroundTask() {
 }
 
 void BackgroundTask::add_job(std::function<void(TaskControl&)> work, std::function<void()> done) {
-    pending_ = Job{std::move(work), std::move(done)};
+    if (ended_) return;
+    queue_.push_back(Job{std::move(work), std::move(done)});
     if (!in_job_) start_next();
 }
 
 void BackgroundTask::start_next() {
-    Job job = std::move(*pending_);
-    pending_.reset();
+    reap_workers();
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
     current_done_ = std::move(job.done);
     in_job_ = true;
     ++worker_count();
-    std::thread([shared = shared_, control = control_, work = std::move(job.work)] {
-        work(*control);
-        {
-            std::lock_guard<std::mutex> lock(shared->m);
-            if (BackgroundTask* t = shared->task)
-                QMetaObject::invokeMethod(t, &BackgroundTask::job_done, Qt::QueuedConnection);
-        }
-        --worker_count();
-    }).detach();
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread(
+        [shared = shared_, control = control_, work = std::move(job.work), returned]() mutable {
+            work(*control);
+            // The job's copies (connections, buffers) go here, on this thread.
+            work = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(shared->m);
+                if (BackgroundTask* t = shared->task)
+                    QMetaObject::invokeMethod(t, &BackgroundTask::job_done, Qt::QueuedConnection);
+            }
+            --worker_count();
+            returned->store(true);
+        });
+    worker_list().push_back(Worker{std::move(thread), control_, std::move(returned)});
+}
+
+void BackgroundTask::stop_workers() {
+    for (BackgroundTask* t : registry()) {
+        t->queue_.clear();
+        t->control_->cancel_flag().store(true);
+    }
+    stop_and_join(worker_list());
 }
 
 void BackgroundTask::job_done() {
@@ -145,7 +199,7 @@ void BackgroundTask::job_done() {
     if (done) done();
     if (!self || ended_) return;
     in_job_ = false;
-    if (pending_)
+    if (!queue_.empty() && !control_->cancelled())
         start_next();
     else
         end();
@@ -154,7 +208,7 @@ void BackgroundTask::job_done() {
 void BackgroundTask::cancel() {
     if (ended_) return;
     control_->cancel_flag().store(true);
-    pending_.reset();
+    queue_.clear();
     current_done_ = nullptr;
     if (dialog_) dialog_->hide();
     QPointer<BackgroundTask> self(this);

@@ -9,11 +9,15 @@
 //   t->then<std::string>([c](TaskControl&) { return lodgify_probe(c); },
 //                        [this](Finished<std::string>& r) { ... r.get() ... });
 //
+// Jobs queued while one runs wait their turn, in the order queued.
+//
 // "Annulla" sets the cancel flag, closes the view and drops every result
-// still to come; the owner hears of it through on_cancelled. A task whose
-// owner is destroyed drops its results too. A job that hands the cancel flag
-// to its connections (net::GetOptions::abort) also stops the request under
-// way; the worker then ends at once, and nobody waits for it.
+// and job still to come; the owner hears of it through on_cancelled. A task
+// whose owner is destroyed drops its results too. A job that hands the
+// cancel flag to its connections (net::GetOptions::abort) also stops the
+// request under way; the worker then ends at once. At the program's end
+// stop_workers() raises every flag and waits for every worker, so that no
+// request is still running while the program is torn down.
 #pragma once
 
 #include <QDialog>
@@ -21,6 +25,7 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -79,10 +84,11 @@ class BackgroundTask : public QObject {
     static BackgroundTask* with_status_bar(QObject* owner, QStatusBar* bar, const QString& text);
     ~BackgroundTask() override;
 
-    // Queues a job: work runs on the worker thread, then done on the
-    // interface thread (unless cancelled or the owner is gone). done may
-    // queue the next job with then(); when it queues none the task ends:
-    // the view closes and the task deletes itself.
+    // Queues a job: work runs on the worker thread once the jobs queued
+    // before it are done, then done on the interface thread (unless
+    // cancelled or the owner is gone). done may queue further jobs with
+    // then(); when none is left the task ends: the view closes and the task
+    // deletes itself. Nothing is queued on a task that has ended.
     template <class R>
     BackgroundTask* then(std::function<R(TaskControl&)> work,
                          std::function<void(Finished<R>&)> done) {
@@ -133,6 +139,12 @@ class BackgroundTask : public QObject {
     static bool wait_idle(int timeout_ms);
     // Worker threads not yet returned, dropped tasks included.
     static int workers();
+    // Jobs waiting behind the one under way.
+    int queued() const { return static_cast<int>(queue_.size()); }
+    // For the program's end, on the interface thread: raises the cancel
+    // flag of every worker (dropped tasks' included) and waits until each
+    // has returned. Results still to come are dropped.
+    static void stop_workers();
 
     // How often the view is redrawn.
     static constexpr int REDRAW_MS = 200;
@@ -153,7 +165,7 @@ class BackgroundTask : public QObject {
         std::function<void(TaskControl&)> work;
         std::function<void()> done;
     };
-    std::optional<Job> pending_;
+    std::deque<Job> queue_;
     std::function<void()> current_done_;
     bool in_job_ = false;
     bool ended_ = false;

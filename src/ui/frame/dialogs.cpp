@@ -1,8 +1,10 @@
 #include "ui/frame/dialogs.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <deque>
 
@@ -25,9 +28,21 @@ struct TestState {
     std::deque<int> choices;
     std::deque<QString> files;
     std::deque<std::optional<QString>> texts;
+    int opens = 0;
     std::deque<std::function<void(QDialog&)>> modals;
     std::vector<Shown> shown;
 };
+
+// Not test state: the run's habits.
+struct RunState {
+    QString export_folder;
+    std::function<void(const QString&)> opener;
+};
+
+RunState& run_state() {
+    static RunState st;
+    return st;
+}
 
 TestState& state() {
     static TestState st;
@@ -35,7 +50,7 @@ TestState& state() {
 }
 
 void record(const QString& kind, const QString& title, const QString& text) {
-    state().shown.push_back({kind, title, text, QString(), {}, -1});
+    state().shown.push_back({kind, title, text, QString(), {}, -1, {}});
 }
 
 void box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
@@ -80,7 +95,7 @@ bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
 int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& options,
            int proposed) {
     if (state().on) {
-        state().shown.push_back({"choice", title, text, QString(), options, proposed});
+        state().shown.push_back({"choice", title, text, QString(), options, proposed, {}});
         if (state().choices.empty()) return -1;
         int i = state().choices.front();
         state().choices.pop_front();
@@ -103,7 +118,7 @@ namespace {
 
 QString next_file(const QString& kind, const QString& title, const QString& text,
                   const QString& filter) {
-    state().shown.push_back({kind, title, text, filter, {}, -1});
+    state().shown.push_back({kind, title, text, filter, {}, -1, {}});
     if (state().files.empty()) return {};
     QString f = state().files.front();
     state().files.pop_front();
@@ -130,12 +145,18 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
                   const QString& filter) {
     QString suggestion = suggested_name;
     for (;;) {
-        // The dialog's own question would be about the name as typed, not
-        // the one written once the extension is added: ours comes after.
-        const QString chosen =
-            state().on ? next_file("save", title, suggestion, filter)
-                       : QFileDialog::getSaveFileName(parent, title, suggestion, filter, nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+        QString chosen;
+        if (state().on) {
+            chosen = next_file("save", title, suggestion, filter);
+            if (!QFileInfo(suggestion).isAbsolute())
+                state().shown.back().folder = run_state().export_folder;
+        } else {
+            // The dialog's own question would be about the name as typed, not
+            // the one written once the extension is added: ours comes after.
+            chosen =
+                QFileDialog::getSaveFileName(parent, title, save_dialog_start(suggestion), filter,
+                                             nullptr, QFileDialog::DontConfirmOverwrite);
+        }
         const QString path = with_filter_extension(chosen, filter);
         if (path.isEmpty() || !QFileInfo::exists(path)) return path;
         if (ask_yes_no(parent, title,
@@ -146,10 +167,48 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
     }
 }
 
+void exported(QWidget* parent, const QString& title, const QString& text, const QString& path) {
+    const QString apri = QStringLiteral("Apri");
+    run_state().export_folder = QFileInfo(path).absolutePath();
+    bool open = false;
+    if (state().on) {
+        state().shown.push_back({"information", title, text, QString(), {apri, "OK"}, -1, {}});
+        open = state().opens > 0;
+        if (open) --state().opens;
+    } else {
+        QMessageBox mb(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+        QPushButton* open_button = mb.addButton(apri, QMessageBox::ActionRole);
+        QPushButton* ok = mb.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        mb.setDefaultButton(ok);
+        mb.setEscapeButton(ok);
+        mb.exec();
+        open = mb.clickedButton() == open_button;
+    }
+    if (!open) return;
+    if (run_state().opener)
+        run_state().opener(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString last_export_folder() { return run_state().export_folder; }
+
+QString save_dialog_start(const QString& suggestion) {
+    const QString& folder = run_state().export_folder;
+    if (folder.isEmpty() || QFileInfo(suggestion).isAbsolute()) return suggestion;
+    return suggestion.isEmpty() ? folder : QDir(folder).filePath(suggestion);
+}
+
+void set_file_opener(std::function<void(const QString&)> opener) {
+    run_state().opener = std::move(opener);
+}
+
+void queue_open() { ++state().opens; }
+
 std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
                                 const QString& initial) {
     if (state().on) {
-        state().shown.push_back({"text", title, label, QString(), {}, -1});
+        state().shown.push_back({"text", title, label, QString(), {}, -1, {}});
         if (state().texts.empty()) return initial;
         auto t = state().texts.front();
         state().texts.pop_front();
@@ -170,7 +229,7 @@ void show_text(QWidget* parent, const QString& title, const QString& text) {
     const QString copy = QString::fromUtf8(COPY_BUTTON);
     const QString close = QString::fromUtf8(CLOSE_BUTTON);
     if (state().on) {
-        state().shown.push_back({"whole_text", title, text, QString(), {copy, close}, -1});
+        state().shown.push_back({"whole_text", title, text, QString(), {copy, close}, -1, {}});
         if (!state().choices.empty()) {
             if (state().choices.front() == 0) QGuiApplication::clipboard()->setText(text);
             state().choices.pop_front();
@@ -216,6 +275,7 @@ void set_test_mode(bool on) {
         state().choices.clear();
         state().files.clear();
         state().texts.clear();
+        state().opens = 0;
         state().modals.clear();
     }
 }
@@ -239,6 +299,7 @@ void reset_test_state() {
     state().choices.clear();
     state().files.clear();
     state().texts.clear();
+    state().opens = 0;
     state().modals.clear();
     state().shown.clear();
 }

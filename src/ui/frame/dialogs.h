@@ -24,12 +24,24 @@ int choose(QWidget* parent, const QString& title, const QString& text, const QSt
            int proposed);
 // Empty text when the user cancels. filter as in QFileDialog ("PDF (*.pdf)").
 QString open_file(QWidget* parent, const QString& title, const QString& filter);
-// A save dialog. The extension of the filter's first pattern ("*.pdf") is
-// added to a chosen name that does not end with it, and only then, when that
-// file exists, the question "Il file NAME esiste già.\nVuoi sostituirlo?" is
-// asked under title: "No" asks for a name again.
+// A save dialog, opened in the folder of the last export (see exported)
+// unless the suggestion names its own. The extension of the filter's first
+// pattern ("*.pdf") is added to a chosen name that does not end with it, and
+// only then, when that file exists, the question "Il file NAME esiste
+// già.\nVuoi sostituirlo?" is asked under title: "No" asks for a name again.
 QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
                   const QString& filter);
+// The box after a file was written: text with "Apri" (the file in the
+// desktop's viewer) beside "OK". The file's folder becomes the one where
+// the next save dialog opens, for the rest of the run.
+void exported(QWidget* parent, const QString& title, const QString& text, const QString& path);
+// The folder of the last export; empty before the first.
+QString last_export_folder();
+// Where a save dialog starts for a suggestion: in the folder of the last
+// export, unless the suggestion names its own (an empty one: the folder).
+QString save_dialog_start(const QString& suggestion);
+// What "Apri" does with the file; the desktop's viewer unless replaced.
+void set_file_opener(std::function<void(const QString&)> opener);
 // The name as save_file completes it: ".ext" of filter's first pattern added
 // unless the name already ends with it (any letter case).
 QString with_filter_extension(const QString& path, const QString& filter);
@@ -54,14 +66,16 @@ void show_text(QWidget* parent, const QString& title, const QString& text);
 // and file dialogs the next queued name (cancel when none is queued).
 struct Shown {
     // "warning", "information", "error", "question", "choice", "open", "save",
-    // "text", "folder", "dialog" (run_modal, with the window's title), "whole_text"
-    // (show_text, options "Copia" and "Chiudi")
+    // "text", "folder", "dialog" (run_modal, with the window's title),
+    // "whole_text" (show_text, options "Copia" and "Chiudi"); exported's box is
+    // an "information" with options
     QString kind;
     QString title;
     QString text;         // for "save" the suggested file name, for "text" the label
     QString filter;       // file dialogs only
-    QStringList options;  // "choice" only
+    QStringList options;  // "choice", and "Apri", "OK" of exported
     int proposed = -1;    // "choice" only
+    QString folder;       // "save": the folder it opens in (empty: the usual)
 };
 void set_test_mode(bool on);
 void queue_answer(bool yes);
@@ -69,6 +83,8 @@ void queue_answer(bool yes);
 // show_text, 0 presses "Copia" before the box closes.
 void queue_choice(int index);
 void queue_file(const QString& path);  // also the next folder
+// The next box of exported is answered "Apri"; "OK" when none is queued.
+void queue_open();
 // The next answer of ask_text; nothing cancels. With none queued the
 // initial text is taken.
 void queue_text(std::optional<QString> text);

@@ -1,5 +1,8 @@
 #include "ui/frame/tab.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
 #include <QShowEvent>
 
 #include "ui/frame/style.h"
@@ -43,6 +46,47 @@ bool Tab::run(const QString& title, const std::function<void()>& f) {
 void Tab::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (stale_) redraw();
+}
+
+void Tab::remember(const QString& key, QComboBox* cb) { kept_combos_.emplace_back(key, cb); }
+
+void Tab::remember(const QString& key, QLineEdit* year) { kept_years_.emplace_back(key, year); }
+
+std::map<QString, QString> Tab::choices() const {
+    std::map<QString, QString> out;
+    for (const auto& [key, cb] : kept_combos_) out[key] = cb->currentText();
+    for (const auto& [key, e] : kept_years_) out[key] = e->text();
+    return out;
+}
+
+void Tab::restore_choices(const std::map<QString, QString>& kept) {
+    bool changed = false;
+    for (const auto& [key, cb] : kept_combos_) {
+        auto it = kept.find(key);
+        if (it == kept.end() || it->second == cb->currentText()) continue;
+        const int i = cb->findText(it->second, Qt::MatchExactly);
+        // A name the list hides (an apartment that is gone) is no choice.
+        auto* view = qobject_cast<QListView*>(cb->view());
+        if (i < 0 || (view && view->isRowHidden(i))) continue;
+        cb->setCurrentIndex(i);
+        changed = true;
+    }
+    for (const auto& [key, e] : kept_years_) {
+        auto it = kept.find(key);
+        if (it == kept.end() || it->second == e->text()) continue;
+        // Empty where the field allows it (every year), else a year.
+        bool ok = false;
+        const int y = it->second.toInt(&ok);
+        const bool year = ok && it->second.size() == 4 && y >= 1900 && y <= 9999;
+        if (!year && !it->second.isEmpty()) continue;
+        e->setText(it->second);
+        changed = true;
+    }
+    if (!changed) return;
+    if (isVisible())
+        redraw();
+    else
+        stale_ = true;
 }
 
 void Tab::draw_counted(const std::shared_ptr<const Snapshot>& snap) {

@@ -13,10 +13,14 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "model/snapshot.h"
 
+class QComboBox;
+class QLineEdit;
 class QShowEvent;
 
 namespace rr {
@@ -49,6 +53,20 @@ class Tab : public QWidget {
     void refreshed(const std::shared_ptr<const Snapshot>& snap);
     void dropped();
 
+    // The window's keyboard commands on the tab shown (Ctrl+F, Ctrl+N,
+    // Delete). Each is false when the tab has no such thing.
+    virtual bool focus_search() { return false; }
+    virtual bool new_entry() { return false; }
+    virtual bool delete_selection() { return false; }
+
+    // The choices (apartment, month, year...) the window keeps between runs,
+    // by key, as they stand now.
+    std::map<QString, QString> choices() const;
+    // Puts back the kept choices that the tab still offers: an apartment no
+    // longer listed, a month or a period not among the entries, a year that
+    // is not a year are left as they are. Draws again when one changed.
+    void restore_choices(const std::map<QString, QString>& kept);
+
   protected:
     // Fills every view of the tab from snap. The tab may keep the pointer
     // (and pointers into it) until release().
@@ -62,6 +80,10 @@ class Tab : public QWidget {
 
     TabContext& ctx() const { return ctx_; }
 
+    // A drop-down or a year field whose choice the window keeps.
+    void remember(const QString& key, QComboBox* cb);
+    void remember(const QString& key, QLineEdit* year);
+
     void showEvent(QShowEvent* e) override;
 
   private:
@@ -69,6 +91,8 @@ class Tab : public QWidget {
 
     TabContext& ctx_;
     QString title_;
+    std::vector<std::pair<QString, QComboBox*>> kept_combos_;
+    std::vector<std::pair<QString, QLineEdit*>> kept_years_;
     bool stale_ = true;
     int draws_ = 0;
 };

@@ -56,6 +56,11 @@ void TabContext::information(QWidget* parent, const QString& title, const QStrin
     dialogs::information(parent, title, text);
 }
 
+void TabContext::exported(QWidget* parent, const QString& title, const QString& text,
+                          const QString& path) {
+    dialogs::exported(parent, title, text, path);
+}
+
 void TabContext::error(QWidget* parent, const QString& title, const QString& text) {
     dialogs::error(parent, title, text);
 }

@@ -14,6 +14,7 @@
 
 #include "base/dates.h"
 #include "model/notice.h"
+#include "model/report_docs.h"
 #include "model/settings.h"
 #include "model/snapshot.h"
 
@@ -30,6 +31,13 @@ enum class Choices {
     all_and_names,      // ALL, then every name (the view selectors)
     names,              // every name alone (the booking form)
     general_and_names,  // GENERAL, then every name (the expense form)
+};
+
+// What the owner's statement takes from tabs other than the one that asks:
+// it is started from "Property Manager" and from "Contratti proprietari".
+struct OwnerChoices {
+    PeriodFilter pm;       // the Property Manager bar: apartment, month, year
+    std::string contract;  // the apartment chosen in "Contratti proprietari"
 };
 
 class TabContext {
@@ -49,10 +57,16 @@ class TabContext {
     virtual void refresh() = 0;
 
     virtual void lodgify_log(const std::string& level, const std::string& message) = 0;
-    virtual void export_pdf_report(const std::string& kind) = 0;
-    // CSV export of a summary table ("dashboard", "pm", "report").
-    virtual void export_report(const std::string& kind) = 0;
-    virtual void export_city_tax_report() {}  // the Report period's city tax, as CSV
+    // The exports of what a tab shows: the tab hands over its choices and
+    // rows (ExportRequest); nothing else of it is read.
+    virtual void export_pdf_report(const ExportRequest& r) = 0;
+    // CSV export of a summary table ("dashboard", "pm", "report") with its
+    // rows as shown.
+    virtual void export_report(const std::string& kind, const TextTable& rows) = 0;
+    // The city tax of a period, as CSV.
+    virtual void export_city_tax_report(const PeriodFilter& /*f*/) {}
+    // For the owner's statement; empty where there are no such tabs.
+    virtual OwnerChoices owner_choices() { return {}; }
 
     // Brings the bookings tab forward with this booking selected in its
     // list and loaded into its form, widening the list's filter when it
@@ -85,6 +99,8 @@ class TabContext {
     // The dialog layer, for the tabs.
     void warning(QWidget* parent, const QString& title, const QString& text);
     void information(QWidget* parent, const QString& title, const QString& text);
+    // After a file was written: "Apri" beside "OK".
+    void exported(QWidget* parent, const QString& title, const QString& text, const QString& path);
     void error(QWidget* parent, const QString& title, const QString& text);
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
     // One of the options (proposed first), or -1 when cancelled.

@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -100,8 +101,12 @@ bool TabHost::show_expense(std::int64_t id) {
     if (!t) return false;
     bring_forward(t);
     // Every apartment's expenses, so the one asked for is listed.
-    if (t->eviewcombo->currentText() != QString::fromUtf8(ALL)) {
+    if (t->eviewcombo->currentText() != QString::fromUtf8(ALL) || !t->search->text().isEmpty()) {
         t->eviewcombo->setCurrentIndex(t->eviewcombo->findText(QString::fromUtf8(ALL)));
+        {
+            QSignalBlocker quiet(t->search);
+            t->search->clear();
+        }
         t->refresh_expenses();
     }
     t->ensure_drawn();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "ui/widgets/column_fit.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/overlap_banner.h"
+#include "ui/widgets/search_field.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -82,16 +84,25 @@ void BookingsTab::build_filter_bar() {
     next_button = new QPushButton(QStringLiteral("Mese successivo"), bar_box);
     pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), bar_box);
     for (auto* b : {refresh_button, prev_button, next_button, pdf_button}) bar->addWidget(b);
+    // With the filters it narrows, on the line the bar wraps to at the
+    // narrowest window anyway: the list keeps its rows.
+    SearchRow sr = search_row(bar_box, QStringLiteral("Ospite, appartamento o piattaforma"));
+    search = sr.field;
+    bar->addWidget(sr.row);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar_box);
     ctx().add_selector(filter_prop, Choices::all_and_names);
+    remember(QStringLiteral("bookings/property"), filter_prop);
+    remember(QStringLiteral("bookings/month"), filter_month);
+    remember(QStringLiteral("bookings/year"), filter_year);
 
     connect(filter_prop, &QComboBox::activated, this, [this] { refresh_bookings(); });
     connect(filter_month, &QComboBox::activated, this, [this] { refresh_bookings(); });
     connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_bookings(); });
+    connect(search, &QLineEdit::textChanged, this, [this] { refresh_bookings(); });
     connect(prev_button, &QPushButton::clicked, this, [this] { change_booking_month(-1); });
     connect(next_button, &QPushButton::clicked, this, [this] { change_booking_month(1); });
     connect(pdf_button, &QPushButton::clicked, this,
-            [this] { run([&] { ctx().export_pdf_report("bookings"); }); });
+            [this] { run([&] { ctx().export_pdf_report(bookings_export()); }); });
 }
 
 void BookingsTab::build_form() {
@@ -230,12 +241,28 @@ PeriodFilter BookingsTab::filter() const {
 
 void BookingsTab::refresh_bookings() { redraw(); }
 
+// The PDF recomputes the bookings of the filter as it stands.
+ExportRequest BookingsTab::bookings_export() const {
+    ExportRequest r;
+    r.kind = "bookings";
+    r.filter = filter();
+    return r;
+}
+
 void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     std::vector<const BookingRec*> rows = filtered_bookings(*snap, filter());
+    search_.narrow(snap, rows, u(search->text()));
     order_.arrange(snap, rows, sort_);
     show_sort_indicator();
-    // The widths of the rows shown: the widest of each column, in one pass.
-    list_fit_->fit(as_vectors(booking_widest_texts(rows)));
+    // The widths of the rows shown: the widest of each column, in one pass;
+    // a new sort of the same rows keeps them.
+    const PeriodFilter f = filter();
+    std::string key = f.property + '\n' + f.month + '\n' + f.year + '\n' + u(search->text());
+    if (widths_of_ != snap.get() || widths_key_ != key) {
+        list_fit_->fit(as_vectors(booking_widest_texts(rows)));
+        widths_of_ = snap.get();
+        widths_key_ = std::move(key);
+    }
     model_->set_bookings(snap, std::move(rows));
     refresh_booking_month_summary(*snap);
     overlap_banner->show_for(*snap);
@@ -244,6 +271,8 @@ void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
 void BookingsTab::release() {
     model_->clear();
     order_.clear();
+    search_.clear();
+    widths_of_ = nullptr;
 }
 
 void BookingsTab::refresh_booking_month_summary(const Snapshot& snap) {
@@ -356,6 +385,11 @@ bool BookingsTab::show_booking(std::int64_t id) {
                 at >= 0 ? at : filter_prop->findText(QString::fromUtf8(ALL), Qt::MatchExactly));
             filter_month->setCurrentText(QString::fromUtf8(ALL_MONTHS));
             if (it->checkin_date) filter_year->setText(QString::number(it->checkin_date->year));
+            {
+                // A search that hides it goes too.
+                QSignalBlocker quiet(search);
+                search->clear();
+            }
             snap.reset();  // the redraw may load the next one
             redraw();
             row = row_of(id);
@@ -456,6 +490,24 @@ bool delete_bookings_asked(TabContext& ctx, QWidget* parent, const std::vector<s
         ctx.information(parent, QStringLiteral("Elimina prenotazioni"), q(delete_info_text(out)));
     });
     return deleted;
+}
+
+bool BookingsTab::focus_search() {
+    search->setFocus(Qt::ShortcutFocusReason);
+    search->selectAll();
+    return true;
+}
+
+bool BookingsTab::new_entry() {
+    list->clearSelection();
+    clear_booking_form();
+    bcombo->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
+bool BookingsTab::delete_selection() {
+    del_book();
+    return true;
 }
 
 void BookingsTab::start_new_booking(const std::string& property, const Date& checkin) {

@@ -11,6 +11,8 @@
 
 #include "model/booking_list.h"
 #include "model/booking_records.h"
+#include "model/list_search.h"
+#include "model/report_docs.h"
 #include "model/totals.h"
 #include "ui/frame/tab.h"
 
@@ -83,6 +85,9 @@ class BookingsTab : public Tab {
     QPushButton* delete_button = nullptr;
     QPushButton* clear_button = nullptr;
 
+    // "Cerca": narrows the list to the bookings whose guest, apartment or
+    // platform holds the typed text, on top of the filter.
+    QLineEdit* search = nullptr;
     // "⚠ N prenotazioni sovrapposte, ..." above the list, while there is any.
     OverlapBanner* overlap_banner = nullptr;
     QTableView* list = nullptr;
@@ -105,6 +110,10 @@ class BookingsTab : public Tab {
     // apartment: check-in that day, check-out the next.
     void start_new_booking(const std::string& property, const Date& checkin);
 
+    bool focus_search() override;
+    bool new_entry() override;
+    bool delete_selection() override;
+
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
     void release() override;
@@ -115,12 +124,18 @@ class BookingsTab : public Tab {
     void build_list();
     void build_summary();
     PeriodFilter filter() const;
+    // What the "Esporta PDF" button hands over.
+    ExportRequest bookings_export() const;
     void refresh_booking_month_summary(const Snapshot& snap);
     void show_sort_indicator();
     int row_of(std::int64_t id) const;
 
     BookingSort sort_;
     BookingOrder order_;
+    ListSearch search_;
+    // The snapshot and the filter the list's widths were measured for.
+    const Snapshot* widths_of_ = nullptr;
+    std::string widths_key_;
     BookingTableModel* model_ = nullptr;
     BookingSummaryModel* summary_model_ = nullptr;
     ColumnFit* list_fit_ = nullptr;

@@ -88,6 +88,8 @@ void CalendarTab::build_bar() {
     bar->addWidget(title_label);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar_box);
     ctx().add_selector(prop_cb, Choices::all_and_names);
+    remember(QStringLiteral("calendar/property"), prop_cb);
+    remember(QStringLiteral("calendar/period"), period_cb);
 
     connect(prop_cb, &QComboBox::activated, this, [this] { redraw(); });
     connect(period_cb, &QComboBox::activated, this, [this] { redraw(); });

@@ -16,17 +16,12 @@
 #include "ui/frame/tab_context.h"
 #include "ui/models/contract_table_model.h"
 #include "ui/widgets/column_fit.h"
+#include "ui/widgets/field_table.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
 
 namespace {
-
-struct FieldSpec {
-    const char* key;
-    const char* label;
-    int chars;
-};
 
 // Five rows of two, then the notes across the box.
 const FieldSpec FIELDS[] = {
@@ -40,7 +35,7 @@ const FieldSpec FIELDS[] = {
     {"payment_day", "Giorno pagamento", 12},
     {"start_date", "Inizio contratto", 14},
     {"end_date", "Fine contratto", 14},
-    {"notes", "Note contratto", 90},
+    {"notes", "Note contratto", 90, 3},  // across both columns and beyond
 };
 
 QLabel* bold_label(const QString& text, QWidget* parent) {
@@ -84,22 +79,14 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent)
     grid->setContentsMargins(14, 6, 14, 8);
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(1);
-    int i = 0;
-    for (const FieldSpec& fs : FIELDS) {
-        auto* edit = new QLineEdit(box);
-        edit->setObjectName(QString::fromUtf8(fs.key));
-        edit->setFixedWidth(char_width(edit, fs.chars) + 12);
-        fields[fs.key] = edit;
-        const int row = (i / 2) * 2, col = i % 2;
-        // The notes run across both columns and beyond.
-        const int span = fs.chars == 90 ? 3 : 1;
-        grid->addWidget(bold_label(QString::fromUtf8(fs.label), box), row, col,
-                        Qt::AlignLeft | Qt::AlignBottom);
-        grid->addWidget(edit, row + 1, col, 1, span, Qt::AlignLeft);
-        // A small gap above each label but the first, none below it.
-        if (row > 0) grid->setRowMinimumHeight(row, fontMetrics().height() + 5);
-        ++i;
-    }
+    FieldTableLook look;
+    look.columns = 2;
+    look.label = bold_label;
+    look.label_align = Qt::AlignLeft | Qt::AlignBottom;
+    // A small gap above each label but the first, none below it.
+    look.label_row_height = fontMetrics().height() + 5;
+    look.named = true;
+    fields = add_field_table(grid, box, FIELDS, look);
     grid->setColumnStretch(2, 1);
     outer->addWidget(box);
 
@@ -139,7 +126,16 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent)
     connect(save_button, &QPushButton::clicked, this, &ContractsTab::save_contract);
     connect(delete_button, &QPushButton::clicked, this, &ContractsTab::delete_contract);
     connect(pdf_button, &QPushButton::clicked, this, [this] {
-        run(QStringLiteral("Esportazione PDF"), [this] { this->ctx().export_pdf_report("owner"); });
+        run(QStringLiteral("Esportazione PDF"), [this] {
+            // The apartment chosen here (the manager bar's when none is), for
+            // the manager bar's month and year.
+            const OwnerChoices other = this->ctx().owner_choices();
+            ExportRequest r;
+            r.kind = "owner";
+            r.filter = PeriodFilter{u(contract_prop()), other.pm.month, other.pm.year};
+            r.fallback_property = other.pm.property;
+            this->ctx().export_pdf_report(r);
+        });
     });
 }
 
@@ -157,15 +153,9 @@ ContractTableModel* ContractsTab::table_model() {
 
 QString ContractsTab::contract_prop() const { return contract_combo->currentText(); }
 
-ContractFields ContractsTab::form() const {
-    ContractFields f;
-    for (const std::string& k : ContractFields::keys()) f[k] = fields.at(k)->text().toStdString();
-    return f;
-}
+ContractFields ContractsTab::form() const { return read_fields<ContractFields>(fields); }
 
-void ContractsTab::set_form(const ContractFields& f) {
-    for (const std::string& k : ContractFields::keys()) set_field(fields.at(k), q(f[k]));
-}
+void ContractsTab::set_form(const ContractFields& f) { write_fields(fields, f); }
 
 void ContractsTab::refresh_contracts() { redraw(); }
 

@@ -134,15 +134,28 @@ void DashboardTab::build_bar() {
     pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), fb.bar);
     pdf_button->setObjectName(QStringLiteral("dashPdf"));
     for (auto* b : {refresh_button, csv_button, pdf_button}) fb.add(b);
+    remember(QStringLiteral("dashboard/property"), dcombo);
+    remember(QStringLiteral("dashboard/period"), dperiod_cb);
+    remember(QStringLiteral("dashboard/month"), dmonth_cb);
+    remember(QStringLiteral("dashboard/year"), dyear);
     static_cast<QVBoxLayout*>(layout())->addWidget(fb.bar);
 
     connect(dperiod_cb, &QComboBox::activated, this, [this] { refresh_dash(); });
     connect(dmonth_cb, &QComboBox::activated, this, [this] { refresh_dash(); });
     connect(refresh_button, &QPushButton::clicked, this, [this] { refresh_dash(); });
     connect(csv_button, &QPushButton::clicked, this,
-            [this] { run([this] { ctx().export_report("dashboard"); }); });
-    connect(pdf_button, &QPushButton::clicked, this,
-            [this] { run([this] { ctx().export_pdf_report("dashboard"); }); });
+            [this] { run([this] { ctx().export_report("dashboard", summary_rows()); }); });
+    connect(pdf_button, &QPushButton::clicked, this, [this] {
+        run([this] {
+            ExportRequest r;
+            r.kind = "dashboard";
+            const auto [month, year] = dashboard_period_filters();
+            r.label = dashboard_period_label();
+            r.rows = summary_rows();
+            r.filter = PeriodFilter{u(dcombo->currentText()), month, year};
+            ctx().export_pdf_report(r);
+        });
+    });
 }
 
 void DashboardTab::build_halves() {

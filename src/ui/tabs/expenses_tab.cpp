@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "base/dates.h"
 #include "base/names.h"
@@ -23,6 +24,7 @@
 #include "ui/widgets/column_fit.h"
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/month_dialog.h"
+#include "ui/widgets/search_field.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -64,6 +66,13 @@ ExpensesTab::ExpensesTab(TabContext& ctx, QWidget* parent) : Tab(ctx, q(EXPENSES
     eviewcombo = bar.combo;
     eviewcombo->setObjectName(QStringLiteral("eviewcombo"));
     ctx.add_selector(eviewcombo, Choices::all_and_names);
+    remember(QStringLiteral("expenses/property"), eviewcombo);
+    // Beside the filter it narrows the list with.
+    bar.add_spacing(12);
+    SearchRow sr = search_row(bar.bar, QStringLiteral("Appartamento, categoria o descrizione"));
+    search = sr.field;
+    bar.add(sr.row);
+    connect(search, &QLineEdit::textChanged, this, [this] { refresh_expenses(); });
     lay->addWidget(bar.bar);
     build_form();
     build_list();
@@ -147,7 +156,7 @@ void ExpensesTab::build_form() {
     connect(months_button, &QPushButton::clicked, this, &ExpensesTab::choose_expense_months);
     connect(cancel_edit_button, &QPushButton::clicked, this, &ExpensesTab::clear_expense_form);
     connect(pdf_button, &QPushButton::clicked, this,
-            [this] { ctx().export_pdf_report("expenses"); });
+            [this] { ctx().export_pdf_report(expenses_export()); });
     clear_expense_form();
 }
 
@@ -174,6 +183,14 @@ void ExpensesTab::arrange_buttons(bool wide) {
         for (QPushButton* b : buttons) row->insertWidget(at++, b);
     }
     narrow_row_->setVisible(!wide);
+    // Tab goes as the eye reads: "Scegli mesi..." is on the line above the
+    // buttons when they are under the form.
+    const std::vector<QWidget*> order =
+        wide ? std::vector<QWidget*>{e_charged,     save_button,        edit_button, delete_button,
+                                     months_button, cancel_edit_button, pdf_button}
+             : std::vector<QWidget*>{e_charged,     months_button,      save_button, edit_button,
+                                     delete_button, cancel_edit_button, pdf_button};
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 int ExpensesTab::wide_width() const {
@@ -281,13 +298,29 @@ void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     // Every month of every year: the list filters by apartment only.
     auto rows =
         filtered_expense_rows(*snap, PeriodFilter{u(eviewcombo->currentText()), ALL_MONTHS, ""});
+    search_.narrow(snap, rows, u(search->text()));
     // The widths of the rows shown.
     auto widest = expense_widest_texts(rows);
     fit_->fit({std::make_move_iterator(widest.begin()), std::make_move_iterator(widest.end())});
     model->set_rows(snap, std::move(rows));
 }
 
-void ExpensesTab::release() { model->clear(); }
+void ExpensesTab::release() {
+    model->clear();
+    search_.clear();
+}
+
+// The list's apartment filter and its rows as shown, without the record
+// number.
+ExportRequest ExpensesTab::expenses_export() {
+    ExportRequest r;
+    r.kind = "expenses";
+    r.filter.property = u(eviewcombo->currentText());
+    ExpenseTableModel* m = list_model();
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (const ExpenseRec* e = m->expense_at(i)) r.rows.push_back(expense_pdf_texts(*e));
+    return r;
+}
 
 ExpenseTableModel* ExpensesTab::list_model() {
     ensure_drawn();
@@ -363,6 +396,24 @@ void ExpensesTab::del_exp() {
         delete_expense(ctx().store(), ids.front());
         ctx().refresh();
     });
+}
+
+bool ExpensesTab::focus_search() {
+    search->setFocus(Qt::ShortcutFocusReason);
+    search->selectAll();
+    return true;
+}
+
+bool ExpensesTab::new_entry() {
+    et->clearSelection();
+    clear_expense_form();
+    ecombo->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
+bool ExpensesTab::delete_selection() {
+    del_exp();
+    return true;
 }
 
 }  // namespace rr

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "model/expense_records.h"
+#include "model/list_search.h"
+#include "model/report_docs.h"
 #include "ui/frame/tab.h"
 
 class QComboBox;
@@ -37,6 +39,8 @@ class ExpensesTab : public Tab {
     std::vector<std::int64_t> selected_ids();
     // The list's model, drawn from the current data.
     ExpenseTableModel* list_model();
+    // What the "Esporta PDF" button hands over.
+    ExportRequest expenses_export();
     QString exp_repeat_label() const;
 
     // The expense being edited; none while adding.
@@ -58,6 +62,9 @@ class ExpensesTab : public Tab {
     QPushButton* cancel_edit_button = nullptr;
     QPushButton* pdf_button = nullptr;
     QLabel* repeat_line = nullptr;
+    // "Cerca": narrows the list to the expenses whose apartment, category or
+    // description holds the typed text, on top of the apartment filter.
+    QLineEdit* search = nullptr;
     QTableView* et = nullptr;
     ExpenseTableModel* model = nullptr;  // as last drawn; list_model() draws first
 
@@ -69,6 +76,10 @@ class ExpensesTab : public Tab {
     void load_expense_for_edit();
     void clear_expense_form();
     void del_exp();
+
+    bool focus_search() override;
+    bool new_entry() override;
+    bool delete_selection() override;
 
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
@@ -87,6 +98,7 @@ class ExpensesTab : public Tab {
     void fit_repeat_line();
 
     ColumnFit* fit_ = nullptr;
+    ListSearch search_;
     QGridLayout* grid_ = nullptr;
     QWidget* narrow_row_ = nullptr;
     std::optional<bool> wide_;  // none until first arranged

@@ -1,67 +1,67 @@
 #include "ui/tabs/pm_tab.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QTableView>
-#include <QVBoxLayout>
-
 #include "model/pm_rows.h"
 #include "ui/frame/tab_context.h"
 #include "ui/widgets/period_bar.h"
 
 namespace rr {
 
-PmTab::PmTab(TabContext& context, QWidget* parent)
-    : Tab(context, QStringLiteral("Property Manager"), parent) {
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(10, 8, 10, 8);
-    lay->setSpacing(8);
+namespace {
 
-    bar = period_bar(this, QStringLiteral("pm"), [this] { refresh_pm(); });
-    pmcombo = bar->prop;
-    ctx().add_selector(pmcombo, Choices::all_and_names);
-    lay->addWidget(bar);
-
+std::vector<TableColumn> columns() {
     const auto& cols = pm_columns();
-    model = new TextTableModel({cols.begin(), cols.end()});
-    pmtree = text_table(this, model);
-    pmtree->setObjectName(QStringLiteral("pmtree"));
-    lay->addWidget(pmtree, 1);
-
-    auto* buttons = new QHBoxLayout();
-    csv_button = new QPushButton(QStringLiteral("Esporta CSV Property Manager"), this);
-    csv_button->setObjectName(QStringLiteral("pmCsv"));
-    pdf_button = new QPushButton(QStringLiteral("Esporta PDF Property Manager"), this);
-    pdf_button->setObjectName(QStringLiteral("pmPdf"));
-    owner_button = new QPushButton(QStringLiteral("Rendiconto proprietario PDF"), this);
-    owner_button->setObjectName(QStringLiteral("pmOwnerPdf"));
-    for (auto* b : {csv_button, pdf_button, owner_button}) buttons->addWidget(b);
-    buttons->addStretch(1);
-    lay->addLayout(buttons);
-
-    connect(csv_button, &QPushButton::clicked, this,
-            [this] { run([this] { ctx().export_report("pm"); }); });
-    connect(pdf_button, &QPushButton::clicked, this,
-            [this] { run([this] { ctx().export_pdf_report("pm"); }); });
-    connect(owner_button, &QPushButton::clicked, this,
-            [this] { run([this] { ctx().export_pdf_report("owner"); }); });
+    return {cols.begin(), cols.end()};
 }
 
-PeriodFilter PmTab::filter() const { return bar->filter(); }
+}  // namespace
 
-void PmTab::refresh_pm() { redraw(); }
-
-void PmTab::draw(const std::shared_ptr<const Snapshot>& snap) {
-    PmTable t = pm_table(*snap, filter());
-    model->set_rows(snap, t.rows);
-    if (!t.rows.empty()) model->set_total({t.total.begin(), t.total.end()});
-    fit_columns(pmtree);
+PmTab::PmTab(TabContext& context, QWidget* parent)
+    : PeriodTableTab(context, QStringLiteral("Property Manager"), QStringLiteral("pm"),
+                     QStringLiteral("pmtree"), columns(), parent) {
+    pmcombo = apartment();
+    remember(QStringLiteral("pm/property"), bar->prop);
+    remember(QStringLiteral("pm/month"), bar->month);
+    remember(QStringLiteral("pm/year"), bar->year);
+    pmtree = table();
+    csv_button = add_button(QStringLiteral("Esporta CSV Property Manager"), QStringLiteral("pmCsv"),
+                            [this] { ctx().export_report("pm", rows()); });
+    pdf_button =
+        add_button(QStringLiteral("Esporta PDF Property Manager"), QStringLiteral("pmPdf"), [this] {
+            ExportRequest r;
+            r.kind = "pm";
+            r.filter = filter();
+            r.rows = rows();
+            r.total = total();
+            ctx().export_pdf_report(r);
+        });
+    owner_button = add_button(QStringLiteral("Rendiconto proprietario PDF"),
+                              QStringLiteral("pmOwnerPdf"), [this] {
+                                  // This bar's apartment, or the contracts tab's when it shows
+                                  // every one.
+                                  ExportRequest r;
+                                  r.kind = "owner";
+                                  r.filter = filter();
+                                  r.fallback_property = ctx().owner_choices().contract;
+                                  ctx().export_pdf_report(r);
+                              });
 }
 
-const TextRows& PmTab::rows() {
+TextRows PmTab::rows_for(const Snapshot& snap, const PeriodFilter& f) {
+    PmTable t = pm_table(snap, f);
+    total_.assign(t.total.begin(), t.total.end());
+    TextRows out;
+    out.reserve(t.rows.size());
+    for (const auto& r : t.rows) out.emplace_back(r.begin(), r.end());
+    return out;
+}
+
+std::vector<std::string> PmTab::total_for() {
+    return model->rows().empty() ? std::vector<std::string>{} : total_;
+}
+
+const std::vector<std::string>& PmTab::total() {
     ensure_drawn();
-    return model->rows();
+    return total_;
 }
 
 }  // namespace rr

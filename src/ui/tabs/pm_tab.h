@@ -2,32 +2,24 @@
 // manager's fee method and figures, and the export buttons.
 #pragma once
 
-#include "model/totals.h"
-#include "ui/frame/tab.h"
-#include "ui/models/text_table_model.h"
+#include <string>
+#include <vector>
 
-class QComboBox;
-class QPushButton;
-class QTableView;
+#include "ui/tabs/period_table_tab.h"
 
 namespace rr {
 
-class PeriodBar;
-
-class PmTab : public Tab {
+class PmTab : public PeriodTableTab {
     Q_OBJECT
 
   public:
     PmTab(TabContext& ctx, QWidget* parent);
 
-    PeriodFilter filter() const;
-    // The rows shown now, drawn first if a refresh passed while hidden.
-    const TextRows& rows();
+    // The "Totale" line under the rows shown now (in the PDF, not the CSV).
+    const std::vector<std::string>& total();
 
-    PeriodBar* bar = nullptr;
     QComboBox* pmcombo = nullptr;
     QTableView* pmtree = nullptr;
-    TextTableModel* model = nullptr;
     QPushButton* csv_button = nullptr;
     QPushButton* pdf_button = nullptr;
     QPushButton* owner_button = nullptr;
@@ -35,11 +27,15 @@ class PmTab : public Tab {
   public slots:
     // Draws again from the current data (the snapshot in hand while nothing
     // was written).
-    void refresh_pm();
+    void refresh_pm() { redraw(); }
 
   protected:
-    void draw(const std::shared_ptr<const Snapshot>& snap) override;
-    void release() override { model->release(); }
+    TextRows rows_for(const Snapshot& snap, const PeriodFilter& f) override;
+    // The "Totale" line in the window too, under rows that are there.
+    std::vector<std::string> total_for() override;
+
+  private:
+    std::vector<std::string> total_;
 };
 
 }  // namespace rr

@@ -12,18 +12,13 @@
 #include "ui/frame/tab_context.h"
 #include "ui/models/property_table_model.h"
 #include "ui/widgets/column_fit.h"
+#include "ui/widgets/field_table.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
 
 namespace {
-
-struct FieldSpec {
-    const char* key;
-    const char* label;
-    int chars;
-};
 
 const FieldSpec FIELDS[] = {
     {"name", "Nome", 22},
@@ -34,7 +29,8 @@ const FieldSpec FIELDS[] = {
     {"cir", "CIR", 16},
     {"manager", "Property manager", 20},
     {"beds", "Posti letto", 10},
-    {"notes", "Note", 80},
+    // The notes fill the three columns they span.
+    {"notes", "Note", 40, 3},
 };
 
 }  // namespace
@@ -50,27 +46,12 @@ PropertiesTab::PropertiesTab(TabContext& ctx, QWidget* parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(3);
-    const int char_w = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    int i = 0;
-    for (const FieldSpec& fs : FIELDS) {
-        auto* label = new QLabel(QString::fromUtf8(fs.label), form_box);
-        auto* edit = new QLineEdit(form_box);
-        fields[fs.key] = edit;
-        if (i < 8) {
-            // Each column is as wide as its wider entry; the narrower one
-            // keeps its own width.
-            edit->setFixedWidth(char_w * fs.chars + 12);
-            int row = (i / 4) * 2, col = i % 4;
-            grid->addWidget(label, row, col);
-            grid->addWidget(edit, row + 1, col, Qt::AlignLeft);
-        } else {
-            // The notes fill the three columns they span.
-            edit->setMinimumWidth(char_w * 40);
-            grid->addWidget(label, 4, 0);
-            grid->addWidget(edit, 5, 0, 1, 3);
-        }
-        ++i;
-    }
+    // Four a row; each column is as wide as its wider entry, the narrower
+    // one keeps its own width.
+    FieldTableLook look;
+    look.columns = 4;
+    look.wide_grows = true;
+    fields = add_field_table(grid, form_box, FIELDS, look);
     // The buttons follow the notes on their line and continue below them
     // when the window is too narrow for all four.
     auto* buttons_box = new QWidget(form_box);
@@ -117,15 +98,9 @@ PropertyTableModel* PropertiesTab::table_model() {
     return model_;
 }
 
-PropertyFields PropertiesTab::form() const {
-    PropertyFields f;
-    for (const std::string& k : PropertyFields::keys()) f[k] = fields.at(k)->text().toStdString();
-    return f;
-}
+PropertyFields PropertiesTab::form() const { return read_fields<PropertyFields>(fields); }
 
-void PropertiesTab::set_form(const PropertyFields& f) {
-    for (const std::string& k : PropertyFields::keys()) set_field(fields.at(k), q(f[k]));
-}
+void PropertiesTab::set_form(const PropertyFields& f) { write_fields(fields, f); }
 
 std::vector<std::int64_t> PropertiesTab::selected_ids() {
     ensure_drawn();
@@ -176,6 +151,18 @@ void PropertiesTab::load_selected_property() {
         if (out.notice) return ctx().show(this, out.notice);
         if (out.fields) set_form(*out.fields);
     });
+}
+
+bool PropertiesTab::new_entry() {
+    table->clearSelection();
+    clear_property_form();
+    fields.at(FIELDS[0].key)->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
+bool PropertiesTab::delete_selection() {
+    del_prop();
+    return true;
 }
 
 }  // namespace rr

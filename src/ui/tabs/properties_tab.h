@@ -47,6 +47,9 @@ class PropertiesTab : public Tab {
     void clear_property_form();
     void load_selected_property();
 
+    bool new_entry() override;
+    bool delete_selection() override;
+
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
     void release() override;

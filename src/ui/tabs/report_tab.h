@@ -2,32 +2,18 @@
 // one apartment or all, and the export buttons.
 #pragma once
 
-#include "model/totals.h"
-#include "ui/frame/tab.h"
-#include "ui/models/text_table_model.h"
-
-class QComboBox;
-class QPushButton;
-class QTableView;
+#include "ui/tabs/period_table_tab.h"
 
 namespace rr {
 
-class PeriodBar;
-
-class ReportTab : public Tab {
+class ReportTab : public PeriodTableTab {
     Q_OBJECT
 
   public:
     ReportTab(TabContext& ctx, QWidget* parent);
 
-    PeriodFilter filter() const;
-    // The rows shown now, drawn first if a refresh passed while hidden.
-    const TextRows& rows();
-
-    PeriodBar* bar = nullptr;
     QComboBox* rcombo = nullptr;
     QTableView* rtree = nullptr;
-    TextTableModel* model = nullptr;
     QPushButton* csv_button = nullptr;
     QPushButton* city_tax_csv_button = nullptr;
     QPushButton* pdf_button = nullptr;
@@ -36,11 +22,10 @@ class ReportTab : public Tab {
   public slots:
     // Draws again from the current data (the snapshot in hand while nothing
     // was written).
-    void refresh_report();
+    void refresh_report() { redraw(); }
 
   protected:
-    void draw(const std::shared_ptr<const Snapshot>& snap) override;
-    void release() override { model->release(); }
+    TextRows rows_for(const Snapshot& snap, const PeriodFilter& f) override;
 };
 
 }  // namespace rr

@@ -108,6 +108,7 @@ SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent)
     bar.add(hint);
     outer->addWidget(bar.bar);
     ctx.add_selector(setcombo, Choices::all_and_names);
+    remember(QStringLiteral("settings/property"), setcombo);
 
     auto* box = new QFrame(this);
     box->setObjectName(style::BOX);

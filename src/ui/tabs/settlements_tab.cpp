@@ -307,7 +307,7 @@ void SettlementsTab::owner_document() {
             return ctx().error(this, QString::fromUtf8(SETTLEMENTS_TITLE),
                                q(cannot_write_text(u(path), e.what())));
         }
-        ctx().information(this, QString::fromUtf8(SETTLEMENTS_TITLE), q(pdf_done_text(u(path))));
+        ctx().exported(this, QString::fromUtf8(SETTLEMENTS_TITLE), q(pdf_done_text(u(path))), path);
     });
 }
 
@@ -355,8 +355,8 @@ void SettlementsTab::export_certification() {
             return ctx().error(this, QString::fromUtf8(SETTLEMENTS_TITLE),
                                q(cannot_write_text(u(path), e.what())));
         }
-        ctx().information(this, QString::fromUtf8(SETTLEMENTS_TITLE),
-                          QStringLiteral("File salvato:\n%1").arg(path));
+        ctx().exported(this, QString::fromUtf8(SETTLEMENTS_TITLE),
+                       QStringLiteral("File salvato:\n%1").arg(path), path);
     });
 }
 

@@ -1,0 +1,48 @@
+#include "model/search_texts.h"
+
+#include "base/text.h"
+
+namespace rr {
+
+namespace {
+
+// Between two texts of one record: no search key holds it.
+constexpr char GAP = '\x1f';
+
+}  // namespace
+
+void append_folded(std::string& out, std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t j = i;
+        while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) {
+            const char c = s[j++];
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        if (j == s.size()) break;
+        std::size_t e = j;
+        while (e < s.size() && static_cast<unsigned char>(s[e]) >= 0x80) ++e;
+        out += text_lower(s.substr(j, e - j));
+        i = e;
+    }
+}
+
+void SearchTexts::reserve(std::size_t records, std::size_t bytes) {
+    ends_.reserve(records);
+    text_.reserve(bytes);
+}
+
+void SearchTexts::add(std::initializer_list<std::string_view> texts) {
+    for (std::string_view t : texts) {
+        append_folded(text_, t);
+        text_.push_back(GAP);
+    }
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+}
+
+bool SearchTexts::holds(std::size_t pos, std::string_view key) const {
+    const std::size_t begin = pos == 0 ? 0 : ends_[pos - 1], end = ends_[pos];
+    return std::string_view(text_).substr(begin, end - begin).find(key) != std::string_view::npos;
+}
+
+}  // namespace rr

@@ -1,0 +1,32 @@
+// The lower-cased texts that the lists' "Cerca" looks in, one entry per
+// record, kept in one buffer so that a key press only scans it.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rr {
+
+// Appends s lower-cased: plain ASCII byte by byte, the rest through the
+// Unicode tables (text_lower); accents stay as they are.
+void append_folded(std::string& out, std::string_view s);
+
+class SearchTexts {
+  public:
+    void reserve(std::size_t records, std::size_t bytes);
+    // The next record's texts; a key never matches across two of them.
+    void add(std::initializer_list<std::string_view> texts);
+
+    // Whether record pos holds key (lower-cased, not empty) in one text.
+    bool holds(std::size_t pos, std::string_view key) const;
+    std::size_t size() const { return ends_.size(); }
+
+  private:
+    std::string text_;
+    std::vector<std::uint32_t> ends_;  // where each record's texts end in text_
+};
+
+}  // namespace rr
