@@ -88,7 +88,7 @@ BENCHMARK(BM_OverlapsProcessAgainstTotals)->Unit(benchmark::kMillisecond)->Itera
 void BM_PairsAgainstSnapshotLoad(benchmark::State& state) {
     rr::Store s(home().file());
     double load = 0, find = 0;
-    std::size_t pairs = 0, dates = 0;
+    std::size_t pairs = 0, dates = 0, unchecked = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         rr::Snapshot snap = rr::Snapshot::load(s);
@@ -98,6 +98,7 @@ void BM_PairsAgainstSnapshotLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(r.unchecked);
         pairs = r.pairs.size();
         dates = r.dates.size();
+        unchecked = r.unchecked;
         load += std::chrono::duration<double>(t1 - t0).count();
         find += std::chrono::duration<double>(t2 - t1).count();
     }
@@ -107,6 +108,7 @@ void BM_PairsAgainstSnapshotLoad(benchmark::State& state) {
     state.counters["pairs_over_load"] = find / load;  // target: at most 0.05
     state.counters["pairs"] = static_cast<double>(pairs);
     state.counters["dates"] = static_cast<double>(dates);
+    state.counters["unchecked"] = static_cast<double>(unchecked);
 }
 BENCHMARK(BM_PairsAgainstSnapshotLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -130,10 +132,13 @@ void BM_SweepAlone(benchmark::State& state) {
         if (!b.cancelled && b.imm && b.checkin_date && b.checkout_date &&
             *b.checkout_date > *b.checkin_date)
             stays.push_back({b.id, *b.property_id, *b.checkin_date, *b.checkout_date, 0});
+    std::size_t pairs = 0;
     for (auto _ : state) {
         std::vector<rr::Stay> copy = stays;
-        benchmark::DoNotOptimize(rr::sweep_overlaps(copy).size());
+        pairs = rr::sweep_overlaps(copy).size();
+        benchmark::DoNotOptimize(pairs);
     }
+    state.counters["pairs"] = static_cast<double>(pairs);
 }
 BENCHMARK(BM_SweepAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 

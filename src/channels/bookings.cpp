@@ -108,7 +108,10 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
         channel_pick(record, {"status", "reservationStatus", "bookingStatus", "type"}, ""));
     b.gross = json_num(channel_pick(record,
                                     {"totalPrice", "total_amount", "totalAmount", "amount", "price",
-                                     "money.hostPayout", "financials.totalPaid", "totalGross"},
+                                     "money.hostPayout", "financials.totalPaid", "totalGross",
+                                     // Octorate's room amount when no total is given
+                                     // (independent clients: totalGross ?? roomGross).
+                                     "roomGross"},
                                     0));
     Json count = channel_pick(
         record, {"guestsCount", "numberOfGuests", "guests", "occupancy.numberOfGuests"});
@@ -171,8 +174,8 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             continue;
         }
         auto local = s.one(
-            "SELECT id, manual_override FROM bookings WHERE external_source = ? AND "
-            "external_id = ?",
+            "SELECT id, manual_override, property_id, checkin, checkout, external_status "
+            "FROM bookings WHERE external_source = ? AND external_id = ?",
             {provider, b.external_id});
         if (channel_is_cancelled(b.status) || channel_no_stay(provider, record)) {
             if (local) s.run("DELETE FROM bookings WHERE id = ?", {local->get("id")});
@@ -180,7 +183,12 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             continue;
         }
         if (local) {
+            const StayBefore was =
+                stay_before(local->get("property_id"), local->get("checkin").text(),
+                            local->get("checkout").text(), local->get("external_status").text());
+            std::optional<std::int64_t> now_in = apt->second;
             if (whole(local->get("manual_override")) != 0) {
+                now_in = was.property_id;
                 s.run("UPDATE bookings SET external_status = ?, last_synced_at = ? WHERE id = ?",
                       {b.status, stamp, local->get("id")});
             } else {
@@ -191,7 +199,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                     {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
                      b.remote_property_id, b.status, stamp, local->get("id")});
             }
-            w.wrote(local->get("id").as_int());
+            w.changed(local->get("id").as_int(), now_in, was);
             ++n.updated;
             continue;
         }
@@ -209,10 +217,11 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                  b.remote_property_id, b.status, stamp});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
+            w.written_by_another(provider, b.external_id, apt->second);
             ++n.updated;
             continue;
         }
-        w.wrote(s.last_insert_id());
+        w.inserted(s.last_insert_id(), apt->second);
         ++n.added;
     }
     w.finish();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "channels/documented.h"
 #include "channels/properties.h"
 #include "channels/tokens.h"
 
@@ -94,12 +95,13 @@ std::string channel_url(std::string_view base, std::string_view path, const Chan
     return source_url(channel_base(base), path, params);
 }
 
-Json channel_request(const ChannelConnection& c, std::string_view path,
-                     const ChannelQuery& params) {
+Json channel_request(const ChannelConnection& c, std::string_view path, const ChannelQuery& params,
+                     long* status) {
     const SourceDescription& d = channel_source(c.provider);
+    if (status) *status = 0;
     if (!trim(c.key).empty()) channel_bearer(c, false);  // client credentials: a token first
     try {
-        return source_request(d, channel_source_connection(c), path, params);
+        return source_request(d, channel_source_connection(c), path, params, status);
     } catch (const SourceError& e) {
         // A token refused (expired, revoked): a new one, once.
         std::string text = e.what();
@@ -113,7 +115,7 @@ Json channel_request(const ChannelConnection& c, std::string_view path,
             if (!channel_uses_client_credentials(c)) throw e;
             throw;
         }
-        return source_request(d, channel_source_connection(c), path, params);
+        return source_request(d, channel_source_connection(c), path, params, status);
     }
 }
 
@@ -127,9 +129,12 @@ std::vector<std::string> channel_endpoints(std::string_view provider, std::strin
 ChannelAnswer channel_try(const ChannelConnection& c, std::string_view kind,
                           const ChannelQuery& params, std::atomic<bool>& cancel,
                           const ChannelProgress& progress) {
-    if (!trim(c.key).empty()) channel_bearer(c, false);  // client credentials: a token first
-    return source_try(channel_source(c.provider), channel_source_connection(c),
-                      channel_endpoints(c.provider, kind), params, &cancel, progress);
+    // Each path through channel_request, so a token is obtained and renewed
+    // there as for every other request.
+    return source_try(
+        channel_source(c.provider), channel_endpoints(c.provider, kind), params,
+        [&](std::string_view path, const ChannelQuery& q) { return channel_request(c, path, q); },
+        &cancel, progress);
 }
 
 Json channel_items(const Json& data) { return source_items(channel_source(""), data); }
@@ -165,6 +170,8 @@ Json channel_pick(const Json& obj, std::initializer_list<std::string_view> paths
 
 std::string channel_probe(const ChannelConnection& c, std::atomic<bool>& cancel,
                           const ChannelProgress& progress) {
+    // The documented list first, as the property import asks for it.
+    if (auto path = channel_probe_documented_list(c, cancel, progress)) return *path;
     return channel_try(c, "properties", {{"limit", 1}}, cancel, progress).path;
 }
 
@@ -184,7 +191,17 @@ Notice channel_test(Store& s, const ChannelFields& f, const CredentialVault& vau
     try {
         channel_save_config(s, f, true, vault);
         std::atomic<bool> cancel{false};
-        std::string path = channel_probe(c, cancel);
+        // The stored token first; one obtained by the test is kept, as a
+        // synchronisation keeps its own.
+        channel_load_token(s, c, vault);
+        std::string path;
+        try {
+            path = channel_probe(c, cancel);
+        } catch (...) {
+            channel_keep_token(s, c, vault);
+            throw;
+        }
+        channel_keep_token(s, c, vault);
         return channel_test_result(s, c, path, "");
     } catch (const std::exception& e) {
         return channel_failure(s, c, e);

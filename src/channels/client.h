@@ -49,11 +49,15 @@ SourceConnection channel_source_connection(const ChannelConnection& c);
 // form-encoded parameters.
 std::string channel_url(std::string_view base, std::string_view path, const ChannelQuery& params);
 
-// One GET. Throws ChannelError: the credentials message for an empty key,
+// One GET, and the one place where every request of a provider gets its
+// headers: the access token obtained first (client credentials; a Beds24
+// refresh token), renewed once when the service refuses it. Throws
+// ChannelError: the credentials message for an empty key,
 // "HTTP {code}: {first 700 characters}", the transport's text, or the JSON
 // reader's text for a body that is not JSON. Credentials never appear in it.
+// status (when given): the last answer's HTTP status, 0 when none came.
 Json channel_request(const ChannelConnection& c, std::string_view path,
-                     const ChannelQuery& params = {});
+                     const ChannelQuery& params = {}, long* status = nullptr);
 
 // The provider's paths for "properties" or "bookings", in the order tried;
 // empty for an unknown provider or kind.
@@ -86,7 +90,8 @@ std::string channel_probe(const ChannelConnection& c, std::atomic<bool>& cancel,
 // the failure's text (already free of credentials), or empty on success.
 Notice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,
                            const std::string& error);
-// The whole test as the button runs it: save quietly, probe, log, box.
+// The whole test as the button runs it: save quietly, the stored token in,
+// probe, a new token kept, log, box.
 Notice channel_test(Store& s, const ChannelFields& f,
                     const CredentialVault& vault = CredentialVault());
 

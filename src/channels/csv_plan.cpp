@@ -46,6 +46,22 @@ const std::initializer_list<std::string_view>& known_names(CsvField f) {
     return names[static_cast<std::size_t>(f)];
 }
 
+// The exports a file with no platform column is recognised as, by the
+// names of the columns above: the first one, the export's identifier, must
+// be there and all the others but one (a column renamed or left out by a
+// later version of the export).
+struct ExportShape {
+    const char* platform;
+    std::initializer_list<std::string_view> names;  // lower case
+};
+const std::initializer_list<ExportShape>& export_shapes() {
+    static const std::initializer_list<ExportShape> shapes = {
+        {"Airbnb", {"confirmation code", "listing", "start date", "end date", "earnings"}},
+        {"Booking.com", {"book number", "guest name(s)", "unit type", "price"}},
+    };
+    return shapes;
+}
+
 // A date's three numbers and their lengths.
 struct DateParts {
     int a = 0, b = 0, c = 0;
@@ -381,6 +397,24 @@ std::array<std::vector<std::size_t>, CSV_FIELDS> csv_guess_columns(
     return out;
 }
 
+std::string csv_guess_platform(const std::vector<std::string>& header) {
+    std::vector<std::string> lower;
+    lower.reserve(header.size());
+    for (const std::string& h : header) lower.push_back(text_lower(trim(h)));
+    auto has = [&](std::string_view name) {
+        for (const std::string& l : lower)
+            if (l == name) return true;
+        return false;
+    };
+    for (const ExportShape& shape : export_shapes()) {
+        if (!has(*shape.names.begin())) continue;
+        std::size_t missing = 0;
+        for (std::string_view name : shape.names) missing += has(name) ? 0 : 1;
+        if (missing <= 1) return shape.platform;
+    }
+    return CSV_PLATFORM;
+}
+
 DateOrder csv_guess_date_order(const CsvPlan& plan) {
     CsvColumnEvidence sum;
     for (CsvField f : {CsvField::checkin, CsvField::checkout}) {
@@ -443,7 +477,12 @@ CsvBooking csv_row(const CsvPlan& plan, const std::vector<std::string>& row) {
     if (const std::string* v = first_cell(plan, CsvField::checkout, row, false))
         b.checkout = csv_date(*v, plan.date_order);
     if (const std::string* v = first_cell(plan, CsvField::guest, row, false)) b.guest = *v;
-    if (const std::string* v = first_cell(plan, CsvField::platform, row, false)) b.platform = *v;
+    if (plan.of(CsvField::platform).empty()) {
+        std::string chosen = trim(plan.platform);
+        if (!chosen.empty()) b.platform = std::move(chosen);
+    } else if (const std::string* v = first_cell(plan, CsvField::platform, row, false)) {
+        b.platform = *v;
+    }
     if (const std::string* v = first_cell(plan, CsvField::gross, row, false))
         b.gross = csv_amount(*v, plan.number_form);
     if (const std::string* v = first_cell(plan, CsvField::status, row, false)) b.status = *v;

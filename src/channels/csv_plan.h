@@ -22,13 +22,20 @@ struct CsvDialect {
     bool operator==(const CsvDialect&) const = default;
 };
 
+// The platform of a row no column names, unless the file's shape or the
+// user names another.
+inline constexpr const char* CSV_PLATFORM = "CSV";
+// The platforms offered for every row of a file with no platform column.
+inline constexpr std::array<const char*, 4> CSV_PLATFORM_CHOICES = {CSV_PLATFORM, "Airbnb",
+                                                                    "Booking.com", "Diretta"};
+
 // One row as the import reads it.
 struct CsvBooking {
     std::string apartment;          // as it stands in the file
     std::optional<std::string> id;  // nothing: the fallback identifier
     std::string checkin, checkout;  // as stored
     std::string guest;
-    std::string platform = "CSV";
+    std::string platform = CSV_PLATFORM;
     double gross = 0;
     std::string status;
 };
@@ -126,6 +133,8 @@ struct CsvPlan {
     bool date_order_chosen = false, number_form_chosen = false;
     // With no apartment column: the apartment of every row.
     std::string property;
+    // With no platform column: the platform of every row (blank: CSV_PLATFORM).
+    std::string platform = CSV_PLATFORM;
     std::int64_t rows = 0;  // records after the header
     // Why the file cannot be imported as it is (a quote that never closes):
     // the preview shows it, and the import writes nothing.
@@ -142,6 +151,9 @@ struct CsvPlan {
 // given to several columns stands for the last of them.
 std::array<std::vector<std::size_t>, CSV_FIELDS> csv_guess_columns(
     const std::vector<std::string>& header);
+// The platform whose reservations export the header is shaped as: Airbnb's
+// or Booking.com's, by the names of their columns; CSV_PLATFORM otherwise.
+std::string csv_guess_platform(const std::vector<std::string>& header);
 // The guesses from the values of the columns the plan reads: a first part
 // above 12 gives day/month/year, a second part above 12 month/day/year, four
 // digits first year-month-day; otherwise, or when they disagree,
@@ -158,7 +170,9 @@ void csv_reguess(CsvPlan& plan);
 bool csv_set_column(CsvPlan& plan, CsvField field, std::string_view header);
 
 // One row as the plan reads it: apartment, identifier, dates, guest,
-// platform and amount as they will be stored, and the status.
+// platform and amount as they will be stored, and the status. With no
+// platform column the platform is the plan's; a column's empty cell is
+// CSV_PLATFORM.
 CsvBooking csv_row(const CsvPlan& plan, const std::vector<std::string>& row);
 
 }  // namespace rr

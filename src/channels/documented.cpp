@@ -1,6 +1,5 @@
 #include "channels/documented.h"
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -108,8 +107,12 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
                  [](const Json& a) { return items_at(a, "result"); }}};
     }
     if (p == "Guesty") {
-        // limit at most 100 with skip and the total count; money only when
-        // asked for with fields.
+        // GET /v1/reservations (open-api-docs.guesty.com/docs/how-to-search-
+        // for-reservations): limit at most 100 with skip and the total count;
+        // filters a JSON list of {field, operator, value}; money only when
+        // asked for with fields. Guesty marks this list deprecated, to be
+        // removed on 1 March 2027 for GET /reservations-v3/search
+        // (reference/reservationsV2List); the fall-back request stays.
         Json filters =
             Json::array({{{"field", "checkOut"}, {"operator", "$gte"}, {"value", w.start}},
                          {{"field", "checkIn"}, {"operator", "$lte"}, {"value", w.end}}});
@@ -129,7 +132,10 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
                  [](const Json& a) { return items_at(a, "results"); }}};
     }
     if (p == "Octorate") {
-        // Reservations are listed per accommodation.
+        // Reservations are listed per accommodation: GET /connect/rest/v1/
+        // reservation/{accommodationId}?type=STAY&startDate&endDate&page
+        // (from 0)&size, records under "data" (api.octorate.com/connect;
+        // independent clients page it by 100 until a short page).
         std::vector<ListPlan> out;
         if (cancel.load()) throw ChannelCancelled();
         if (progress) progress(c.provider + ": richiesta " + octorate_path(c, "/accommodation"));
@@ -199,11 +205,14 @@ std::optional<ListPlan> property_plan(const ChannelConnection& c) {
             [](const Json& a) { return has_array(a, "results") && a.contains("count"); },
             [](const Json& a) { return items_at(a, "results"); }};
     if (p == "Octorate")
+        // GET /connect/rest/v1/accommodation (api.octorate.com/connect/docs,
+        // Property/retrieveAccommodations); independent clients read its
+        // answer as a bare list, the OpenAPI wraps it in "data": both count.
         return ListPlan{octorate_path(c, "/accommodation"),
                         [](std::size_t) { return ChannelQuery{}; },
                         {100, page_count_signal("page.totalPages")},
-                        [](const Json& a) { return has_array(a, "data"); },
-                        [](const Json& a) { return items_at(a, "data"); }};
+                        [](const Json& a) { return a.is_array() || has_array(a, "data"); },
+                        [](const Json& a) { return a.is_array() ? a : items_at(a, "data"); }};
     return std::nullopt;
 }
 
@@ -219,12 +228,8 @@ std::string channel_versioned_path(const ChannelConnection& c, const std::string
 }
 
 ChannelWindow channel_window(const Date& today) {
-    auto day = [&](std::int64_t n) {
-        std::chrono::year_month_day d{std::chrono::sys_days{std::chrono::days{today.serial() + n}}};
-        return iso_date(Date{static_cast<int>(d.year()), static_cast<int>(unsigned(d.month())),
-                             static_cast<int>(unsigned(d.day()))});
-    };
-    return {day(-CHANNEL_DAYS_PAST), day(CHANNEL_DAYS_FUTURE)};
+    return {iso_date(add_days(today, -CHANNEL_DAYS_PAST)),
+            iso_date(add_days(today, CHANNEL_DAYS_FUTURE))};
 }
 
 Json channel_records(std::string_view provider, const Json& data) {
@@ -277,6 +282,49 @@ std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnecti
     if (lists == 0) return std::nullopt;
     page.received_at = now_iso();
     return page;
+}
+
+std::optional<std::string> channel_probe_documented_list(const ChannelConnection& c,
+                                                         std::atomic<bool>& cancel,
+                                                         const ChannelProgress& progress) {
+    std::optional<ListPlan> plan = property_plan(c);
+    if (!plan) return std::nullopt;
+    if (cancel.load()) throw ChannelCancelled();
+    if (progress) progress(source_request_text(c.provider, plan->path));
+    try {
+        if (plan->documented(channel_request(c, plan->path, plan->query(0)))) return plan->path;
+    } catch (const SourceTimeout&) {
+        throw;
+    } catch (const ChannelCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        // The older paths say why in their own words.
+    }
+    return std::nullopt;
+}
+
+std::vector<EndpointProbe> channel_probe_documented(const ChannelConnection& c,
+                                                    const ChannelWindow& w,
+                                                    std::atomic<bool>& cancel) {
+    std::vector<EndpointProbe> out;
+    auto probe = [&](const std::string& label, const std::string& path, const ChannelQuery& q) {
+        if (cancel.load()) throw ChannelCancelled();
+        out.push_back(probe_endpoint(
+            label, channel_url(c.base, path, q),
+            [&](long& status) { return channel_request(c, path, q, &status); },
+            [&](std::string text) { return channel_redact(std::move(text), c); }));
+    };
+    if (std::optional<ListPlan> props = property_plan(c)) {
+        probe("Immobili", props->path, props->query(0));
+    } else {
+        const std::vector<std::string> paths = channel_endpoints(c.provider, "properties");
+        if (!paths.empty()) probe("Immobili", paths.front(), {{"limit", 100}});
+    }
+    // Octorate's plans ask for the accommodations first (probed above).
+    std::vector<ListPlan> plans = plans_for(c, w, cancel, {});
+    if (!plans.empty())
+        probe("Prenotazioni, prima pagina", plans.front().path, plans.front().query(0));
+    return out;
 }
 
 std::optional<ChannelPropertyPage> channel_fetch_documented_properties(

@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/dates.h"
 #include "channels/bookings.h"
 #include "channels/properties.h"
 #include "sources/paging.h"
+#include "sources/probe.h"
 
 namespace rr {
 
@@ -46,6 +48,23 @@ std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnecti
                                                            const ChannelWindow& w,
                                                            std::atomic<bool>& cancel,
                                                            const ChannelProgress& progress = {});
+
+// The connection test's request where the provider documents its property
+// list: its first page, and the path when it answers as documented; nothing
+// otherwise (the older paths are tried then). A time-out or "Annulla" ends
+// the test.
+std::optional<std::string> channel_probe_documented_list(const ChannelConnection& c,
+                                                         std::atomic<bool>& cancel,
+                                                         const ChannelProgress& progress = {});
+
+// The first page of the provider's documented lists (properties, then
+// bookings of the window: Octorate's of its first accommodation) as the
+// service answers it, each request as a synchronisation sends it, token
+// included: for a support request. A failure is a line of its probe; cancel
+// is checked before each request.
+std::vector<EndpointProbe> channel_probe_documented(const ChannelConnection& c,
+                                                    const ChannelWindow& w,
+                                                    std::atomic<bool>& cancel);
 
 // The property list as the provider documents it (Beds24, Hostaway, Guesty
 // page it; Octorate's accommodations carry the version in their path), or

@@ -467,9 +467,8 @@ class FileWrites {
   public:
     // The source's identifiers are read once: within a run the run is their
     // only writer.
-    // property: the one apartment the file is for, when it is for one.
-    FileWrites(Store& s, const char* source, std::optional<std::int64_t> property = std::nullopt)
-        : w_(s, "", property), source_(source), known_(file_ids(s, source)) {}
+    FileWrites(Store& s, const char* source)
+        : w_(s), source_(source), known_(file_ids(s, source)) {}
 
     bool exists(const std::string& id) const { return known_.count(id) > 0; }
 
@@ -489,10 +488,11 @@ class FileWrites {
                  w_.stamp()});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
+            w_.written_by_another(source_, b.external_id, b.property_id);
             known_.insert(b.external_id);
             return false;
         }
-        w_.wrote(w_.store().last_insert_id());
+        w_.inserted(w_.store().last_insert_id(), b.property_id);
         known_.insert(b.external_id);
         return true;
     }
@@ -736,6 +736,7 @@ CsvPlan csv_plan_file(const fs::path& file, std::optional<TextEncoding> encoding
     }
     plan.evidence.resize(plan.header.size());
     plan.columns = csv_guess_columns(plan.header);
+    plan.platform = csv_guess_platform(plan.header);
     csv_reguess(plan);
     return plan;
 }
@@ -778,6 +779,7 @@ CsvPlan csv_replan(const fs::path& file, const CsvPlan& old, TextEncoding encodi
     CsvPlan plan = csv_plan_file(file, encoding);
     if (plan.header.size() == old.header.size()) plan.columns = old.columns;
     plan.property = old.property;
+    plan.platform = old.platform;
     plan.date_order_chosen = old.date_order_chosen;
     plan.number_form_chosen = old.number_form_chosen;
     if (old.date_order_chosen) plan.date_order = old.date_order;
@@ -856,7 +858,7 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
         check_file(file, false, ICAL_NUL);
         std::string name = file.filename().string();
         std::set<FileStay> earlier = fallback_stays(s, "iCal", "ical-", "-" + name);
-        FileWrites w(s, "iCal", *pid);
+        FileWrites w(s, "iCal");
         try {
             FileReader in(file);
             IcalParser p([&](const IcalEvent& e) {

@@ -3,17 +3,22 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "channels/bookings.h"
+#include "channels/documented.h"
 #include "channels/file_import.h"
+#include "channels/tokens.h"
 #include "cli/period_commands.h"
 #include "model/settings.h"
+#include "store/store.h"
 
 namespace rr {
 
 namespace {
 
 constexpr const char* IMPORT_USAGE =
-    "import csv FILE [--property NOME] [--date-order dmy|mdy|ymd] [--number-format it|en] "
+    "import csv FILE [--property NOME] [--platform NOME] [--date-order dmy|mdy|ymd] "
+    "[--number-format it|en] "
     "[--encoding utf-8|windows-1252] [--column CAMPO=COLONNA]... | import ical FILE --property "
     "NOME";
 
@@ -39,6 +44,7 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
                    std::ostream& err) {
     std::string file, property;
     bool has_file = false, has_property = false;
+    std::optional<std::string> platform;
     std::optional<DateOrder> order;
     std::optional<NumberForm> form;
     std::optional<TextEncoding> encoding;
@@ -52,8 +58,8 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
             has_file = true;
             continue;
         }
-        if (a != "--property" && a != "--date-order" && a != "--number-format" &&
-            a != "--encoding" && a != "--column")
+        if (a != "--property" && a != "--platform" && a != "--date-order" &&
+            a != "--number-format" && a != "--encoding" && a != "--column")
             return usage_error(err, "Opzione sconosciuta: " + a);
         if (i + 1 >= args.size()) return usage_error(err, "Valore mancante per " + a);
         const std::string& v = args[++i];
@@ -63,6 +69,9 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
         if (a == "--property") {
             property = v;
             has_property = true;
+        } else if (a == "--platform") {
+            if (trim(v).empty()) return bad("un nome, per esempio Airbnb");
+            platform = trim(v);
         } else if (a == "--date-order") {
             if (!(order = date_order_of_key(v))) return bad("dmy, mdy, ymd");
         } else if (a == "--number-format") {
@@ -85,6 +94,10 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
     for (const auto& c : columns)
         if (has_property && c.first == CsvField::apartment)
             return usage_error(err, "--property e --column apartment=... si escludono");
+    // --platform likewise is the platform of every row.
+    for (const auto& c : columns)
+        if (platform && c.first == CsvField::platform)
+            return usage_error(err, "--platform e --column platform=... si escludono");
     if (has_property) {
         PropMap map = props(s).map;
         if (auto unknown = unknown_property(map, property))
@@ -104,6 +117,10 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
     if (has_property) {
         plan.of(CsvField::apartment).clear();
         plan.property = property;
+    }
+    if (platform) {
+        plan.of(CsvField::platform).clear();
+        plan.platform = *platform;
     }
     if (order) {
         plan.date_order = *order;
@@ -152,21 +169,66 @@ int run_import(Store& s, const std::vector<std::string>& args, std::ostream& out
 
 Subcommand import_command() { return Subcommand{"import", IMPORT_USAGE, run_import}; }
 
+namespace {
+
+constexpr const char* DIAGNOSTICS_USAGE = "diagnostics channel PROVIDER";
+
+int unknown_provider(std::ostream& err, const std::string& provider, const char* usage) {
+    err << "Provider sconosciuto: " << provider
+        << " (Smoobu, Beds24, Guesty, Hostaway, Octorate)\nUso: rorora-rovorez " << usage << "\n";
+    return EXIT_USAGE;
+}
+
+}  // namespace
+
 int run_channel_sync(Store& s, const std::string& provider, std::ostream& out, std::ostream& err,
                      const CredentialVault& vault) {
     std::optional<std::string> name = channel_provider_name(provider);
-    if (!name) {
-        err << "Provider sconosciuto: " << provider
-            << " (Smoobu, Beds24, Guesty, Hostaway, Octorate)\nUso: rorora-rovorez sync channel "
-               "PROVIDER\n";
-        return EXIT_USAGE;
-    }
+    if (!name) return unknown_provider(err, provider, "sync channel PROVIDER");
     ChannelConnection c = channel_connection(channel_stored_fields(s, *name, vault));
     ChannelSyncResult r = channel_sync_connection(s, c, false);
     // The property import's failure does not stop the run: it is told first.
     for (std::size_t i = 0; i + 1 < r.notices.size(); ++i) err << r.notices[i].text << "\n";
     std::string last = r.notices.empty() ? std::string() : r.notices.back().text;
     return finish(out, err, r.ok, last);
+}
+
+int run_channel_diagnostics(Store& s, const std::string& provider, std::ostream& out,
+                            std::ostream& err, const CredentialVault& vault) {
+    std::optional<std::string> name = channel_provider_name(provider);
+    if (!name) return unknown_provider(err, provider, DIAGNOSTICS_USAGE);
+    ChannelConnection c = channel_connection(channel_stored_fields(s, *name, vault));
+    std::vector<EndpointProbe> probes;
+    try {
+        // The kept token first; one obtained here is kept, as a run keeps it.
+        channel_load_token(s, c, vault);
+        std::atomic<bool> never{false};
+        try {
+            probes = channel_probe_documented(c, channel_window(), never);
+        } catch (...) {
+            channel_keep_token(s, c, vault);
+            throw;
+        }
+        channel_keep_token(s, c, vault);
+    } catch (const std::exception& e) {
+        return finish(out, err, false, channel_redact(store_error_text(e), c));
+    }
+    return finish(out, err, true, json_indented(probes_json(probes)));
+}
+
+Subcommand diagnostics_command() {
+    return Subcommand{"diagnostics", DIAGNOSTICS_USAGE,
+                      [](Store& store, const std::vector<std::string>& args, std::ostream& out,
+                         std::ostream& err) {
+                          if (args.size() == 2 && args[0] == "channel")
+                              return run_channel_diagnostics(store, args[1], out, err);
+                          err << (args.empty()           ? std::string("Servizio mancante")
+                                  : args[0] != "channel" ? "Servizio sconosciuto: " + args[0]
+                                  : args.size() == 1     ? std::string("Provider mancante")
+                                                         : "Argomento in più: " + args[2])
+                              << "\nUso: rorora-rovorez " << DIAGNOSTICS_USAGE << "\n";
+                          return EXIT_USAGE;
+                      }};
 }
 
 }  // namespace rr

@@ -22,4 +22,14 @@ Subcommand import_command();
 int run_channel_sync(Store& s, const std::string& provider, std::ostream& out, std::ostream& err,
                      const CredentialVault& vault = CredentialVault());
 
+// `diagnostics channel PROVIDER`: with the provider's stored configuration,
+// the first page of its documented property and booking lists as the
+// service answers them (address with the credentials masked, HTTP status,
+// the answer's shape), printed as a JSON list for a support request. 0 when
+// the requests were sent (a refused one is an entry of the list), 1 on a
+// failure, 2 for a provider that is not one of the five.
+Subcommand diagnostics_command();
+int run_channel_diagnostics(Store& s, const std::string& provider, std::ostream& out,
+                            std::ostream& err, const CredentialVault& vault = CredentialVault());
+
 }  // namespace rr

@@ -29,7 +29,7 @@ const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> cmds = {
         totals_command(),     bookings_command(),    sync_command(),        import_command(),
         settlement_command(), settlements_command(), withholding_command(), backup_command(),
-        restore_command(),    overlaps_command(),    occupancy_command(),
+        restore_command(),    overlaps_command(),    occupancy_command(),   diagnostics_command(),
     };
     return cmds;
 }

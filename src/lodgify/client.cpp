@@ -64,9 +64,9 @@ std::string lodgify_url(std::string_view base_field, std::string_view path, cons
 }
 
 Json lodgify_request(const LodgifyConnection& c, std::string_view path, const Query& params,
-                     std::optional<std::chrono::milliseconds> timeout) {
+                     std::optional<std::chrono::milliseconds> timeout, long* status) {
     return source_request(lodgify_source(), source_connection(c, timeout.value_or(c.timeout)), path,
-                          params);
+                          params, status);
 }
 
 Json lodgify_items(const Json& data) { return source_items(lodgify_source(), data); }

@@ -45,8 +45,10 @@ std::string lodgify_url(std::string_view base_field, std::string_view path, cons
 
 // Decoded answer (an empty object for a blank body). Throws SourceError
 // whose what() is the Italian text; the key never appears in it.
+// status (when given): the answer's HTTP status, 0 when none came.
 Json lodgify_request(const LodgifyConnection& c, std::string_view path, const Query& params = {},
-                     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                     std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                     long* status = nullptr);
 
 // The records of an answer, whatever its envelope. Never fails.
 Json lodgify_items(const Json& data);

@@ -7,6 +7,7 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "lodgify/documented.h"
 #include "lodgify/properties.h"
 #include "lodgify/sync.h"
 #include "store/lodgify_tables.h"
@@ -174,6 +175,15 @@ DiagnosticsRun lodgify_run_diagnostics(const LodgifyFields& f, const fs::path& h
         write_json(run.folder / DIAG_PROPERTIES, props.data, key);
         report.push_back("Endpoint proprietà: " + props.path);
         report.push_back("Immobili rilevati: " + std::to_string(lodgify_items(props.data).size()));
+
+        // What the documented lists answer, as the synchronisation asks them.
+        std::vector<EndpointProbe> documented =
+            lodgify_probe_documented(c, lodgify_sync_window(f), cancel);
+        write_text(run.folder / DIAG_DOCUMENTED, json_indented(probes_json(documented)), key);
+        report.push_back("");
+        report.push_back("Endpoint documentati:");
+        for (const EndpointProbe& p : documented) report.push_back(" - " + probe_line(p));
+        report.push_back("");
 
         std::vector<DiagnosticProbe> probes = lodgify_diagnostic_probes();
         long best_count = -1;

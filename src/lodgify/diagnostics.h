@@ -1,6 +1,7 @@
-// The Lodgify diagnostics export: every booking path probed under four date
-// ranges and six query styles, each answer saved with contact data blanked,
-// and a report naming the answer with the most records.
+// The Lodgify diagnostics export: the first page of each documented list
+// (its address, status and shape), then every booking path probed under
+// four date ranges and six query styles, each answer saved with contact data
+// blanked, and a report naming the answer with the most records.
 //
 // Phases, so that a window can run the requests on a worker thread:
 //   1. lodgify_save_config (store), quietly;
@@ -32,6 +33,8 @@ inline constexpr const char* DIAG_FOLDER_PREFIX = "Varnolt_Lodgify_Diagnostica_"
 inline constexpr const char* DIAG_REPORT = "lodgify_diagnostica.txt";
 inline constexpr const char* DIAG_PROPERTIES = "lodgify_properties.json";
 inline constexpr const char* DIAG_BEST = "lodgify_bookings_MIGLIORE_RISPOSTA.json";
+// The documented lists' first pages: address, status and shape of each.
+inline constexpr const char* DIAG_DOCUMENTED = "lodgify_endpoint_documentati.json";
 inline constexpr std::chrono::seconds DIAG_TIMEOUT{45};
 
 // A copy of the answer in which every member whose key, lower-cased,

@@ -1,6 +1,8 @@
 #include "lodgify/documented.h"
 
+#include "base/text.h"
 #include "lodgify/client.h"
+#include "lodgify/diagnostics.h"
 #include "lodgify/records.h"
 
 namespace rr {
@@ -70,6 +72,37 @@ Query lodgify_v2_bookings_query(int page) {
             {"size", LODGIFY_V2_PAGE_SIZE}};
 }
 
+Query lodgify_v2_properties_query(int page) {
+    return {{"includeCount", "true"}, {"page", page}, {"size", LODGIFY_V2_PAGE_SIZE}};
+}
+
+std::vector<EndpointProbe> lodgify_probe_documented(const LodgifyConnection& c, const DateWindow& w,
+                                                    std::atomic<bool>& cancel) {
+    struct Ask {
+        const char* label;
+        const char* path;
+        Query query;
+    };
+    const Ask asks[] = {
+        {"Prenotazioni v2, tutti i soggiorni", LODGIFY_V2_BOOKINGS, lodgify_v2_bookings_query(1)},
+        {"Prenotazioni v1, finestra di sincronizzazione", LODGIFY_V1_BOOKINGS,
+         lodgify_v1_bookings_query(w, 0)},
+        {"Immobili v2", LODGIFY_V2_PROPERTIES, lodgify_v2_properties_query(1)},
+    };
+    const std::string key = trim(c.key);
+    std::vector<EndpointProbe> out;
+    for (const Ask& a : asks) {
+        if (cancel.load()) throw LodgifyCancelled();
+        out.push_back(probe_endpoint(
+            a.label, lodgify_url(c.base, a.path, a.query),
+            [&](long& status) {
+                return lodgify_request(c, a.path, a.query, DIAG_TIMEOUT, &status);
+            },
+            [&](std::string text) { return lodgify_redact(std::move(text), key); }));
+    }
+    return out;
+}
+
 Query lodgify_v1_bookings_query(const DateWindow& w, int offset) {
     return {{"periodStart", w.start},
             {"periodEnd", w.end},
@@ -104,10 +137,9 @@ std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyCon
         PagedRecords got = read_pages(
             {static_cast<std::size_t>(LODGIFY_V2_PAGE_SIZE), total_signal("count")},
             [&](std::size_t page) {
-                Json answer = lodgify_request(c, LODGIFY_V2_PROPERTIES,
-                                              {{"includeCount", "true"},
-                                               {"page", static_cast<int>(page) + 1},
-                                               {"size", LODGIFY_V2_PAGE_SIZE}});
+                Json answer =
+                    lodgify_request(c, LODGIFY_V2_PROPERTIES,
+                                    lodgify_v2_properties_query(static_cast<int>(page) + 1));
                 if (!documented_shape(answer, "count")) throw NotDocumented{};
                 return answer;
             },

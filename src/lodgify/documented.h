@@ -8,9 +8,11 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lodgify/sync.h"
 #include "sources/paging.h"
+#include "sources/probe.h"
 
 namespace rr {
 
@@ -23,6 +25,8 @@ inline constexpr int LODGIFY_V2_PAGE_SIZE = 50;
 // The query of page (from 1) of the v2 bookings list: every stay, the trash
 // too (a deleted booking removes its local copy), with the total count.
 Query lodgify_v2_bookings_query(int page);
+// The query of page (from 1) of the v2 properties list, with the count.
+Query lodgify_v2_properties_query(int page);
 // The query of the v1 list for the window, from offset.
 Query lodgify_v1_bookings_query(const DateWindow& w, int offset);
 
@@ -40,6 +44,13 @@ std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection&
                                                         std::atomic<bool>& cancel,
                                                         const FetchProgress& progress = {},
                                                         SourceTimeouts* timeouts = nullptr);
+
+// The first page of each documented list (v2 bookings of every stay, v1
+// bookings of the window, v2 properties) as the service answers it, for the
+// diagnostics; a failure is a line of the probe, cancel is checked before
+// each request.
+std::vector<EndpointProbe> lodgify_probe_documented(const LodgifyConnection& c, const DateWindow& w,
+                                                    std::atomic<bool>& cancel);
 
 // Every property of the v2 list, page after page of 50 until its count; nothing
 // when the list does not answer as documented (the older request then runs).

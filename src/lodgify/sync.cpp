@@ -229,6 +229,7 @@ struct Linked {
     std::int64_t id = 0;
     std::string notes;
     bool override_set = false;
+    StayBefore was;  // as stored when the run began
 };
 
 // The bookings linked to Lodgify by external id, and the ids deleted
@@ -237,11 +238,12 @@ class LinkedIndex {
   public:
     explicit LinkedIndex(Store& s) {
         s.each(
-            "SELECT id, external_id, notes, manual_override FROM bookings "
-            "WHERE external_source = ?",
+            "SELECT id, external_id, notes, manual_override, property_id, checkin, checkout, "
+            "external_status FROM bookings WHERE external_source = ?",
             {LODGIFY_SOURCE}, [&](const Cursor& c) {
                 by_id_[c.value(1).text()] =
-                    Linked{c.integer(0), c.value(2).text(), whole(c.value(3)) != 0};
+                    Linked{c.integer(0), c.value(2).text(), whole(c.value(3)) != 0,
+                           stay_before(c.value(4), c.text(5), c.text(6), c.text(7))};
             });
         s.each("SELECT external_id FROM lodgify_ignored_bookings", {},
                [&](const Cursor& c) { ignored_.insert(c.value(0).text()); });
@@ -322,8 +324,13 @@ class Filing {
               const std::string& epid, const std::string& st, const LodgifyBooking& b,
               const Composition& comp, const std::optional<Linked>& existing) {
         manual_.linked(pid, w, id);
-        auto row = s_.one("SELECT notes, external_id FROM bookings WHERE id = ?", {id});
+        auto row = s_.one(
+            "SELECT notes, external_id, property_id, checkin, checkout, external_status "
+            "FROM bookings WHERE id = ?",
+            {id});
         if (!row || !manual(row->at(1))) return false;
+        const StayBefore was =
+            stay_before(row->at(2), row->at(3).text(), row->at(4).text(), row->at(5).text());
         if (existing) {
             s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
             linked_.erase(eid);
@@ -338,8 +345,8 @@ class Filing {
             {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
              comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
              eid, LODGIFY_SOURCE, epid, st, stamp_, id});
-        linked_.set(eid, Linked{id, notes, false});
-        w_.wrote(id);
+        linked_.set(eid, Linked{id, notes, false, was});
+        w_.changed(id, pid, was);
         ++(existing ? n.merged : n.linked);
         return true;
     }
@@ -347,7 +354,9 @@ class Filing {
     void update(const std::string& eid, Linked e, std::int64_t pid, const std::string& epid,
                 const std::string& st, const LodgifyBooking& b, const Composition& comp) {
         e.notes = lodgify_merge_notes(e.notes, st);
+        std::optional<std::int64_t> now_in = pid;
         if (e.override_set) {
+            now_in = e.was.property_id;
             s_.run(
                 "UPDATE bookings SET notes = ?, external_property_id = ?, external_status = ?, "
                 "last_synced_at = ? WHERE id = ?",
@@ -362,7 +371,7 @@ class Filing {
                  comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
                  e.notes, epid, st, stamp_, e.id});
         }
-        w_.wrote(e.id);
+        w_.changed(e.id, now_in, e.was);
         linked_.set(eid, std::move(e));
     }
 
@@ -382,10 +391,11 @@ class Filing {
                  notes, stamp_, eid, LODGIFY_SOURCE, epid, st, stamp_});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
+            w_.written_by_another(LODGIFY_SOURCE, eid, pid);
             return false;
         }
-        linked_.set(eid, Linked{s_.last_insert_id(), notes, false});
-        w_.wrote(s_.last_insert_id());
+        linked_.set(eid, Linked{s_.last_insert_id(), notes, false, {}});
+        w_.inserted(s_.last_insert_id(), pid);
         return true;
     }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_set>
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -22,99 +23,149 @@ const char* overlap_kind_label(OverlapKind k) {
 
 namespace {
 
-// Puts stays in the order (apartment, check-in, id), each apartment's stays
-// together. The usual case packs each stay's sort key into one number: an
-// apartment number of 16 bits, the check-in day of 24 and the position by
-// id of 24, which sorts several times faster than comparing records.
-void sort_stays(std::vector<Stay>& stays) {
-    auto by_id = [](const Stay& x, const Stay& y) { return x.id < y.id; };
-    if (!std::is_sorted(stays.begin(), stays.end(), by_id))
-        std::sort(stays.begin(), stays.end(), by_id);
-    // Apartment numbers in the order of their ids: the ids themselves when
-    // they are small, as they are in practice.
-    constexpr std::int64_t SMALL = 1 << 16;
-    bool small = true;
-    std::int64_t first_day = 0, last_day = 0, top = 0;
-    for (std::size_t i = 0; i < stays.size(); ++i) {
-        small = small && stays[i].property_id >= 0 && stays[i].property_id < SMALL;
-        top = std::max(top, stays[i].property_id);
-        const std::int64_t d = stays[i].checkin.serial();
-        if (i == 0 || d < first_day) first_day = d;
-        if (i == 0 || d > last_day) last_day = d;
+// Puts spans in the order (apartment rank, check-in, position); they come in
+// position order. The usual case packs each sort key into 32 bits (the rank,
+// then the check-in day), which a stable radix sort orders several times
+// faster than comparing records.
+void sort_spans(std::vector<StaySpan>& spans) {
+    if (spans.empty()) return;
+    std::uint32_t top = 0;
+    std::int32_t first_day = spans[0].checkin, last_day = spans[0].checkin;
+    for (const StaySpan& sp : spans) {
+        top = std::max(top, sp.rank);
+        first_day = std::min(first_day, sp.checkin);
+        last_day = std::max(last_day, sp.checkin);
     }
     auto bits = [](std::uint64_t v) {
         int n = 0;
         while (v >> n) ++n;
         return n;
     };
-    const int day_bits = bits(static_cast<std::uint64_t>(last_day - first_day));
-    const int key_bits = day_bits + bits(static_cast<std::uint64_t>(top));
-    if (small && key_bits <= 32 && stays.size() < (std::size_t{1} << 32)) {
-        // Already in id order: a stable radix sort by (apartment, check-in)
-        // of 11 bits a pass keeps equal keys in id order.
-        std::vector<std::uint32_t> key(stays.size()), idx(stays.size()), tmp(stays.size());
-        for (std::size_t i = 0; i < stays.size(); ++i) {
-            key[i] = static_cast<std::uint32_t>(
-                static_cast<std::uint64_t>(stays[i].property_id) << day_bits |
-                static_cast<std::uint64_t>(stays[i].checkin.serial() - first_day));
-            idx[i] = static_cast<std::uint32_t>(i);
-        }
-        constexpr int STEP = 11;
-        for (int shift = 0; shift < key_bits; shift += STEP) {
-            std::vector<std::uint32_t> count((1u << STEP) + 1, 0);
-            for (std::uint32_t i : idx) ++count[((key[i] >> shift) & ((1u << STEP) - 1)) + 1];
-            for (std::size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
-            for (std::uint32_t i : idx) tmp[count[(key[i] >> shift) & ((1u << STEP) - 1)]++] = i;
-            idx.swap(tmp);
-        }
-        std::vector<Stay> sorted;
-        sorted.reserve(stays.size());
-        for (std::uint32_t i : idx) sorted.push_back(stays[i]);
-        stays = std::move(sorted);
+    const int day_bits = bits(static_cast<std::uint64_t>(std::int64_t{last_day} - first_day));
+    const int key_bits = day_bits + bits(top);
+    if (key_bits > 32 || spans.size() >= (std::size_t{1} << 32)) {
+        std::stable_sort(spans.begin(), spans.end(), [](const StaySpan& x, const StaySpan& y) {
+            return x.rank != y.rank ? x.rank < y.rank : x.checkin < y.checkin;
+        });
         return;
     }
-    std::stable_sort(stays.begin(), stays.end(), [](const Stay& x, const Stay& y) {
-        if (x.property_id != y.property_id) return x.property_id < y.property_id;
-        return x.checkin < y.checkin;
-    });
+    // 11 bits a pass; a stable sort keeps equal keys in position order.
+    std::vector<std::uint32_t> key(spans.size()), idx(spans.size()), tmp(spans.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        key[i] = static_cast<std::uint32_t>(
+            static_cast<std::uint64_t>(spans[i].rank) << day_bits |
+            static_cast<std::uint64_t>(std::int64_t{spans[i].checkin} - first_day));
+        idx[i] = static_cast<std::uint32_t>(i);
+    }
+    constexpr int STEP = 11;
+    constexpr std::uint32_t MASK = (1u << STEP) - 1;
+    std::vector<std::uint32_t> count;
+    for (int shift = 0; shift < key_bits; shift += STEP) {
+        count.assign((1u << STEP) + 1, 0);
+        for (std::uint32_t i : idx) ++count[((key[i] >> shift) & MASK) + 1];
+        for (std::size_t c = 1; c < count.size(); ++c) count[c] += count[c - 1];
+        for (std::uint32_t i : idx) tmp[count[(key[i] >> shift) & MASK]++] = i;
+        idx.swap(tmp);
+    }
+    std::vector<StaySpan> sorted;
+    sorted.reserve(spans.size());
+    for (std::uint32_t i : idx) sorted.push_back(spans[i]);
+    spans = std::move(sorted);
+}
+
+// Two spans sharing a night: indexes in the sorted spans, earlier the one
+// whose check-in is not after the other's.
+struct SpanPair {
+    std::size_t earlier = 0;
+    std::size_t later = 0;
+    int nights = 0;
+    OverlapKind kind = OverlapKind::overlap;
+};
+
+// One sweep over sorted spans that keeps each apartment's stays still
+// running; visits pairs until visit returns false, counts them to the end.
+template <class Visit>
+std::size_t sweep_spans(const std::vector<StaySpan>& spans, Visit&& visit) {
+    std::size_t total = 0;
+    bool visiting = true;
+    std::vector<std::size_t> running;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const StaySpan& s = spans[i];
+        if (i == 0 || spans[i - 1].rank != s.rank) running.clear();
+        // A check-out on the day of this check-in frees the night.
+        std::erase_if(running, [&](std::size_t r) { return spans[r].checkout <= s.checkin; });
+        total += running.size();
+        for (std::size_t k = 0; visiting && k < running.size(); ++k) {
+            const StaySpan& o = spans[running[k]];
+            // o started on or before s: the shared nights start at s's check-in.
+            SpanPair p;
+            p.earlier = running[k];
+            p.later = i;
+            p.nights = std::min(o.checkout, s.checkout) - s.checkin;
+            p.kind = o.checkin == s.checkin && o.checkout == s.checkout ? OverlapKind::duplicate
+                                                                        : OverlapKind::overlap;
+            visiting = visit(p);
+        }
+        running.push_back(i);
+    }
+    return total;
 }
 
 }  // namespace
 
 std::size_t sweep_overlaps(std::vector<Stay>& stays,
                            const std::function<bool(const StayOverlap&)>& visit) {
-    sort_stays(stays);
-    // Day numbers once per stay: the sweep compares them over and over.
-    std::vector<std::pair<std::int64_t, std::int64_t>> days;
-    days.reserve(stays.size());
-    for (const Stay& st : stays) days.emplace_back(st.checkin.serial(), st.checkout.serial());
-    std::size_t total = 0;
-    bool visiting = static_cast<bool>(visit);
-    // The stays of the current apartment whose check-out is still ahead.
-    std::vector<std::size_t> running;
+    auto id_order = [](const Stay& x, const Stay& y) { return x.id < y.id; };
+    if (!std::is_sorted(stays.begin(), stays.end(), id_order))
+        std::sort(stays.begin(), stays.end(), id_order);
+    // Apartments ranked in the order of their ids: through a table by id
+    // when the ids are close together, as they are in practice.
+    std::int64_t low = 0, high = 0;
     for (std::size_t i = 0; i < stays.size(); ++i) {
-        const Stay& s = stays[i];
-        const auto [in, end] = days[i];
-        if (i == 0 || stays[i - 1].property_id != s.property_id) running.clear();
-        // A check-out on the day of this check-in frees the night.
-        std::erase_if(running, [&](std::size_t r) { return days[r].second <= in; });
-        total += running.size();
-        for (std::size_t k = 0; visiting && k < running.size(); ++k) {
-            const std::size_t r = running[k];
-            const Stay& o = stays[r];
-            // o started on or before s: the shared nights start at s's check-in.
-            StayOverlap p;
-            p.a = o.id < s.id ? r : i;
-            p.b = o.id < s.id ? i : r;
-            p.first_night = s.checkin;
-            p.nights = static_cast<int>(std::min(days[r].second, end) - in);
-            p.kind = days[r].first == in && days[r].second == end ? OverlapKind::duplicate
-                                                                  : OverlapKind::overlap;
-            visiting = visit(p);
-        }
-        running.push_back(i);
+        low = i == 0 ? stays[i].property_id : std::min(low, stays[i].property_id);
+        high = i == 0 ? stays[i].property_id : std::max(high, stays[i].property_id);
     }
-    return total;
+    constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+    const bool table = !stays.empty() && high - low < (std::int64_t{1} << 20);
+    std::vector<std::uint32_t> by_id;
+    std::unordered_map<std::int64_t, std::uint32_t> by_map;
+    if (table) {
+        by_id.assign(static_cast<std::size_t>(high - low) + 1, NONE);
+        for (const Stay& st : stays) by_id[static_cast<std::size_t>(st.property_id - low)] = 0;
+        std::uint32_t next = 0;
+        for (std::uint32_t& r : by_id)
+            if (r != NONE) r = next++;
+    } else {
+        for (const Stay& st : stays) by_map.emplace(st.property_id, 0);
+        std::vector<std::int64_t> ids;
+        for (const auto& [id, r] : by_map) ids.push_back(id);
+        std::sort(ids.begin(), ids.end());
+        for (std::size_t i = 0; i < ids.size(); ++i) by_map[ids[i]] = static_cast<std::uint32_t>(i);
+    }
+    std::vector<StaySpan> spans;
+    spans.reserve(stays.size());
+    for (std::size_t i = 0; i < stays.size(); ++i) {
+        const std::int64_t pid = stays[i].property_id;
+        spans.push_back({static_cast<std::uint32_t>(i),
+                         table ? by_id[static_cast<std::size_t>(pid - low)] : by_map.at(pid),
+                         static_cast<std::int32_t>(stays[i].checkin.serial()),
+                         static_cast<std::int32_t>(stays[i].checkout.serial())});
+    }
+    sort_spans(spans);
+    bool visiting = static_cast<bool>(visit);
+    return sweep_spans(spans, [&](const SpanPair& sp) {
+        if (!visiting) return false;
+        // Positions in id order: the lower one is the lower id.
+        const std::size_t earlier = spans[sp.earlier].pos, later = spans[sp.later].pos;
+        StayOverlap p;
+        p.a = std::min(earlier, later);
+        p.b = std::max(earlier, later);
+        p.first_night = date_of_serial(spans[sp.later].checkin);
+        p.nights = sp.nights;
+        p.kind = sp.kind;
+        visiting = visit(p);
+        return visiting;
+    });
 }
 
 std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays) {
@@ -159,9 +210,7 @@ bool still_checked(const CheckedMap& m, const BookingRec& first, const BookingRe
 }
 
 std::optional<Stay> stay_of(const BookingRec& b, bool property_exists) {
-    if (b.cancelled || !property_exists || !b.property_id || !b.checkin_date || !b.checkout_date ||
-        *b.checkout_date <= *b.checkin_date)
-        return std::nullopt;
+    if (!has_nights(b) || !property_exists || !b.property_id) return std::nullopt;
     return Stay{b.id, *b.property_id, *b.checkin_date, *b.checkout_date, 0};
 }
 
@@ -172,23 +221,6 @@ std::string shown_text(const std::string& t) { return t.empty() ? "(vuoto)" : t;
 std::optional<Stay> counted_stay(const BookingRec& b) { return stay_of(b, b.imm != nullptr); }
 
 namespace {
-
-// Apartments in the store's order of names, equal names by id.
-std::unordered_map<std::int64_t, std::int64_t> property_ranks(const Snapshot& snap) {
-    std::unordered_map<std::int64_t, std::int64_t> rank;
-    std::vector<std::pair<std::size_t, std::int64_t>> order;  // (name group, id)
-    std::size_t group = 0;
-    for (std::size_t i = 0; i < snap.properties.size(); ++i) {
-        if (i > 0 &&
-            snap.properties[i].get("name").text() != snap.properties[i - 1].get("name").text())
-            ++group;
-        order.emplace_back(group, whole(snap.properties[i].get("id")));
-    }
-    std::sort(order.begin(), order.end());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        rank.emplace(order[i].second, static_cast<std::int64_t>(i));
-    return rank;
-}
 
 // Marks that hold: both bookings still take part, still share a night, and
 // keep the apartment and dates they had when marked.
@@ -218,41 +250,8 @@ std::size_t holding_marks(const Snapshot& snap, const CheckedMap& checked,
 
 namespace {
 
-// Each apartment's rank in the order of names stands for it in the sweep,
-// so the pairs come out by apartment and first night already.
-class StayCollector {
-  public:
-    explicit StayCollector(const Snapshot& snap) : snap_(snap), ranks_(property_ranks(snap)) {
-        // A table by id when the ids are small, as they are in practice.
-        std::int64_t top = 0;
-        for (const auto& [id, r] : ranks_) top = std::max(top, id);
-        if (top < (1 << 20)) {
-            by_id_.assign(static_cast<std::size_t>(top) + 1, -1);
-            for (const auto& [id, r] : ranks_)
-                if (id >= 0) by_id_[static_cast<std::size_t>(id)] = r;
-        }
-        stays.reserve(snap.bookings.size());
-    }
-    void add(std::size_t i) {
-        const BookingRec& b = snap_.bookings[i];
-        if (auto st = stay_of(b, b.imm != nullptr)) {
-            st->pos = static_cast<std::uint32_t>(i);
-            const std::int64_t pid = st->property_id;
-            st->property_id = pid >= 0 && static_cast<std::size_t>(pid) < by_id_.size()
-                                  ? by_id_[static_cast<std::size_t>(pid)]
-                                  : ranks_.at(pid);
-            stays.push_back(*st);
-        }
-    }
-    std::vector<Stay> stays;
-
-  private:
-    const Snapshot& snap_;
-    std::unordered_map<std::int64_t, std::int64_t> ranks_;
-    std::vector<std::int64_t> by_id_;
-};
-
-std::size_t visit_stays(const Snapshot& snap, std::vector<Stay>& stays,
+// The pairs of the spans, sorted here, by apartment and first night.
+std::size_t visit_stays(const Snapshot& snap, std::vector<StaySpan>& spans,
                         std::optional<std::int64_t> property,
                         const std::function<bool(const OverlapPair&)>& visit) {
     const CheckedMap checked = checked_map(snap.checked_pairs);
@@ -270,17 +269,20 @@ std::size_t visit_stays(const Snapshot& snap, std::vector<Stay>& stays,
         night.clear();
         return going;
     };
-    const std::size_t total = sweep_overlaps(stays, [&](const StayOverlap& o) {
-        const std::int64_t r = stays[o.a].property_id;
-        if (!night.empty() && (r != night_rank || o.first_night != night.front().first_night) &&
-            !flush())
-            return false;
+    sort_spans(spans);
+    std::int32_t night_day = 0;
+    const std::size_t total = sweep_spans(spans, [&](const SpanPair& o) {
+        const StaySpan& e = spans[o.earlier];
+        const StaySpan& l = spans[o.later];
+        const std::int64_t r = l.rank;
+        if (!night.empty() && (r != night_rank || l.checkin != night_day) && !flush()) return false;
         night_rank = r;
+        night_day = l.checkin;
         OverlapPair p;
-        p.first = &snap.bookings[stays[o.a].pos];
-        p.second = &snap.bookings[stays[o.b].pos];
+        p.first = &snap.bookings[std::min(e.pos, l.pos)];
+        p.second = &snap.bookings[std::max(e.pos, l.pos)];
         p.kind = o.kind;
-        p.first_night = o.first_night;
+        p.first_night = date_of_serial(l.checkin);
         p.nights = o.nights;
         p.checked = !checked.empty() && still_checked(checked, *p.first, *p.second);
         night.push_back(p);
@@ -294,36 +296,21 @@ std::size_t visit_stays(const Snapshot& snap, std::vector<Stay>& stays,
 
 std::size_t visit_overlaps(const Snapshot& snap, std::optional<std::int64_t> property,
                            const std::function<bool(const OverlapPair&)>& visit) {
-    StayCollector c(snap);
-    for (std::size_t i = 0; i < snap.bookings.size(); ++i)
-        if (!property || snap.bookings[i].property_id == property) c.add(i);
-    return visit_stays(snap, c.stays, property, visit);
+    std::vector<StaySpan> spans = snap.stay_spans();
+    if (property) {
+        const std::optional<std::uint32_t> rank = snap.property_rank(property);
+        std::erase_if(spans, [&](const StaySpan& sp) { return !rank || sp.rank != *rank; });
+    }
+    return visit_stays(snap, spans, property, visit);
 }
 
 OverlapReport find_overlaps(const Snapshot& snap) {
     OverlapReport r;
-    // One pass for the stays and the bookings' dates to correct.
-    StayCollector c(snap);
-    for (std::size_t i = 0; i < snap.bookings.size(); ++i) {
-        const BookingRec& b = snap.bookings[i];
-        if (b.cancelled) continue;
-        c.add(i);
-        // Dates the figures cannot place.
-        auto problem = [&](DateProblem::Fault f, const std::string& text) {
-            r.dates.push_back({DateProblem::Record::booking, f, b.id, b.imm, text});
-        };
-        if (!b.checkin_date) problem(DateProblem::Fault::checkin_unreadable, b.checkin);
-        if (!b.checkout_date)
-            problem(DateProblem::Fault::checkout_unreadable, b.checkout);
-        else if (b.checkin_date && *b.checkout_date <= *b.checkin_date)
-            problem(DateProblem::Fault::checkout_not_after, b.checkout);
-    }
-    for (const ExpenseRec& e : snap.expenses)
-        if (!e.when)
-            r.dates.push_back({DateProblem::Record::expense, DateProblem::Fault::date_unreadable,
-                               e.id, e.imm, e.date});
+    // What the load gathered: no pass over the records here.
+    std::vector<StaySpan> spans = snap.stay_spans();
+    r.dates = snap.date_problems();
 
-    r.unchecked = visit_stays(snap, c.stays, std::nullopt, [&](const OverlapPair& p) {
+    r.unchecked = visit_stays(snap, spans, std::nullopt, [&](const OverlapPair& p) {
         r.pairs.push_back(p);
         return r.pairs.size() < OVERLAP_PAIRS_KEPT;
     });
@@ -539,6 +526,23 @@ void visit_open_keys(std::vector<Stay>& stays, const std::vector<Snapshot::Check
     });
 }
 
+void read_checked(Store& s, std::vector<Snapshot::CheckedPair>& checked) {
+    s.each(
+        "SELECT first_id, second_id, first_property_id, first_checkin, first_checkout,"
+        " second_property_id, second_checkin, second_checkout FROM checked_overlaps",
+        {}, [&](const Cursor& c) {
+            Snapshot::CheckedPair& p = checked.emplace_back();
+            p.first_id = c.integer(0);
+            p.second_id = c.integer(1);
+            if (!c.is_null(2)) p.first_property_id = c.integer(2);
+            p.first_checkin = c.text(3);
+            p.first_checkout = c.text(4);
+            if (!c.is_null(5)) p.second_property_id = c.integer(5);
+            p.second_checkin = c.text(6);
+            p.second_checkout = c.text(7);
+        });
+}
+
 // What the sweep needs of the store, in one read transaction.
 void read_stays(Store& s, std::optional<std::int64_t> property, std::vector<Stay>& stays,
                 std::vector<Snapshot::CheckedPair>& checked) {
@@ -553,20 +557,7 @@ void read_stays(Store& s, std::optional<std::int64_t> property, std::vector<Stay
                    if (!ci || !co || *co <= *ci) return;
                    stays.push_back({c.integer(0), c.integer(1), *ci, *co, 0});
                });
-        s.each(
-            "SELECT first_id, second_id, first_property_id, first_checkin, first_checkout,"
-            " second_property_id, second_checkin, second_checkout FROM checked_overlaps",
-            {}, [&](const Cursor& c) {
-                Snapshot::CheckedPair& p = checked.emplace_back();
-                p.first_id = c.integer(0);
-                p.second_id = c.integer(1);
-                if (!c.is_null(2)) p.first_property_id = c.integer(2);
-                p.first_checkin = c.text(3);
-                p.first_checkout = c.text(4);
-                if (!c.is_null(5)) p.second_property_id = c.integer(5);
-                p.second_checkin = c.text(6);
-                p.second_checkout = c.text(7);
-            });
+        read_checked(s, checked);
     });
 }
 
@@ -610,6 +601,85 @@ std::size_t count_new_overlaps(const OverlapKeys& before, const OverlapKeys& aft
     std::size_t n = 0;
     for (const auto& k : after)
         if (!std::binary_search(before.begin(), before.end(), k)) ++n;
+    return n;
+}
+
+StayBefore stay_before(const Value& property_id, std::string_view checkin,
+                       std::string_view checkout, std::string_view status) {
+    StayBefore b;
+    if (!property_id.is_null()) b.property_id = whole(property_id);
+    b.checkin = parse_date(checkin);
+    b.checkout = parse_date(checkout);
+    b.cancelled = is_cancelled_status(status);
+    return b;
+}
+
+void RunOverlaps::wrote_into(std::optional<std::int64_t> property) {
+    if (!property) return;
+    auto it = std::lower_bound(apartments_.begin(), apartments_.end(), *property);
+    if (it == apartments_.end() || *it != *property) apartments_.insert(it, *property);
+}
+
+void RunOverlaps::inserted(std::int64_t id, std::int64_t property) {
+    before_.try_emplace(id, std::nullopt);
+    wrote_into(property);
+}
+
+void RunOverlaps::changed(std::int64_t id, std::optional<std::int64_t> property,
+                          const StayBefore& was) {
+    before_.try_emplace(id, was);
+    wrote_into(property);
+}
+
+std::size_t RunOverlaps::count_new(Store& s) const {
+    if (apartments_.empty()) return 0;
+    std::vector<Stay> stays;
+    std::vector<Snapshot::CheckedPair> checked;
+    std::unordered_set<std::int64_t> existing;  // apartments of the store
+    s.read_transaction([&] {
+        s.each("SELECT id FROM properties", {},
+               [&](const Cursor& c) { existing.insert(c.integer(0)); });
+        s.each(
+            "SELECT id, property_id, checkin, checkout, external_status FROM bookings"
+            " WHERE property_id IN (SELECT id FROM properties)",
+            {}, [&](const Cursor& c) {
+                if (c.is_null(1) ||
+                    !std::binary_search(apartments_.begin(), apartments_.end(), c.integer(1)) ||
+                    is_cancelled_status(c.text(4)))
+                    return;
+                auto ci = parse_date(c.text(2));
+                auto co = parse_date(c.text(3));
+                if (!ci || !co || *co <= *ci) return;
+                stays.push_back({c.integer(0), c.integer(1), *ci, *co, 0});
+            });
+        read_checked(s, checked);
+    });
+    const CheckedMap marks = checked_map(checked);
+    // A booking's stay before the run: as it is now unless the run wrote it.
+    auto before = [&](const Stay& now) -> std::optional<Stay> {
+        auto it = before_.find(now.id);
+        if (it == before_.end()) return now;
+        if (!it->second) return std::nullopt;
+        const StayBefore& b = *it->second;
+        if (b.cancelled || !b.property_id || !existing.count(*b.property_id) || !b.checkin ||
+            !b.checkout || *b.checkout <= *b.checkin)
+            return std::nullopt;
+        return Stay{now.id, *b.property_id, *b.checkin, *b.checkout, 0};
+    };
+    std::size_t n = 0;
+    sweep_overlaps(stays, [&](const StayOverlap& o) {
+        const Stay& x = stays[o.a];
+        const Stay& y = stays[o.b];
+        if (still_checked(marks, x, y)) return true;
+        if (!before_.count(x.id) && !before_.count(y.id)) return true;  // as it was
+        const std::optional<Stay> bx = before(x), by = before(y);
+        const bool was_pair =
+            bx && by && bx->property_id == by->property_id &&
+            std::max(bx->checkin, by->checkin) < std::min(bx->checkout, by->checkout) &&
+            !still_checked(marks, *bx, *by);
+        if (!was_pair) ++n;
+        return true;
+    });
     return n;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,7 +45,7 @@ struct Stay {
 std::optional<Stay> counted_stay(const BookingRec& b);
 
 // Two stays of one apartment sharing at least one night; a and b are
-// positions in the stays given, a the one with the lower id.
+// positions in the stays (put in id order), a the one with the lower id.
 struct StayOverlap {
     std::size_t a = 0;
     std::size_t b = 0;
@@ -55,10 +56,10 @@ struct StayOverlap {
 
 // Every overlapping pair of the stays: each apartment's stays sorted by
 // check-in, then one sweep that keeps the stays still running, so a stay
-// inside a long one and a third crossing both give all three pairs. Sorts
-// stays in place (by apartment, check-in, id) and gives the pairs to visit,
-// by apartment and first night, until it returns false; gives the number of
-// pairs, counted on to the end. Costs one step per pair only while visiting.
+// inside a long one and a third crossing both give all three pairs. Puts
+// stays in id order in place and gives the pairs to visit, by apartment and
+// first night, until it returns false; gives the number of pairs, counted on
+// to the end. Costs one step per pair only while visiting.
 std::size_t sweep_overlaps(std::vector<Stay>& stays,
                            const std::function<bool(const StayOverlap&)>& visit);
 std::vector<StayOverlap> sweep_overlaps(std::vector<Stay>& stays);
@@ -70,22 +71,6 @@ struct OverlapPair {
     Date first_night;
     int nights = 0;
     bool checked = false;  // marked as no duplicate, and unchanged since
-};
-
-// A date the figures cannot place.
-struct DateProblem {
-    enum class Record { booking, expense };
-    enum class Fault {
-        checkin_unreadable,
-        checkout_unreadable,
-        checkout_not_after,
-        date_unreadable
-    };
-    Record record = Record::booking;
-    Fault fault = Fault::date_unreadable;
-    std::int64_t id = 0;
-    const std::string* imm = nullptr;  // the apartment's name, null when none
-    std::string text;                  // the stored text at fault
 };
 
 // Pairs a report keeps (a file where hundreds of bookings of one apartment
@@ -173,6 +158,41 @@ OverlapKeys overlap_keys(const Snapshot& snap);
 std::size_t count_new_overlaps(const OverlapKeys& before, const OverlapKeys& after);
 std::size_t count_new_overlaps(const OverlapKeys& before, Store& after,
                                std::optional<std::int64_t> property = std::nullopt);
+
+// A booking as stored before a run changed it: what its place in the sweep
+// depends on.
+struct StayBefore {
+    std::optional<std::int64_t> property_id;
+    std::optional<Date> checkin;
+    std::optional<Date> checkout;
+    bool cancelled = false;  // its status is one of the excluded words
+};
+// From the stored cells: property_id (may be null), checkin, checkout,
+// external_status.
+StayBefore stay_before(const Value& property_id, std::string_view checkin,
+                       std::string_view checkout, std::string_view status);
+
+// The bookings one run wrote, for telling the pairs it made from those that
+// were there before it: a new pair has a booking the run wrote (the others
+// did not change), so only the apartments the run wrote are read again, and
+// nothing is read before the run.
+class RunOverlaps {
+  public:
+    // A booking the run inserted into that apartment.
+    void inserted(std::int64_t id, std::int64_t property);
+    // A booking the run changed, now in that apartment (none when it has
+    // none); was: as stored before the run's first change of it.
+    void changed(std::int64_t id, std::optional<std::int64_t> property, const StayBefore& was);
+    const std::vector<std::int64_t>& apartments() const { return apartments_; }
+    // The unchecked pairs of the store in those apartments that were not
+    // unchecked pairs before the run.
+    std::size_t count_new(Store& s) const;
+
+  private:
+    std::unordered_map<std::int64_t, std::optional<StayBefore>> before_;  // none: inserted
+    std::vector<std::int64_t> apartments_;                                // ascending
+    void wrote_into(std::optional<std::int64_t> property);
+};
 
 // "Sovrapposizioni nuove: N", the last line of a run's summary; empty when
 // n is 0 (no line then).

@@ -105,12 +105,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
     s.read_transaction([&] {
         snap.properties = s.all("SELECT * FROM properties ORDER BY name");
         snap.prop_map = PropMap::from_rows(snap.properties);
-        snap.names_by_id_.reserve(snap.properties.size());
-        for (const auto& r : snap.properties) {
-            const Value& name = r.get("name");
-            snap.names_by_id_[whole(r.get("id"))] =
-                name.is_text() ? &name.as_text() : &snap.odd_names_.emplace_back(name.text());
-        }
+        snap.names_by_id_ = name_index(snap.properties, snap.odd_names_);
 
         if (auto g = s.one("SELECT * FROM settings WHERE id = 1"))
             snap.global = Settings::from_row(*g);
@@ -125,6 +120,8 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
         snap.bookings.reserve(n_bookings);
         snap.booking_index.reserve(n_bookings);
         snap.booking_texts.reserve(n_bookings, n_bookings * 48);
+        snap.spans_.reserve(n_bookings);
+        snap.gathered_ = true;
         BookingInput in;  // one for every row, so its text keeps its room
         s.each(
             "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
@@ -136,7 +133,8 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 BookingRec& b = snap.bookings.emplace_back();
                 b.id = c.integer(0);
                 b.property_id = cell_id(c, 1);
-                b.imm = snap.property_name(b.property_id);
+                const Named* named = snap.named(b.property_id);
+                b.imm = named ? named->name : nullptr;
                 b.platform = c.text(2);
                 b.guest = c.text(3);
                 b.checkin = c.text(4);
@@ -162,6 +160,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 b.figures = calc(in, snap.settings(b.property_id));
                 if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
                 add_search_texts(snap.booking_texts, b);
+                gather(b, pos, named, snap.spans_, snap.booking_dates_);
             });
 
         const std::size_t n_expenses = room_for(s, "SELECT count(*) FROM expenses");
@@ -189,6 +188,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 e.when = parse_date(std::string_view(e.date));
                 add_search_texts(snap.expense_texts, e);
                 snap.expense_index.add(pos, e.property_id, e.when);
+                gather(e, snap.expense_dates_);
             });
         load_settlement_heads(s, snap.settlements);
         snap.manager = load_manager_profile(s);
@@ -211,6 +211,96 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
     return snap;
 }
 
+Snapshot::NameIndex Snapshot::name_index(const std::vector<Row>& properties,
+                                         std::deque<std::string>& odd_names) {
+    NameIndex names;
+    names.reserve(properties.size());
+    // Ranks: the order of names (the rows come by name), equal names by id.
+    std::vector<std::pair<std::size_t, std::int64_t>> order;  // (name group, id)
+    std::size_t group = 0;
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        const Value& name = properties[i].get("name");
+        if (i > 0 && name.text() != properties[i - 1].get("name").text()) ++group;
+        const std::int64_t id = whole(properties[i].get("id"));
+        order.emplace_back(group, id);
+        names[id].name = name.is_text() ? &name.as_text() : &odd_names.emplace_back(name.text());
+    }
+    std::sort(order.begin(), order.end());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        names[order[i].second].rank = static_cast<std::uint32_t>(i);
+    return names;
+}
+
+const Snapshot::Named* Snapshot::named(std::optional<std::int64_t> pid) const {
+    if (!pid) return nullptr;
+    auto it = names_by_id_.find(*pid);
+    return it == names_by_id_.end() ? nullptr : &it->second;
+}
+
+void Snapshot::gather(const BookingRec& b, std::uint32_t pos, const Named* named,
+                      std::vector<StaySpan>& spans, std::vector<DateProblem>& dates) {
+    if (b.cancelled) return;
+    if (has_nights(b)) {
+        if (named)
+            spans.push_back({pos, named->rank, static_cast<std::int32_t>(b.checkin_date->serial()),
+                             static_cast<std::int32_t>(b.checkout_date->serial())});
+        return;
+    }
+    auto problem = [&](DateProblem::Fault f, const std::string& text) {
+        dates.push_back({DateProblem::Record::booking, f, b.id, b.imm, text});
+    };
+    if (!b.checkin_date) problem(DateProblem::Fault::checkin_unreadable, b.checkin);
+    if (!b.checkout_date)
+        problem(DateProblem::Fault::checkout_unreadable, b.checkout);
+    else if (b.checkin_date)
+        problem(DateProblem::Fault::checkout_not_after, b.checkout);
+}
+
+void Snapshot::gather(const ExpenseRec& e, std::vector<DateProblem>& dates) {
+    if (!e.when)
+        dates.push_back({DateProblem::Record::expense, DateProblem::Fault::date_unreadable, e.id,
+                         e.imm, e.date});
+}
+
+void Snapshot::gather_by_hand(std::vector<StaySpan>& spans, std::vector<DateProblem>& dates) const {
+    std::deque<std::string> odd;
+    const NameIndex names = name_index(properties, odd);
+    for (std::size_t i = 0; i < bookings.size(); ++i) {
+        const std::optional<std::int64_t> pid = bookings[i].property_id;
+        auto it = pid ? names.find(*pid) : names.end();
+        gather(bookings[i], static_cast<std::uint32_t>(i),
+               it == names.end() ? nullptr : &it->second, spans, dates);
+    }
+    for (const ExpenseRec& e : expenses) gather(e, dates);
+}
+
+std::vector<StaySpan> Snapshot::stay_spans() const {
+    if (gathered_) return spans_;
+    std::vector<StaySpan> spans;
+    std::vector<DateProblem> dates;
+    gather_by_hand(spans, dates);
+    return spans;
+}
+
+std::vector<DateProblem> Snapshot::date_problems() const {
+    std::vector<DateProblem> dates;
+    if (gathered_) {
+        dates.reserve(booking_dates_.size() + expense_dates_.size());
+        dates.insert(dates.end(), booking_dates_.begin(), booking_dates_.end());
+        dates.insert(dates.end(), expense_dates_.begin(), expense_dates_.end());
+        return dates;
+    }
+    std::vector<StaySpan> spans;
+    gather_by_hand(spans, dates);
+    return dates;
+}
+
+std::optional<std::uint32_t> Snapshot::property_rank(std::optional<std::int64_t> pid) const {
+    const Named* n = named(pid);
+    if (!n) return std::nullopt;
+    return n->rank;
+}
+
 const Settings& Snapshot::settings(std::optional<std::int64_t> pid) const {
     if (pid && *pid != 0) {
         auto it = property_settings.find(*pid);
@@ -220,9 +310,8 @@ const Settings& Snapshot::settings(std::optional<std::int64_t> pid) const {
 }
 
 const std::string* Snapshot::property_name(std::optional<std::int64_t> pid) const {
-    if (!pid) return nullptr;
-    auto it = names_by_id_.find(*pid);
-    return it == names_by_id_.end() ? nullptr : it->second;
+    const Named* n = named(pid);
+    return n ? n->name : nullptr;
 }
 
 }  // namespace rr

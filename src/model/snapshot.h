@@ -45,6 +45,40 @@ struct BookingRec {
     BookingFigures figures;  // calc under the property's effective settings
 };
 
+// A date the figures cannot place (model/overlaps.h lists them).
+struct DateProblem {
+    enum class Record { booking, expense };
+    enum class Fault {
+        checkin_unreadable,
+        checkout_unreadable,
+        checkout_not_after,
+        date_unreadable
+    };
+    Record record = Record::booking;
+    Fault fault = Fault::date_unreadable;
+    std::int64_t id = 0;
+    const std::string* imm = nullptr;  // the apartment's name, null when none
+    std::string text;                  // the stored text at fault
+};
+
+// A booking not cancelled whose dates read and whose check-out is after its
+// check-in: its nights count (with its apartment existing, it is a stay of
+// the overlap sweep).
+inline bool has_nights(const BookingRec& b) {
+    return !b.cancelled && b.checkin_date && b.checkout_date && *b.checkout_date > *b.checkin_date;
+}
+
+// What the overlap sweep needs of one booking (model/overlaps.h), gathered
+// in the pass that reads the bookings, so that finding the pairs never walks
+// the records again: a booking not cancelled, of an existing apartment, whose
+// check-out is after its check-in.
+struct StaySpan {
+    std::uint32_t pos = 0;      // in the bookings, so in id order
+    std::uint32_t rank = 0;     // the apartment's place in the order of names
+    std::int32_t checkin = 0;   // day serials
+    std::int32_t checkout = 0;  // after checkin
+};
+
 struct ExpenseRec {
     std::int64_t id = 0;
     std::optional<std::int64_t> property_id;  // none for a general expense
@@ -139,6 +173,17 @@ class Snapshot {
     // worked out on first use and kept (model/overlaps.cpp).
     const OverlapReport& overlaps() const;
 
+    // The stays of the overlap sweep, in id order, and the dates the
+    // figures cannot place: of the bookings not cancelled (ascending id),
+    // then of the expenses (ascending id). Gathered while loading, in the
+    // pass that reads the records; worked out from the records for a
+    // snapshot put together by hand.
+    std::vector<StaySpan> stay_spans() const;
+    std::vector<DateProblem> date_problems() const;
+    // An apartment's place in the store's order of names (equal names by
+    // id), the rank of its stays; none when it does not exist.
+    std::optional<std::uint32_t> property_rank(std::optional<std::int64_t> pid) const;
+
     // Effective settings of a property: its own row, else the global one.
     const Settings& settings(std::optional<std::int64_t> pid) const;
     // The name of a property in `properties`, or null.
@@ -147,8 +192,24 @@ class Snapshot {
   private:
     // Names by property id, pointing into `properties` (or odd_names_ for a
     // name that is not stored as text).
-    std::unordered_map<std::int64_t, const std::string*> names_by_id_;
+    struct Named {
+        const std::string* name = nullptr;
+        std::uint32_t rank = 0;
+    };
+    using NameIndex = std::unordered_map<std::int64_t, Named>;
+    NameIndex names_by_id_;
     std::deque<std::string> odd_names_;
+    static NameIndex name_index(const std::vector<Row>& properties,
+                                std::deque<std::string>& odd_names);
+    void gather_by_hand(std::vector<StaySpan>& spans, std::vector<DateProblem>& dates) const;
+    const Named* named(std::optional<std::int64_t> pid) const;
+    static void gather(const BookingRec& b, std::uint32_t pos, const Named* named,
+                       std::vector<StaySpan>& spans, std::vector<DateProblem>& dates);
+    static void gather(const ExpenseRec& e, std::vector<DateProblem>& dates);
+    // Filled by load; a hand-made snapshot works them out on demand.
+    bool gathered_ = false;
+    std::vector<StaySpan> spans_;
+    std::vector<DateProblem> booking_dates_, expense_dates_;
     // Shared so that the snapshot stays movable; the report is built once.
     std::shared_ptr<std::once_flag> overlaps_once_ = std::make_shared<std::once_flag>();
     mutable std::shared_ptr<const OverlapReport> overlaps_;

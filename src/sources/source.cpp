@@ -77,7 +77,8 @@ std::string source_redact(std::string text, const SourceConnection& c) {
 }
 
 Json source_request(const SourceDescription& d, const SourceConnection& given,
-                    std::string_view path, const SourceQuery& params) {
+                    std::string_view path, const SourceQuery& params, long* status) {
+    if (status) *status = 0;
     SourceConnection c = given;
     c.key = trim(c.key);
     if (c.key.empty()) throw SourceError(d.missing_key);
@@ -94,7 +95,9 @@ Json source_request(const SourceDescription& d, const SourceConnection& given,
     net::Response r;
     try {
         r = net::http_get(source_url(c.base, path, params), h, opt);
+        if (status) *status = r.status;
     } catch (const net::HttpStatusError& e) {
+        if (status) *status = e.status();
         if (!d.error_body_chars) throw SourceError(source_redact(e.what(), c));
         std::string body = utf8_prefix(source_redact(e.body(), c), d.error_body_chars);
         throw SourceError("HTTP " + std::to_string(e.status()) + ": " + body);
@@ -120,6 +123,15 @@ std::string source_request_text(std::string_view source, std::string_view path) 
 SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
                         const std::vector<std::string>& paths, const SourceQuery& params,
                         const std::atomic<bool>* cancel, const SourceProgress& progress) {
+    return source_try(
+        d, paths, params,
+        [&](std::string_view path, const SourceQuery& q) { return source_request(d, c, path, q); },
+        cancel, progress);
+}
+
+SourceAnswer source_try(const SourceDescription& d, const std::vector<std::string>& paths,
+                        const SourceQuery& params, const SourceFetch& fetch,
+                        const std::atomic<bool>* cancel, const SourceProgress& progress) {
     auto cancelled = [&] { return cancel && cancel->load(); };
     std::deque<std::string> notes;
     SourceTimeouts timeouts;
@@ -127,7 +139,7 @@ SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
         if (cancelled()) throw SourceCancelled();
         if (progress) progress(source_request_text(d.name, path));
         try {
-            return SourceAnswer{source_request(d, c, path, params), path};
+            return SourceAnswer{fetch(path, params), path};
         } catch (const std::exception& e) {
             timeouts.failed(e);
             notes.push_back(path + ": " + e.what());

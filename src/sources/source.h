@@ -117,8 +117,9 @@ std::string source_redact(std::string text, const SourceConnection& c);
 
 // One GET, decoded. Throws SourceError: the missing-key text, the status and
 // body, the transport's text or the JSON reader's text; never a credential.
+// status (when given) gets the HTTP status of the answer, 0 when none came.
 Json source_request(const SourceDescription& d, const SourceConnection& c, std::string_view path,
-                    const SourceQuery& params = {});
+                    const SourceQuery& params = {}, long* status = nullptr);
 
 // "{source}: richiesta {path}".
 std::string source_request_text(std::string_view source, std::string_view path);
@@ -133,6 +134,13 @@ struct SourceAnswer {
 // a request.
 SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
                         const std::vector<std::string>& paths, const SourceQuery& params,
+                        const std::atomic<bool>* cancel = nullptr,
+                        const SourceProgress& progress = {});
+// The same with each request sent by fetch (a source whose requests carry
+// more than the description's headers, such as an access token).
+using SourceFetch = std::function<Json(std::string_view path, const SourceQuery& params)>;
+SourceAnswer source_try(const SourceDescription& d, const std::vector<std::string>& paths,
+                        const SourceQuery& params, const SourceFetch& fetch,
                         const std::atomic<bool>* cancel = nullptr,
                         const SourceProgress& progress = {});
 

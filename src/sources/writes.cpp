@@ -27,18 +27,34 @@ void BulkWrite::restore() {
     level_ = -1;
 }
 
-BookingWrites::BookingWrites(Store& s, std::string stamp, std::optional<std::int64_t> property)
+BookingWrites::BookingWrites(Store& s, std::string stamp)
     : s_(s),
       bulk_(s),
       stamp_(stamp.empty() ? now_iso() : std::move(stamp)),
-      created_(iso_date(today())),
-      property_(property),
-      overlaps_before_(overlap_keys(s, property)) {}
+      created_(iso_date(today())) {}
+
+void BookingWrites::inserted(std::int64_t id, std::int64_t property) {
+    written_.push_back(id);
+    overlaps_.inserted(id, property);
+}
+
+void BookingWrites::changed(std::int64_t id, std::optional<std::int64_t> property,
+                            const StayBefore& was) {
+    written_.push_back(id);
+    overlaps_.changed(id, property, was);
+}
 
 const Settings& BookingWrites::settings(std::int64_t pid) {
     auto it = settings_.find(pid);
     if (it == settings_.end()) it = settings_.emplace(pid, settings_of(s_, pid)).first;
     return it->second;
+}
+
+void BookingWrites::written_by_another(const std::string& source, const std::string& external_id,
+                                       std::int64_t property) {
+    if (auto r = s_.one("SELECT id FROM bookings WHERE external_source = ? AND external_id = ?",
+                        {source, external_id}))
+        overlaps_.inserted(r->at(0).as_int(), property);
 }
 
 bool written_meanwhile(const StoreError& e) { return e.code() == SQLITE_CONSTRAINT_UNIQUE; }
@@ -61,7 +77,7 @@ std::string skipped_text(const SkipCounts& c) {
 }
 
 std::size_t BookingWrites::new_overlaps() const {
-    if (!new_overlaps_) new_overlaps_ = count_new_overlaps(overlaps_before_, s_, property_);
+    if (!new_overlaps_) new_overlaps_ = overlaps_.count_new(s_);
     return *new_overlaps_;
 }
 

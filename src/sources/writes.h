@@ -61,11 +61,8 @@ class BulkWrite {
 // One run's writes into the bookings table.
 class BookingWrites {
   public:
-    // stamp: the run's time, now when empty. property: the one apartment the
-    // run writes to, when it writes to one (its new overlaps are looked for
-    // there alone).
-    explicit BookingWrites(Store& s, std::string stamp = "",
-                           std::optional<std::int64_t> property = std::nullopt);
+    // stamp: the run's time, now when empty.
+    explicit BookingWrites(Store& s, std::string stamp = "");
 
     Store& store() { return s_; }
     // The run's time: last_synced_at of every row it writes, and last_sync.
@@ -74,9 +71,16 @@ class BookingWrites {
     const std::string& created() const { return created_; }
     // The apartment's effective settings as the run started.
     const Settings& settings(std::int64_t pid);
-    // A booking the run inserted or changed.
-    void wrote(std::int64_t id) { written_.push_back(id); }
+    // A booking the run inserted into that apartment.
+    void inserted(std::int64_t id, std::int64_t property);
+    // A booking the run changed, now in that apartment; was: as it was
+    // stored just before (model/overlaps.h).
+    void changed(std::int64_t id, std::optional<std::int64_t> property, const StayBefore& was);
     const std::vector<std::int64_t>& written() const { return written_; }
+    // The insert refused because another program wrote the same booking
+    // meanwhile: its pairs are the run's as if it had written it.
+    void written_by_another(const std::string& source, const std::string& external_id,
+                            std::int64_t property);
     // After the last booking: the disk catches up with the run.
     void finish() { bulk_.restore(); }
     // Fields of the source cut at their length limit.
@@ -85,7 +89,7 @@ class BookingWrites {
     void skipped(SkipReason r) { skipped_.add(r); }
     const SkipCounts& skipped() const { return skipped_; }
     // Overlapping pairs still to be checked that were not there before the
-    // run: worked out once, after its last write.
+    // run: worked out once, after its last write, in the apartments it wrote.
     std::size_t new_overlaps() const;
     // The run's summary as logged and shown: every run builds it here, so a
     // line about the whole run is added in one place.
@@ -99,8 +103,7 @@ class BookingWrites {
     std::vector<std::int64_t> written_;
     std::int64_t truncated_ = 0;
     SkipCounts skipped_;
-    std::optional<std::int64_t> property_;
-    OverlapKeys overlaps_before_;
+    RunOverlaps overlaps_;
     mutable std::optional<std::size_t> new_overlaps_;
 };
 

@@ -101,9 +101,17 @@ TEST_F(ChannelClient, EachProviderSendsItsHeadersAndNoEmptyOptionalOnes) {
         if (!client_credentials) f.secret = "s-9";
         f.account = "a-1";
         channel_probe(channel_connection(f), cancel);
-        auto reqs = srv.requests();
+        // The documented property list is asked first where there is one
+        // (not so answered here): the older request's two are the ones
+        // counted.
+        for (const auto& r : srv.requests()) {
+            EXPECT_EQ(r.header(c.header), c.value) << c.provider;
+            EXPECT_EQ(r.header("accept"), "application/json");
+        }
+        std::vector<test::Recorded> reqs;
+        for (const auto& r : srv.requests())
+            if (r.path == c.path && r.query == "limit=1") reqs.push_back(r);
         ASSERT_EQ(reqs.size(), 2u) << c.provider;
-        EXPECT_EQ(reqs[0].query, "limit=1");
         for (const auto& r : reqs) {
             EXPECT_EQ(r.header(c.header), c.value) << c.provider;
             EXPECT_EQ(r.header("accept"), "application/json");

@@ -7,6 +7,7 @@
 #include "channels/channel_fixture.h"
 #include "channels/csv_plan.h"
 #include "channels/file_import.h"
+#include "model/calc.h"
 
 namespace rr {
 namespace {
@@ -59,7 +60,8 @@ class CsvImport : public test::ChannelTest {
     test::TempDir files;
     std::int64_t mare = 0, citta = 0;
     void SetUp() override {
-        mare = db.property("Mare", {{"platform", 12}});
+        mare = db.property("Mare",
+                           {{"platform", 12}, {"booking_platform", 17}, {"airbnb_platform", 3}});
         citta = db.property("Città");
     }
     fs::path write(const std::string& name, const std::string& bytes) {
@@ -94,8 +96,8 @@ TEST_F(CsvImport, AirbnbExportWithUsDatesAndEnglishAmounts) {
 
     CsvPreview p = csv_preview(s, f, plan);
     const std::vector<CsvPreviewRow> want = {
-        {"Mare", "HMABCD1234", "2026-09-02", "2026-09-05", "Giulia Bianchi", "CSV", 1250},
-        {"Città", "HMIJKL9012", "2026-10-12", "2026-10-15", "Anna Rossi", "CSV", 480.5},
+        {"Mare", "HMABCD1234", "2026-09-02", "2026-09-05", "Giulia Bianchi", "Airbnb", 1250},
+        {"Città", "HMIJKL9012", "2026-10-12", "2026-10-15", "Anna Rossi", "Airbnb", 480.5},
     };
     EXPECT_EQ(p.rows, want);
     EXPECT_EQ(csv_preview_text(p),
@@ -108,6 +110,11 @@ TEST_F(CsvImport, AirbnbExportWithUsDatesAndEnglishAmounts) {
                                      "immobile: 1, senza date: 1, cancellate: 1)",
                                      "CSV"));
     EXPECT_EQ(stored(), want);
+    // Airbnb's commission, in the stored row and in its figures.
+    auto row = s.one("SELECT * FROM bookings WHERE external_id = 'HMABCD1234'");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->get("platform_pct").as_real(), 3);
+    EXPECT_DOUBLE_EQ(calc(s, *row).platform, calc(s, *row).base * 3 / 100);
 
     // Again: the preview and the import both see them there.
     p = csv_preview(s, f, plan);
@@ -134,8 +141,8 @@ TEST_F(CsvImport, BookingComExportIntoTheApartmentChosenForEveryRow) {
     plan.property = "Mare";
     p = csv_preview(s, f, plan);
     const std::vector<CsvPreviewRow> want = {
-        {"Mare", "4012345678", "2026-07-01", "2026-07-04", "Hans Muller", "CSV", 450},
-        {"Mare", "4012345680", "2026-08-01", "2026-08-08", "Ana Lopez", "CSV", 1234.5},
+        {"Mare", "4012345678", "2026-07-01", "2026-07-04", "Hans Muller", "Booking.com", 450},
+        {"Mare", "4012345680", "2026-08-01", "2026-08-08", "Ana Lopez", "Booking.com", 1234.5},
     };
     EXPECT_EQ(p.rows, want);
     EXPECT_EQ(p.skipped, (SkipCounts{{0, 0, 0, 1}}));
@@ -144,7 +151,7 @@ TEST_F(CsvImport, BookingComExportIntoTheApartmentChosenForEveryRow) {
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(stored(), want);
     auto pct = s.one("SELECT platform_pct FROM bookings WHERE external_id = '4012345678'");
-    EXPECT_EQ(pct->at(0).as_real(), 12);  // the apartment's settings
+    EXPECT_EQ(pct->at(0).as_real(), 17);  // the apartment's Booking.com commission
 }
 
 TEST_F(CsvImport, ItalianExcelFileInWindows1252) {

@@ -185,5 +185,47 @@ TEST(CsvPlan, GuessesFollowTheColumnsUnlessChosen) {
     EXPECT_EQ(p.date_order, DateOrder::dmy);  // no date column: day first
 }
 
+TEST(CsvPlan, PlatformFromTheShapeOfTheExport) {
+    using H = std::vector<std::string>;
+    struct Case {
+        H header;
+        const char* platform;
+    } cases[] = {
+        {{"Confirmation code", "Status", "Guest name", "Contact", "# of adults", "Start date",
+          "End date", "# of nights", "Booked", "Listing", "Earnings"},
+         "Airbnb"},
+        // Blanks and letter case as spreadsheets leave them; one column missing.
+        {{" confirmation CODE ", "Start date", "End date", "Listing"}, "Airbnb"},
+        {{"Book number", "Booked by", "Guest name(s)", "Check-in", "Check-out", "Status", "Price",
+          "Commission %", "Unit type"},
+         "Booking.com"},
+        {{"Book number", "Guest name(s)", "Check-in", "Check-out", "Price"}, "Booking.com"},
+        // Not enough of the export to tell.
+        {{"Confirmation code", "Start date", "End date"}, "CSV"},
+        {{"Listing", "Start date", "End date", "Earnings"}, "CSV"},  // no identifier
+        {{"Book number", "Price"}, "CSV"},
+        {{"immobile", "checkin", "checkout", "ospite", "lordo"}, "CSV"},
+        {{}, "CSV"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(csv_guess_platform(c.header), c.platform)
+            << (c.header.empty() ? "" : c.header.front());
+    }
+
+    // The plan's platform for every row without a column; a column's value
+    // wins, and its empty cells are CSV.
+    CsvPlan plan;
+    plan.header = {"immobile", "checkin", "checkout", "piattaforma"};
+    plan.columns = csv_guess_columns(plan.header);
+    plan.platform = "Airbnb";
+    const std::vector<std::string> row = {"Mare", "2026-01-01", "2026-01-03", "Vrbo"};
+    EXPECT_EQ(csv_row(plan, row).platform, "Vrbo");
+    EXPECT_EQ(csv_row(plan, {"Mare", "2026-01-01", "2026-01-03", ""}).platform, "CSV");
+    ASSERT_TRUE(csv_set_column(plan, CsvField::platform, ""));
+    EXPECT_EQ(csv_row(plan, row).platform, "Airbnb");
+    plan.platform = "  ";
+    EXPECT_EQ(csv_row(plan, row).platform, "CSV");
+}
+
 }  // namespace
 }  // namespace rr

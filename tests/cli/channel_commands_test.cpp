@@ -8,7 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "channels/config.h"
 #include "net/fake_server.h"
+#include "net/json.h"
+#include "sources/service_fakes.h"
 #include "store/store.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -162,10 +165,12 @@ TEST_F(ChannelCommands, FailuresAndUsageErrors) {
         EXPECT_NE(r.err.find("Uso: rorora-rovorez import"), std::string::npos);
     }
     r = test::run_binary({"--help"}, home);
-    EXPECT_NE(r.out.find("rorora-rovorez import csv FILE [--property NOME] [--date-order "
-                         "dmy|mdy|ymd] [--number-format it|en] [--encoding utf-8|windows-1252] "
-                         "[--column CAMPO=COLONNA]... | import ical FILE --property NOME"),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find(
+            "rorora-rovorez import csv FILE [--property NOME] [--platform NOME] [--date-order "
+            "dmy|mdy|ymd] [--number-format it|en] [--encoding utf-8|windows-1252] "
+            "[--column CAMPO=COLONNA]... | import ical FILE --property NOME"),
+        std::string::npos);
 }
 
 TEST_F(ChannelCommands, SyncChannelUsesTheStoredConfiguration) {
@@ -206,6 +211,46 @@ TEST_F(ChannelCommands, SyncChannelUsesTheStoredConfiguration) {
     EXPECT_EQ(err.str(), "Nessun endpoint disponibile.\n/reservations: HTTP 500: giù\n");
 
     EXPECT_EQ(run_channel_sync(s, "Airbnb", out, err, vault), EXIT_USAGE);
+}
+
+// The documented lists' first pages for a support request: the stored
+// credentials, the token obtained and kept, statuses and shapes as JSON,
+// nothing secret in it.
+TEST_F(ChannelCommands, DiagnosticsChannelPrintsWhatTheDocumentedListsAnswer) {
+    test::HostawayFake hostaway;
+    hostaway.require_token("12345", "client-secret");
+    hostaway.set_properties({{"40160", "Casa"}});
+    hostaway.set_stays(test::stays_for("40160", "H", 3, 5));
+    test::TempDir keys;
+    CredentialVault vault(keys / "credentials.key");
+    Store s(Store::default_file());
+    ChannelFields f;
+    f.provider = "Hostaway";
+    f.key = "12345";
+    f.secret = "client-secret";
+    f.base = hostaway.base();
+    channel_save_config(s, f, true, vault);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_channel_diagnostics(s, "hostaway", out, err, vault), 0) << err.str();
+    Json probes = json_parse(out.str());
+    ASSERT_TRUE(probes.is_array());
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0]["label"], "Immobili");
+    EXPECT_EQ(probes[1]["label"], "Prenotazioni, prima pagina");
+    for (const Json& p : probes) {
+        EXPECT_EQ(p["status"], 200) << p.dump();
+        EXPECT_EQ(p["shape"]["values"]["status"], "success");
+    }
+    EXPECT_EQ(probes[1]["shape"]["lists"]["result"], 3);
+    EXPECT_EQ(out.str().find("client-secret"), std::string::npos);
+    EXPECT_EQ(out.str().find("access-"), std::string::npos);  // the fake's tokens
+    EXPECT_EQ(hostaway.tokens_issued(), 1);
+    // The kept token serves the next run.
+    out.str("");
+    EXPECT_EQ(run_channel_diagnostics(s, "Hostaway", out, err, vault), 0);
+    EXPECT_EQ(hostaway.tokens_issued(), 1);
+
+    EXPECT_EQ(run_channel_diagnostics(s, "Airbnb", out, err, vault), EXIT_USAGE);
 }
 
 }  // namespace

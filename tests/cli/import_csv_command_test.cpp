@@ -128,5 +128,50 @@ TEST_F(ImportCsvCommand, FailuresAndUsageErrors) {
     EXPECT_TRUE(rows().empty());
 }
 
+// A file of a platform the program cannot tell from its columns: the
+// platform named for every row, whose commission the stored rows take.
+TEST_F(ImportCsvCommand, PlatformForEveryRow) {
+    {
+        Store s(Store::default_file());
+        s.run(
+            "UPDATE property_settings SET platform = 10, booking_platform = 17, "
+            "airbnb_platform = 3 WHERE property_id = (SELECT id FROM properties WHERE name = "
+            "'Mare')");
+    }
+    fs::path f = write("canale.csv",
+                       "immobile;checkin;checkout;ospite;lordo;piattaforma\n"
+                       "Mare;2026-01-01;2026-01-03;Rossi;200;Vrbo\n"
+                       "Mare;2026-02-01;2026-02-03;Verdi;300;\n");
+    test::RunResult r =
+        test::run_binary({"import", "csv", f.string(), "--platform", " Booking.com "}, home);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Prenotazioni importate: 2\n");
+    Store s(Store::default_file());
+    std::vector<std::string> got;
+    for (const Row& row : s.all("SELECT platform, platform_pct FROM bookings ORDER BY id"))
+        got.push_back(row["platform"].text() + "|" + std::to_string(row["platform_pct"].as_real()));
+    // The file's own platform column gives way to the option.
+    EXPECT_EQ(got, (std::vector<std::string>{"Booking.com|17.000000", "Booking.com|17.000000"}));
+
+    struct Usage {
+        std::vector<std::string> args;
+        const char* message;
+    } usages[] = {
+        {{"--platform", "Airbnb", "--column", "platform=piattaforma"},
+         "--platform e --column platform=... si escludono"},
+        {{"--platform", " "}, "Valore non valido per --platform"},
+        {{"--platform"}, "Valore mancante per --platform"},
+    };
+    for (const Usage& c : usages) {
+        std::vector<std::string> args = {"import", "csv", f.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = test::run_binary(args, home);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("[--platform NOME]"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM bookings")->at(0).as_int(), 2);
+}
+
 }  // namespace
 }  // namespace rr

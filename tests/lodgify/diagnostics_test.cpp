@@ -123,16 +123,19 @@ TEST_F(LodgifyDiagnostics, FilesReportAndBestAnswer) {
                       "Diagnostica completata.\n\nCartella creata sul Desktop:\n" +
                           o.folder.string() + "\n\nComprimi la cartella in ZIP e inviamela."}));
     EXPECT_EQ(log()[0].message, "Diagnostica esportata in " + o.folder.string());
-    EXPECT_EQ(server.requests().size(), 2u + 95u);
+    // The properties, the three documented lists, the 95 probes.
+    EXPECT_EQ(server.requests().size(), 2u + 3u + 95u);
     EXPECT_EQ(server.requests()[2].header("x-apikey"), KEY);
 
     // 19 answers of /v2/reservations, 4 of /v1/bookings (style none under
-    // each range), the properties, the best answer and the report.
+    // each range), the properties, the documented lists, the best answer and
+    // the report.
     auto files = files_in(o.folder);
-    EXPECT_EQ(files.size(), 19u + 4u + 3u);
-    for (const char* f : {"lodgify_properties.json", "lodgify_bookings_MIGLIORE_RISPOSTA.json",
-                          "lodgify_diagnostica.txt", "v2_reservations__senza_date__none.json",
-                          "v1_bookings__storico_10_anni__none.json"})
+    EXPECT_EQ(files.size(), 19u + 4u + 4u);
+    for (const char* f :
+         {"lodgify_properties.json", "lodgify_bookings_MIGLIORE_RISPOSTA.json",
+          "lodgify_endpoint_documentati.json", "lodgify_diagnostica.txt",
+          "v2_reservations__senza_date__none.json", "v1_bookings__storico_10_anni__none.json"})
         EXPECT_TRUE(std::count(files.begin(), files.end(), f)) << f;
 
     std::string answer = read(o.folder / "v2_reservations__storico_completo__stay.json");
@@ -147,22 +150,38 @@ TEST_F(LodgifyDiagnostics, FilesReportAndBestAnswer) {
 
     std::string report = read(o.folder / "lodgify_diagnostica.txt");
     auto lines = lines_of(report);
-    ASSERT_GE(lines.size(), 6u + 95u);
+    ASSERT_GE(lines.size(), 12u + 95u);
     EXPECT_EQ(lines[0], "Varnolt Rorora Rovorez 2.3 - Diagnostica Lodgify");
     EXPECT_EQ(lines[1].rfind("Data: ", 0), 0u);
     EXPECT_EQ(lines[2], "Base API: " + server.base() + "/");  // as typed
     EXPECT_EQ(lines[3], "");
     EXPECT_EQ(lines[4], "Endpoint proprietà: /v1/properties");
     EXPECT_EQ(lines[5], "Immobili rilevati: 1");
+    // The documented lists as the synchronisation asks them, with the status.
+    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[7], "Endpoint documentati:");
+    EXPECT_EQ(lines[8],
+              " - Prenotazioni v2, tutti i soggiorni: GET " + server.base() +
+                  "/v2/reservations/bookings?stayFilter=All&trash=All&includeCount=true&page=1&"
+                  "size=50 -> HTTP 404, HTTP 404: Not Found");
+    EXPECT_EQ(lines[9].rfind(" - Prenotazioni v1, finestra di sincronizzazione: GET " +
+                                 server.base() + "/v1/reservation?periodStart=",
+                             0),
+              0u)
+        << lines[9];
+    EXPECT_EQ(lines[10], " - Immobili v2: GET " + server.base() +
+                             "/v2/properties?includeCount=true&page=1&size=50 -> HTTP 500, HTTP "
+                             "500: down");
+    EXPECT_EQ(lines[11], "");
     EXPECT_EQ(
-        lines[6],
+        lines[12],
         "ERRORE /v2/reservations/bookings | storico_10_anni | start_end: HTTP 404: Not Found");
-    EXPECT_EQ(lines[6 + 19], "OK /v2/reservations | storico_10_anni | start_end: 1 elementi");
-    EXPECT_EQ(lines[6 + 38],
+    EXPECT_EQ(lines[12 + 19], "OK /v2/reservations | storico_10_anni | start_end: 1 elementi");
+    EXPECT_EQ(lines[12 + 38],
               "ERRORE /v1/reservations/bookings | storico_10_anni | start_end: HTTP 401: La "
               "chiave API non è valida o non ha i permessi necessari. (bad key ***)");
-    EXPECT_EQ(lines[6 + 57 + 5], "OK /v1/bookings | storico_10_anni | none: 3 elementi");
-    std::vector<std::string> tail(lines.begin() + 6 + 95, lines.end());
+    EXPECT_EQ(lines[12 + 57 + 5], "OK /v1/bookings | storico_10_anni | none: 3 elementi");
+    std::vector<std::string> tail(lines.begin() + 12 + 95, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"",
                                               "Migliore risposta: /v1/bookings | "
                                               "storico_10_anni | none",
@@ -194,11 +213,12 @@ TEST_F(LodgifyDiagnostics, EveryProbeFailingOrEmpty) {
     DiagnosticsOutcome o = run(fields());
     ASSERT_TRUE(o.completed);
     auto files = files_in(o.folder);
-    EXPECT_EQ(files,
-              (std::vector<std::string>{"lodgify_diagnostica.txt", "lodgify_properties.json"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"lodgify_diagnostica.txt",
+                                               "lodgify_endpoint_documentati.json",
+                                               "lodgify_properties.json"}));
     auto lines = lines_of(read(o.folder / "lodgify_diagnostica.txt"));
     EXPECT_EQ(lines[5], "Immobili rilevati: 0");
-    EXPECT_EQ(lines.size(), 6u + 95u);
+    EXPECT_EQ(lines.size(), 12u + 95u);
     EXPECT_EQ(lines.back(), "ERRORE /bookings | senza_date | none: HTTP 404: Not Found");
 
     // An answer without records is still the best when it comes first.
@@ -223,9 +243,10 @@ TEST_F(LodgifyDiagnostics, CancelBetweenProbes) {
     EXPECT_FALSE(o.notice);
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
     // The third probe is stopped while under way: it may or may not have
-    // reached the server; no later probe is sent.
-    EXPECT_GE(server.requests().size(), 1u + 2u);
-    EXPECT_LE(server.requests().size(), 1u + 3u);
+    // reached the server; no later probe is sent. Before them: the
+    // properties and the three documented lists.
+    EXPECT_GE(server.requests().size(), 1u + 3u + 2u);
+    EXPECT_LE(server.requests().size(), 1u + 3u + 3u);
     EXPECT_FALSE(fs::exists(o.folder / "lodgify_diagnostica.txt"));
     EXPECT_EQ(log()[0],
               (LogEntry{log()[0].created_at, "ATTENZIONE", "Operazione annullata dall'utente."}));

@@ -283,6 +283,102 @@ TEST(Overlaps, NewPairsOfARunAndTheSummaryLine) {
     EXPECT_EQ(new_overlaps_line(3), "Sovrapposizioni nuove: 3");
 }
 
+// A run's new pairs from what it wrote alone: nothing read before it, only
+// the apartments it wrote read after it, and the count exact.
+TEST(Overlaps, RunCountsTheNewPairsOfTheApartmentsItWrote) {
+    ModelDb db;
+    Store& s = db.store();
+    const std::int64_t a = db.property("A");
+    const std::int64_t b = db.property("B");
+    auto stay = [&](std::int64_t pid, const char* ci, const char* co) {
+        return db.booking(pid, {{"checkin", ci}, {"checkout", co}});
+    };
+    auto was = [&](std::int64_t id) {
+        auto r = s.one(
+            "SELECT property_id, checkin, checkout, external_status FROM bookings"
+            " WHERE id = ?",
+            {id});
+        return stay_before(r->get("property_id"), r->get("checkin").text(),
+                           r->get("checkout").text(), r->get("external_status").text());
+    };
+    auto set = [&](std::int64_t id, const char* col, const Value& v) {
+        s.run(std::string("UPDATE bookings SET ") + col + " = ? WHERE id = ?", {v, id});
+    };
+    const std::int64_t x = stay(a, "2024-03-01", "2024-03-05");
+    const std::int64_t y = stay(a, "2024-03-04", "2024-03-08");  // (x, y) before any run
+    const std::int64_t z = stay(a, "2024-04-01", "2024-04-03");
+    const std::int64_t v = stay(b, "2024-03-01", "2024-03-05");
+    {
+        // Inserted into A beside x; B gains a pair the run did not make.
+        RunOverlaps run;
+        run.inserted(stay(a, "2024-03-02", "2024-03-03"), a);
+        stay(b, "2024-03-02", "2024-03-04");
+        EXPECT_EQ(run.apartments(), (std::vector<std::int64_t>{a}));
+        EXPECT_EQ(run.count_new(s), 1u);
+    }
+    {
+        // Rewritten as it was: its old pair is no new one.
+        RunOverlaps run;
+        run.changed(x, a, was(x));
+        set(x, "guest", "Rossi");
+        EXPECT_EQ(run.count_new(s), 0u);
+    }
+    {
+        // z moved onto y's nights: (y, z) is new, (x, y) was there.
+        RunOverlaps run;
+        run.changed(z, a, was(z));
+        set(z, "checkin", "2024-03-07");
+        set(z, "checkout", "2024-03-09");
+        EXPECT_EQ(run.count_new(s), 1u);
+    }
+    {
+        // v moved from B to A onto x's nights: new beside x, y and the stay
+        // inserted first, though v had a pair in B.
+        RunOverlaps run;
+        run.changed(v, a, was(v));
+        set(v, "property_id", a);
+        EXPECT_EQ(run.count_new(s), 3u);
+    }
+    {
+        // A checked pair whose booking the run moves by a day is back: new.
+        mark_not_duplicate(s, x, y);
+        RunOverlaps run;
+        run.changed(y, a, was(y));
+        set(y, "checkout", "2024-03-09");
+        EXPECT_EQ(run.count_new(s), 1u);
+    }
+    {
+        // A cancelled stay that the run confirms: its pairs are new; one
+        // that the run cancels makes none.
+        const std::int64_t c = db.booking(a, {{"checkin", "2024-04-01"},
+                                              {"checkout", "2024-04-02"},
+                                              {"external_status", "cancelled"}});
+        const std::int64_t d = stay(a, "2024-04-01", "2024-04-03");
+        RunOverlaps run;
+        run.changed(c, a, was(c));
+        set(c, "external_status", "Booked");
+        run.changed(d, a, was(d));
+        set(d, "external_status", "Cancelled");
+        EXPECT_EQ(run.count_new(s), 0u);
+        RunOverlaps again;
+        again.changed(d, a, was(d));
+        set(d, "external_status", "Booked");
+        EXPECT_EQ(again.count_new(s), 1u);  // (c, d)
+    }
+    {
+        // A run that wrote nothing reads nothing and counts nothing.
+        RunOverlaps run;
+        EXPECT_EQ(run.count_new(s), 0u);
+        // The first state a run saw of a booking is the one that counts.
+        const std::int64_t e = stay(b, "2025-01-01", "2025-01-04");
+        RunOverlaps twice;
+        twice.inserted(e, b);
+        twice.changed(e, b, was(e));
+        stay(b, "2025-01-02", "2025-01-03");  // not the run's
+        EXPECT_EQ(twice.count_new(s), 1u);
+    }
+}
+
 TEST(Overlaps, DeletionProposesTheBookingNoSynchronisationBrought) {
     BookingRec manual, synced, other;
     manual.id = 1;

@@ -182,6 +182,97 @@ TEST_F(ChannelDocumented, EveryStayOfTheWindowWithItsGuestCountsAmountAndChannel
     }
 }
 
+// What a support request shows of each provider: the first page of its
+// documented property and booking lists, as the synchronisation asks them,
+// with the status and the answer's shape; never the key.
+TEST_F(ChannelDocumented, ProbesShowWhatTheDocumentedListsAnswer) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.provider);
+        auto fake = c.make();
+        fake->set_properties({{c.remote, "Casa"}, {"999", "Altra"}});
+        fake->set_stays(account(c));
+        std::atomic<bool> cancel{false};
+        const ChannelConnection conn = channel_connection(fields(c, *fake));
+        std::vector<EndpointProbe> probes =
+            channel_probe_documented(conn, channel_window(), cancel);
+        ASSERT_EQ(probes.size(), 2u);
+        EXPECT_EQ(probes[0].label, "Immobili");
+        EXPECT_EQ(probes[0].status, 200) << probes[0].error;
+        const EndpointProbe& b = probes[1];
+        EXPECT_EQ(b.url.rfind(fake->host() + c.path, 0), 0u) << b.url;
+        EXPECT_EQ(b.status, 200) << b.error;
+        EXPECT_EQ(b.error, "");
+        ASSERT_TRUE(b.shape.is_object());
+        EXPECT_EQ(b.shape["type"], "object");
+        ASSERT_TRUE(b.shape.contains("lists"));
+        // A full first page where the list has more (pages of 100), else
+        // every stay of the window (the unmapped property's four too).
+        std::size_t longest = 0;
+        for (const auto& [k, n] : b.shape["lists"].items())
+            longest = std::max(longest, n.get<std::size_t>());
+        EXPECT_EQ(longest, c.pages > 1 ? 100u : static_cast<std::size_t>(c.stays + 4));
+        EXPECT_FALSE(b.shape["record_fields"].empty());
+        const std::string all = json_compact(probes_json(probes));
+        EXPECT_EQ(all.find(c.key), std::string::npos);
+        EXPECT_EQ(all.find("Ospite"), std::string::npos);
+    }
+}
+
+// Octorate's accommodations as a bare list or under "data": the property
+// import, the connection test and the synchronisation read both.
+TEST_F(ChannelDocumented, OctorateAccommodationsAsABareListOrUnderData) {
+    Case c = cases()[4];
+    for (bool bare : {true, false}) {
+        SCOPED_TRACE(bare ? "bare" : "data");
+        test::OctorateFake octorate;
+        octorate.bare_accommodations = bare;
+        octorate.set_properties({{c.remote, "Casa"}, {"777", "Altra"}});
+        octorate.set_stays(test::stays_for(c.remote, "O", 3, 5));
+        ChannelFields f = fields(c, octorate);
+        Notice test = channel_test(s, f, vault);
+        EXPECT_EQ(test.text, "Connessione Octorate riuscita.\nEndpoint: /v1/accommodation");
+        ChannelPropertyImport imp = channel_fetch_properties(s, f, true, vault);
+        ASSERT_TRUE(imp.ok) << imp.notice.text;
+        EXPECT_EQ(imp.count, 2u);
+        EXPECT_EQ(octorate.requests_to("/connect/rest/accommodations").size(), 0u);
+    }
+    s.run("DELETE FROM channel_properties");  // map() stores its own
+    map(c);
+    test::OctorateFake octorate;
+    octorate.bare_accommodations = true;
+    octorate.set_stays(test::stays_for(c.remote, "O", 3, 5));
+    octorate.set_properties({{c.remote, "Casa"}});
+    ChannelSyncResult r = channel_sync(s, fields(c, octorate), true, vault);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.counts.added, 3);
+}
+
+// Refused credentials: the status and the service's words, the key masked.
+TEST_F(ChannelDocumented, ProbesOfRefusedCredentialsShowTheStatusNotTheKey) {
+    test::HostawayFake hostaway;
+    hostaway.require_token("12345", "right-secret");
+    ChannelFields f;
+    f.provider = "Hostaway";
+    f.key = "12345";
+    f.secret = "wrong-secret";
+    f.base = hostaway.base();
+    std::atomic<bool> cancel{false};
+    std::vector<EndpointProbe> probes =
+        channel_probe_documented(channel_connection(f), channel_window(), cancel);
+    ASSERT_EQ(probes.size(), 2u);
+    for (const EndpointProbe& p : probes) {
+        EXPECT_FALSE(p.error.empty());
+        EXPECT_TRUE(p.shape.is_null());
+        EXPECT_EQ(probe_line(p).find("wrong-secret"), std::string::npos);
+    }
+    EXPECT_NE(probes[0].error.find("Token di accesso Hostaway non ottenuto: HTTP 403"),
+              std::string::npos)
+        << probes[0].error;
+    cancel = true;
+    EXPECT_THROW(channel_probe_documented(channel_connection(f), channel_window(), cancel),
+                 ChannelCancelled);
+}
+
 TEST_F(ChannelDocumented, AStayCancelledAtTheServiceIsRemovedAtTheNextRun) {
     Case c = cases()[0];
     test::SmoobuFake smoobu;

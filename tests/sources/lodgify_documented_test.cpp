@@ -137,5 +137,52 @@ TEST_F(LodgifyDocumented, EveryPropertyOfTheV2List) {
     EXPECT_EQ(lodgify.requests_to("/v2/properties").size(), 3u);
 }
 
+// The diagnostics' probes: the first page of each documented list as asked,
+// with its status and the shape of its answer; the key in none of it.
+TEST_F(LodgifyDocumented, ProbesShowWhatTheDocumentedListsAnswer) {
+    std::atomic<bool> cancel{false};
+    const DateWindow w = lodgify_sync_window(fields());
+    std::vector<EndpointProbe> probes =
+        lodgify_probe_documented(lodgify_connection(fields()), w, cancel);
+    ASSERT_EQ(probes.size(), 3u);
+    const EndpointProbe& v2 = probes[0];
+    EXPECT_EQ(v2.url, lodgify.base() +
+                          "/v2/reservations/bookings?stayFilter=All&trash=All&includeCount=true&"
+                          "page=1&size=50");
+    EXPECT_EQ(v2.status, 200);
+    EXPECT_EQ(v2.error, "");
+    EXPECT_EQ(v2.shape["type"], "object");
+    EXPECT_EQ(v2.shape["lists"]["items"], 50);
+    ASSERT_TRUE(v2.shape["values"]["count"].is_number());
+    EXPECT_GT(v2.shape["values"]["count"].get<int>(), 50);  // more than this page
+    EXPECT_FALSE(v2.shape["record_fields"].empty());
+    EXPECT_EQ(probes[1].url.rfind(lodgify.base() + "/v1/reservation?periodStart=" + w.start +
+                                      "&periodEnd=" + w.end + "&offset=0&limit=50",
+                                  0),
+              0u)
+        << probes[1].url;
+    EXPECT_EQ(probes[1].status, 200);
+    EXPECT_EQ(probes[2].status, 200);
+    // Values of records never show, only their field names.
+    const std::string all = json_compact(probes_json(probes));
+    EXPECT_EQ(all.find("Ospite"), std::string::npos);
+    EXPECT_NE(probe_line(v2).find("-> HTTP 200, "), std::string::npos);
+
+    // A refused key: the status and the service's words, the key masked.
+    LodgifyFields wrong = fields();
+    wrong.key = "not-the-key-42";
+    probes = lodgify_probe_documented(lodgify_connection(wrong), w, cancel);
+    ASSERT_EQ(probes.size(), 3u);
+    for (const EndpointProbe& p : probes) {
+        EXPECT_EQ(p.status, 401) << p.label;
+        EXPECT_FALSE(p.error.empty());
+        EXPECT_TRUE(p.shape.is_null());
+        EXPECT_EQ(json_compact(probes_json({p})).find("not-the-key-42"), std::string::npos);
+    }
+    cancel = true;
+    EXPECT_THROW(lodgify_probe_documented(lodgify_connection(fields()), w, cancel),
+                 LodgifyCancelled);
+}
+
 }  // namespace
 }  // namespace rr

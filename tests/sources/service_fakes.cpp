@@ -700,6 +700,7 @@ FakeAnswer OctorateFake::answer(const SeenRequest& r) {
         Json list = Json::array();
         for (const Property& p : properties_)
             list.push_back({{"id", id_json(p.id)}, {"name", p.name}});
+        if (bare_accommodations) return json_answer(list);
         return json_answer({{"data", list}});
     }
     const std::string prefix = root + "/reservation/";

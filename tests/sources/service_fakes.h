@@ -193,6 +193,9 @@ class OctorateFake : public ServiceFake {
     OctorateFake();
     ~OctorateFake() override;
     std::string base() const override { return host() + "/connect/rest/v1"; }
+    // The accommodations as a bare list, as independent clients read them,
+    // instead of under "data".
+    std::atomic<bool> bare_accommodations{false};
 
   protected:
     FakeAnswer answer(const SeenRequest& r) override;

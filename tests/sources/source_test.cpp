@@ -269,5 +269,41 @@ TEST_F(SourceEngine, SummariesEndWithTheOverlapsTheRunMade) {
     EXPECT_EQ(r.notice.text.find("Sovrapposizioni"), std::string::npos) << r.notice.text;
 }
 
+// A run that writes one apartment counts the pairs it made there, also when
+// it changes a stay it brought before, and none of another apartment's.
+TEST_F(SourceEngine, NewOverlapsAreTheRunsOwnInTheApartmentItWrote) {
+    const std::int64_t mare = db.property("Mare");
+    const std::int64_t monti = db.property("Monti");
+    auto hand = [&](std::int64_t pid, const char* ci, const char* co) {
+        s.run("INSERT INTO bookings (property_id, guest, checkin, checkout) VALUES (?, 'M', ?, ?)",
+              {pid, ci, co});
+    };
+    hand(mare, "2030-07-10", "2030-07-12");
+    hand(monti, "2030-07-01", "2030-07-05");
+    hand(monti, "2030-07-02", "2030-07-04");  // a pair before any run
+    s.run(
+        "INSERT INTO channel_property_mapping (provider, property_id, remote_id, "
+        "remote_name) VALUES ('Smoobu', ?, '10', 'Dieci')",
+        {mare});
+    ChannelBookingPage page;
+    page.path = "/reservations";
+    page.received_at = "2030-01-01T10:00:00.000000";
+    std::string lines;
+    page.records = Json::parse(
+        R"([{"id":"x","propertyId":10,"arrival":"2030-07-01","departure":"2030-07-04"}])");
+    channel_store_bookings(s, "Smoobu", page, &lines);
+    EXPECT_EQ(lines, "");
+    // Meanwhile Monti gains a pair no run made.
+    hand(monti, "2030-07-03", "2030-07-06");
+    // x moves onto the stay entered by hand in Mare.
+    page.records = Json::parse(
+        R"([{"id":"x","propertyId":10,"arrival":"2030-07-09","departure":"2030-07-11"}])");
+    channel_store_bookings(s, "Smoobu", page, &lines);
+    EXPECT_EQ(lines, "\nSovrapposizioni nuove: 1");
+    // The same answer again: the pair is there already.
+    channel_store_bookings(s, "Smoobu", page, &lines);
+    EXPECT_EQ(lines, "");
+}
+
 }  // namespace
 }  // namespace rr

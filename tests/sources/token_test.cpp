@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "channels/bookings.h"
+#include "channels/client.h"
+#include "channels/properties.h"
 #include "channels/tokens.h"
 #include "model/model_fixture.h"
 #include "sources/service_fakes.h"
@@ -94,6 +96,44 @@ TEST_F(Tokens, ObtainedOnceKeptProtectedAndRenewedWhenRefused) {
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.counts.updated, 3);
         EXPECT_EQ(fake->tokens_issued(), 2);
+    }
+}
+
+// The connection test and the property import ask for the token the same
+// way as a synchronisation: obtained with the credentials, kept, reused by
+// the next request of any kind, renewed when refused.
+TEST_F(Tokens, TheConnectionTestAndThePropertyImportGoThroughTheTokenToo) {
+    for (const TokenCase& c : token_cases()) {
+        SCOPED_TRACE(c.provider);
+        auto fake = c.make();
+        fake->require_token(c.key, c.secret);
+        fake->set_properties({{c.remote, "Casa al mare"}, {c.remote + "9", "Casa in collina"}});
+        fake->set_stays(test::stays_for(c.remote, "T", 2, 5));
+
+        Notice test = channel_test(s, fields(c, *fake), vault);
+        EXPECT_EQ(test.kind, Notice::Kind::information) << test.text;
+        EXPECT_EQ(test.text.rfind("Connessione " + std::string(c.provider) + " riuscita.", 0), 0u)
+            << test.text;
+        EXPECT_EQ(fake->tokens_issued(), 1);
+        EXPECT_TRUE(CredentialVault::is_protected(
+            s.one("SELECT access_token FROM channel_integrations WHERE provider = ?", {c.provider})
+                ->at(0)
+                .text()));
+
+        // The kept token serves the import: no second exchange.
+        ChannelPropertyImport imp = channel_fetch_properties(s, fields(c, *fake), false, vault);
+        EXPECT_TRUE(imp.ok) << imp.notice.text;
+        EXPECT_EQ(imp.count, 2u);
+        EXPECT_EQ(fake->tokens_issued(), 1);
+        EXPECT_EQ(s.all("SELECT 1 FROM channel_properties WHERE provider = ?", {c.provider}).size(),
+                  2u);
+
+        // Refused meanwhile: the test obtains a new one and still succeeds.
+        fake->expire_tokens();
+        test = channel_test(s, fields(c, *fake), vault);
+        EXPECT_EQ(test.kind, Notice::Kind::information) << test.text;
+        EXPECT_EQ(fake->tokens_issued(), 2);
+        for (const auto& q : fake->requests()) EXPECT_EQ(q.header("x-api-secret"), "");
     }
 }
 

@@ -24,6 +24,7 @@
 #include "lodgify/properties.h"
 #include "lodgify/sync.h"
 #include "net/fake_server.h"
+#include "sources/service_fakes.h"
 #include "support/store_files.h"
 #include "tab_fixture.h"
 #include "ui/frame/background_task.h"
@@ -221,6 +222,35 @@ TEST_F(ChannelTabTest, TestConnectionUsesAndStoresTheTypedKey) {
     EXPECT_EQ(channel_stored_fields(store, "Smoobu", vault).key, "typed-key");
     ASSERT_FALSE(log_lines().isEmpty());
     EXPECT_TRUE(log_lines().front().contains("] OK: Connessione riuscita tramite "));
+}
+
+// The page's test and property import obtain the access token from the
+// client id and secret, keep it protected, and share it with each other.
+TEST_F(ChannelTabTest, TestAndPropertyImportObtainAndKeepTheAccessToken) {
+    test::HostawayFake hostaway;
+    hostaway.require_token("12345", "client-secret");
+    hostaway.set_properties({{"40160", "Casa al mare"}, {"40161", "Casa in collina"}});
+    ChannelManagerTab* t = tab();
+    t->ch_provider_cb->setCurrentText("Hostaway");
+    t->ch_key->setText("12345");
+    t->ch_secret->setText("client-secret");
+    t->ch_base->setText(q(hostaway.base()));
+    t->test_button->click();
+    ASSERT_TRUE(BackgroundTask::wait_idle(10000));
+    EXPECT_EQ(last_shown().kind, "information") << last_shown().text.toStdString();
+    EXPECT_TRUE(last_shown().text.startsWith("Connessione Hostaway riuscita."));
+    EXPECT_EQ(hostaway.tokens_issued(), 1);
+    std::string kept =
+        store.one("SELECT access_token FROM channel_integrations WHERE provider = 'Hostaway'")
+            ->at(0)
+            .text();
+    EXPECT_TRUE(CredentialVault::is_protected(kept));
+
+    t->import_button->click();
+    ASSERT_TRUE(BackgroundTask::wait_idle(10000));
+    EXPECT_EQ(last_shown().text, "Immobili Hostaway trovati: 2");
+    EXPECT_EQ(hostaway.tokens_issued(), 1);  // the kept one served
+    for (const auto& r : hostaway.requests()) EXPECT_EQ(r.header("x-api-secret"), "");
 }
 
 TEST_F(ChannelTabTest, TestConnectionFailuresShowTheErrorBoxAndLog) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/calc.h"
 #include "tab_fixture.h"
 #include "ui/frame/dialogs.h"
 #include "ui/models/text_table_model.h"
@@ -97,7 +98,7 @@ TEST_F(CsvDialogTest, PreviewShowsTheGuessesAndImportsWithTheChoices) {
     EXPECT_EQ(cell(d, 0, 2), "2026-09-02");
     EXPECT_EQ(cell(d, 0, 3), "2026-09-05");
     EXPECT_EQ(cell(d, 0, 4), "Giulia Bianchi");
-    EXPECT_EQ(cell(d, 0, 5), "CSV");
+    EXPECT_EQ(cell(d, 0, 5), "Airbnb");  // the export's shape
     EXPECT_EQ(cell(d, 0, 6), "1250,00 €");
     EXPECT_EQ(d.summary->text(), "Righe da importare: 2\nRighe saltate: 1 (cancellate: 1)");
 
@@ -199,6 +200,51 @@ auto row = store.one("SELECT guest, gross FROM bookings");
 ASSERT_TRUE(row);
 EXPECT_EQ(row->at(0).text(), "Niccolò");
 EXPECT_EQ(row->at(1).as_real(), 1234.5);
+}
+
+// A file whose platform column is left out: one platform for every row,
+// picked or typed, stored with its commission.
+TEST_F(CsvDialogTest, PlatformForEveryRow) {
+    insert_property("Casa Blu");
+    store.run("UPDATE settings SET platform = 10, booking_platform = 17, airbnb_platform = 3");
+    fs::path f = write("canali.csv",
+                       "immobile;checkin;checkout;lordo;canale\n"
+                       "Casa Blu;2030-01-01;2030-01-03;200;Vrbo\n"
+                       "Casa Blu;2030-02-01;2030-02-03;300;\n");
+    import(f, [&](CsvImportDialog& d) {
+        EXPECT_EQ(d.column_cbs[5]->currentText(), "canale");
+    EXPECT_FALSE(d.platform_cb->isEnabled());
+    EXPECT_EQ(d.platform_cb->currentText(), "CSV");
+    EXPECT_EQ(cell(d, 0, 5), "Vrbo");
+    EXPECT_EQ(cell(d, 1, 5), "CSV");  // an empty cell
+
+    d.column_cbs[5]->setCurrentText("(nessuna)");
+    EXPECT_TRUE(d.platform_cb->isEnabled());
+    QStringList offered;
+    for (int i = 0; i < d.platform_cb->count(); ++i) offered << d.platform_cb->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"CSV", "Airbnb", "Booking.com", "Diretta"}));
+    EXPECT_EQ(cell(d, 0, 5), "CSV");
+    d.platform_cb->setCurrentText(" Vrbo Italia ");  // typed: any name
+    EXPECT_EQ(cell(d, 0, 5), "Vrbo Italia");
+    d.platform_cb->setCurrentText("");  // nothing typed: CSV
+    EXPECT_EQ(cell(d, 1, 5), "CSV");
+    d.platform_cb->setCurrentIndex(2);
+    EXPECT_EQ(cell(d, 0, 5), "Booking.com");
+    EXPECT_EQ(cell(d, 1, 5), "Booking.com");
+    // Read again in another encoding, the choice stays.
+    d.encoding_cb->setCurrentText("Windows-1252");
+    EXPECT_EQ(d.platform_cb->currentText(), "Booking.com");
+    EXPECT_EQ(cell(d, 1, 5), "Booking.com");
+    d.import_button->click();
+});
+EXPECT_EQ(dialogs::shown().back().text, "Prenotazioni importate: 2");
+auto rows = store.all("SELECT * FROM bookings ORDER BY id");
+ASSERT_EQ(rows.size(), 2u);
+for (const Row& r : rows) {
+    EXPECT_EQ(r.get("platform").text(), "Booking.com");
+    EXPECT_EQ(r.get("platform_pct").as_real(), 17);
+    EXPECT_DOUBLE_EQ(calc(store, r).platform, calc(store, r).base * 17 / 100);
+}
 }
 
 // Pictures of the preview with real-sized values, for a person to look at:

@@ -335,6 +335,8 @@ void ChannelManagerTab::channel_test() {
     const ChannelFields f = fields();
     if (!save_quietly(f)) return;
     const ChannelConnection c = channel_connection(f);
+    // The token of an earlier run; one the test obtains is kept after it.
+    run([&] { channel_load_token(ctx().store(), c, vault_); });
     BackgroundTask* t =
         start_task(c.provider, progress_text(CHANNEL_STEP_TEST, c.provider), false, nullptr);
     t->then<std::string>(
@@ -346,6 +348,7 @@ void ChannelManagerTab::channel_test() {
                 Store& s = ctx().store();
                 Notice n;
                 try {
+                    channel_keep_token(s, c, vault_);
                     n = channel_test_result(s, c, r.get(), "");
                 } catch (const std::exception& e) {
                     n = channel_failure(s, c, e);
@@ -362,6 +365,7 @@ void ChannelManagerTab::channel_fetch_properties() {
     const ChannelFields f = fields();
     if (!save_quietly(f)) return;
     const ChannelConnection c = channel_connection(f);
+    run([&] { channel_load_token(ctx().store(), c, vault_); });
     BackgroundTask* t =
         start_task(c.provider, progress_text(CHANNEL_STEP_PROPERTIES, c.provider), false, nullptr);
     t->then<ChannelPropertyPage>(
@@ -373,6 +377,7 @@ void ChannelManagerTab::channel_fetch_properties() {
                 Store& s = ctx().store();
                 Notice n;
                 try {
+                    channel_keep_token(s, c, vault_);
                     const ChannelPropertyPage& page = r.get();
                     channel_store_properties(s, c.provider, page);
                     n = Notice::info(channel_properties_text(c.provider, page.records.size()),
@@ -410,6 +415,7 @@ void ChannelManagerTab::start_sync(const ChannelConnection& c, bool quiet, QStat
     // No remote property stored yet: import them first, quietly.
     const QString text = quiet ? progress_text(CHANNEL_STEP_AUTO, c.provider)
                                : progress_text(CHANNEL_STEP_PROPERTIES, c.provider);
+    run([&] { channel_load_token(ctx().store(), c, vault_); });
     BackgroundTask* t = start_task(c.provider, text, quiet, bar, std::move(after));
     t->then<ChannelPropertyPage>(
         [c, quiet](TaskControl& tc) {
@@ -421,6 +427,7 @@ void ChannelManagerTab::start_sync(const ChannelConnection& c, bool quiet, QStat
             run([&] {
                 Store& s = ctx().store();
                 try {
+                    channel_keep_token(s, c, vault_);
                     channel_store_properties(s, c.provider, r.get());
                 } catch (const std::exception& e) {
                     // Logged and told; the run goes on with what is mapped.

@@ -71,6 +71,12 @@ CsvImportDialog::CsvImportDialog(QWidget* parent, Store& s, std::filesystem::pat
     for (const std::string& a : apartments) property_cb->addItem(q(a));
     choices_row->addWidget(
         labelled(choices_box, QStringLiteral("Immobile per tutte le righe:"), property_cb));
+    platform_cb = dropdown(this, 16);
+    platform_cb->setEditable(true);
+    platform_cb->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* name : CSV_PLATFORM_CHOICES) platform_cb->addItem(q(name));
+    choices_row->addWidget(
+        labelled(choices_box, QStringLiteral("Piattaforma per tutte le righe:"), platform_cb));
     date_order_cb = dropdown(this, 18);
     for (DateOrder o : DATE_ORDERS) date_order_cb->addItem(q(date_order_label(o)));
     choices_row->addWidget(
@@ -115,6 +121,12 @@ CsvImportDialog::CsvImportDialog(QWidget* parent, Store& s, std::filesystem::pat
         plan_.property = index <= 0 ? std::string() : u(property_cb->itemText(index));
         update_preview();
     });
+    // Typed or picked, the preview shows the platform as it will be stored.
+    connect(platform_cb, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (filling_) return;
+        plan_.platform = u(text);
+        update_preview();
+    });
     connect(date_order_cb, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (filling_ || index < 0) return;
         plan_.date_order = DATE_ORDERS[static_cast<std::size_t>(index)];
@@ -151,6 +163,8 @@ void CsvImportDialog::show_plan() {
     property_cb->setEnabled(no_column);
     const int at = property_cb->findText(q(plan_.property));
     property_cb->setCurrentIndex(plan_.property.empty() || at < 0 ? 0 : at);
+    platform_cb->setEnabled(plan_.of(CsvField::platform).empty());
+    platform_cb->setCurrentText(q(plan_.platform));
     date_order_cb->setCurrentIndex(static_cast<int>(plan_.date_order));
     number_form_cb->setCurrentIndex(static_cast<int>(plan_.number_form));
     filling_ = false;

@@ -41,6 +41,7 @@ class CsvImportDialog : public QDialog {
     QComboBox* encoding_cb = nullptr;
     std::array<QComboBox*, CSV_FIELDS> column_cbs{};
     QComboBox* property_cb = nullptr;
+    QComboBox* platform_cb = nullptr;  // editable: any platform name
     QComboBox* date_order_cb = nullptr;
     QComboBox* number_form_cb = nullptr;
     QLabel* rows_label = nullptr;
