@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -63,11 +65,27 @@ void channel_auto_sync(App& app) {
 
 }  // namespace
 
+QRect opening_geometry(const QRect& available) {
+    const QSize size = QSize(WINDOW_WIDTH, WINDOW_HEIGHT)
+                           .boundedTo(available.size())
+                           .expandedTo(QSize(WINDOW_LEAST_WIDTH, WINDOW_LEAST_HEIGHT));
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(available.center());
+    // Larger than the area: its top left corner stays in sight.
+    if (r.left() < available.left()) r.moveLeft(available.left());
+    if (r.top() < available.top()) r.moveTop(available.top());
+    return r;
+}
+
 App::App(Store& store, QMainWindow* window)
     : QObject(window), TabHost(store), s(store), root(window) {
     root->setWindowTitle(q(std::string(APP) + " " + VER));
-    root->resize(1380, 860);
-    root->setMinimumSize(1150, 720);
+    root->setMinimumSize(WINDOW_LEAST_WIDTH, WINDOW_LEAST_HEIGHT);
+    const QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        root->setGeometry(opening_geometry(screen->availableGeometry()));
+    else
+        root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     QString icon =
         QDir(QCoreApplication::applicationDirPath()).filePath("varnolt_rorora_rovorez.ico");
     if (QFileInfo::exists(icon)) {

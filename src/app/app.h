@@ -4,6 +4,7 @@
 
 #include <QLayout>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,13 @@ class QWidget;
 namespace rr {
 
 class Store;
+
+// The window's usual and least sizes.
+inline constexpr int WINDOW_WIDTH = 1380, WINDOW_HEIGHT = 860;
+inline constexpr int WINDOW_LEAST_WIDTH = 1150, WINDOW_LEAST_HEIGHT = 720;
+// The opening geometry within the screen's available area: the usual size
+// at most as large as that area, at least the least size, centred in it.
+QRect opening_geometry(const QRect& available);
 
 class App : public QObject, public TabHost {
     Q_OBJECT

@@ -131,4 +131,43 @@ std::string now_log() {
     return buf;
 }
 
+std::string shown_time(std::string_view t) {
+    auto digits = [&](std::size_t at, std::size_t n) {
+        if (at + n > t.size()) return false;
+        for (std::size_t i = at; i < at + n; ++i)
+            if (t[i] < '0' || t[i] > '9') return false;
+        return true;
+    };
+    // YYYY-MM-DD, then optionally [T or space]HH:MM[:SS[.fraction]] and
+    // nothing else but a time zone.
+    if (!digits(0, 4) || t.size() < 10 || t[4] != '-' || !digits(5, 2) || t[7] != '-' ||
+        !digits(8, 2))
+        return std::string(t);
+    std::string out;
+    out.reserve(19);
+    out.append(t.substr(8, 2))
+        .append("/")
+        .append(t.substr(5, 2))
+        .append("/")
+        .append(t.substr(0, 4));
+    if (t.size() == 10) return out;
+    if ((t[10] != 'T' && t[10] != ' ') || !digits(11, 2) || t.size() < 16 || t[13] != ':' ||
+        !digits(14, 2))
+        return std::string(t);
+    out.append(" ").append(t.substr(11, 5));
+    std::size_t rest = 16;
+    if (t.size() >= 19 && t[16] == ':' && digits(17, 2)) {
+        out.append(t.substr(16, 3));
+        rest = 19;
+        if (rest < t.size() && (t[rest] == '.' || t[rest] == ',')) {
+            ++rest;
+            while (rest < t.size() && t[rest] >= '0' && t[rest] <= '9') ++rest;
+        }
+    }
+    const std::string_view zone = t.substr(rest);
+    if (!zone.empty() && zone != "Z" && !((zone[0] == '+' || zone[0] == '-') && zone.size() <= 6))
+        return std::string(t);
+    return out;
+}
+
 }  // namespace rr

@@ -47,4 +47,10 @@ std::string now_iso();
 // Local time now: "2025-03-01 14:05:09".
 std::string now_log();
 
+// A stored time as the window shows it: "2025-03-01T14:05:09.123456" and
+// "2025-03-01 14:05:09" become "01/03/2025 14:05:09" (a time without
+// seconds "01/03/2025 14:05", a date alone "01/03/2025"); any other text
+// stays as it is. The stored form never changes.
+std::string shown_time(std::string_view stored);
+
 }  // namespace rr

@@ -140,6 +140,10 @@ int booking_column_index(std::string_view key) {
     return -1;
 }
 
+bool booking_name_column(std::size_t col) {
+    return col < BOOKING_COLUMNS && is_text_column(static_cast<int>(col));
+}
+
 const std::array<ListColumn, SUMMARY_COLUMNS>& booking_summary_columns() {
     static const std::array<ListColumn, SUMMARY_COLUMNS> cols{{
         {"month", "Mese", 110},

@@ -28,6 +28,9 @@ inline constexpr std::size_t BOOKING_COLUMNS = 13;
 const std::array<ListColumn, BOOKING_COLUMNS>& booking_columns();
 // Position of a column key, or -1.
 int booking_column_index(std::string_view key);
+// The columns of names (apartment, platform, guest), which may be cut when
+// room is short; the others are always shown whole.
+bool booking_name_column(std::size_t col);
 
 inline constexpr std::size_t SUMMARY_COLUMNS = 8;
 const std::array<ListColumn, SUMMARY_COLUMNS>& booking_summary_columns();

@@ -338,12 +338,14 @@ std::string expense_cell_text(const ExpenseRec& e, std::size_t column) {
     }
 }
 
+bool expense_text_column(std::size_t col) { return col == 1 || col == 3 || col == 4; }
+
 std::array<std::vector<std::string>, EXPENSE_COLUMNS> expense_widest_texts(
-    const Snapshot& snap, std::size_t per_text_column) {
+    const std::vector<const ExpenseRec*>& rows, std::size_t per_text_column) {
     std::array<std::vector<std::string>, EXPENSE_COLUMNS> out;
-    if (snap.expenses.empty() || per_text_column == 0) return out;
-    constexpr std::size_t TEXTS[] = {1, 2, 3};  // apartment, date, category
-    std::vector<std::string> longest[3];
+    if (rows.empty() || per_text_column == 0) return out;
+    constexpr std::size_t TEXTS[] = {1, 2, 3, 4};  // apartment, date, category, description
+    std::vector<std::string> longest[4];
     std::int64_t max_id = 0;
     bool negative_id = false;
     double max_abs = 0, min_value = 0;
@@ -356,7 +358,8 @@ std::array<std::vector<std::string>, EXPENSE_COLUMNS> expense_widest_texts(
         top.insert(at, t);
         if (top.size() > per_text_column) top.pop_back();
     };
-    for (const ExpenseRec& e : snap.expenses) {
+    for (const ExpenseRec* r : rows) {
+        const ExpenseRec& e = *r;
         max_id = std::max(max_id, e.id < 0 ? -e.id : e.id);
         negative_id = negative_id || e.id < 0;
         max_abs = std::max(max_abs, std::fabs(e.amount));
@@ -365,9 +368,10 @@ std::array<std::vector<std::string>, EXPENSE_COLUMNS> expense_widest_texts(
         keep(longest[0], e.imm ? *e.imm : general);
         keep(longest[1], e.date);
         keep(longest[2], e.category);
+        keep(longest[3], e.description);
     }
     out[0].push_back(std::to_string(negative_id ? -max_id : max_id));
-    for (std::size_t i = 0; i < 3; ++i) out[TEXTS[i]] = std::move(longest[i]);
+    for (std::size_t i = 0; i < 4; ++i) out[TEXTS[i]] = std::move(longest[i]);
     if (owner) out[5].push_back(OWNER_LABEL);
     if (pm) out[5].push_back(PM_LABEL);
     out[6].push_back(euro(min_value < 0 ? -max_abs : max_abs));

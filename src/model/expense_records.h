@@ -124,11 +124,13 @@ struct ExpenseColumn {
 inline constexpr std::size_t EXPENSE_COLUMNS = 7;
 const std::array<ExpenseColumn, EXPENSE_COLUMNS>& expense_columns();
 std::string expense_cell_text(const ExpenseRec& e, std::size_t column);
-// The texts that decide the width of each column over every expense of
-// snap: the highest id, the largest amount, both labels of "A carico di"
-// when both occur, and the few longest texts (by bytes) of the other columns.
-// None for the description, whose column keeps its width whatever it holds.
+// The texts that decide the width of each column over the rows shown: the
+// highest id, the largest amount, both labels of "A carico di" when both
+// occur, and the few longest texts (by bytes) of the other columns.
 std::array<std::vector<std::string>, EXPENSE_COLUMNS> expense_widest_texts(
-    const Snapshot& snap, std::size_t per_text_column = 3);
+    const std::vector<const ExpenseRec*>& rows, std::size_t per_text_column = 3);
+// The columns of names and texts (apartment, category, description), which
+// may be cut when room is short; the others are always shown whole.
+bool expense_text_column(std::size_t col);
 
 }  // namespace rr

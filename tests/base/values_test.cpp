@@ -54,6 +54,25 @@ TEST(Euro, TwoDecimalsCommaAndSign) {
     EXPECT_EQ(euro(0.005), "0,01 €");  // 0.005 is stored just above the half
 }
 
+TEST(ShownTime, StoredTimesAsTheWindowShowsThemOtherTextsAsTheyAre) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"2026-12-21T02:11:17.123456", "21/12/2026 02:11:17"},
+        {"2026-12-21 02:11:17", "21/12/2026 02:11:17"},
+        {"2026-12-21T02:11:17", "21/12/2026 02:11:17"},
+        {"2026-12-21T02:11:17Z", "21/12/2026 02:11:17"},
+        {"2026-12-21T02:11:17.5+01:00", "21/12/2026 02:11:17"},
+        {"2026-12-21T02:11", "21/12/2026 02:11"},
+        {"2026-12-21", "21/12/2026"},
+        {"", ""},
+        {"ieri", "ieri"},
+        {"21/12/2026", "21/12/2026"},
+        {"2026-12-21Tboh", "2026-12-21Tboh"},
+        {"2026-12-21 02:11:17 e altro", "2026-12-21 02:11:17 e altro"},
+        {"2026-1-5", "2026-1-5"},
+    };
+    for (const auto& [stored, shown] : cases) EXPECT_EQ(shown_time(stored), shown) << stored;
+}
+
 TEST(ParseDate, TwoFormsRealDaysOnly) {
     struct Case {
         const char* in;

@@ -197,8 +197,7 @@ TEST_F(Settlements, PayAndReopenFollowTheRules) {
     reopen_settlement(db.store(), verde, 2026, 3);
     EXPECT_FALSE(find_settlement(snap(), verde, 2026, 3));
     // Its booking list goes with it.
-    EXPECT_EQ(db.store().one("SELECT count(*) FROM owner_settlement_documents")->at(0).as_int(),
-              1);
+    EXPECT_EQ(db.store().one("SELECT count(*) FROM owner_settlement_documents")->at(0).as_int(), 1);
     // Reopened, it closes again from the figures of then.
     close_settlements(db.store(), {verde}, 2026, 3);
     EXPECT_TRUE(find_settlement(snap(), verde, 2026, 3));

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <fstream>
@@ -52,9 +53,28 @@ class AppTest : public AppFixture {
     std::vector<QComboBox*> views;
 };
 
+TEST(OpeningGeometry, TheUsualSizeWithinTheScreenNeverBelowTheLeast) {
+    const struct {
+        QRect available, want;
+    } cases[] = {
+        {{0, 0, 1920, 1040}, {270, 90, 1380, 860}},
+        {{0, 0, 1380, 860}, {0, 0, 1380, 860}},
+        {{0, 0, 1280, 760}, {0, 0, 1280, 760}},
+        {{0, 0, 1150, 720}, {0, 0, 1150, 720}},
+        {{100, 30, 1366, 738}, {100, 30, 1366, 738}},
+        // A screen smaller than the least size: the least, from its corner.
+        {{0, 0, 1024, 700}, {0, 0, 1150, 720}},
+        {{1920, 0, 2560, 1400}, {1920 + 590, 270, 1380, 860}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(opening_geometry(c.available), c.want) << c.available.width();
+}
+
 TEST_F(AppTest, WindowHasTitleSizesHeaderAndTabsInOrder) {
     EXPECT_EQ(window->windowTitle(), "Varnolt Rorora Rovorez 3.0.2");
-    EXPECT_EQ(window->size(), QSize(1380, 860));
+    // Within the screen: the usual size where it has room.
+    EXPECT_EQ(window->geometry(),
+              opening_geometry(QGuiApplication::primaryScreen()->availableGeometry()));
     EXPECT_EQ(window->minimumSize(), QSize(1150, 720));
     ASSERT_TRUE(app->nb);
     EXPECT_EQ(tab_titles(app->nb),

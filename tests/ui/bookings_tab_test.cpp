@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -10,6 +11,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 #include <memory>
 
 #include "app/app.h"
@@ -21,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "ui/frame/dialogs.h"
 #include "ui/models/booking_table_model.h"
+#include "ui/widgets/column_fit.h"
 
 namespace rr {
 namespace {
@@ -114,12 +117,16 @@ TEST_F(BookingsTabTest, StartsWithCurrentYearNewestFirst) {
 
     QStringList heads;
     auto* h = tab->list->horizontalHeader();
-    for (int i = 0; i < tab->list_model()->columnCount(); ++i)
-        heads << tab->list_model()->headerData(i, Qt::Horizontal).toString() + ":" +
-                     QString::number(h->sectionSize(i));
+    for (int i = 0; i < tab->list_model()->columnCount(); ++i) {
+        const QString head = tab->list_model()->headerData(i, Qt::Horizontal).toString();
+        heads << head;
+        EXPECT_GE(h->sectionSize(i),
+                  std::min(h->fontMetrics().horizontalAdvance(head), ColumnFit::TEXT_FLOOR))
+            << head.toStdString();
+    }
     EXPECT_EQ(heads.join(" ").toStdString(),
-              "ID:40 Immobile:150 Piattaforma:90 Ospite:120 Check-in:85 Check-out:85 Lordo:85 "
-              "Tassa:75 Piattaforma:85 PM + pulizie:100 Cedolare:80 Extra:70 Netto:90");
+              "ID Immobile Piattaforma Ospite Check-in Check-out Lordo Tassa Piattaforma "
+              "PM + pulizie Cedolare Extra Netto");
     EXPECT_EQ(tab->list->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(tab->summary_label->text(), "Riepilogo mensile");
     EXPECT_TRUE(tab->summary_label->font().bold());
@@ -522,11 +529,15 @@ TEST_F(BookingsTabTest, WideValuesWidenTheirColumnsAndAUsersWidthStays) {
     QHeaderView* h = tab->list->horizontalHeader();
     const QFontMetrics fm = tab->list->fontMetrics();
     tab->list_model();
-    for (auto [col, text] : {std::pair{0, "52100"}, {2, "booking.com"}, {6, "1234567,50 €"}}) {
+    // Ids, dates and amounts whole whatever the view's width; names share
+    // what is left.
+    for (auto [col, text] : {std::pair{0, "52100"}, {4, "2026-03-01"}, {6, "1234567,50 €"}})
         EXPECT_GT(h->sectionSize(col), fm.horizontalAdvance(QString::fromUtf8(text))) << text;
-        EXPECT_GE(h->sectionSize(col), booking_columns()[col].width) << text;
-    }
-    EXPECT_EQ(h->sectionSize(3), 120) << "a column whose values fit keeps its width";
+    win->resize(1380, 860);
+    win->show();
+    app->nb->setCurrentWidget(app->tbook);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_GT(h->sectionSize(2), fm.horizontalAdvance("booking.com")) << "room for the name";
     const QFontMetrics hm = tab->summary->horizontalHeader()->fontMetrics();
     EXPECT_GT(tab->summary->horizontalHeader()->sectionSize(3),
               hm.horizontalAdvance("Tassa soggiorno"));

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <filesystem>
 #include <fstream>
 
@@ -55,6 +56,14 @@ void write_file(const fs::path& p, const std::string& bytes) {
 constexpr const char* ONE_BOOKING = R"([{"id": "B1", "apartment": {"id": 11},
     "arrival": "2030-05-01", "departure": "2030-05-04", "guestName": "Mario Rossi",
     "channel": {"name": "Airbnb"}, "price": 300, "status": "confirmed"}])";
+
+// The log's entries as lines, newest first.
+QStringList log_lines_of(ChannelManagerTab* t) {
+    QStringList out;
+    for (const ChannelLogEntry& e : t->log_model()->rows()) out << q(channel_log_line(e));
+    return out;
+}
+QString log_text(ChannelManagerTab* t) { return log_lines_of(t).join('\n'); }
 
 class ChannelTabTest : public test::TabFixture {
   protected:
@@ -99,10 +108,7 @@ class ChannelTabTest : public test::TabFixture {
         store.run("DELETE FROM channel_sync_log");
         return apt;
     }
-    QStringList log_lines() {
-        QString text = tab()->ch_log->toPlainText();
-        return text.isEmpty() ? QStringList() : text.split('\n');
-    }
+    QStringList log_lines() { return log_lines_of(tab()); }
     const dialogs::Shown& last_shown() {
         static dialogs::Shown none;
         return dialogs::shown().empty() ? none : dialogs::shown().back();
@@ -187,8 +193,8 @@ TEST_F(ChannelTabTest, SavedCredentialsAreMaskedAndNeverInClearText) {
         EXPECT_FALSE(s.text.contains(q(key)));
         EXPECT_FALSE(s.text.contains(q(secret)));
     }
-    EXPECT_FALSE(t->ch_log->toPlainText().contains(q(key)));
-    EXPECT_FALSE(t->ch_log->toPlainText().contains(q(secret)));
+    EXPECT_FALSE(log_text(t).contains(q(key)));
+    EXPECT_FALSE(log_text(t).contains(q(secret)));
     std::string bytes = db_bytes();
     EXPECT_EQ(bytes.find(key), std::string::npos);
     EXPECT_EQ(bytes.find(secret), std::string::npos);
@@ -490,12 +496,12 @@ TEST_F(ChannelTabTest, LogViewShowsTheNewest80EntriesOfTheCurrentProviderOnly) {
     EXPECT_TRUE(lines.front().startsWith("["));
     EXPECT_TRUE(lines.front().endsWith("] OK: voce 99"));
     EXPECT_TRUE(lines.back().endsWith("] OK: voce 20"));
-    EXPECT_FALSE(t->ch_log->toPlainText().contains("beds"));
+    EXPECT_FALSE(log_text(t).contains("beds"));
     t->ch_provider_cb->setCurrentText("Beds24");
     lines = log_lines();
     ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines.front().endsWith("] ERRORE: beds 4"));
-    EXPECT_TRUE(t->ch_log->isReadOnly());
+    EXPECT_EQ(t->ch_log->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 // The main window: the ticked providers with a key are synchronised after
@@ -578,7 +584,7 @@ TEST_F(ChannelStartupTest, TickedProvidersWithAKeyAreSynchronisedQuietly) {
     // The page shows the outcome.
     auto* t = app->tab<ChannelManagerTab>();
     ASSERT_NE(t, nullptr);
-    EXPECT_TRUE(t->ch_log->toPlainText().contains("OK: Sync Smoobu: 1 nuove"));
+    EXPECT_TRUE(log_text(t).contains("OK: Sync Smoobu: 1 nuove"));
 }
 
 TEST_F(ChannelStartupTest, RunsAfterTheLodgifyRunHasEnded) {

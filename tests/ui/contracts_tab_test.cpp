@@ -73,7 +73,8 @@ TEST_F(ContractsTabTest, ListsEveryApartmentAndOffersTheNamesAlone) {
     EXPECT_EQ(line(1), (QStringList{"Casa B", "Verdi", "01/03/2025 / -", "Giorno 5", "IT60X"}));
     EXPECT_EQ(tab->table_model()->id_at(1), b);
     EXPECT_EQ(tab->table_model()->headerData(2, Qt::Horizontal).toString(), "Durata contratto");
-    EXPECT_EQ(tab->table->columnWidth(4), 300);
+    EXPECT_GT(tab->table->columnWidth(4), tab->table->fontMetrics().horizontalAdvance("IT60X"))
+        << "the IBAN whole";
     EXPECT_TRUE(dialogs::shown().empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -137,10 +138,11 @@ TEST_F(ExpensesTabTest, StartsInAddModeWithTheDefaultsAndTheColumns) {
     EXPECT_EQ(tab->e_charged->itemText(1), "Property Manager");
     QStringList heads;
     for (int c = 0; c < tab->model->columnCount(); ++c)
-        heads << tab->model->headerData(c, Qt::Horizontal).toString() + ":" +
-                     QString::number(tab->et->horizontalHeader()->sectionSize(c));
-    EXPECT_EQ(heads, (QStringList{"ID:45", "Immobile:165", "Data:85", "Categoria:130",
-                                  "Descrizione:360", "A carico di:135", "Importo:105"}));
+        heads << tab->model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(heads, (QStringList{"ID", "Immobile", "Data", "Categoria", "Descrizione",
+                                  "A carico di", "Importo"}));
+    // Its delete removes one expense: one row at a time.
+    EXPECT_EQ(tab->et->selectionMode(), QAbstractItemView::SingleSelection);
     tab->pdf_button->click();
     EXPECT_EQ(ctx.exports, std::vector<std::string>{"expenses"});
 }
@@ -422,7 +424,7 @@ TEST_F(ExpensesTabTest, ListNewestFirstAndTheApartmentFilter) {
     EXPECT_EQ(listed().size(), 4u);
 }
 
-TEST_F(ExpensesTabTest, ColumnsWidenForLongValuesButTheDescriptionKeepsItsWidth) {
+TEST_F(ExpensesTabTest, AmountsAndChargedToWholeTheTextsShareTheRestAndFollowTheRowsShown) {
     const std::string name = "Appartamento Panoramico Sul Lago Maggiore";
     store.run("UPDATE properties SET name = ? WHERE id = ?", {name, blu});
     const std::string long_text(200, 'x');
@@ -432,19 +434,34 @@ TEST_F(ExpensesTabTest, ColumnsWidenForLongValuesButTheDescriptionKeepsItsWidth)
         {blu, long_text});
     expense(verde, "2025-01-11", 5);
     ctx.refresh();
+    tab->resize(1150, 600);
+    tab->show();
+    QApplication::processEvents();
     QHeaderView* h = tab->et->horizontalHeader();
-    EXPECT_GT(h->sectionSize(1), 165);
-    EXPECT_GT(h->sectionSize(3), 130);
-    EXPECT_EQ(h->sectionSize(4), 360);
-    // The whole description where its column cuts it.
+    const QFontMetrics fm = tab->et->fontMetrics();
+    const int room = tab->et->viewport()->width();
+    EXPECT_GT(h->sectionSize(6), fm.horizontalAdvance(QString::fromUtf8("1234567,89 €")));
+    EXPECT_GT(h->sectionSize(5), fm.horizontalAdvance("Property Manager"));
+    EXPECT_LE(h->sectionViewportPosition(6) + h->sectionSize(6), room) << "no sideways scroll";
+    EXPECT_GT(h->sectionSize(1), fm.horizontalAdvance(QString::fromStdString(name)))
+        << "the name whole while there is room";
+    // The description is cut; its whole text on pointing at it.
+    EXPECT_LT(h->sectionSize(4), fm.horizontalAdvance(QString::fromStdString(long_text)));
     EXPECT_EQ(tab->model->data(tab->model->index(1, 4), Qt::ToolTipRole).toString(),
               QString::fromStdString(long_text));
-    // The widths hold while the filter shows only the short rows.
-    const int imm = h->sectionSize(1);
+    // The widths follow the rows shown: a small amount needs less room.
+    const int amount = h->sectionSize(6);
     tab->eviewcombo->setCurrentText("Casa Verde");
     emit tab->eviewcombo->activated(tab->eviewcombo->currentIndex());
     EXPECT_EQ(listed().size(), 1u);
-    EXPECT_EQ(h->sectionSize(1), imm);
+    EXPECT_LT(h->sectionSize(6), amount);
+    // A narrower window: the texts give way, the amount stays inside.
+    tab->eviewcombo->setCurrentText(q(ALL));
+    emit tab->eviewcombo->activated(0);
+    tab->resize(800, 600);
+    QApplication::processEvents();
+    EXPECT_GT(h->sectionSize(6), fm.horizontalAdvance(QString::fromUtf8("1234567,89 €")));
+    EXPECT_LE(h->sectionViewportPosition(6) + h->sectionSize(6), tab->et->viewport()->width());
 }
 
 TEST_F(ExpensesTabTest, LoadNeedsASelectionAndTakesTheFirstRow) {
@@ -465,6 +482,18 @@ TEST_F(ExpensesTabTest, LoadNeedsASelectionAndTakesTheFirstRow) {
     EXPECT_EQ(tab->e_charged->currentText(), "Property Manager");
     EXPECT_EQ(tab->e_amount->text(), "10,0");
     EXPECT_TRUE(dialogs::shown().empty());
+}
+
+TEST_F(ExpensesTabTest, ALoadedLongDescriptionShowsItsStart) {
+    const std::string text =
+        "Sostituzione caldaia a condensazione e verifica dell'impianto idraulico del bagno "
+        "padronale nell'appartamento di Castiglioni di Sant'Agata";
+    const std::int64_t id = expense(blu, "2025-01-10", 10, "owner", text.c_str());
+    tab->refresh_expenses();
+    select({id});
+    tab->edit_button->click();
+    EXPECT_EQ(tab->e_description->text(), QString::fromStdString(text));
+    EXPECT_EQ(tab->e_description->cursorPosition(), 0);
 }
 
 TEST_F(ExpensesTabTest, DeleteAsksAndRemovesTheFirstSelectedOnly) {

@@ -84,16 +84,18 @@ TEST_F(IgnoredWindowTest, ListsNewestFirstWithApartmentNamesAndTheCount) {
         headings << w->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headings, QStringList({"ID Lodgify", "Immobile", "Ospite", "Check-in", "Check-out",
                                      "Piattaforma", "Lordo", "Ignorata il"}));
-    EXPECT_EQ(w->table->horizontalHeader()->sectionSize(0), 140);
+    EXPECT_GT(w->table->horizontalHeader()->sectionSize(0),
+              w->table->fontMetrics().horizontalAdvance("ID Lodgify"));
 
     ASSERT_EQ(w->model()->rows().size(), 4u);
     EXPECT_EQ(w->model()->rows()[0],
               (std::vector<std::string>{"L-2", "Casa Verde", "Anna", "2030-05-01", "2030-05-04",
-                                        "Airbnb", "50,00 €", "2025-03-02T10:00:00.000001"}));
+                                        "Airbnb", "50,00 €", "02/03/2025 10:00:00"}));
     EXPECT_EQ(w->model()->rows()[1][6], "123,46 €");
-    // A text cut by its column shows whole on hovering.
+    // A text cut by its column shows whole on hovering; the stored time as
+    // the window shows times.
     EXPECT_EQ(w->model()->data(w->model()->index(0, 7), Qt::ToolTipRole).toString(),
-              "2025-03-02T10:00:00.000001");
+              "02/03/2025 10:00:00");
     EXPECT_EQ(w->model()->rows()[2][0], "L-3");
     EXPECT_EQ(w->model()->rows()[2][1], "");
     EXPECT_EQ(w->model()->rows()[3],

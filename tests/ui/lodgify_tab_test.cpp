@@ -1,11 +1,14 @@
 #include "ui/sources/lodgify_tab.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTableView>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -322,6 +325,39 @@ TEST_F(LodgifyTabTest, LogViewShowsTheNewestHundredOnOneLineEach) {
     EXPECT_EQ(m->text(1, 2), "voce 129");
     EXPECT_EQ(m->text(99, 2), "voce 31");
     EXPECT_EQ(m->text(0, 0).size(), 19);  // "YYYY-MM-DD HH:MM:SS"
+}
+
+// The time as the window shows times, the level whole, a long message on
+// one line cut with its whole text as tooltip; a double click shows it whole
+// in a box whose "Copia" puts it on the clipboard.
+TEST_F(LodgifyTabTest, LogLinesShowTheTimeTheLevelWholeAndTheMessageOnDoubleClick) {
+    const std::string longest = "Prenotazione saltata: " + std::string(300, 'x') + "\nfine";
+    lodgify_log(store, "ATTENZIONE", longest);
+    store.run("UPDATE lodgify_sync_log SET created_at = '2026-12-21 02:11:17'");
+    tab()->lodgify_refresh_logs();
+    tab()->resize(1150, 600);
+    tab()->show();
+    QCoreApplication::processEvents();
+    LodgifyLogModel* m = tab()->log_model();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->text(0, 0), "21/12/2026 02:11:17");
+    QTableView* v = tab()->log_table;
+    const QFontMetrics fm = v->fontMetrics();
+    EXPECT_GT(v->columnWidth(1), fm.horizontalAdvance("ATTENZIONE"));
+    EXPECT_GT(v->columnWidth(0), fm.horizontalAdvance("21/12/2026 02:11:17"));
+    EXPECT_LT(v->columnWidth(2), fm.horizontalAdvance(m->text(0, 2)));
+    EXPECT_LE(v->columnWidth(0) + v->columnWidth(1) + v->columnWidth(2), v->viewport()->width());
+    EXPECT_EQ(m->data(m->index(0, 2), Qt::ToolTipRole).toString(), q(longest));
+
+    dialogs::queue_choice(0);
+    emit v->doubleClicked(m->index(0, 1));
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    const dialogs::Shown& box = dialogs::shown().front();
+    EXPECT_EQ(box.kind, "whole_text");
+    EXPECT_EQ(box.title, "Lodgify");
+    EXPECT_EQ(box.text, q(longest));
+    EXPECT_EQ(box.options, (QStringList{"Copia", "Chiudi"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), q(longest));
 }
 
 TEST_F(LodgifyTabTest, KeyNeverShowsInAMessageTheLogOrTheDatabase) {

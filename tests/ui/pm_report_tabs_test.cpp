@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QFont>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -84,8 +85,16 @@ TEST_F(PmReportTabsTest, BarsStartOnEveryApartmentEveryMonthThisYear) {
 TEST_F(PmReportTabsTest, PmRowsLeaveOutGeneralExpensesTheReportCountsThem) {
     choose(pm.bar, QString::fromUtf8(ALL), QStringLiteral("3"), QStringLiteral("2024"));
     choose(rep.bar, QString::fromUtf8(ALL), QStringLiteral("3"), QStringLiteral("2024"));
-    ASSERT_EQ(pm.pmtree->model()->rowCount(), 2);
+    // Two apartments and the totals line under them, which the exports
+    // that read the rows leave out.
+    ASSERT_EQ(pm.pmtree->model()->rowCount(), 3);
+    EXPECT_EQ(pm.rows().size(), 2u);
     EXPECT_EQ(pm.pmtree->model()->columnCount(), 12);
+    EXPECT_EQ(cell(pm.pmtree, 2, 0), QStringLiteral("Totale"));
+    EXPECT_EQ(cell(pm.pmtree, 2, 1), QString());
+    EXPECT_EQ(cell(pm.pmtree, 2, 8), QStringLiteral("20,00 €"));
+    EXPECT_TRUE(pm.pmtree->model()->index(2, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(pm.pmtree->model()->index(1, 0).data(Qt::FontRole).isValid());
     EXPECT_EQ(cell(pm.pmtree, 0, 0), QStringLiteral("Casa Blu"));
     EXPECT_EQ(cell(pm.pmtree, 0, 1), QStringLiteral("Percentuale"));
     EXPECT_EQ(cell(pm.pmtree, 0, 2), QStringLiteral("Lordo meno tassa e commissione piattaforma"));
@@ -121,9 +130,11 @@ TEST_F(PmReportTabsTest, EighteenReportRowsForAllTwentyForOne) {
 
 TEST_F(PmReportTabsTest, ChosenApartmentIsOneRowEvenWithoutBookings) {
     choose(pm.bar, QStringLiteral("Casa Blu"), QStringLiteral("7"), QStringLiteral("2024"));
-    ASSERT_EQ(pm.pmtree->model()->rowCount(), 1);
+    ASSERT_EQ(pm.pmtree->model()->rowCount(), 2);  // and its totals line
+    EXPECT_EQ(pm.rows().size(), 1u);
     EXPECT_EQ(cell(pm.pmtree, 0, 0), QStringLiteral("Casa Blu"));
     EXPECT_EQ(cell(pm.pmtree, 0, 9), QStringLiteral("0,00 €"));
+    EXPECT_EQ(cell(pm.pmtree, 1, 0), QStringLiteral("Totale"));
 }
 
 TEST_F(PmReportTabsTest, YearTextTakesEffectOnAggiornaAndAMonthChoice) {

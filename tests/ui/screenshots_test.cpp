@@ -40,6 +40,7 @@
 #include "ui/widgets/overlap_banner.h"
 #include "ui/windows/bin_window.h"
 #include "ui/windows/overlaps_window.h"
+#include "wide_data.h"
 
 namespace rr {
 namespace {
@@ -517,6 +518,39 @@ TEST(Screenshots, CalendarOneAndThreeMonths) {
 
 namespace rr {
 namespace {
+
+// Every tab and page over the widest values: ids above 1,000, seven- and
+// eight-digit amounts, 70-character names.
+TEST(Screenshots, EveryTabWithTheWidestValues) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    test::TempDir dir;
+    test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
+    Store s(dir / "rr.db");
+    test::fill_widest(s);
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    window.show();
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        window.resize(size);
+        for (int t = 0; t < app->nb->count(); ++t) {
+            app->nb->setCurrentIndex(t);
+            auto* inner = app->nb->currentWidget()->findChild<QTabWidget*>();
+            for (int p = 0; p < (inner ? inner->count() : 1); ++p) {
+                if (inner) inner->setCurrentIndex(p);
+                for (int i = 0; i < 5; ++i) QApplication::processEvents();
+                const QString name = QString("%1/every_%2%3_%4x%5.png")
+                                         .arg(QString::fromUtf8(out))
+                                         .arg(t)
+                                         .arg(inner ? QString("_%1").arg(p) : QString())
+                                         .arg(size.width())
+                                         .arg(size.height());
+                EXPECT_TRUE(window.grab().save(name)) << name.toStdString();
+                EXPECT_EQ(window.size(), size);
+            }
+        }
+    }
+}
 
 // The "File" menu open over the window, and the window "Cestino" over it
 // with deleted rows of every kind, at both sizes.

@@ -1,16 +1,21 @@
 #include "ui/frame/dialogs.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <deque>
 
 namespace rr::dialogs {
@@ -218,6 +223,36 @@ std::optional<QString> ask_text(QWidget* parent, const QString& title, const QSt
 QString choose_folder(QWidget* parent, const QString& title) {
     if (state().on) return next_file("folder", title, QString(), QString());
     return QFileDialog::getExistingDirectory(parent, title);
+}
+
+void show_text(QWidget* parent, const QString& title, const QString& text) {
+    const QString copy = QString::fromUtf8(COPY_BUTTON);
+    const QString close = QString::fromUtf8(CLOSE_BUTTON);
+    if (state().on) {
+        state().shown.push_back({"whole_text", title, text, QString(), {copy, close}, -1, {}});
+        if (!state().choices.empty()) {
+            if (state().choices.front() == 0) QGuiApplication::clipboard()->setText(text);
+            state().choices.pop_front();
+        }
+        return;
+    }
+    QDialog d(parent);
+    d.setWindowTitle(title);
+    auto* lay = new QVBoxLayout(&d);
+    auto* view = new QPlainTextEdit(&d);
+    view->setReadOnly(true);
+    view->setPlainText(text);
+    lay->addWidget(view);
+    auto* buttons = new QDialogButtonBox(&d);
+    QPushButton* copy_button = buttons->addButton(copy, QDialogButtonBox::ActionRole);
+    QPushButton* close_button = buttons->addButton(close, QDialogButtonBox::RejectRole);
+    close_button->setDefault(true);
+    QObject::connect(copy_button, &QPushButton::clicked, &d,
+                     [text] { QGuiApplication::clipboard()->setText(text); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    lay->addWidget(buttons);
+    d.resize(640, 320);
+    d.exec();
 }
 
 bool run_modal(QDialog& dialog) {

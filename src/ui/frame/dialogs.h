@@ -55,13 +55,20 @@ QString choose_folder(QWidget* parent, const QString& title);
 // it.
 bool run_modal(QDialog& dialog);
 
+inline constexpr const char* COPY_BUTTON = "Copia";
+inline constexpr const char* CLOSE_BUTTON = "Chiudi";
+// A long text whole, to read and select, with "Copia" (puts it on the
+// clipboard) and "Chiudi".
+void show_text(QWidget* parent, const QString& title, const QString& text);
+
 // Test hooks. In test mode nothing is shown on screen: every dialog is
 // recorded, questions take the next queued answer (No when none is queued)
 // and file dialogs the next queued name (cancel when none is queued).
 struct Shown {
     // "warning", "information", "error", "question", "choice", "open", "save",
-    // "text", "folder", "dialog" (run_modal, with the window's title);
-    // exported's box is an "information" with options
+    // "text", "folder", "dialog" (run_modal, with the window's title),
+    // "whole_text" (show_text, options "Copia" and "Chiudi"); exported's box is
+    // an "information" with options
     QString kind;
     QString title;
     QString text;         // for "save" the suggested file name, for "text" the label
@@ -72,7 +79,8 @@ struct Shown {
 };
 void set_test_mode(bool on);
 void queue_answer(bool yes);
-// The next choice's index (-1: cancel); cancel when none is queued.
+// The next choice's index (-1: cancel); cancel when none is queued. For
+// show_text, 0 presses "Copia" before the box closes.
 void queue_choice(int index);
 void queue_file(const QString& path);  // also the next folder
 // The next box of exported is answered "Apri"; "OK" when none is queued.

@@ -15,6 +15,7 @@
 #include "store/store.h"
 #include "ui/tabs/bookings_tab.h"
 #include "ui/tabs/expenses_tab.h"
+#include "ui/widgets/dropdown_fit.h"
 
 namespace rr {
 
@@ -46,6 +47,7 @@ void set_choices(QComboBox* cb, const std::vector<std::string>& choices) {
         if (view) view->setRowHidden(last, true);
         cb->setCurrentIndex(last);
     }
+    fit_dropdown(cb);
 }
 
 namespace {

@@ -7,6 +7,13 @@
 
 namespace rr {
 
+namespace {
+
+// Gross and the figures after it, right-aligned as amounts.
+constexpr int FIRST_AMOUNT = 6;
+
+}  // namespace
+
 BookingTableModel::BookingTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void BookingTableModel::set_bookings(std::shared_ptr<const Snapshot> snap,
@@ -38,6 +45,8 @@ QVariant BookingTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole)
         return QString::fromStdString(
             booking_cell_text(*b, static_cast<std::size_t>(index.column())));
+    if (role == Qt::TextAlignmentRole && index.column() >= FIRST_AMOUNT)
+        return QVariant::fromValue(Qt::AlignVCenter | Qt::AlignRight);
     // The id of a booking that shares nights with another, unchecked, in red.
     if (index.column() == 0 && snap_ && (role == Qt::ForegroundRole || role == Qt::ToolTipRole)) {
         const OverlapReport& r = snap_->overlaps();
@@ -49,9 +58,13 @@ QVariant BookingTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant BookingTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+    if (orientation != Qt::Horizontal || section < 0 ||
         section >= static_cast<int>(BOOKING_COLUMNS))
         return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (section >= FIRST_AMOUNT ? Qt::AlignRight : Qt::AlignLeft));
+    if (role != Qt::DisplayRole) return {};
     return QString::fromUtf8(booking_columns()[static_cast<std::size_t>(section)].heading);
 }
 

@@ -22,9 +22,11 @@ const QStringList& PropertyTableModel::headings() {
     return h;
 }
 
-const std::vector<int>& PropertyTableModel::widths() {
-    static const std::vector<int> w{45, 180, 250, 170, 100, 130, 130, 160, 60};
-    return w;
+const std::vector<ColumnRole>& PropertyTableModel::roles() {
+    using enum ColumnRole;
+    static const std::vector<ColumnRole> r{whole, text,  text, text, text,
+                                           whole, whole, text, whole};
+    return r;
 }
 
 void PropertyTableModel::set_snapshot(std::shared_ptr<const Snapshot> snap) {

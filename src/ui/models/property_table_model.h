@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/snapshot.h"
+#include "ui/widgets/column_fit.h"
 
 namespace rr {
 
@@ -26,7 +27,8 @@ class PropertyTableModel : public QAbstractTableModel {
     std::int64_t id_at(int row) const;
 
     static const QStringList& headings();
-    static const std::vector<int>& widths();
+    // How each column takes its width.
+    static const std::vector<ColumnRole>& roles();
     // Per column, the few texts that decide its width.
     std::vector<std::vector<std::string>> widest_texts() const;
 

@@ -1,6 +1,8 @@
 #include "ui/models/text_table_model.h"
 
-#include <QFontMetrics>
+#include <QBrush>
+#include <QColor>
+#include <QFont>
 #include <QHeaderView>
 #include <QTableView>
 #include <algorithm>
@@ -14,11 +16,25 @@ void TextTableModel::set_rows(std::shared_ptr<const Snapshot> snap, TextRows row
     beginResetModel();
     snap_ = std::move(snap);
     rows_ = std::move(rows);
+    total_.clear();
     endResetModel();
 }
 
+void TextTableModel::set_total(std::vector<std::string> total) {
+    const bool had = !total_.empty();
+    if (had) {
+        beginRemoveRows({}, static_cast<int>(rows_.size()), static_cast<int>(rows_.size()));
+        total_.clear();
+        endRemoveRows();
+    }
+    if (total.empty()) return;
+    beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(rows_.size()));
+    total_ = std::move(total);
+    endInsertRows();
+}
+
 int TextTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size() + (total_.empty() ? 0 : 1));
 }
 
 int TextTableModel::columnCount(const QModelIndex& parent) const {
@@ -26,14 +42,21 @@ int TextTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TextTableModel::data(const QModelIndex& index, int role) const {
-    if (index.row() < 0 || index.row() >= static_cast<int>(rows_.size()) || index.column() < 0 ||
+    if (index.row() < 0 || index.row() >= rowCount() || index.column() < 0 ||
         index.column() >= static_cast<int>(columns_.size()))
         return {};
     const auto c = static_cast<std::size_t>(index.column());
+    const bool is_total = index.row() == static_cast<int>(rows_.size());
     if (role == Qt::DisplayRole) {
-        const auto& row = rows_[static_cast<std::size_t>(index.row())];
+        const auto& row = is_total ? total_ : rows_[static_cast<std::size_t>(index.row())];
         return c < row.size() ? QString::fromStdString(row[c]) : QString();
     }
+    if (is_total && role == Qt::FontRole) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    if (is_total && role == Qt::BackgroundRole) return QBrush(QColor(QStringLiteral("#e8eef7")));
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter |
                                    (columns_[c].right ? Qt::AlignRight : Qt::AlignLeft));
@@ -51,7 +74,7 @@ QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-QTableView* text_table(QWidget* parent, TextTableModel* model) {
+QTableView* text_table(QWidget* parent, TextTableModel* model, std::initializer_list<int> whole) {
     auto* v = new QTableView(parent);
     model->setParent(v);
     v->setModel(model);
@@ -63,31 +86,16 @@ QTableView* text_table(QWidget* parent, TextTableModel* model) {
     v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
     v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     auto* h = v->horizontalHeader();
-    h->setStretchLastSection(false);
     h->setSectionsClickable(false);
     h->setHighlightSections(false);
-    h->setSectionResizeMode(QHeaderView::Interactive);
-    for (int i = 0; i < static_cast<int>(model->columns().size()); ++i)
-        h->resizeSection(i, model->columns()[static_cast<std::size_t>(i)].width);
-    return v;
-}
-
-void fit_columns(QTableView* view) {
-    auto* m = qobject_cast<TextTableModel*>(view->model());
-    if (!m) return;
-    const QFontMetrics cell(view->font());
-    const QFontMetrics head(view->horizontalHeader()->font());
-    constexpr int pad = 16;
-    for (std::size_t c = 0; c < m->columns().size(); ++c) {
-        int need = head.horizontalAdvance(QString::fromUtf8(m->columns()[c].heading)) + pad;
-        for (const auto& row : m->rows())
-            if (c < row.size())
-                need = std::max(need, cell.horizontalAdvance(QString::fromStdString(row[c])) + pad);
-        const int i = static_cast<int>(c);
-        // Never narrower than the starting width, nor than a width the user chose.
-        const int now = view->horizontalHeader()->sectionSize(i);
-        if (need > now) view->horizontalHeader()->resizeSection(i, need);
+    std::vector<ColumnRole> roles;
+    for (std::size_t c = 0; c < model->columns().size(); ++c) {
+        const bool keep = model->columns()[c].right ||
+                          std::find(whole.begin(), whole.end(), static_cast<int>(c)) != whole.end();
+        roles.push_back(keep ? ColumnRole::whole : ColumnRole::text);
     }
+    new ColumnFit(v, std::move(roles));
+    return v;
 }
 
 }  // namespace rr

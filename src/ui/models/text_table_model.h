@@ -5,12 +5,14 @@
 
 #include <QAbstractTableModel>
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/dashboard_rows.h"
 #include "model/snapshot.h"
+#include "ui/widgets/column_fit.h"
 
 class QTableView;
 
@@ -35,6 +37,12 @@ class TextTableModel : public QAbstractTableModel {
         set_rows(std::move(snap), std::move(out));
     }
 
+    // A last line under the rows, in bold ("Totale"), shown but not one of
+    // rows(): the exports that read the rows leave it out. Empty: none.
+    // The next set_rows takes it away.
+    void set_total(std::vector<std::string> total);
+    const std::vector<std::string>& total() const { return total_; }
+
     // Lets go of the snapshot; the texts stay shown until the next rows.
     void release() { snap_.reset(); }
 
@@ -52,12 +60,13 @@ class TextTableModel : public QAbstractTableModel {
     std::vector<TableColumn> columns_;
     std::shared_ptr<const Snapshot> snap_;
     TextRows rows_;
+    std::vector<std::string> total_;
 };
 
-// A table view over the model: no editing, no selection highlight needed,
-// the columns at their starting widths.
-QTableView* text_table(QWidget* parent, TextTableModel* model);
-// Widens each column that its widest text (or heading) does not fit.
-void fit_columns(QTableView* view);
+// A table view over the model: no editing, one row selectable, the columns
+// fitted to the view (right-aligned ones whole, the others sharing the room
+// left unless whole lists them).
+QTableView* text_table(QWidget* parent, TextTableModel* model,
+                       std::initializer_list<int> whole = {});
 
 }  // namespace rr

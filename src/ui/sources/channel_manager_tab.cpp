@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -28,6 +27,8 @@
 #include "ui/frame/tab_context.h"
 #include "ui/frame/tab_host.h"
 #include "ui/sources/csv_import_dialog.h"
+#include "ui/sources/log_view.h"
+#include "ui/widgets/column_fit.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/widgets.h"
 
@@ -92,7 +93,7 @@ ChannelManagerTab::ChannelManagerTab(TabContext& ctx, QWidget* parent, Credentia
     build_tables();
     // The calendars beside the association table, whose height they share.
     ical_feeds = new IcalFeedsPanel(ctx, this);
-    ical_feeds->setFixedHeight(ch_map_tree->maximumHeight() + 6);
+    ical_feeds->setMaximumHeight(ch_map_tree->maximumHeight() + 6);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     const int at = layout()->indexOf(ch_map_tree);
@@ -225,24 +226,27 @@ void ChannelManagerTab::build_tables() {
     ch_map_tree->verticalHeader()->hide();
     ch_map_tree->verticalHeader()->setDefaultSectionSize(ch_map_tree->fontMetrics().height() + 6);
     ch_map_tree->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ch_map_tree->horizontalHeader()->setStretchLastSection(true);
-    ch_map_tree->setColumnWidth(0, 280);
-    ch_map_tree->setColumnWidth(1, 180);
-    ch_map_tree->setColumnWidth(2, 420);
-    // Seven rows high, whatever the number of associations.
-    ch_map_tree->setFixedHeight(ch_map_tree->horizontalHeader()->sizeHint().height() +
-                                ch_map_tree->verticalHeader()->defaultSectionSize() * 7 +
-                                2 * ch_map_tree->frameWidth());
+    ch_map_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    new ColumnFit(ch_map_tree, {ColumnRole::text, ColumnRole::whole, ColumnRole::text});
+    // Seven rows high where there is room, whatever the number of
+    // associations; four on the smallest window, so the calendars beside it
+    // and the log below keep their place.
+    const auto rows_high = [this](int n) {
+        return ch_map_tree->horizontalHeader()->sizeHint().height() +
+               ch_map_tree->verticalHeader()->defaultSectionSize() * n +
+               2 * ch_map_tree->frameWidth();
+    };
+    ch_map_tree->setMinimumHeight(rows_high(4));
+    ch_map_tree->setMaximumHeight(rows_high(7));
     layout()->addWidget(ch_map_tree);
 
-    ch_log = new QPlainTextEdit(this);
-    ch_log->setReadOnly(true);
-    ch_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ch_log->setWordWrapMode(QTextOption::WordWrap);
-    // Eight lines and more where there is room; at the smallest window the
+    log_model_ = channel_log_model(this);
+    ch_log = log_table_view(this, log_model_, QStringLiteral("Channel Manager"));
+    // Three lines and more where there is room; at the smallest window the
     // table and the buttons keep their place and the log gives way.
-    ch_log->setMinimumHeight(ch_log->fontMetrics().lineSpacing() * 3 + 2 * ch_log->frameWidth() +
-                             8);
+    ch_log->setMinimumHeight(ch_log->horizontalHeader()->sizeHint().height() +
+                             3 * ch_log->verticalHeader()->defaultSectionSize() +
+                             2 * ch_log->frameWidth());
     static_cast<QVBoxLayout*>(layout())->addWidget(ch_log, 1);
 }
 
@@ -260,10 +264,10 @@ ChannelFields ChannelManagerTab::fields() const {
 }
 
 void ChannelManagerTab::set_fields(const ChannelFields& f) {
-    ch_key->setText(q(f.key));
-    ch_secret->setText(q(f.secret));
-    ch_account->setText(q(f.account));
-    ch_base->setText(q(f.base));
+    set_field(ch_key, q(f.key));
+    set_field(ch_secret, q(f.secret));
+    set_field(ch_account, q(f.account));
+    set_field(ch_base, q(f.base));
     ch_auto->setChecked(f.auto_sync);
 }
 
@@ -285,9 +289,9 @@ void ChannelManagerTab::fill() {
     set_choices(ch_remote_cb, labels);
     ch_remote_values = channel_remote_values(options);
     mapping_model_->set_rows(std::move(rows));
-    QStringList lines;
-    for (const ChannelLogEntry& e : log) lines << q(channel_log_line(e));
-    ch_log->setPlainText(lines.join(QLatin1Char('\n')));
+    log_model_->set_rows(std::move(log));
+    fit_log(ch_log);
+    fit_columns(ch_map_tree);
 }
 
 void ChannelManagerTab::channel_refresh_ui() {

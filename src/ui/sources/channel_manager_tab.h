@@ -15,11 +15,11 @@
 #include "ui/frame/tab.h"
 #include "ui/sources/channel_mapping_model.h"
 #include "ui/sources/ical_feeds_panel.h"
+#include "ui/sources/lodgify_table_model.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTableView;
@@ -50,6 +50,7 @@ class ChannelManagerTab : public Tab {
     std::string provider() const;
     const ChannelRemoteValues& remote_values() const { return ch_remote_values; }
     ChannelMappingModel* mapping_model() { return mapping_model_; }
+    ChannelLogModel* log_model() { return log_model_; }
 
     QComboBox* ch_provider_cb = nullptr;
     QLineEdit* ch_key = nullptr;
@@ -70,7 +71,8 @@ class ChannelManagerTab : public Tab {
     QPushButton* remove_mapping_button = nullptr;
 
     QTableView* ch_map_tree = nullptr;
-    QPlainTextEdit* ch_log = nullptr;
+    // The provider's log, newest first, one entry a line.
+    QTableView* ch_log = nullptr;
     // "Calendari iCal".
     IcalFeedsPanel* ical_feeds = nullptr;
 
@@ -133,6 +135,7 @@ class ChannelManagerTab : public Tab {
     CredentialVault vault_;
     ChannelRemoteValues ch_remote_values;
     ChannelMappingModel* mapping_model_ = nullptr;
+    ChannelLogModel* log_model_ = nullptr;
     QPointer<BackgroundTask> task_;
     QPointer<IcalImportWindow> ical_window_;
     bool loading_ = false;

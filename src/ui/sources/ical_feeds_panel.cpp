@@ -42,7 +42,7 @@ std::string ical_progress_text(const IcalFeed& f) {
 IcalFeedsPanel::IcalFeedsPanel(TabContext& ctx, QWidget* parent)
     : QGroupBox(feeds_title(), parent), ctx_(ctx) {
     // Compact, to stand beside the association table: the fields say what
-    // they are for, and the table is two rows high (the rest scrolls).
+    // they are for, and the table is at least one row high (the rest scrolls).
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(10, 6, 10, 6);
     lay->setSpacing(4);
@@ -80,7 +80,7 @@ IcalFeedsPanel::IcalFeedsPanel(TabContext& ctx, QWidget* parent)
     table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
-                            table->verticalHeader()->defaultSectionSize() * 2 +
+                            table->verticalHeader()->defaultSectionSize() * 1 +
                             2 * table->frameWidth());
     lay->addWidget(table, 1);
 

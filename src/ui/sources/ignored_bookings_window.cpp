@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "base/dates.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
 #include "ui/models/text_table_model.h"
@@ -27,8 +28,7 @@ const std::vector<TableColumn>& columns() {
     return cols;
 }
 
-// The columns keep their starting widths, so a long name or time stamp is
-// cut: its whole text shows on hovering.
+// A name cut by its column shows whole on hovering.
 class IgnoredModel : public TextTableModel {
   public:
     using TextTableModel::TextTableModel;
@@ -66,9 +66,9 @@ IgnoredBookingsWindow::IgnoredBookingsWindow(TabContext& ctx, QWidget* parent,
     lay->addWidget(explanation);
 
     model_ = new IgnoredModel(columns(), this);
-    table = text_table(this, model_);
+    // The ids, dates and time whole; the names share the rest.
+    table = text_table(this, model_, {0, 3, 4, 7});
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(table, 1);
 
     count_line = new QLabel(this);
@@ -101,9 +101,10 @@ void IgnoredBookingsWindow::fill() {
     texts.reserve(rows.size());
     for (const IgnoredRow& e : rows)
         texts.push_back({e.external_id, e.property, e.guest, e.checkin, e.checkout, e.platform,
-                         e.gross, e.ignored_at});
+                         e.gross, shown_time(e.ignored_at)});
     entries_ = std::move(rows);
     model_->set_rows(nullptr, std::move(texts));
+    fit_columns(table);
     count_line->setText(q(lodgify_ignored_count_text(entries_.size())));
 }
 

@@ -27,6 +27,8 @@
 #include "ui/frame/tab_context.h"
 #include "ui/frame/tab_host.h"
 #include "ui/sources/ignored_bookings_window.h"
+#include "ui/sources/log_view.h"
+#include "ui/widgets/column_fit.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/widgets.h"
 
@@ -40,18 +42,23 @@ QLabel* caption(QWidget* parent, const QString& text, bool bold = false) {
     return l;
 }
 
-QTableView* table_view(QWidget* parent, QAbstractItemModel* model, const std::vector<int>& widths) {
+QTableView* table_view(QWidget* parent, QAbstractItemModel* model, std::vector<ColumnRole> roles) {
     auto* v = new QTableView(parent);
     v->setModel(model);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setWordWrap(false);
     v->verticalHeader()->hide();
     v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
-    v->horizontalHeader()->setStretchLastSection(true);
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        v->setColumnWidth(static_cast<int>(c), widths[c]);
+    v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    new ColumnFit(v, std::move(roles));
     return v;
+}
+
+int rows_high(const QTableView* v, int rows) {
+    return v->horizontalHeader()->sizeHint().height() +
+           v->verticalHeader()->defaultSectionSize() * rows + 2 * v->frameWidth();
 }
 
 LodgifyTab::FolderOpener& folder_opener() {
@@ -168,16 +175,18 @@ void LodgifyTab::build_mapping() {
 void LodgifyTab::build_tables() {
     auto* lay = static_cast<QVBoxLayout*>(layout());
     mapping_model_ = lodgify_mapping_model(this);
-    mapping_table = table_view(this, mapping_model_, {280, 150, 360});
-    // Seven rows high, whatever the number of mappings.
-    mapping_table->setFixedHeight(mapping_table->horizontalHeader()->sizeHint().height() +
-                                  mapping_table->verticalHeader()->defaultSectionSize() * 7 +
-                                  2 * mapping_table->frameWidth());
-    lay->addWidget(mapping_table);
+    mapping_table =
+        table_view(this, mapping_model_, {ColumnRole::text, ColumnRole::whole, ColumnRole::text});
+    // Up to seven rows high, down to three on a small screen, where the log
+    // keeps the larger share.
+    mapping_table->setMinimumHeight(rows_high(mapping_table, 3));
+    mapping_table->setMaximumHeight(rows_high(mapping_table, 7));
+    lay->addWidget(mapping_table, 1);
     lay->addWidget(caption(this, QStringLiteral("Registro sincronizzazione"), true));
     log_model_ = lodgify_log_model(this);
-    log_table = table_view(this, log_model_, {150, 80, 760});
-    lay->addWidget(log_table, 1);
+    log_table = log_table_view(this, log_model_, QString::fromUtf8(LODGIFY_TITLE));
+    log_table->setMinimumHeight(rows_high(log_table, 6));
+    lay->addWidget(log_table, 3);
 }
 
 LodgifyFields LodgifyTab::fields() const {
@@ -191,10 +200,10 @@ LodgifyFields LodgifyTab::fields() const {
 }
 
 void LodgifyTab::set_fields(const LodgifyFields& f) {
-    lod_key->setText(q(f.key));
-    lod_base->setText(q(f.base));
-    lod_past->setText(q(f.past));
-    lod_future->setText(q(f.future));
+    set_field(lod_key, q(f.key));
+    set_field(lod_base, q(f.base));
+    set_field(lod_past, q(f.past));
+    set_field(lod_future, q(f.future));
     lod_auto->setChecked(f.auto_sync);
 }
 
@@ -223,9 +232,13 @@ void LodgifyTab::fill(const std::vector<std::string>& local_names) {
     set_choices(lod_remote, labels);
     lod_remote_values = lodgify_remote_values(options);
     mapping_model_->set_rows(std::move(mappings));
+    fit_columns(mapping_table);
 }
 
-void LodgifyTab::fill_logs() { log_model_->set_rows(lodgify_log_entries(ctx().store())); }
+void LodgifyTab::fill_logs() {
+    log_model_->set_rows(lodgify_log_entries(ctx().store()));
+    fit_log(log_table);
+}
 
 void LodgifyTab::lodgify_refresh_ui() {
     run([&] { fill(props(ctx().store()).map.names()); });

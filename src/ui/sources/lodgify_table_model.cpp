@@ -1,5 +1,7 @@
 #include "ui/sources/lodgify_table_model.h"
 
+#include "base/dates.h"
+
 namespace rr {
 
 template <class R>
@@ -7,7 +9,7 @@ QString LodgifyTableModel<R>::text(int row, int col) const {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) return {};
     const std::string& cell =
         rows_[static_cast<std::size_t>(row)].*columns_[static_cast<std::size_t>(col)];
-    QString out = QString::fromStdString(cell);
+    QString out = QString::fromStdString(col == time_column_ ? shown_time(cell) : cell);
     // A row is one line high: an error text of several lines reads on one,
     // whole in its tooltip.
     out.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -18,6 +20,9 @@ template <class R>
 QVariant LodgifyTableModel<R>::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
     if (role == Qt::DisplayRole) return text(index.row(), index.column());
+    // The time as shown; any other text whole, lines and all.
+    if (role == Qt::ToolTipRole && index.column() == time_column_)
+        return text(index.row(), index.column());
     if (role == Qt::ToolTipRole)
         return QString::fromStdString(rows_[static_cast<std::size_t>(index.row())].*
                                       columns_[static_cast<std::size_t>(index.column())]);
@@ -26,6 +31,7 @@ QVariant LodgifyTableModel<R>::data(const QModelIndex& index, int role) const {
 
 template class LodgifyTableModel<MappingRow>;
 template class LodgifyTableModel<LogEntry>;
+template class LodgifyTableModel<ChannelLogEntry>;
 
 LodgifyMappingModel* lodgify_mapping_model(QObject* parent) {
     return new LodgifyMappingModel(
@@ -36,7 +42,14 @@ LodgifyMappingModel* lodgify_mapping_model(QObject* parent) {
 LodgifyLogModel* lodgify_log_model(QObject* parent) {
     return new LodgifyLogModel({"Data/ora", "Livello", "Messaggio"},
                                {&LogEntry::created_at, &LogEntry::level, &LogEntry::message},
-                               parent);
+                               parent, 0);
+}
+
+ChannelLogModel* channel_log_model(QObject* parent) {
+    return new ChannelLogModel(
+        {"Data/ora", "Livello", "Messaggio"},
+        {&ChannelLogEntry::created_at, &ChannelLogEntry::level, &ChannelLogEntry::message}, parent,
+        0);
 }
 
 }  // namespace rr

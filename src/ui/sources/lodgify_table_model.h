@@ -1,5 +1,6 @@
-// The two tables of the Lodgify tab, the mappings and the log: the model
-// holds the rows read from the store and the view reads each cell from them.
+// The tables of the Lodgify tab, the mappings and the log, and the log of
+// the other providers: the model holds the rows read from the store and the
+// view reads each cell from them.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/config.h"
 #include "lodgify/properties.h"
 
 namespace rr {
@@ -17,10 +19,14 @@ class LodgifyTableModel : public QAbstractTableModel {
   public:
     using Column = std::string R::*;
 
-    LodgifyTableModel(QStringList headings, std::vector<Column> columns, QObject* parent)
+    // time_column: a column of stored times, shown as the window shows
+    // times (its tooltip keeps the stored form).
+    LodgifyTableModel(QStringList headings, std::vector<Column> columns, QObject* parent,
+                      int time_column = -1)
         : QAbstractTableModel(parent),
           headings_(std::move(headings)),
-          columns_(std::move(columns)) {}
+          columns_(std::move(columns)),
+          time_column_(time_column) {}
 
     void set_rows(std::vector<R> rows) {
         beginResetModel();
@@ -47,16 +53,21 @@ class LodgifyTableModel : public QAbstractTableModel {
   private:
     QStringList headings_;
     std::vector<Column> columns_;
+    int time_column_;
     std::vector<R> rows_;
 };
 
 using LodgifyMappingModel = LodgifyTableModel<MappingRow>;
 using LodgifyLogModel = LodgifyTableModel<LogEntry>;
+// A provider's log, as the Lodgify one.
+using ChannelLogModel = LodgifyTableModel<ChannelLogEntry>;
 
 LodgifyMappingModel* lodgify_mapping_model(QObject* parent);
 LodgifyLogModel* lodgify_log_model(QObject* parent);
+ChannelLogModel* channel_log_model(QObject* parent);
 
 extern template class LodgifyTableModel<MappingRow>;
 extern template class LodgifyTableModel<LogEntry>;
+extern template class LodgifyTableModel<ChannelLogEntry>;
 
 }  // namespace rr

@@ -187,11 +187,14 @@ void BookingsTab::build_list() {
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
     h->setSortIndicatorShown(true);
-    std::vector<int> widths;
-    for (const ListColumn& c : booking_columns()) widths.push_back(c.width);
-    list_fit_ = new ColumnFit(list, widths);
+    std::vector<ColumnRole> roles;
+    for (std::size_t c = 0; c < BOOKING_COLUMNS; ++c)
+        roles.push_back(booking_name_column(c) ? ColumnRole::text : ColumnRole::whole);
+    list_fit_ = new ColumnFit(list, std::move(roles));
     show_sort_indicator();
-    list->setMinimumHeight(rows_height(list, 6));
+    // Four rows at the least: on the smallest screen the form keeps its
+    // fields whole.
+    list->setMinimumHeight(rows_height(list, 4));
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     static_cast<QVBoxLayout*>(layout())->addWidget(list, 1);
 
@@ -224,10 +227,10 @@ void BookingsTab::build_summary() {
     auto* h = summary->horizontalHeader();
     h->setSectionsClickable(false);
     h->setHighlightSections(false);
-    std::vector<int> widths;
-    for (const ListColumn& c : booking_summary_columns()) widths.push_back(c.width);
-    summary_fit_ = new ColumnFit(summary, widths);
-    summary->setFixedHeight(rows_height(summary, 5));
+    summary_fit_ = new ColumnFit(summary, {});
+    // Five months, three on the smallest screen.
+    summary->setMinimumHeight(rows_height(summary, 3));
+    summary->setMaximumHeight(rows_height(summary, 5));
     static_cast<QVBoxLayout*>(layout())->addWidget(summary);
 }
 
@@ -251,17 +254,15 @@ void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     search_.narrow(snap, rows, u(search->text()));
     order_.arrange(snap, rows, sort_);
     show_sort_indicator();
-    if (widest_of_ != snap.get()) {
-        // Measured once per snapshot over every booking it can list, so the
-        // columns keep their widths from one filter to the next.
-        std::vector<const BookingRec*> listable;
-        listable.reserve(snap->bookings.size());
-        for (const BookingRec& b : snap->bookings)
-            if (!b.cancelled) listable.push_back(&b);
-        widest_ = as_vectors(booking_widest_texts(listable));
-        widest_of_ = snap.get();
+    // The widths of the rows shown: the widest of each column, in one pass;
+    // a new sort of the same rows keeps them.
+    const PeriodFilter f = filter();
+    std::string key = f.property + '\n' + f.month + '\n' + f.year + '\n' + u(search->text());
+    if (widths_of_ != snap.get() || widths_key_ != key) {
+        list_fit_->fit(as_vectors(booking_widest_texts(rows)));
+        widths_of_ = snap.get();
+        widths_key_ = std::move(key);
     }
-    list_fit_->fit(widest_);
     model_->set_bookings(snap, std::move(rows));
     refresh_booking_month_summary(*snap);
     overlap_banner->show_for(*snap);
@@ -271,7 +272,7 @@ void BookingsTab::release() {
     model_->clear();
     order_.clear();
     search_.clear();
-    widest_of_ = nullptr;
+    widths_of_ = nullptr;
 }
 
 void BookingsTab::refresh_booking_month_summary(const Snapshot& snap) {
@@ -335,17 +336,17 @@ BookingFormTexts BookingsTab::form_texts() const {
 
 void BookingsTab::set_form_texts(const BookingFormTexts& f) {
     set_combo_text(bcombo, q(f.property));
-    e_platform->setText(q(f.platform));
-    e_guest->setText(q(f.guest));
-    e_checkin->setText(q(f.checkin));
-    e_checkout->setText(q(f.checkout));
-    e_adults->setText(q(f.adults_taxable));
-    e_minors_taxable->setText(q(f.minors_taxable));
-    e_minors_exempt->setText(q(f.minors_exempt));
-    e_other_exempt->setText(q(f.other_exempt));
-    e_guests->setText(q(f.guests));
-    e_gross->setText(q(f.gross));
-    e_extra->setText(q(f.extra));
+    set_field(e_platform, q(f.platform));
+    set_field(e_guest, q(f.guest));
+    set_field(e_checkin, q(f.checkin));
+    set_field(e_checkout, q(f.checkout));
+    set_field(e_adults, q(f.adults_taxable));
+    set_field(e_minors_taxable, q(f.minors_taxable));
+    set_field(e_minors_exempt, q(f.minors_exempt));
+    set_field(e_other_exempt, q(f.other_exempt));
+    set_field(e_guests, q(f.guests));
+    set_field(e_gross, q(f.gross));
+    set_field(e_extra, q(f.extra));
 }
 
 std::vector<std::int64_t> BookingsTab::selected_ids() {

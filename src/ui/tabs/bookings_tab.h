@@ -133,9 +133,9 @@ class BookingsTab : public Tab {
     BookingSort sort_;
     BookingOrder order_;
     ListSearch search_;
-    // The texts that size the list's columns, and the snapshot they are of.
-    std::vector<std::vector<std::string>> widest_;
-    const Snapshot* widest_of_ = nullptr;
+    // The snapshot and the filter the list's widths were measured for.
+    const Snapshot* widths_of_ = nullptr;
+    std::string widths_key_;
     BookingTableModel* model_ = nullptr;
     BookingSummaryModel* summary_model_ = nullptr;
     ColumnFit* list_fit_ = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
 #include "ui/models/contract_table_model.h"
+#include "ui/widgets/column_fit.h"
 #include "ui/widgets/field_table.h"
 #include "ui/widgets/widgets.h"
 
@@ -112,11 +113,9 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent)
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    auto* h = table->horizontalHeader();
-    h->setStretchLastSection(false);
-    h->setHighlightSections(false);
-    const auto& cols = contract_columns();
-    for (int c = 0; c < static_cast<int>(cols.size()); ++c) h->resizeSection(c, cols[c].width);
+    table->horizontalHeader()->setHighlightSections(false);
+    // Apartment and owner share the room the period, day and IBAN leave.
+    fit_ = new ColumnFit(table, {ColumnRole::text, ColumnRole::text});
     // Nine lines stay visible even under the horizontal scroll bar that the
     // columns need at the narrowest window.
     table->setMinimumHeight(rows_height(table, 9) +
@@ -140,7 +139,10 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent)
     });
 }
 
-void ContractsTab::draw(const std::shared_ptr<const Snapshot>& snap) { model_->set_snapshot(snap); }
+void ContractsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
+    model_->set_snapshot(snap);
+    fit_->fit_rows();
+}
 
 void ContractsTab::release() { model_->clear(); }
 

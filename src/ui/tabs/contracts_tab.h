@@ -17,6 +17,7 @@ class QTableView;
 
 namespace rr {
 
+class ColumnFit;
 class ContractTableModel;
 
 class ContractsTab : public Tab {
@@ -57,6 +58,7 @@ class ContractsTab : public Tab {
 
   private:
     ContractTableModel* model_ = nullptr;
+    ColumnFit* fit_ = nullptr;
 };
 
 }  // namespace rr

@@ -28,6 +28,7 @@
 #include "base/numbers.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
+#include "ui/widgets/card_row.h"
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/overlap_banner.h"
 #include "ui/widgets/widgets.h"
@@ -56,45 +57,6 @@ QLabel* bold_label(const QString& text, QWidget* parent) {
 
 const QString TITLE = QStringLiteral("Dashboard");
 
-// A card's amount in bold 18 point (or top_pt), set smaller when a long
-// amount would not fit the card's share of the row, so that no digit is cut.
-class FitLabel : public QLabel {
-  public:
-    FitLabel(const QString& text, QWidget* parent, int top_pt = 18)
-        : QLabel(text, parent), top_pt_(top_pt) {
-        QFont f(QString::fromUtf8(style::FONT), top_pt_);
-        f.setBold(true);
-        setFont(f);
-        setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                          .arg(QString::fromUtf8(style::NAVY)));
-        setMinimumWidth(1);
-    }
-
-    void set_amount(const QString& amount) {
-        if (amount == text()) return;
-        setText(amount);
-        fit();
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* e) override {
-        QLabel::resizeEvent(e);
-        fit();
-    }
-
-  private:
-    void fit() {
-        QFont f = font();
-        int pt = top_pt_;
-        f.setPointSize(pt);
-        while (pt > 9 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width())
-            f.setPointSize(--pt);
-        if (f.pointSize() != font().pointSize()) setFont(f);
-    }
-
-    int top_pt_;
-};
-
 // A selector as wide as its characters while the bar has room, narrower
 // down to min_chars when the window is small.
 void shrinkable(QComboBox* c, int chars, int min_chars) {
@@ -113,21 +75,14 @@ DashboardTab::DashboardTab(TabContext& context, QWidget* parent) : Tab(context, 
     lay->setSpacing(8);
     build_bar();
 
-    cards = new QWidget(this);
+    cards = new CardRow(this);
     cards->setObjectName(QStringLiteral("cards"));
-    auto* row = new QHBoxLayout(cards);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
     lay->addWidget(cards);
     // The second row: four cards over the whole width, each with its title
     // and value on one line.
-    occupancy_cards = new QWidget(this);
+    occupancy_cards = new CardRow(this, CardRow::Shape::inline_, 15);
     occupancy_cards->setObjectName(QStringLiteral("occupancyCards"));
-    auto* second = new QHBoxLayout(occupancy_cards);
-    second->setContentsMargins(0, 0, 0, 0);
-    second->setSpacing(8);
-    for (std::size_t i = 0; i < OCCUPANCY_LINES; ++i)
-        add_card(occupancy_cards, QString(), QString(), true);
+    for (std::size_t i = 0; i < OCCUPANCY_LINES; ++i) occupancy_cards->add_card({}, {});
     lay->addWidget(occupancy_cards);
     overlap_banner = new OverlapBanner(ctx(), this);
     lay->addWidget(overlap_banner);
@@ -220,8 +175,11 @@ void DashboardTab::build_halves() {
     right->addWidget(bold_label(QStringLiteral("Guadagni divisi per mese"), this));
     const auto& cols = dashboard_month_columns();
     dmonthly_model = new TextTableModel({cols.begin(), cols.end()});
-    dmonthly = text_table(this, dmonthly_model);
+    dmonthly = text_table(this, dmonthly_model, {0});
     dmonthly->setObjectName(QStringLiteral("dmonthly"));
+    // Its amounts whole: the summary beside it gives way.
+    if (auto* fit = dmonthly->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly))
+        fit->claim_width();
     right->addWidget(dmonthly, 1);
     build_chart(this, right);
 
@@ -327,42 +285,7 @@ std::string DashboardTab::dashboard_period_label() const {
 }
 
 void DashboardTab::card(const QString& title, const QString& value) {
-    add_card(cards, title, value, false);
-}
-
-QFrame* DashboardTab::add_card(QWidget* row, const QString& title, const QString& value,
-                               bool compact) {
-    auto* box = new QFrame(row);
-    box->setObjectName(QString::fromUtf8(style::BOX));
-    box->setProperty("card", true);
-    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* t = new QLabel(title, box);
-    t->setObjectName(QStringLiteral("cardTitle"));
-    t->setStyleSheet(font_css(10, style::SUBTLE));
-    if (compact) {
-        // Title and value on one line: the row of nights leaves the tables
-        // their height at the window's smallest size.
-        auto* l = new QHBoxLayout(box);
-        l->setContentsMargins(12, 5, 12, 5);
-        l->setSpacing(8);
-        auto* v = new FitLabel(value, box, 15);
-        v->setObjectName(QStringLiteral("cardValue"));
-        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->addWidget(t);
-        l->addWidget(v, 1);
-    } else {
-        auto* l = new QVBoxLayout(box);
-        l->setContentsMargins(12, 8, 12, 10);
-        l->setSpacing(2);
-        t->setWordWrap(true);
-        auto* v = new FitLabel(value, box);
-        v->setObjectName(QStringLiteral("cardValue"));
-        l->addWidget(t);
-        l->addWidget(v);
-        l->addStretch(1);
-    }
-    static_cast<QHBoxLayout*>(row->layout())->addWidget(box, 1);
-    return box;
+    cards->add_card(title, value);
 }
 
 void DashboardTab::refresh_dash() { redraw(); }
@@ -372,29 +295,21 @@ void DashboardTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     apply_corrections(v.period);
 
     // The cards stay and take the new amounts; only a first draw builds them.
-    auto values = cards->findChildren<QLabel*>(QStringLiteral("cardValue"));
-    if (values.size() != static_cast<qsizetype>(v.cards.size())) {
-        for (QFrame* old : cards->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
-            delete old;
+    if (cards->count() != static_cast<int>(v.cards.size())) {
+        cards->clear();
         for (const Card& c : v.cards) card(QString::fromUtf8(c.title), q(euro(c.value)));
     } else {
-        for (std::size_t i = 0; i < v.cards.size(); ++i) {
-            auto* l = static_cast<FitLabel*>(values[static_cast<qsizetype>(i)]);
-            l->set_amount(q(euro(v.cards[i].value)));
-        }
+        for (std::size_t i = 0; i < v.cards.size(); ++i)
+            cards->set_value(static_cast<int>(i), q(euro(v.cards[i].value)));
     }
 
     // The second row: fixed cards that take the new texts and tooltips.
-    auto boxes = occupancy_cards->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
-    for (std::size_t i = 0;
-         i < v.occupancy_cards.size() && i < static_cast<std::size_t>(boxes.size()); ++i) {
+    for (std::size_t i = 0; i < v.occupancy_cards.size(); ++i) {
         const OccupancyLine& line = v.occupancy_cards[i];
-        QFrame* box = boxes[static_cast<qsizetype>(i)];
-        box->findChild<QLabel*>(QStringLiteral("cardTitle"))
-            ->setText(QString::fromUtf8(line.title));
-        static_cast<FitLabel*>(box->findChild<QLabel*>(QStringLiteral("cardValue")))
-            ->set_amount(q(line.text));
-        box->setToolTip(QString::fromUtf8(line.tooltip));
+        const int c = static_cast<int>(i);
+        occupancy_cards->set_title(c, QString::fromUtf8(line.title));
+        occupancy_cards->set_value(c, q(line.text));
+        occupancy_cards->set_tooltip(c, QString::fromUtf8(line.tooltip));
     }
 
     rep_model->set_rows(snap, v.summary);

@@ -12,6 +12,7 @@
 #include "model/dashboard_rows.h"
 #include "ui/frame/tab.h"
 #include "ui/models/text_table_model.h"
+#include "ui/widgets/card_row.h"
 
 class QComboBox;
 class QFrame;
@@ -60,9 +61,11 @@ class DashboardTab : public Tab {
     QPushButton* refresh_button = nullptr;
     QPushButton* csv_button = nullptr;
     QPushButton* pdf_button = nullptr;
-    QWidget* cards = nullptr;
-    // Nights sold, occupancy, ADR and RevPAR, under the seven cards.
-    QWidget* occupancy_cards = nullptr;
+    // The seven cards, one value size for the row.
+    CardRow* cards = nullptr;
+    // Nights sold, occupancy, ADR and RevPAR, under the seven cards; one
+    // value size for their row.
+    CardRow* occupancy_cards = nullptr;
     // "⚠ N prenotazioni sovrapposte, ..." under the cards, while there is any.
     OverlapBanner* overlap_banner = nullptr;
     QTableView* rep = nullptr;
@@ -91,7 +94,6 @@ class DashboardTab : public Tab {
     void build_halves();
     void build_chart(QWidget* parent, QVBoxLayout* into);
     // compact: title and value on one line, the value in a smaller size.
-    QFrame* add_card(QWidget* row, const QString& title, const QString& value, bool compact);
     void apply_corrections(const DashboardPeriod& p);
     void draw_chart(const DashboardChart& c);
 

@@ -242,16 +242,18 @@ void ExpensesTab::build_list() {
     model = new ExpenseTableModel(et);
     et->setModel(model);
     et->setSelectionBehavior(QAbstractItemView::SelectRows);
-    et->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Its delete removes one expense: one row selected at a time.
+    et->setSelectionMode(QAbstractItemView::SingleSelection);
     et->setEditTriggers(QAbstractItemView::NoEditTriggers);
     et->setWordWrap(false);
     et->verticalHeader()->hide();
     et->verticalHeader()->setDefaultSectionSize(et->fontMetrics().height() + 6);
     et->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     et->horizontalHeader()->setHighlightSections(false);
-    std::vector<int> widths;
-    for (const ExpenseColumn& c : expense_columns()) widths.push_back(c.width);
-    fit_ = new ColumnFit(et, std::move(widths));
+    std::vector<ColumnRole> roles;
+    for (std::size_t c = 0; c < EXPENSE_COLUMNS; ++c)
+        roles.push_back(expense_text_column(c) ? ColumnRole::text : ColumnRole::whole);
+    fit_ = new ColumnFit(et, std::move(roles));
     et->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     static_cast<QVBoxLayout*>(layout())->addWidget(et, 1);
     connect(et, &QTableView::doubleClicked, this, [this] { load_expense_for_edit(); });
@@ -270,10 +272,10 @@ ExpenseFormTexts ExpensesTab::form_texts() const {
 
 void ExpensesTab::set_form_texts(const ExpenseFormTexts& f) {
     ecombo->setCurrentIndex(ecombo->findText(q(f.property), Qt::MatchExactly));
-    e_date->setText(q(f.date));
-    e_category->setText(q(f.category));
-    e_description->setText(q(f.description));
-    e_amount->setText(q(f.amount));
+    set_field(e_date, q(f.date));
+    set_field(e_category, q(f.category));
+    set_field(e_description, q(f.description));
+    set_field(e_amount, q(f.amount));
     e_charged->setCurrentIndex(std::max(0, e_charged->findText(q(f.charged), Qt::MatchExactly)));
 }
 
@@ -297,22 +299,15 @@ void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     auto rows =
         filtered_expense_rows(*snap, PeriodFilter{u(eviewcombo->currentText()), ALL_MONTHS, ""});
     search_.narrow(snap, rows, u(search->text()));
-    if (widest_of_ != snap.get()) {
-        // Measured once per snapshot over every expense, so the columns keep
-        // their widths from one apartment to the next.
-        auto widest = expense_widest_texts(*snap);
-        widest_.assign(std::make_move_iterator(widest.begin()),
-                       std::make_move_iterator(widest.end()));
-        widest_of_ = snap.get();
-    }
-    fit_->fit(widest_);
+    // The widths of the rows shown.
+    auto widest = expense_widest_texts(rows);
+    fit_->fit({std::make_move_iterator(widest.begin()), std::make_move_iterator(widest.end())});
     model->set_rows(snap, std::move(rows));
 }
 
 void ExpensesTab::release() {
     model->clear();
     search_.clear();
-    widest_of_ = nullptr;
 }
 
 // The list's apartment filter and its rows as shown, without the record

@@ -99,9 +99,6 @@ class ExpensesTab : public Tab {
 
     ColumnFit* fit_ = nullptr;
     ListSearch search_;
-    // The texts that size the list's columns, and the snapshot they are of.
-    std::vector<std::vector<std::string>> widest_;
-    const Snapshot* widest_of_ = nullptr;
     QGridLayout* grid_ = nullptr;
     QWidget* narrow_row_ = nullptr;
     std::optional<bool> wide_;  // none until first arranged

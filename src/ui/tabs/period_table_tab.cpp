@@ -49,6 +49,7 @@ PeriodFilter PeriodTableTab::filter() const { return bar->filter(); }
 
 void PeriodTableTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     model->set_rows(snap, rows_for(*snap, filter()));
+    model->set_total(total_for());
     fit_columns(table_);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/dashboard_rows.h"
@@ -42,6 +43,8 @@ class PeriodTableTab : public Tab {
 
     // The rows of the period, as the table shows them.
     virtual TextRows rows_for(const Snapshot& snap, const PeriodFilter& f) = 0;
+    // The bold line under those rows, after rows_for; none when empty.
+    virtual std::vector<std::string> total_for() { return {}; }
     // A button of the row under the table; click runs under the tab's title.
     QPushButton* add_button(const QString& text, const QString& name,
                             const std::function<void()>& click);

@@ -55,6 +55,10 @@ TextRows PmTab::rows_for(const Snapshot& snap, const PeriodFilter& f) {
     return out;
 }
 
+std::vector<std::string> PmTab::total_for() {
+    return model->rows().empty() ? std::vector<std::string>{} : total_;
+}
+
 const std::vector<std::string>& PmTab::total() {
     ensure_drawn();
     return total_;

@@ -31,6 +31,8 @@ class PmTab : public PeriodTableTab {
 
   protected:
     TextRows rows_for(const Snapshot& snap, const PeriodFilter& f) override;
+    // The "Totale" line in the window too, under rows that are there.
+    std::vector<std::string> total_for() override;
 
   private:
     std::vector<std::string> total_;

@@ -70,12 +70,13 @@ PropertiesTab::PropertiesTab(TabContext& ctx, QWidget* parent)
     model_ = new PropertyTableModel(table);
     table->setModel(model_);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Its delete removes one apartment: one row selected at a time.
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setWordWrap(false);
     table->verticalHeader()->hide();
     table->setAlternatingRowColors(false);
-    fit_ = new ColumnFit(table, PropertyTableModel::widths());
+    fit_ = new ColumnFit(table, PropertyTableModel::roles());
     outer->addWidget(table, 1);
 
     connect(add_button, &QPushButton::clicked, this, &PropertiesTab::add_prop);

@@ -240,13 +240,13 @@ SettingsFormTexts SettingsTab::form() const {
 void SettingsTab::set_form(const SettingsFormTexts& f) {
     for (const auto& [key, edit] : svars) {
         auto it = f.entries.find(key);
-        edit->setText(it == f.entries.end() ? QString() : q(it->second));
+        set_field(edit, it == f.entries.end() ? QString() : q(it->second));
     }
     s_lod_children_exempt->setChecked(f.children_exempt);
     show_option(s_pm_mode, pm_mode_options().size(), q(f.mode));
     show_option(s_pm_basis, pm_basis_options().size(), q(f.basis));
-    s_pm_fixed_monthly->setText(q(f.fixed_monthly));
-    s_pm_fixed_booking->setText(q(f.fixed_booking));
+    set_field(s_pm_fixed_monthly, q(f.fixed_monthly));
+    set_field(s_pm_fixed_booking, q(f.fixed_booking));
 }
 
 void SettingsTab::load_settings() { redraw(); }

@@ -21,6 +21,7 @@
 #include "ui/frame/tab_context.h"
 #include "ui/models/settlement_table_model.h"
 #include "ui/models/text_table_model.h"
+#include "ui/widgets/column_fit.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -39,9 +40,6 @@ const std::vector<TableColumn>& withholding_columns() {
     };
     return cols;
 }
-
-// Column widths of the main table, in average characters.
-constexpr int WIDTHS[] = {40, 28, 14, 14, 12, 20, 16};
 
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -111,11 +109,9 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    auto* h = table->horizontalHeader();
-    h->setHighlightSections(false);
-    h->setStretchLastSection(true);
-    for (int c = 0; c < static_cast<int>(std::size(WIDTHS)); ++c)
-        h->resizeSection(c, char_width(table, WIDTHS[c]) + 12);
+    table->horizontalHeader()->setHighlightSections(false);
+    // Apartment and owner share the room the amounts, state and dates leave.
+    fit_ = new ColumnFit(table, {ColumnRole::text, ColumnRole::text});
     outer->addWidget(table, 5);
 
     auto* lower = new QHBoxLayout();
@@ -127,9 +123,8 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     lower->addWidget(certification_button);
     outer->addLayout(lower);
     withholding_ = new TextTableModel(withholding_columns());
-    withholding_table = text_table(this, withholding_);
+    withholding_table = text_table(this, withholding_, {0});
     withholding_table->setObjectName(QStringLiteral("withholding_table"));
-    withholding_table->horizontalHeader()->setStretchLastSection(true);
     // Twelve months at most: room for four lines, the rest scrolls.
     withholding_table->setMinimumHeight(
         withholding_table->horizontalHeader()->sizeHint().height() +
@@ -161,8 +156,10 @@ void SettlementsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     else
         year_edit->setText(QString::number(year_));
     model_->set_rows(settlement_rows(*snap, year_, month_));
+    fit_->fit_rows();
     const Withholding w = withholding(*snap, year_);
     withholding_->set_rows(snap, withholding_rows(w));
+    fit_columns(withholding_table);
     withholding_heading->setText(
         QStringLiteral("Cedolare secca trattenuta nel %1, per mese di pagamento").arg(year_));
     certification_button->setText(q(certification_button_text(year_)));

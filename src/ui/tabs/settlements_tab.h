@@ -21,6 +21,7 @@ class QTableView;
 
 namespace rr {
 
+class ColumnFit;
 class SettlementTableModel;
 class TextTableModel;
 
@@ -78,6 +79,7 @@ class SettlementsTab : public Tab {
     bool write_document(std::int64_t pid, const QString& path);
 
     SettlementTableModel* model_ = nullptr;
+    ColumnFit* fit_ = nullptr;
     TextTableModel* withholding_ = nullptr;
     int year_ = 0;
     int month_ = 0;

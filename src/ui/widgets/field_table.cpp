@@ -36,6 +36,6 @@ FieldMap add_field_table(QGridLayout* grid, QWidget* box, std::span<const FieldS
 
 std::string field_text(const QLineEdit* e) { return u(e->text()); }
 
-void set_field_text(QLineEdit* e, const std::string& text) { e->setText(q(text)); }
+void set_field_text(QLineEdit* e, const std::string& text) { set_field(e, q(text)); }
 
 }  // namespace rr

@@ -27,6 +27,13 @@ inline QLineEdit* entry(QWidget* parent, int chars) {
     return e;
 }
 
+// Fills a field of a form, showing the start of a long text: the field
+// ends at the cursor otherwise.
+inline void set_field(QLineEdit* e, const QString& text) {
+    e->setText(text);
+    e->setCursorPosition(0);
+}
+
 // A read-only drop-down n characters wide.
 inline QComboBox* dropdown(QWidget* parent, int chars) {
     auto* c = new QComboBox(parent);

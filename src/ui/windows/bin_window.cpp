@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "base/dates.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
 #include "ui/models/text_table_model.h"
@@ -60,9 +61,8 @@ BinWindow::BinWindow(TabContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     lay->addWidget(explanation);
 
     model_ = new BinModel(columns(), this);
-    table = text_table(this, model_);
+    table = text_table(this, model_, {0, 2});
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(table, 1);
 
     count_line = new QLabel(this);
@@ -88,9 +88,11 @@ void BinWindow::fill() {
     std::vector<BinEntry> rows = bin_entries(ctx_.store());
     TextRows texts;
     texts.reserve(rows.size());
-    for (const BinEntry& e : rows) texts.push_back({e.kind_text, e.description, e.deleted_at});
+    for (const BinEntry& e : rows)
+        texts.push_back({e.kind_text, e.description, shown_time(e.deleted_at)});
     entries_ = std::move(rows);
     model_->set_rows(nullptr, std::move(texts));
+    fit_columns(table);
     count_line->setText(QStringLiteral("Elementi nel cestino: %1").arg(entries_.size()));
 }
 

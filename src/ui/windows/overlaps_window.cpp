@@ -91,8 +91,7 @@ OverlapsWindow::OverlapsWindow(TabContext& ctx, QWidget* parent) : QDialog(paren
     pairs_heading = heading(QString::fromUtf8(OVERLAPS_TITLE), this);
     lay->addWidget(pairs_heading);
     pairs_model_ = new HoverModel(as_columns(overlap_columns()), this);
-    pairs_table = text_table(this, pairs_model_);
-    pairs_table->horizontalHeader()->setStretchLastSection(true);
+    pairs_table = text_table(this, pairs_model_, {1, 3});
     lay->addWidget(pairs_table, 3);
 
     // The two bookings of the selected pair, side by side, each with its
@@ -144,8 +143,7 @@ OverlapsWindow::OverlapsWindow(TabContext& ctx, QWidget* parent) : QDialog(paren
     dates_heading = heading(QStringLiteral("Date da correggere"), this);
     lay->addWidget(dates_heading);
     dates_model_ = new HoverModel(as_columns(date_problem_columns()), this);
-    dates_table = text_table(this, dates_model_);
-    dates_table->horizontalHeader()->setStretchLastSection(true);
+    dates_table = text_table(this, dates_model_, {0, 3});
     lay->addWidget(dates_table, 2);
 
     auto* date_buttons = new QHBoxLayout;
@@ -208,6 +206,8 @@ void OverlapsWindow::fill_from(const Snapshot& snap) {
     dates_ = std::move(dates);
     pairs_model_->set_rows(nullptr, std::move(pair_rows));
     dates_model_->set_rows(nullptr, std::move(date_rows));
+    fit_columns(pairs_table);
+    fit_columns(dates_table);
     // Long names are cut to keep the tables to the window; hovering shows them.
     int keep = pairs_.empty() ? -1 : 0;
     for (std::size_t i = 0; i < pairs_.size(); ++i)

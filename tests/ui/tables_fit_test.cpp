@@ -1,0 +1,107 @@
+// Every table of every tab over the widest values, at the window's usual
+// and smallest sizes: each amount, id and date column inside the view and
+// wide enough for its widest value, and no name cut while the table has
+// room to spare.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <string>
+
+#include "app/app.h"
+#include "store/store.h"
+#include "support/temp_dir.h"
+#include "ui/widgets/column_fit.h"
+#include "wide_data.h"
+
+namespace rr {
+namespace {
+
+// The table's problems, one line each; empty when it fits.
+std::vector<std::string> misfits(QTableView* v, const std::string& where) {
+    std::vector<std::string> out;
+    auto* fit = v->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly);
+    QAbstractItemModel* m = v->model();
+    if (!fit || !m) return out;
+    QHeaderView* h = v->horizontalHeader();
+    const QFontMetrics fm = v->fontMetrics();
+    const int margins = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
+    const int room = v->viewport()->width();
+    int total = 0;
+    bool cut = false;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (v->isColumnHidden(c)) continue;
+        total += h->sectionSize(c);
+        const std::string col = where + " column " + std::to_string(c) + " \"" +
+                                m->headerData(c, Qt::Horizontal).toString().toStdString() + "\"";
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r, c);
+            QFontMetrics cell = fm;
+            if (const QVariant f = i.data(Qt::FontRole); f.isValid())
+                cell = QFontMetrics(f.value<QFont>());
+            const QString text = i.data().toString();
+            const int need = cell.horizontalAdvance(text) + margins;
+            if (need <= h->sectionSize(c)) continue;
+            if (fit->role(c) == ColumnRole::whole) {
+                out.push_back(col + " cuts \"" + text.toStdString() + "\"");
+                break;
+            }
+            cut = true;
+        }
+        if (fit->role(c) == ColumnRole::whole && h->sectionPosition(c) + h->sectionSize(c) > room &&
+            c != 0)
+            out.push_back(col + " lies outside the view (" +
+                          std::to_string(h->sectionPosition(c) + h->sectionSize(c)) + " > " +
+                          std::to_string(room) + ")");
+    }
+    if (cut && total < room - 1)
+        out.push_back(where + ": a name is cut with " + std::to_string(room - total) +
+                      " pixels to spare");
+    return out;
+}
+
+void check_shown_tables(QWidget* window, const std::string& where) {
+    for (QTableView* v : window->findChildren<QTableView*>()) {
+        if (!v->isVisible() || v->objectName() == QStringLiteral("frozenColumn")) continue;
+        for (const std::string& problem : misfits(v, where + " " + v->objectName().toStdString()))
+            ADD_FAILURE() << problem;
+    }
+}
+
+TEST(TablesFit, EveryColumnOfEveryTabAtBothSizes) {
+    test::TempDir dir;
+    test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
+    Store s(dir / "rr.db");
+    test::fill_widest(s);
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    window.show();
+    int checked = 0;
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        window.resize(size);
+        for (int t = 0; t < app->nb->count(); ++t) {
+            app->nb->setCurrentIndex(t);
+            auto* inner = app->nb->currentWidget()->findChild<QTabWidget*>();
+            const int pages = inner ? inner->count() : 1;
+            for (int p = 0; p < pages; ++p) {
+                if (inner) inner->setCurrentIndex(p);
+                for (int i = 0; i < 5; ++i) QApplication::processEvents();
+                const std::string where = std::to_string(size.width()) + "x" +
+                                          std::to_string(size.height()) + " " +
+                                          app->nb->tabText(t).toStdString() +
+                                          (inner ? "/" + inner->tabText(p).toStdString() : "");
+                check_shown_tables(&window, where);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 22);
+}
+
+}  // namespace
+}  // namespace rr
