@@ -1,5 +1,10 @@
 #include "bench_data.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -112,6 +117,42 @@ void fill(rr::Store& s) {
         "INSERT INTO expenses (property_id, date, category, description, amount, charged_to)"
         " VALUES (?, ?, ?, ?, ?, ?)",
         expenses);
+}
+
+FilledHome::FilledHome(const std::string& prefix) : home_(fresh_dir(prefix)) {
+    rr::Store s(file());
+    fill(s);
+}
+
+FilledHome::~FilledHome() {
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+}
+
+std::filesystem::path FilledHome::file() const {
+    return home_ / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db";
+}
+
+double run_seconds(const std::filesystem::path& home, const std::vector<std::string>& args) {
+    // Built before the fork: the child only calls what is safe there.
+    std::string exe = program().string();
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv = {exe.data()};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("LOCALAPPDATA", home.c_str(), 1);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execv(exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace rr::bench

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace rr {
 class Store;
@@ -29,5 +30,23 @@ std::filesystem::path program();
 
 // Writes the data set into an empty store.
 void fill(rr::Store& s);
+
+// A fresh home folder whose store holds the data set, removed at the end.
+class FilledHome {
+  public:
+    explicit FilledHome(const std::string& prefix);
+    ~FilledHome();
+    FilledHome(const FilledHome&) = delete;
+    FilledHome& operator=(const FilledHome&) = delete;
+    const std::filesystem::path& path() const { return home_; }
+    std::filesystem::path file() const;
+
+  private:
+    std::filesystem::path home_;
+};
+
+// Seconds one run of the program with these arguments and this home takes,
+// stdout to /dev/null; negative when it failed.
+double run_seconds(const std::filesystem::path& home, const std::vector<std::string>& args);
 
 }  // namespace rr::bench

@@ -5,9 +5,6 @@
 // property-manager table, the report's lines) against the bare load (target:
 // at most 1.3).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,54 +19,11 @@
 #include "model/totals.h"
 #include "store/store.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-class Home {
-  public:
-    Home() {
-        home_ = rr::bench::fresh_dir("rr_occupancy_bench_");
-        rr::Store s(file());
-        rr::bench::fill(s);
-    }
-    ~Home() {
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
-    const fs::path& path() const { return home_; }
-    fs::path file() const { return home_ / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db"; }
-
-  private:
-    fs::path home_;
-};
-
-Home& home() {
-    static Home h;
+rr::bench::FilledHome& home() {
+    static rr::bench::FilledHome h("rr_occupancy_bench_");
     return h;
-}
-
-// Seconds one run of the program with these arguments takes, stdout to
-// /dev/null; negative when it failed.
-double run_seconds(const std::vector<std::string>& args) {
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("LOCALAPPDATA", home().path().c_str(), 1);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::string exe = rr::bench::program().string();
-        std::vector<char*> argv = {exe.data()};
-        std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(exe.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Arg 0: every year (every stay counted); 1: one month of the current year.
@@ -80,11 +34,11 @@ void BM_OccupancyProcessAgainstTotals(benchmark::State& state) {
     std::vector<std::string> totals_args = {"totals"}, occupancy_args = {"occupancy"};
     totals_args.insert(totals_args.end(), period.begin(), period.end());
     occupancy_args.insert(occupancy_args.end(), period.begin(), period.end());
-    run_seconds(totals_args);  // the file in the page cache for both
+    rr::bench::run_seconds(home().path(), totals_args);  // the file in the page cache for both
     double totals = 0, occupancy = 0;
     for (auto _ : state) {
-        const double t = run_seconds(totals_args);
-        const double o = run_seconds(occupancy_args);
+        const double t = rr::bench::run_seconds(home().path(), totals_args);
+        const double o = rr::bench::run_seconds(home().path(), occupancy_args);
         if (t < 0 || o < 0) {
             state.SkipWithError("the program failed");
             return;

@@ -3,9 +3,6 @@
 // most 1.3), and the pairs of a snapshot against loading that snapshot, as a
 // window refresh pays both (target: at most 0.05).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,59 +15,20 @@
 #include "model/snapshot.h"
 #include "store/store.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-class Home {
-  public:
-    Home() {
-        home_ = rr::bench::fresh_dir("rr_overlaps_bench_");
-        rr::Store s(file());
-        rr::bench::fill(s);
-    }
-    ~Home() {
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
-    const fs::path& path() const { return home_; }
-    fs::path file() const { return home_ / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db"; }
-
-  private:
-    fs::path home_;
-};
-
-Home& home() {
-    static Home h;
+rr::bench::FilledHome& home() {
+    static rr::bench::FilledHome h("rr_overlaps_bench_");
     return h;
-}
-
-// Seconds one run of the program with this subcommand takes, stdout to
-// /dev/null; negative when it failed.
-double run_seconds(const char* command) {
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("LOCALAPPDATA", home().path().c_str(), 1);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        std::string exe = rr::bench::program().string();
-        ::execl(exe.c_str(), exe.c_str(), command, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_OverlapsProcessAgainstTotals(benchmark::State& state) {
     home();
-    run_seconds("totals");  // the file in the page cache for both
+    rr::bench::run_seconds(home().path(), {"totals"});  // the file in the page cache for both
     double totals = 0, overlaps = 0;
     for (auto _ : state) {
-        const double t = run_seconds("totals");
-        const double o = run_seconds("overlaps");
+        const double t = rr::bench::run_seconds(home().path(), {"totals"});
+        const double o = rr::bench::run_seconds(home().path(), {"overlaps"});
         if (t < 0 || o < 0) {
             state.SkipWithError("the program failed");
             return;
