@@ -208,32 +208,6 @@ std::size_t quote_score(std::string_view s, char q) {
 constexpr std::size_t PIECE = 1u << 20;
 constexpr const char* CSV_NUL = "Il file contiene caratteri nulli: non è un file CSV.";
 
-// A file read a piece at a time.
-class FileReader {
-  public:
-    explicit FileReader(const fs::path& file) : name_(file.filename().string()) {
-        std::error_code ec;
-        auto status = fs::status(file, ec);
-        if (ec || !fs::exists(status)) throw ImportError("Il file " + name_ + " non esiste.");
-        if (fs::is_directory(status)) throw ImportError(name_ + " è una cartella, non un file.");
-        in_.open(file, std::ios::binary);
-        if (!in_) throw ImportError("Impossibile aprire il file " + name_ + ".");
-        buf_.resize(PIECE);
-    }
-    // The next piece; empty at the end.
-    std::string_view next() {
-        if (!in_) return {};
-        in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-        if (in_.bad()) throw ImportError("Impossibile leggere il file " + name_ + ".");
-        return {buf_.data(), static_cast<std::size_t>(in_.gcount())};
-    }
-
-  private:
-    std::string name_;
-    std::ifstream in_;
-    std::vector<char> buf_;
-};
-
 std::string invalid_utf8_text(std::size_t at) {
     return "Il file non è un testo UTF-8 valido (byte non valido alla posizione " +
            std::to_string(at) + ").";
@@ -434,11 +408,6 @@ std::set<FileStay> fallback_stays(Store& s, const char* source, const std::strin
     return out;
 }
 
-std::string failure_text(const std::exception& e) {
-    if (dynamic_cast<const StoreError*>(&e)) return store_error_text(e);
-    return e.what();
-}
-
 // The rows of a file read with a plan and judged as the import stores them,
 // the one rule of the preview and the import: skip(reason) for a row passed
 // over; keep(booking, apartment id, identifier) for a row to store, false
@@ -508,12 +477,34 @@ FileImportResult import_with(Store& s, const fs::path& file, const CsvPlan& plan
         out.refresh = true;
         out.notice = Notice::info(w.finish(csv_import_text(out.count)), CSV_TITLE);
     } catch (const std::exception& e) {
-        out.notice = Notice::error(failure_text(e), CSV_TITLE);
+        out.notice = Notice::error(import_failure_text(e), CSV_TITLE);
     }
     return out;
 }
 
 }  // namespace
+
+FileReader::FileReader(const fs::path& file) : name_(file.filename().string()) {
+    std::error_code ec;
+    auto status = fs::status(file, ec);
+    if (ec || !fs::exists(status)) throw ImportError("Il file " + name_ + " non esiste.");
+    if (fs::is_directory(status)) throw ImportError(name_ + " è una cartella, non un file.");
+    in_.open(file, std::ios::binary);
+    if (!in_) throw ImportError("Impossibile aprire il file " + name_ + ".");
+    buf_.resize(PIECE);
+}
+
+std::string_view FileReader::next() {
+    if (!in_) return {};
+    in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    if (in_.bad()) throw ImportError("Impossibile leggere il file " + name_ + ".");
+    return {buf_.data(), static_cast<std::size_t>(in_.gcount())};
+}
+
+std::string import_failure_text(const std::exception& e) {
+    if (dynamic_cast<const StoreError*>(&e)) return store_error_text(e);
+    return e.what();
+}
 
 CsvDialect csv_sniff(std::string_view sample) {
     CsvDialect best;
@@ -695,7 +686,7 @@ FileImportResult channel_import_csv(Store& s, const fs::path& file, const CsvPla
         if (!plan.error) csv_check(file, plan);
     } catch (const std::exception& e) {
         FileImportResult out;
-        out.notice = Notice::error(failure_text(e), CSV_TITLE);
+        out.notice = Notice::error(import_failure_text(e), CSV_TITLE);
         return out;
     }
     return import_with(s, file, plan);
@@ -707,7 +698,7 @@ FileImportResult channel_import_csv(Store& s, const fs::path& file) {
         plan = csv_plan_file(file);
     } catch (const std::exception& e) {
         FileImportResult out;
-        out.notice = Notice::error(failure_text(e), CSV_TITLE);
+        out.notice = Notice::error(import_failure_text(e), CSV_TITLE);
         return out;
     }
     return import_with(s, file, plan);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,24 @@ inline constexpr std::size_t FILE_FIELD_CHARS = 10000;
 
 // A file that cannot be read as bookings; what() is the reason for the box.
 using ImportError = SourceError;
+
+// A file read a piece at a time (a megabyte), so that an import's memory does
+// not grow with the file. Throws ImportError when it cannot be opened or read.
+class FileReader {
+  public:
+    explicit FileReader(const std::filesystem::path& file);
+    // The next piece; empty at the end.
+    std::string_view next();
+
+  private:
+    std::string name_;
+    std::ifstream in_;
+    std::vector<char> buf_;
+};
+
+// The text of an import's failure for its box: a store error as the store's
+// texts say it, anything else as it is.
+std::string import_failure_text(const std::exception& e);
 
 // Delimiter (";", "," or tab) and quote character from a sample. Throws
 // ImportError when no delimiter can be told.

@@ -10,6 +10,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "channels/config.h"
+#include "channels/file_import.h"
 #include "model/overlaps.h"
 #include "model/settings.h"
 #include "net/http.h"
@@ -21,38 +22,6 @@ namespace rr {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t PIECE = 1u << 20;
-
-std::string failure_text(const std::exception& e) {
-    if (dynamic_cast<const StoreError*>(&e)) return store_error_text(e);
-    return e.what();
-}
-
-// A file read a piece at a time.
-class Pieces {
-  public:
-    explicit Pieces(const fs::path& file) : name_(file.filename().string()) {
-        std::error_code ec;
-        auto status = fs::status(file, ec);
-        if (ec || !fs::exists(status)) throw ImportError("Il file " + name_ + " non esiste.");
-        if (fs::is_directory(status)) throw ImportError(name_ + " è una cartella, non un file.");
-        in_.open(file, std::ios::binary);
-        if (!in_) throw ImportError("Impossibile aprire il file " + name_ + ".");
-        buf_.resize(PIECE);
-    }
-    std::string_view next() {
-        if (!in_) return {};
-        in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-        if (in_.bad()) throw ImportError("Impossibile leggere il file " + name_ + ".");
-        return {buf_.data(), static_cast<std::size_t>(in_.gcount())};
-    }
-
-  private:
-    std::string name_;
-    std::ifstream in_;
-    std::vector<char> buf_;
-};
 
 // Where a calendar's events go: the apartment, the calendar's identity on
 // its bookings, and the name its fallback identifiers and log lines use.
@@ -276,7 +245,7 @@ FileImportResult read_calendar(Store& s, const Target& t, Next next, bool whole_
     } catch (const std::exception& e) {
         out.count = w.inserted();
         out.refresh = w.wrote_any();
-        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
+        out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
         return out;
     }
     out.count = w.inserted();
@@ -312,7 +281,7 @@ FileImportResult read_address(Store& s, const Target& t, const std::string& addr
         body = ical_fetch(address, abort);
     } catch (const std::exception& e) {
         FileImportResult out;
-        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
+        out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
         return out;
     }
     return read_body(s, t, body);
@@ -361,16 +330,16 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
         if (!pid) return out;
         // Nothing is written from a file that is not text.
         {
-            Pieces check(file);
+            FileReader check(file);
             for (std::string_view piece = check.next(); !piece.empty(); piece = check.next())
                 if (std::memchr(piece.data(), '\0', piece.size())) throw ImportError(ICAL_NUL);
         }
-        Pieces in(file);
+        FileReader in(file);
         return read_calendar(
             s, Target{*pid, ical_feed_key_of_file(file), file.filename().string()},
             [&] { return in.next(); }, false);
     } catch (const std::exception& e) {
-        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
+        out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
     }
     return out;
 }
@@ -384,7 +353,7 @@ FileImportResult ical_import_address(Store& s, const std::string& address,
         return read_address(s, Target{*pid, ical_feed_key_of_address(address), host_of(address)},
                             address, abort);
     } catch (const std::exception& e) {
-        out.notice = Notice::error(failure_text(e), ICAL_TITLE);
+        out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
     }
     return out;
 }
@@ -461,7 +430,7 @@ FileImportResult ical_feed_store(Store& s, const IcalFeed& feed, const std::stri
     } catch (const std::exception& e) {
         if (r.ok) {
             r.ok = false;
-            r.notice = Notice::error(failure_text(e), ICAL_TITLE);
+            r.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
         }
     }
     return r;
@@ -469,7 +438,7 @@ FileImportResult ical_feed_store(Store& s, const IcalFeed& feed, const std::stri
 
 FileImportResult ical_feed_failure(Store& s, const IcalFeed& feed, const std::exception& e) {
     FileImportResult r;
-    r.notice = Notice::error(failure_text(e), ICAL_TITLE);
+    r.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
     try {
         log_read(s, feed, r);
     } catch (const std::exception&) {
