@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/app.h"
+#include "base/clock.h"
 #include "store/backup.h"
 #include "store/store.h"
 #include "ui/sources/channel_manager_tab.h"
@@ -35,9 +36,9 @@ void App::file_menu() {
 }
 
 void App::make_copy() {
-    const QString suggested =
-        QStringLiteral("rorora_rovorez-copia-%1.db")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+    const QString suggested = QStringLiteral("rorora_rovorez-copia-%1.db")
+                                  .arg(QDateTime::fromSecsSinceEpoch(clock_time_t())
+                                           .toString(QStringLiteral("yyyyMMdd-HHmm")));
     QString path = save_file(root, COPY_TITLE, suggested, DB_FILTER);
     if (path.isEmpty()) return;
     try {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/clock.h"
+
 namespace rr {
 
 namespace {
@@ -108,13 +110,13 @@ std::optional<Date> parse_date(const Value& v) {
 }
 
 Date today() {
-    std::tm tm = local_tm(std::time(nullptr));
+    std::tm tm = local_tm(clock_time_t());
     return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
 std::string now_iso() {
     using namespace std::chrono;
-    auto now = system_clock::now();
+    auto now = clock_now();
     auto us = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
     std::tm tm = local_tm(system_clock::to_time_t(now));
     char buf[64];
@@ -125,7 +127,7 @@ std::string now_iso() {
 }
 
 std::string now_log() {
-    std::tm tm = local_tm(std::time(nullptr));
+    std::tm tm = local_tm(clock_time_t());
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "base/clock.h"
 #include "base/numbers.h"
 #include "store/store.h"
 
@@ -30,7 +31,7 @@ std::string fingerprint(std::string_view credentials) {
 
 std::int64_t unix_now() {
     using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    return duration_cast<seconds>(clock_now().time_since_epoch()).count();
 }
 
 std::optional<AccessToken> load_access_token(Store& s, std::string_view provider,

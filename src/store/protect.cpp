@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/files.h"
 
 namespace rr {
@@ -120,7 +121,7 @@ std::optional<Key> publish_new_key(const fs::path& file) {
 // "credentials.key.broken-YYYYMMDDHHMMSS" (local time), with "-2", "-3"...
 // when that name is taken.
 fs::path broken_name(const fs::path& file) {
-    std::time_t t = std::time(nullptr);
+    std::time_t t = clock_time_t();
     std::tm tm{};
     localtime_r(&t, &tm);
     char stamp[32];

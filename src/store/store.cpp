@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/clock.h"
 #include "base/files.h"
 #include "base/numbers.h"
 #include "base/text.h"
@@ -519,7 +520,7 @@ void Store::drop_cache() {
 void Store::backup_to(const fs::path& target, bool durable) { copy_database(db_, target, durable); }
 
 fs::path backup_name(const fs::path& file) {
-    std::time_t t = std::time(nullptr);
+    std::time_t t = clock_time_t();
     std::tm tm{};
     localtime_r(&t, &tm);
     char stamp[32];

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "base/dates.h"
 #include "lodgify/ignored.h"
 #include "store/lodgify_tables.h"
 #include "tab_fixture.h"
@@ -198,9 +199,11 @@ TEST_F(IgnoredWindowTest, ABookingDeletedAgainShowsOnceWithTheLaterTime) {
     lodgify_ignore_booking(store, booking);
     std::string first = store.one("SELECT ignored_at FROM lodgify_ignored_bookings")->at(0).text();
     lodgify_ignore_booking(store, booking);
+    std::string later = store.one("SELECT ignored_at FROM lodgify_ignored_bookings")->at(0).text();
+    EXPECT_GE(later, first);
     IgnoredBookingsWindow* w = open();
     ASSERT_EQ(w->model()->rows().size(), 1u);
-    EXPECT_GE(w->model()->rows()[0][7], first);
+    EXPECT_EQ(w->model()->rows()[0][7], shown_time(later));
     EXPECT_EQ(w->model()->rows()[0][6], "80,00 €");
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/files.h"
 
 namespace rr {
@@ -183,10 +184,10 @@ class Flow {
         p_.setPen(FOOTER);
         const double base = page_h_ - 18 * K;
         p_.drawText(QPointF(28 * K, base),
-                    doc_.footer
-                        ? q(*doc_.footer)
-                        : QStringLiteral("Generato il ") + QDateTime::currentDateTime().toString(
-                                                               QStringLiteral("dd/MM/yyyy HH:mm")));
+                    doc_.footer ? q(*doc_.footer)
+                                : QStringLiteral("Generato il ") +
+                                      QDateTime::fromSecsSinceEpoch(clock_time_t())
+                                          .toString(QStringLiteral("dd/MM/yyyy HH:mm")));
         const QString number = QStringLiteral("Pagina %1 di %2").arg(page_).arg(total_pages_);
         const double adv = QFontMetricsF(small, &w_).horizontalAdvance(number);
         p_.drawText(QPointF(page_w_ - 28 * K - adv, base), number);
