@@ -117,4 +117,15 @@ std::string utf8_repair(std::string_view bytes) {
     return out;
 }
 
+bool contains_folded(std::string_view text, std::string_view word) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (word.empty() || word.size() > text.size()) return false;
+    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && fold(text[i + k]) == fold(word[k])) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
 }  // namespace rr

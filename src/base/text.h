@@ -8,6 +8,9 @@
 namespace rr {
 
 std::string trim(std::string_view s);
+// Whether text holds word, ASCII letters compared case folded; an empty word
+// is in no text.
+bool contains_folded(std::string_view text, std::string_view word);
 // Lower-cases A to Z only, as the database's lower() does.
 std::string ascii_lower(std::string_view s);
 // Unicode lower-casing, code point by code point; bytes that are not UTF-8

@@ -8,6 +8,7 @@
 
 #include "base/names.h"
 #include "base/numbers.h"
+#include "base/text.h"
 #include "store/settings_columns.h"
 #include "store/store.h"
 
@@ -153,22 +154,6 @@ Row setting(Store& s, std::optional<std::int64_t> pid) {
     if (auto r = s.one("SELECT * FROM settings WHERE id = 1")) return *r;
     return Row();
 }
-
-namespace {
-
-// word is lower case; only A to Z in text are folded.
-bool contains_folded(std::string_view text, std::string_view word) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (word.size() > text.size()) return false;
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && fold(text[i + k]) == word[k]) ++k;
-        if (k == word.size()) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 double platform_pct(std::string_view platform, const Settings& st) {
     if (contains_folded(platform, "booking")) return st.booking_platform;

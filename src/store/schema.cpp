@@ -306,6 +306,21 @@ void step_ical_feeds(Store& s) {
         "UNIQUE (property_id, address))");
 }
 
+// Per platform: whether the portal itself collects the guest's payment (and
+// then withholds the tax on the rent) and whether it collects the city tax.
+// A platform without a row is neither. Seeded once, when the table is new.
+void step_platform_defaults(Store& s) {
+    const bool fresh = s.cols("platform_defaults").empty();
+    s.run(
+        "CREATE TABLE IF NOT EXISTS platform_defaults (platform TEXT PRIMARY KEY, "
+        "portal_withholds INTEGER DEFAULT 0)");
+    s.addcol("platform_defaults", "portal_collects_city_tax", "INTEGER DEFAULT 0");
+    if (fresh)
+        s.run(
+            "INSERT OR IGNORE INTO platform_defaults (platform, portal_withholds) "
+            "VALUES ('Airbnb', 1), ('Booking', 0)");
+}
+
 // A closed month keeps its own copy of every figure and name, so that later
 // edits never change what was sent to the owner.
 void step_settlements(Store& s) {
@@ -348,6 +363,7 @@ void migrate(Store& s) {
     step_settlements(s);
     step_checked_overlaps(s);
     step_ical_feeds(s);
+    step_platform_defaults(s);
     migrate_bin(s);  // the bin follows its sources, last
 }
 
@@ -388,7 +404,8 @@ const std::vector<std::string>& schema_tables() {
                                       "owner_settlement_documents",
                                       "manager_profile",
                                       "checked_overlaps",
-                                      "ical_feeds"};
+                                      "ical_feeds",
+                                      "platform_defaults"};
         for (const std::string& b : bin_table_names()) t.push_back(b);
         return t;
     }();
