@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/numbers.h"
+
 namespace rr {
 
 struct CsvDialect {
@@ -67,8 +69,6 @@ const char* date_order_key(DateOrder o);  // "dmy", "mdy", "ymd"
 std::optional<DateOrder> date_order_of_key(std::string_view key);
 const char* date_order_label(DateOrder o);  // "giorno/mese/anno"...
 
-enum class NumberForm : std::uint8_t { it, en };
-inline constexpr std::array<NumberForm, 2> NUMBER_FORMS = {NumberForm::it, NumberForm::en};
 const char* number_form_key(NumberForm f);  // "it", "en"
 std::optional<NumberForm> number_form_of_key(std::string_view key);
 const char* number_form_label(NumberForm f);  // "1.234,50", "1,234.50"

@@ -2,26 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/calc.h"
+#include "model/form_guards.h"
 #include "store/bin.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 
 namespace rr {
-
-namespace {
-
-// A stored amount written plainly, point as decimal separator.
-std::string plain_amount(const Value& v) {
-    if (v.is_null() || (v.is_text() && v.as_text().empty())) return "0";
-    return Value(num(v)).text();
-}
-
-}  // namespace
 
 BookingFormTexts default_booking_form() {
     BookingFormTexts f;
@@ -69,8 +61,12 @@ std::variant<BookingEntry, FormProblem> read_booking_form(const BookingFormTexts
     in.guest = f.guest;
     in.checkin = std::move(ci);
     in.checkout = std::move(co);
-    in.gross = num(f.gross);
-    in.extra = num(f.extra);
+    for (auto [text, field, out] : {std::tuple{&f.gross, "Incasso lordo", &in.gross},
+                                    std::tuple{&f.extra, "Spese extra", &in.extra}}) {
+        std::optional<double> v = typed_amount(*text);
+        if (!v) return FormProblem{title, invalid_amount_text(field)};
+        *out = *v;
+    }
     in.comp = compose_guests(f);
     return in;
 }
@@ -139,8 +135,8 @@ std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
     f.minors_taxable = std::to_string(mt);
     f.minors_exempt = std::to_string(me);
     f.other_exempt = std::to_string(oe);
-    f.gross = plain_amount(b.get("gross"));
-    f.extra = plain_amount(b.get("extra"));
+    f.gross = form_amount(b.get("gross"));
+    f.extra = form_amount(b.get("extra"));
     return f;
 }
 

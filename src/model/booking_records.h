@@ -71,7 +71,7 @@ struct FormProblem {
     bool operator==(const FormProblem&) const = default;
 };
 
-// Checks the apartment and the dates and reads the form. Adding takes the
+// Checks the apartment, the dates and the amounts and reads the form. Adding takes the
 // dates exactly as typed; editing trims them first. property_id is the id of
 // the chosen apartment, absent when none is chosen or the name is unknown.
 std::variant<BookingEntry, FormProblem> read_booking_form(const BookingFormTexts& f,

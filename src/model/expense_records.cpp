@@ -7,6 +7,7 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "model/form_guards.h"
 #include "store/bin.h"
 #include "store/store.h"
 
@@ -44,15 +45,6 @@ std::string lines_dmy(const std::vector<std::string>& dates) {
         out += dmy(d);
     }
     return out;
-}
-
-// A stored amount as the form shows it: a real keeps its decimal part (100
-// reads 100,0), with a comma as separator.
-std::string amount_text(const Value& v) {
-    std::string t = Value(num(v)).text();
-    if (t.find_first_of(".eEni") == std::string::npos) t += ".0";
-    std::replace(t.begin(), t.end(), '.', ',');
-    return t;
 }
 
 void insert_expense(Store& s, const ExpenseEntry& e, const std::string& date) {
@@ -256,10 +248,10 @@ std::variant<ExpenseEntry, Notice> read_expense_form(
         return warning(EXPENSES_TITLE,
                        "Per una spesa a carico del Property Manager seleziona l'immobile, così il "
                        "software può applicare la percentuale PM corretta.");
-    e.amount = num(f.amount);
-    // An amount too large to be a number (1e999) is no amount either.
-    if (!(e.amount > 0) || !std::isfinite(e.amount))
-        return warning(EXPENSES_TITLE, "Inserisci un importo maggiore di zero.");
+    std::optional<double> amount = typed_amount(f.amount);
+    if (!amount) return warning(EXPENSES_TITLE, invalid_amount_text("Importo"));
+    e.amount = *amount;
+    if (!(e.amount > 0)) return warning(EXPENSES_TITLE, "Inserisci un importo maggiore di zero.");
     e.dates = expense_dates(f.date, repeat_months);
     if (e.dates.empty())
         return warning(EXPENSES_TITLE, "Inserisci una data valida nel formato AAAA-MM-GG.");
@@ -278,6 +270,27 @@ ExpenseSaveOutcome save_expense(Store& s, const ExpenseFormTexts& f,
     return edit_id ? edit_expense(s, *edit_id, e) : add_expenses(s, e);
 }
 
+std::vector<MonthTouched> expense_delete_touches(Store& s, std::int64_t id) {
+    auto r =
+        s.one("SELECT property_id, date FROM expenses WHERE id = ?", {static_cast<long long>(id)});
+    if (!r) return {};
+    return {{reads_whole(r->at(0)), r->at(1).text()}};
+}
+
+std::vector<MonthTouched> expense_save_touches(Store& s, const ExpenseFormTexts& f,
+                                               std::optional<std::int64_t> property_id,
+                                               const std::vector<std::string>& repeat_months,
+                                               std::optional<std::int64_t> edit_id) {
+    auto read = read_expense_form(f, property_id, repeat_months);
+    const ExpenseEntry* e = std::get_if<ExpenseEntry>(&read);
+    if (!e) return {};
+    std::vector<MonthTouched> out;
+    for (const std::string& d : e->dates) out.push_back({e->property_id, d});
+    if (edit_id)
+        for (MonthTouched& old : expense_delete_touches(s, *edit_id)) out.push_back(std::move(old));
+    return out;
+}
+
 std::optional<ExpenseFormTexts> expense_form_texts(Store& s, std::int64_t id) {
     auto r = s.one(
         "SELECT e.*, p.name AS imm FROM expenses e LEFT JOIN properties p ON p.id = "
@@ -290,7 +303,7 @@ std::optional<ExpenseFormTexts> expense_form_texts(Store& s, std::int64_t id) {
     f.date = r->get("date").text();
     f.category = r->get("category").text();
     f.description = r->get("description").text();
-    f.amount = amount_text(r->get("amount"));
+    f.amount = form_amount(r->get("amount"));
     const Value& charged = r->get("charged_to");
     f.charged = charged_label(charged.is_null() ? "owner" : charged.text());
     return f;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "model/form_guards.h"
 #include "model/notice.h"
 #include "model/snapshot.h"
 
@@ -108,6 +109,15 @@ ExpenseSaveOutcome save_expense(Store& s, const ExpenseFormTexts& f,
                                 std::optional<std::int64_t> property_id,
                                 const std::vector<std::string>& repeat_months,
                                 std::optional<std::int64_t> edit_id);
+
+// The months of apartments that saving the form would touch (each date it
+// writes, and the edited expense's own), for the closed-month question; none
+// when the form does not read (save_expense then says why).
+std::vector<MonthTouched> expense_save_touches(Store& s, const ExpenseFormTexts& f,
+                                               std::optional<std::int64_t> property_id,
+                                               const std::vector<std::string>& repeat_months,
+                                               std::optional<std::int64_t> edit_id);
+std::vector<MonthTouched> expense_delete_touches(Store& s, std::int64_t id);
 
 // The stored expense as the form shows it for editing; none when it is gone.
 std::optional<ExpenseFormTexts> expense_form_texts(Store& s, std::int64_t id);

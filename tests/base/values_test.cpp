@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "base/dates.h"
 #include "base/numbers.h"
@@ -26,6 +27,53 @@ TEST(Num, ReadsDecimalTextWithCommaOrPoint) {
         {"- 1", 0},     {"12,", 12},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(num(c.in), c.out) << c.in.text();
+}
+
+TEST(FormAmount, ItalianGroupingThatReadsBackTheSame) {
+    struct Case {
+        double v;
+        const char* shown;
+    } cases[] = {{0, "0,00"},
+                 {-0.0, "0,00"},
+                 {12.5, "12,50"},
+                 {1200.5, "1.200,50"},
+                 {999, "999,00"},
+                 {1000, "1.000,00"},
+                 {-1234567.8, "-1.234.567,80"},
+                 {333.3333, "333,3333"},
+                 {0.005, "0,005"},
+                 {1e15, "1.000.000.000.000.000,00"},
+                 {1e16, "0,00"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(form_amount(c.v), c.shown) << c.v;
+        if (std::fabs(c.v) <= NUM_LIMIT) {
+            EXPECT_EQ(typed_amount(c.shown), c.v) << c.shown;
+        }
+    }
+    EXPECT_EQ(form_amount(Value()), "0,00");
+    EXPECT_EQ(form_amount(Value("12,5")), "12,50");
+}
+
+TEST(TypedAmount, TheItalianFormsOrNothing) {
+    struct Case {
+        const char* typed;
+        std::optional<double> v;
+    } cases[] = {{"1.200,50", 1200.5},
+                 {"1200,50", 1200.5},
+                 {"1200.50", 1200.5},
+                 {"\u20ac 1.200,50", 1200.5},
+                 {"1.200,50 \u20ac", 1200.5},
+                 {"  ", 0.0},
+                 {"", 0.0},
+                 {"1.200", 1200.0},
+                 {"-15,5", -15.5},
+                 {"abc", std::nullopt},
+                 {"1,2,3", std::nullopt},
+                 {"1e3", std::nullopt},
+                 {"nan", std::nullopt},
+                 {"=1+1", std::nullopt},
+                 {"12..5", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(typed_amount(c.typed), c.v) << c.typed;
 }
 
 TEST(Whole, TruncatesTowardZero) {

@@ -87,13 +87,19 @@ TEST(ReadBookingForm, EditRefusalsEndWithFullStop) {
 TEST(ReadBookingForm, AddKeepsDatesAsTypedEditTrimsThem) {
     auto f = form("05/03/2024", "2024-03-08");
     f.gross = "12,5";
-    f.extra = "x";
+    f.extra = "";
     auto in = std::get<BookingEntry>(read_booking_form(f, 7, FormAction::add));
     EXPECT_EQ(in.property_id, 7);
     EXPECT_EQ(in.checkin, "05/03/2024");
     EXPECT_EQ(in.checkout, "2024-03-08");
     EXPECT_DOUBLE_EQ(in.gross, 12.5);
     EXPECT_DOUBLE_EQ(in.extra, 0);
+    // Text that is no amount is refused, naming the field.
+    f.extra = "x";
+    EXPECT_EQ(
+        std::get<FormProblem>(read_booking_form(f, 7, FormAction::edit)),
+        (FormProblem{"Modifica prenotazione",
+                     "Importo non valido: scrivi per esempio 1.200,50.\nCampo: Spese extra"}));
 
     auto e = std::get<BookingEntry>(
         read_booking_form(form(" 2024-03-01", "2024-03-04\t"), 7, FormAction::edit));
@@ -197,8 +203,10 @@ TEST_F(BookingStoreTest, SynchronisedMeansTrimmedExternalId) {
 
 TEST_F(BookingStoreTest, LargeAmountsLoadIntoTheFormWithoutExponent) {
     auto pid = prop("Casa Blu");
-    const std::pair<double, const char*> cases[] = {
-        {100000, "100000"}, {20000000, "20000000"}, {1234.565, "1234.565"}, {12.5, "12.5"}};
+    const std::pair<double, const char*> cases[] = {{100000, "100.000,00"},
+                                                    {20000000, "20.000.000,00"},
+                                                    {1234.565, "1.234,565"},
+                                                    {12.5, "12,50"}};
     for (const auto& [gross, shown] : cases) {
         s.run("INSERT INTO bookings (property_id, gross, extra) VALUES (?, ?, ?)",
               {pid, gross, gross});
@@ -220,8 +228,8 @@ TEST_F(BookingStoreTest, FormTextsOfStoredBooking) {
     EXPECT_EQ(f->adults_taxable, "2");
     EXPECT_EQ(f->minors_exempt, "1");
     EXPECT_EQ(f->guests, "3");
-    EXPECT_EQ(f->gross, "500");
-    EXPECT_EQ(f->extra, "10.5");
+    EXPECT_EQ(f->gross, "500,00");
+    EXPECT_EQ(f->extra, "10,50");
 
     // All-zero composition shows the guest total as adults; empty values
     // show their defaults; an apartment that is gone shows no name.
@@ -233,8 +241,8 @@ TEST_F(BookingStoreTest, FormTextsOfStoredBooking) {
     EXPECT_EQ(g.platform, "");
     EXPECT_EQ(g.adults_taxable, "4");
     EXPECT_EQ(g.guests, "4");
-    EXPECT_EQ(g.gross, "0");
-    EXPECT_EQ(g.extra, "0");
+    EXPECT_EQ(g.gross, "0,00");
+    EXPECT_EQ(g.extra, "0,00");
     s.run("INSERT INTO bookings (property_id, guests) VALUES (1, 0)");
     auto h = *booking_form_texts(s, s.last_insert_id());
     EXPECT_EQ(h.guests, "1");

@@ -119,6 +119,8 @@ TEST(ExpenseForm, ChecksInOrderAndReadsTheFields) {
         "Per una spesa a carico del Property Manager seleziona l'immobile, così il software può "
         "applicare la percentuale PM corretta.";
     const char* amount_text = "Inserisci un importo maggiore di zero.";
+    const char* unreadable_text =
+        "Importo non valido: scrivi per esempio 1.200,50.\nCampo: Importo";
     const char* date_text = "Inserisci una data valida nel formato AAAA-MM-GG.";
     struct Case {
         std::optional<std::int64_t> pid;
@@ -131,10 +133,11 @@ TEST(ExpenseForm, ChecksInOrderAndReadsTheFields) {
         {std::nullopt, "Property Manager", "0", "bad", pm_text},
         {std::nullopt, "Proprietario", "0", "bad", amount_text},
         {4, "Property Manager", "-3", "2025-01-01", amount_text},
-        {4, "Property Manager", "abc", "2025-01-01", amount_text},
-        {4, "Property Manager", "1e999", "2025-01-01", amount_text},
+        {4, "Property Manager", "abc", "2025-01-01", unreadable_text},
+        {4, "Property Manager", "1e999", "2025-01-01", unreadable_text},
         {4, "Property Manager", "", "2025-01-01", amount_text},
-        {4, "Property Manager", "1.234,56", "2025-01-01", amount_text},
+        {4, "Property Manager", "-1.234,56", "2025-01-01", amount_text},
+        {4, "Property Manager", "1.234,56", "2025-01-01", nullptr},
         {4, "Proprietario", "5", "2025-02-30", date_text},
         {4, "Proprietario", "5", "", date_text},
         {std::nullopt, "Proprietario", "12,50", "2025-01-01", nullptr},
@@ -349,14 +352,14 @@ TEST_F(ExpenseStoreTest, LoadShowsTheStoredValues) {
           {static_cast<long long>(id)});
     auto f = expense_form_texts(s, id);
     ASSERT_TRUE(f);
-    EXPECT_EQ(*f, (ExpenseFormTexts{"Casa Blu", "2025-03-15", "Pulizie", "x", "12,5",
+    EXPECT_EQ(*f, (ExpenseFormTexts{"Casa Blu", "2025-03-15", "Pulizie", "x", "12,50",
                                     "Property Manager"}));
 
     std::int64_t general = db.expense(Value(), "01/02/2025", 100, Value());
     f = expense_form_texts(s, general);
     EXPECT_EQ(f->property, "Spesa generale");
     EXPECT_EQ(f->date, "01/02/2025");
-    EXPECT_EQ(f->amount, "100,0");
+    EXPECT_EQ(f->amount, "100,00");
     EXPECT_EQ(f->charged, "Proprietario");
 
     // The apartment is gone: a general expense on the form.

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "app/app.h"
 #include "base/dates.h"
@@ -170,14 +171,29 @@ TEST_F(BookingsTabTest, EditWritesTheLoadedFormIntoTheRowSelectedAtTheClick) {
     EXPECT_EQ(tab->bcombo->currentText(), "Casa Blu");
     EXPECT_EQ(tab->e_guest->text(), "Rossi");
     EXPECT_EQ(tab->e_checkin->text(), "05/03/2024");
-    EXPECT_EQ(tab->e_gross->text(), "480.5");
-    EXPECT_EQ(tab->e_extra->text(), "12.25");
+    EXPECT_EQ(tab->e_gross->text(), "480,50");
+    EXPECT_EQ(tab->e_extra->text(), "12,25");
     EXPECT_EQ(tab->e_minors_exempt->text(), "1");
     EXPECT_EQ(tab->e_guests->text(), "3");
+    EXPECT_TRUE(tab->loaded_label->isVisibleTo(tab));
+    EXPECT_EQ(tab->loaded_label->text(), QString::fromUtf8("Prenotazione %1 \u2014 Rossi").arg(a));
 
+    // Another booking selected: asked first, No by default; Yes writes.
     select({b});
+    dialogs::queue_answer(true);
     tab->edit_book();
-    expect_only("information", "Modifica prenotazione", "Prenotazione aggiornata correttamente.");
+    ASSERT_EQ(dialogs::shown().size(), 2u);
+    const dialogs::Shown& asked = dialogs::shown().front();
+    EXPECT_EQ(asked.kind, "question");
+    EXPECT_EQ(asked.title, "Modifica prenotazione");
+    EXPECT_EQ(asked.text, QString::fromUtf8("Sovrascrivere la prenotazione %1 (Bianchi) con i dati "
+                                            "caricati dalla prenotazione %2?")
+                              .arg(b)
+                              .arg(a));
+    EXPECT_EQ(asked.proposed, 1);
+    EXPECT_EQ(last().kind, "information");
+    EXPECT_EQ(last().text, "Prenotazione aggiornata correttamente.");
+    EXPECT_FALSE(tab->loaded_label->isVisibleTo(tab));
     Row r = row(b);
     EXPECT_EQ(whole(r["property_id"]), 1);
     EXPECT_EQ(r["guest"].text(), "Rossi");
@@ -192,6 +208,104 @@ TEST_F(BookingsTabTest, EditWritesTheLoadedFormIntoTheRowSelectedAtTheClick) {
     // The form is cleared and the rebuild emptied the selection.
     EXPECT_EQ(tab->form_texts(), default_booking_form());
     EXPECT_TRUE(tab->selected_ids().empty());
+}
+
+TEST_F(BookingsTabTest, EditOfAnotherBookingAnsweredNoWritesNothing) {
+    auto a = book(1, "Rossi", "2024-03-05", "2024-03-08", 480.5);
+    auto b = book(2, "Bianchi", "2024-06-01", "2024-06-04", 90);
+    start();
+    tab->filter_year->setText("2024");
+    tab->refresh_bookings();
+    select({a});
+    tab->load_selected_booking();
+    select({b});
+    tab->edit_book();  // nothing queued: No
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    EXPECT_EQ(last().kind, "question");
+    EXPECT_EQ(row(b)["guest"].text(), "Bianchi");
+    EXPECT_DOUBLE_EQ(num(row(b)["gross"]), 90);
+    // The loaded booking itself is written without a question.
+    dialogs::clear_shown();
+    select({a});
+    tab->e_guest->setText("Rossi Mario");
+    tab->edit_book();
+    expect_only("information", "Modifica prenotazione", "Prenotazione aggiornata correttamente.");
+    EXPECT_EQ(row(a)["guest"].text(), "Rossi Mario");
+}
+
+TEST_F(BookingsTabTest, AmountsAreReadTheItalianWayOrRefused) {
+    struct Case {
+        const char* typed;
+        std::optional<double> stored;
+    } cases[] = {{"1.200,50", 1200.5},
+                 {"1200,50", 1200.5},
+                 {"1200.50", 1200.5},
+                 {"\u20ac 1.200,50", 1200.5},
+                 {"", 0.0},
+                 {"1.200", 1200.0},
+                 {"abc", std::nullopt},
+                 {"12,3,4", std::nullopt},
+                 {"1e999", std::nullopt},
+                 {"nan", std::nullopt}};
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs::clear_shown();
+        const std::int64_t before = count();
+        fill("Casa Blu", "2024-03-01", "2024-03-03");
+        tab->e_gross->setText(QString::fromUtf8(c.typed));
+        tab->add_book();
+        if (c.stored) {
+            EXPECT_TRUE(dialogs::shown().empty());
+            ASSERT_EQ(count(), before + 1);
+            EXPECT_DOUBLE_EQ(num(newest()["gross"]), *c.stored);
+        } else {
+            expect_only("warning", "Prenotazioni",
+                        "Importo non valido: scrivi per esempio 1.200,50.\nCampo: Incasso lordo");
+            EXPECT_EQ(count(), before);
+        }
+    }
+}
+
+TEST_F(BookingsTabTest, AWriteIntoAClosedMonthAsksFirst) {
+    auto a = book(1, "Rossi", "2026-03-05", "2026-03-08", 480.5);
+    s.run(
+        "INSERT INTO owner_settlements (property_id, year, month, property_name, closed_at) "
+        "VALUES (1, 2026, 3, 'Casa Blu', '2026-04-02T10:00:00')");
+    start();
+    const QString question = QString::fromUtf8(
+        "La liquidazione di marzo 2026 di Casa Blu \u00e8 gi\u00e0 chiusa: il rendiconto "
+        "chiuso non cambia e la modifica conter\u00e0 solo nelle cifre aggiornate.\n\n"
+        "Procedere comunque?");
+    // Adding: No keeps it out, Yes adds it.
+    fill("Casa Blu", "2026-03-20", "2026-03-22");
+    const std::int64_t before = count();
+    tab->add_book();
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    EXPECT_EQ(last().title, QString::fromUtf8("Mese gi\u00e0 chiuso"));
+    EXPECT_EQ(last().text, question);
+    EXPECT_EQ(last().proposed, 1);
+    EXPECT_EQ(count(), before);
+    dialogs::queue_answer(true);
+    tab->add_book();
+    EXPECT_EQ(count(), before + 1);
+    // Moving a booking out of the closed month asks too.
+    dialogs::clear_shown();
+    tab->filter_year->setText("2026");
+    tab->refresh_bookings();
+    select({a});
+    tab->load_selected_booking();
+    tab->e_checkin->setText("2026-05-05");
+    tab->e_checkout->setText("2026-05-08");
+    tab->edit_book();
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    EXPECT_EQ(last().text, question);
+    EXPECT_EQ(row(a)["checkin"].text(), "2026-03-05");
+    // A month of another apartment is not closed: no question.
+    dialogs::clear_shown();
+    fill("Casa Verde", "2026-03-20", "2026-03-22");
+    tab->add_book();
+    EXPECT_TRUE(dialogs::shown().empty());
 }
 
 TEST_F(BookingsTabTest, EditRightAfterClearStopsAtApartment) {

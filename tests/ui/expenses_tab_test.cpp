@@ -275,7 +275,7 @@ TEST_F(ExpensesTabTest, EditStaysInItsMonthOrMovesToTheFirstChosen) {
         EXPECT_EQ(tab->save_button->text(), "Salva modifica");
         EXPECT_EQ(tab->exp_repeat_label(), "Modifica singola spesa selezionata");
         EXPECT_EQ(tab->form_texts(), (ExpenseFormTexts{"Casa Blu", "2025-03-15", "Manutenzione",
-                                                       "Caldaia", "40,0", "Proprietario"}));
+                                                       "Caldaia", "40,00", "Proprietario"}));
         pick("2025", c.months);
         tab->months_button->click();
         tab->save_button->click();
@@ -325,6 +325,8 @@ TEST_F(ExpensesTabTest, ChecksRefuseAndKeepTheForm) {
          "applicare la percentuale PM corretta."},
         {"Casa Blu", "2025-01-10", "0", "Proprietario", "Inserisci un importo maggiore di zero."},
         {"Casa Blu", "2025-01-10", "abc", "Property Manager",
+         "Importo non valido: scrivi per esempio 1.200,50.\nCampo: Importo"},
+        {"Casa Blu", "2025-01-10", "-1.250,00", "Proprietario",
          "Inserisci un importo maggiore di zero."},
         {"Casa Blu", "2025-02-30", "40", "Proprietario",
          "Inserisci una data valida nel formato AAAA-MM-GG."},
@@ -357,6 +359,33 @@ TEST_F(ExpensesTabTest, GeneralOwnerExpenseAndCommaAmount) {
     fill(GENERAL, "5/3/2025", "12,50");
     tab->save_button->click();
     EXPECT_EQ(dates(), (Dates{"2025-03-05", "2025-03-05"}));
+    // Thousands grouped the Italian way.
+    dialogs::clear_shown();
+    fill(GENERAL, "6/3/2025", "1.250,00");
+    tab->save_button->click();
+    expect_only("information", "Spese", "Spesa aggiunta correttamente.");
+    EXPECT_EQ(store.one("SELECT amount FROM expenses ORDER BY id DESC LIMIT 1")->at(0),
+              Value(1250.0));
+}
+
+TEST_F(ExpensesTabTest, AnExpenseInAClosedMonthAsksFirst) {
+    store.run(
+        "INSERT INTO owner_settlements (property_id, year, month, property_name, closed_at) "
+        "VALUES (?, 2025, 1, 'Casa Blu', '2025-02-02T10:00:00')",
+        {Value(static_cast<long long>(blu))});
+    fill("Casa Blu", "2025-01-10", "40");
+    tab->save_button->click();  // No
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    EXPECT_EQ(dialogs::shown()[0].title, q("Mese gi\u00e0 chiuso"));
+    EXPECT_TRUE(dialogs::shown()[0].text.startsWith(
+        q("La liquidazione di gennaio 2025 di Casa Blu \u00e8 gi\u00e0 chiusa")));
+    EXPECT_FALSE(store.one("SELECT 1 FROM expenses"));
+    dialogs::clear_shown();
+    dialogs::queue_answer(true);
+    tab->save_button->click();
+    ASSERT_EQ(dialogs::shown().size(), 2u);
+    EXPECT_EQ(dialogs::shown()[1].text, q("Spesa aggiunta correttamente."));
+    EXPECT_TRUE(store.one("SELECT 1 FROM expenses"));
 }
 
 TEST_F(ExpensesTabTest, AFailedTransactionStoresNoneOfTheRepeatedExpenses) {
@@ -480,7 +509,7 @@ TEST_F(ExpensesTabTest, LoadNeedsASelectionAndTakesTheFirstRow) {
     EXPECT_EQ(tab->expense_edit_id, older);
     EXPECT_EQ(tab->ecombo->currentText(), "Casa Verde");
     EXPECT_EQ(tab->e_charged->currentText(), "Property Manager");
-    EXPECT_EQ(tab->e_amount->text(), "10,0");
+    EXPECT_EQ(tab->e_amount->text(), "10,00");
     EXPECT_TRUE(dialogs::shown().empty());
 }
 

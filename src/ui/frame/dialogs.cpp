@@ -75,9 +75,15 @@ void error(QWidget* parent, const QString& title, const QString& text) {
     box(parent, QMessageBox::Critical, title, text);
 }
 
-bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
+namespace {
+
+bool ask(QWidget* parent, const QString& title, const QString& text, bool no_by_default) {
     if (state().on) {
-        record("question", title, text);
+        if (no_by_default)
+            state().shown.push_back(
+                {"question", title, text, QString(), {QString::fromUtf8("Sì"), "No"}, 1, {}});
+        else
+            record("question", title, text);
         if (state().answers.empty()) return false;
         bool yes = state().answers.front();
         state().answers.pop_front();
@@ -86,10 +92,20 @@ bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox mb(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     QPushButton* yes = mb.addButton(QString::fromUtf8("Sì"), QMessageBox::YesRole);
     QPushButton* no = mb.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-    mb.setDefaultButton(yes);
+    mb.setDefaultButton(no_by_default ? no : yes);
     mb.setEscapeButton(no);
     mb.exec();
     return mb.clickedButton() == yes;
+}
+
+}  // namespace
+
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
+    return ask(parent, title, text, false);
+}
+
+bool ask_no_yes(QWidget* parent, const QString& title, const QString& text) {
+    return ask(parent, title, text, true);
 }
 
 int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& options,

@@ -18,6 +18,10 @@ void information(QWidget* parent, const QString& title, const QString& text);
 void error(QWidget* parent, const QString& title, const QString& text);
 // Yes/no question; true for Yes.
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+// The same with "No" as the default button, for a question whose Yes may
+// overwrite data: recorded as a "question" with options "Sì", "No" and
+// proposed 1.
+bool ask_no_yes(QWidget* parent, const QString& title, const QString& text);
 // One of several answers, proposed first: the index chosen, or -1 when the
 // user cancels.
 int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& options,

@@ -69,6 +69,17 @@ bool TabContext::ask_yes_no(QWidget* parent, const QString& title, const QString
     return dialogs::ask_yes_no(parent, title, text);
 }
 
+bool TabContext::ask_no_yes(QWidget* parent, const QString& title, const QString& text) {
+    return dialogs::ask_no_yes(parent, title, text);
+}
+
+bool TabContext::closed_months_allowed(QWidget* parent, const std::vector<MonthTouched>& places) {
+    const std::vector<ClosedMonth> closed = closed_months_touched(store(), places);
+    if (closed.empty()) return true;
+    return ask_no_yes(parent, QString::fromUtf8(CLOSED_MONTH_TITLE),
+                      QString::fromStdString(closed_month_question(closed)));
+}
+
 int TabContext::choose(QWidget* parent, const QString& title, const QString& text,
                        const QStringList& options, int proposed) {
     return dialogs::choose(parent, title, text, options, proposed);

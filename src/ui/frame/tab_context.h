@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/dates.h"
+#include "model/form_guards.h"
 #include "model/notice.h"
 #include "model/report_docs.h"
 #include "model/settings.h"
@@ -103,6 +104,11 @@ class TabContext {
     void exported(QWidget* parent, const QString& title, const QString& text, const QString& path);
     void error(QWidget* parent, const QString& title, const QString& text);
     bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+    // No by default.
+    bool ask_no_yes(QWidget* parent, const QString& title, const QString& text);
+    // Asks CLOSED_MONTH_TITLE's question (No by default) when the write
+    // touches a closed month; true when there is none or the user says Yes.
+    bool closed_months_allowed(QWidget* parent, const std::vector<MonthTouched>& places);
     // One of the options (proposed first), or -1 when cancelled.
     int choose(QWidget* parent, const QString& title, const QString& text,
                const QStringList& options, int proposed);

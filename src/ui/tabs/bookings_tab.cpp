@@ -17,6 +17,8 @@
 
 #include "base/dates.h"
 #include "base/names.h"
+#include "base/numbers.h"
+#include "model/form_guards.h"
 #include "model/totals.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
@@ -111,6 +113,11 @@ void BookingsTab::build_form() {
     auto* outer = new QVBoxLayout(box);
     outer->setContentsMargins(10, 8, 10, 8);
     outer->setSpacing(6);
+    loaded_label = new QLabel(box);
+    loaded_label->setObjectName(QStringLiteral("loaded_booking"));
+    loaded_label->setStyleSheet(QStringLiteral("background: transparent; font-weight: bold;"));
+    loaded_label->hide();
+    outer->addWidget(loaded_label);
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(2);
@@ -406,7 +413,16 @@ bool BookingsTab::show_booking(std::int64_t id) {
     return shown;
 }
 
-void BookingsTab::clear_booking_form() { set_form_texts(default_booking_form()); }
+void BookingsTab::set_loaded(std::optional<std::int64_t> id, const std::string& guest) {
+    loaded_id_ = id;
+    loaded_label->setText(id ? q(loaded_booking_title(*id, guest)) : QString());
+    loaded_label->setVisible(id.has_value());
+}
+
+void BookingsTab::clear_booking_form() {
+    set_form_texts(default_booking_form());
+    set_loaded(std::nullopt);
+}
 
 void BookingsTab::add_book() {
     run(QStringLiteral("Prenotazioni"), [&] {
@@ -416,7 +432,9 @@ void BookingsTab::add_book() {
             ctx().warning(this, q(p->title), q(p->text));
             return;
         }
-        insert_booking(ctx().store(), std::get<BookingEntry>(read));
+        const BookingEntry& in = std::get<BookingEntry>(read);
+        if (!ctx().closed_months_allowed(this, {{in.property_id, in.checkin}})) return;
+        insert_booking(ctx().store(), in);
         ctx().refresh();
         clear_booking_form();
     });
@@ -431,7 +449,10 @@ void BookingsTab::load_selected_booking() {
         return;
     }
     run(QStringLiteral("Modifica prenotazione"), [&] {
-        if (auto f = booking_form_texts(ctx().store(), ids.front())) set_form_texts(*f);
+        if (auto f = booking_form_texts(ctx().store(), ids.front())) {
+            set_form_texts(*f);
+            set_loaded(ids.front(), f->guest);
+        }
     });
 }
 
@@ -451,11 +472,21 @@ void BookingsTab::edit_book() {
             ctx().warning(this, q(p->title), q(p->text));
             return;
         }
+        const BookingEntry& in = std::get<BookingEntry>(read);
+        if (loaded_id_ && *loaded_id_ != ids.front() &&
+            !ctx().ask_no_yes(this, QStringLiteral("Modifica prenotazione"),
+                              q(overwrite_booking_question(ids.front(), stored->get("guest").text(),
+                                                           *loaded_id_))))
+            return;
+        std::vector<MonthTouched> touched{{in.property_id, in.checkin}};
+        if (auto old_pid = reads_whole(stored->get("property_id")))
+            touched.push_back({*old_pid, stored->get("checkin").text()});
+        if (!ctx().closed_months_allowed(this, touched)) return;
         if (is_synchronised(*stored) &&
             !ctx().ask_yes_no(this, QString::fromUtf8(LODGIFY_EDIT_TITLE),
                               QString::fromUtf8(LODGIFY_EDIT_QUESTION)))
             return;
-        update_booking(ctx().store(), *stored, std::get<BookingEntry>(read));
+        update_booking(ctx().store(), *stored, in);
         ctx().refresh();
         clear_booking_form();
         ctx().information(this, QStringLiteral("Modifica prenotazione"),
@@ -482,6 +513,11 @@ bool delete_bookings_asked(TabContext& ctx, QWidget* parent, const std::vector<s
         if (!ctx.ask_yes_no(parent, QStringLiteral("Elimina prenotazioni"),
                             q(delete_question(plan))))
             return;
+        std::vector<MonthTouched> touched;
+        for (const Row& r : plan.rows)
+            if (auto pid = reads_whole(r.get("property_id")))
+                touched.push_back({*pid, r.get("checkin").text()});
+        if (!ctx.closed_months_allowed(parent, touched)) return;
         DeleteOutcome out = delete_bookings(ctx.store(), plan);
         deleted = out.deleted > 0;
         ctx.refresh();
@@ -517,6 +553,7 @@ void BookingsTab::start_new_booking(const std::string& property, const Date& che
     f.checkin = iso_date(checkin);
     f.checkout = iso_date(date_of_serial(checkin.serial() + 1));
     set_form_texts(f);
+    set_loaded(std::nullopt);
     e_guest->setFocus();
 }
 

@@ -67,7 +67,9 @@ class BookingsTab : public Tab {
     QPushButton* next_button = nullptr;
     QPushButton* pdf_button = nullptr;
 
-    // Entry form.
+    // Entry form. loaded_label names the stored booking loaded into it
+    // ("Prenotazione 1234 — Giulia Rossi"), hidden while none is.
+    QLabel* loaded_label = nullptr;
     QComboBox* bcombo = nullptr;
     QLineEdit* e_platform = nullptr;
     QLineEdit* e_guest = nullptr;
@@ -129,9 +131,12 @@ class BookingsTab : public Tab {
     void refresh_booking_month_summary(const Snapshot& snap);
     void show_sort_indicator();
     int row_of(std::int64_t id) const;
+    void set_loaded(std::optional<std::int64_t> id, const std::string& guest = {});
 
     BookingSort sort_;
     BookingOrder order_;
+    // The stored booking the form was loaded from, if any.
+    std::optional<std::int64_t> loaded_id_;
     ListSearch search_;
     // The snapshot and the filter the list's widths were measured for.
     const Snapshot* widths_of_ = nullptr;

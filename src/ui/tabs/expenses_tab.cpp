@@ -346,6 +346,11 @@ void ExpensesTab::choose_expense_months() {
 
 void ExpensesTab::save_expense() {
     run([&] {
+        if (!ctx().closed_months_allowed(
+                this, expense_save_touches(ctx().store(), form_texts(),
+                                           ctx().prop_id(ecombo->currentText()), exp_repeat_months,
+                                           expense_edit_id)))
+            return;
         ExpenseSaveOutcome out =
             rr::save_expense(ctx().store(), form_texts(), ctx().prop_id(ecombo->currentText()),
                              exp_repeat_months, expense_edit_id);
@@ -393,6 +398,8 @@ void ExpensesTab::del_exp() {
     if (ids.empty()) return;
     if (!ctx().ask_yes_no(this, q(DELETE_EXPENSE_TITLE), q(DELETE_EXPENSE_QUESTION))) return;
     run([&] {
+        if (!ctx().closed_months_allowed(this, expense_delete_touches(ctx().store(), ids.front())))
+            return;
         delete_expense(ctx().store(), ids.front());
         ctx().refresh();
     });
