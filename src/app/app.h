@@ -95,6 +95,7 @@ class App : public QObject, public TabHost {
     QAction* copy_action = nullptr;
     QAction* restore_action = nullptr;
     QAction* bin_action = nullptr;
+    QAction* quit_action = nullptr;  // "Esci", Ctrl+Q
     void show_status(const QString& text) override;
     void lodgify_log(const std::string& level, const std::string& message) override;
 

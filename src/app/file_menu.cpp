@@ -2,6 +2,7 @@
 // a copy, the bin.
 #include <QAction>
 #include <QDateTime>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +34,10 @@ void App::file_menu() {
     restore_action = m->addAction(QStringLiteral("Ripristina copia…"), this, &App::restore_copy);
     m->addSeparator();
     bin_action = m->addAction(QString::fromUtf8(BIN_TITLE), this, &App::open_bin);
+    m->addSeparator();
+    quit_action = m->addAction(QStringLiteral("Esci"), root, &QWidget::close);
+    quit_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit_action->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void App::make_copy() {

@@ -80,9 +80,11 @@ void App::shortcuts() {
         Tab* t = shown_tab();
         run(root, t ? t->title() : QStringLiteral("Aggiorna"), [this] { refresh(); });
     });
-    for (int i = 0; i < 9; ++i)
+    // Ctrl+1 to Ctrl+9, then Ctrl+0 the tenth, as on the keyboard's row.
+    for (int i = 0; i < 10; ++i)
         connect(command(*this, QStringLiteral("Scheda %1").arg(i + 1),
-                        QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i))),
+                        QKeySequence(Qt::CTRL |
+                                     static_cast<Qt::Key>(i < 9 ? Qt::Key_1 + i : Qt::Key_0))),
                 &QAction::triggered, this, [this, i] {
                     if (i < nb->count()) nb->setCurrentIndex(i);
                 });

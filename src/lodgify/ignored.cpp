@@ -25,6 +25,9 @@ std::string lodgify_ignored_count_text(std::size_t count) {
 }
 
 std::string lodgify_restore_question(std::size_t count) {
+    if (count == 1)
+        return "Ripristinare la prenotazione selezionata?\n\nSar\xC3\xA0 reimportata alla "
+               "prossima sincronizzazione Lodgify.";
     return "Ripristinare " + std::to_string(count) +
            " prenotazioni selezionate?\n\nSaranno reimportate alla prossima sincronizzazione "
            "Lodgify.";
@@ -35,12 +38,15 @@ Notice lodgify_restore_selected(Store& s, const std::vector<std::string>& extern
     for (const std::string& id : external_ids)
         s.run("DELETE FROM lodgify_ignored_bookings WHERE external_id = ?", {id});
     lodgify_log(s, "OK",
-                "Ripristinate " + std::to_string(external_ids.size()) + " prenotazioni ignorate.");
+                external_ids.size() == 1 ? std::string("Ripristinata 1 prenotazione ignorata.")
+                                         : "Ripristinate " + std::to_string(external_ids.size()) +
+                                               " prenotazioni ignorate.");
     return {Notice::Kind::information, RESTORE_TITLE,
             "Prenotazioni ripristinate.\nPremi Sincronizza prenotazioni per reimportarle."};
 }
 
 std::string lodgify_restore_all_question(std::size_t count) {
+    if (count == 1) return "Ripristinare la prenotazione ignorata?";
     return "Ripristinare tutte le " + std::to_string(count) + " prenotazioni ignorate?";
 }
 

@@ -136,6 +136,7 @@ std::vector<BinEntry> bin_entries(Store& s) {
 }
 
 std::string bin_restore_question(std::size_t count) {
+    if (count == 1) return "Ripristinare l'elemento selezionato?";
     return "Ripristinare " + std::to_string(count) + " elementi selezionati?";
 }
 

@@ -155,10 +155,11 @@ DeletePlan plan_delete(Store& s, const std::vector<std::int64_t>& ids) {
 }
 
 std::string delete_question(const DeletePlan& p) {
-    std::string t =
-        "Eliminare " + std::to_string(p.synchronised + p.manual) +
-        " prenotazioni selezionate?\n\nPrenotazioni Lodgify: " + std::to_string(p.synchronised) +
-        "\nPrenotazioni manuali: " + std::to_string(p.manual) + "\n\n";
+    const int n = p.synchronised + p.manual;
+    std::string t = (n == 1 ? std::string("Eliminare la prenotazione selezionata?")
+                            : "Eliminare " + std::to_string(n) + " prenotazioni selezionate?") +
+                    "\n\nPrenotazioni Lodgify: " + std::to_string(p.synchronised) +
+                    "\nPrenotazioni manuali: " + std::to_string(p.manual) + "\n\n";
     if (p.synchronised > 0)
         t += "Le prenotazioni Lodgify verranno eliminate SOLO da Varnolt Rorora Rovorez.\n"
              "Lodgify NON verrà modificato.\n"

@@ -377,8 +377,8 @@ bool OverlapReport::in_open_pair(std::int64_t booking_id) const {
 std::string overlap_warning_text(std::size_t pairs, std::size_t dates) {
     std::string parts;
     if (pairs)
-        parts = std::to_string(pairs) +
-                (pairs == 1 ? " prenotazione sovrapposta" : " prenotazioni sovrapposte");
+        parts =
+            std::to_string(pairs) + (pairs == 1 ? " coppia sovrapposta" : " coppie sovrapposte");
     if (dates) {
         if (!parts.empty()) parts += ", ";
         parts +=

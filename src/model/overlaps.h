@@ -114,7 +114,7 @@ struct OverlapReport {
 // Works out the report of a snapshot (Snapshot::overlaps() keeps it).
 OverlapReport find_overlaps(const Snapshot& snap);
 
-// "⚠ N prenotazioni sovrapposte, M date da correggere", each part only when
+// "⚠ N coppie sovrapposte, M date da correggere", each part only when
 // not 0; empty when both are 0.
 std::string overlap_warning_text(std::size_t pairs, std::size_t dates);
 std::string overlap_warning_text(const OverlapReport& r);

@@ -55,7 +55,7 @@ TEST_F(LodgifyIgnored, RestoreSelectedAndAll) {
     EXPECT_FALSE(lodgify_is_ignored(s, "A"));
     EXPECT_TRUE(lodgify_is_ignored(s, "B"));
 
-    EXPECT_EQ(lodgify_restore_all_question(1), "Ripristinare tutte le 1 prenotazioni ignorate?");
+    EXPECT_EQ(lodgify_restore_all_question(1), "Ripristinare la prenotazione ignorata?");
     EXPECT_EQ(lodgify_restore_all(s), 1u);
     EXPECT_EQ(log()[0].message, "Ripristinate tutte le 1 prenotazioni ignorate.");
     // An empty list: nothing done, nothing logged.

@@ -287,7 +287,7 @@ TEST_F(BookingStoreTest, DeleteOnlyManualHasNoLodgifyParagraph) {
     auto a = insert_booking(s, input(1));
     auto plan = plan_delete(s, {a});
     EXPECT_EQ(delete_question(plan),
-              "Eliminare 1 prenotazioni selezionate?\n\nPrenotazioni Lodgify: 0\n"
+              "Eliminare la prenotazione selezionata?\n\nPrenotazioni Lodgify: 0\n"
               "Prenotazioni manuali: 1\n\nProcedere?");
     auto out = delete_bookings(s, plan);
     EXPECT_EQ(out.ignored, 0);

@@ -146,9 +146,9 @@ TEST(Overlaps, DatesToCorrectNameTheFieldAndTheStoredText) {
 
 TEST(Overlaps, WarningTextShowsOnlyTheNonZeroParts) {
     EXPECT_EQ(overlap_warning_text(0, 0), "");
-    EXPECT_EQ(overlap_warning_text(3, 0), "⚠ 3 prenotazioni sovrapposte");
-    EXPECT_EQ(overlap_warning_text(1, 1), "⚠ 1 prenotazione sovrapposta, 1 data da correggere");
-    EXPECT_EQ(overlap_warning_text(2, 5), "⚠ 2 prenotazioni sovrapposte, 5 date da correggere");
+    EXPECT_EQ(overlap_warning_text(3, 0), "⚠ 3 coppie sovrapposte");
+    EXPECT_EQ(overlap_warning_text(1, 1), "⚠ 1 coppia sovrapposta, 1 data da correggere");
+    EXPECT_EQ(overlap_warning_text(2, 5), "⚠ 2 coppie sovrapposte, 5 date da correggere");
 }
 
 // The sweep against the obvious comparison of every pair, on crowded

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -103,7 +104,13 @@ TEST_F(WindowCopies, FileMenuHoldsCopyRestoreAndBin) {
     QStringList texts;
     for (QAction* a : m->actions())
         if (!a->isSeparator()) texts << a->text();
-    EXPECT_EQ(texts, QStringList({"Crea copia…", "Ripristina copia…", "Cestino"}));
+    EXPECT_EQ(texts, QStringList({"Crea copia…", "Ripristina copia…", "Cestino", "Esci"}));
+    // "Esci" (Ctrl+Q) closes the window.
+    EXPECT_EQ(w.app()->quit_action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    w.window()->show();
+    ASSERT_TRUE(w.window()->isVisible());
+    w.app()->quit_action->trigger();
+    EXPECT_FALSE(w.window()->isVisible());
 }
 
 TEST_F(WindowCopies, CreaCopiaWritesThePrivateCopyChosen) {

@@ -528,7 +528,7 @@ TEST_F(BookingsTabTest, DeleteOnlyManualAsksWithoutLodgifyParagraph) {
     tab->del_book();
     ASSERT_EQ(dialogs::shown().size(), 2u);
     EXPECT_EQ(dialogs::shown()[0].text,
-              "Eliminare 1 prenotazioni selezionate?\n\nPrenotazioni Lodgify: 0\nPrenotazioni "
+              "Eliminare la prenotazione selezionata?\n\nPrenotazioni Lodgify: 0\nPrenotazioni "
               "manuali: 1\n\nProcedere?");
     EXPECT_EQ(last().text, "Prenotazioni eliminate: 1\nRegistrate tra le eliminate localmente: 0");
     auto log = s.all("SELECT message FROM lodgify_sync_log");

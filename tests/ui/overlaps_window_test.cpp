@@ -81,7 +81,7 @@ class OverlapsWindowTest : public test::AppFixture {
 TEST_F(OverlapsWindowTest, WarningLineInBothTabsOnlyWhileThereIsSomething) {
     bookings->ensure_drawn();
     dash->ensure_drawn();
-    const QString line = QString::fromUtf8("⚠ 1 prenotazione sovrapposta, 1 data da correggere");
+    const QString line = QString::fromUtf8("⚠ 1 coppia sovrapposta, 1 data da correggere");
     for (OverlapBanner* b : {bookings->overlap_banner, dash->overlap_banner}) {
         EXPECT_FALSE(b->isHidden());
         EXPECT_EQ(b->text->text(), line);

@@ -158,6 +158,8 @@ TEST_F(HabitsTest, CtrlDigitsAndCtrlPageKeysMoveBetweenTabs) {
     EXPECT_EQ(app->nb->currentWidget(), app->tbook);
     press(Qt::Key_9, Qt::ControlModifier);
     EXPECT_EQ(app->nb->currentIndex(), 8);
+    press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(app->nb->currentWidget(), app->tsettle);
     press(Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(app->nb->currentWidget(), app->tdash);
     // Every page in turn, the channel managers' two included, and round.

@@ -90,7 +90,7 @@ class BookingsTab : public Tab {
     // "Cerca": narrows the list to the bookings whose guest, apartment or
     // platform holds the typed text, on top of the filter.
     QLineEdit* search = nullptr;
-    // "⚠ N prenotazioni sovrapposte, ..." above the list, while there is any.
+    // "⚠ N coppie sovrapposte, ..." above the list, while there is any.
     OverlapBanner* overlap_banner = nullptr;
     QTableView* list = nullptr;
     QLabel* summary_label = nullptr;

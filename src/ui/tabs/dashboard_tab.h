@@ -66,7 +66,7 @@ class DashboardTab : public Tab {
     // Nights sold, occupancy, ADR and RevPAR, under the seven cards; one
     // value size for their row.
     CardRow* occupancy_cards = nullptr;
-    // "⚠ N prenotazioni sovrapposte, ..." under the cards, while there is any.
+    // "⚠ N coppie sovrapposte, ..." under the cards, while there is any.
     OverlapBanner* overlap_banner = nullptr;
     QTableView* rep = nullptr;
     TextTableModel* rep_model = nullptr;

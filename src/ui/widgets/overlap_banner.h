@@ -1,4 +1,4 @@
-// The warning line "⚠ N prenotazioni sovrapposte, M date da correggere" with
+// The warning line "⚠ N coppie sovrapposte, M date da correggere" with
 // its "Mostra" button: shown above the booking list and under the
 // dashboard's cards while there is something to look at.
 #pragma once
