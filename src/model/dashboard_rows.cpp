@@ -201,6 +201,7 @@ DashboardView dashboard_view(const Snapshot& snap, const std::string& property,
     v.summary = dashboard_summary_rows(v.totals, v.label);
     const int y = dashboard_month_year(shown.year, snap.today);
     v.months = dashboard_month_rows(snap, property, y);
+    v.months_title = "Guadagni divisi per mese \xE2\x80\x94 " + std::to_string(y);
     v.chart = dashboard_chart(v.months, y, dashboard_month_rows(snap, property, y - 1));
     v.occupancy = occupancy(snap, PeriodFilter{property, v.period.month, v.period.year});
     v.occupancy_cards = occupancy_lines(v.occupancy.total);

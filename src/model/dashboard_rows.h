@@ -117,6 +117,9 @@ struct DashboardView {
     std::array<Card, DASHBOARD_CARDS> cards;
     std::vector<SummaryLine> summary;  // the thirteen lines, then the four of occupancy_cards
     std::vector<DashboardMonth> months;
+    // The heading of the monthly table, with the year it shows:
+    // "Guadagni divisi per mese — 2026".
+    std::string months_title;
     DashboardChart chart;
     // The second row of cards: nights sold, occupancy, ADR and RevPAR.
     OccupancyReport occupancy;

@@ -136,6 +136,8 @@ TEST_F(DashboardTabTest, AllTimeWithAYearInTheFieldShowsThatYearsMonths) {
     EXPECT_EQ(cell(tab.dmonthly, 0, 1), QStringLiteral("1"));
     EXPECT_EQ(cell(tab.dmonthly, 0, 2), QStringLiteral("100,00 €"));
     EXPECT_EQ(tab.dyear->text(), QStringLiteral("2023"));
+    // The cards say "Totale generale": the table says which year it shows.
+    EXPECT_EQ(tab.months_title->text(), QString::fromUtf8("Guadagni divisi per mese — 2023"));
 }
 
 TEST_F(DashboardTabTest, MonthWithOnlyAMonthlyFeeHasALineWithNoBookings) {

@@ -172,7 +172,9 @@ void DashboardTab::build_halves() {
 
     auto* right = new QVBoxLayout();
     right->setSpacing(4);
-    right->addWidget(bold_label(QStringLiteral("Guadagni divisi per mese"), this));
+    months_title = bold_label(QStringLiteral("Guadagni divisi per mese"), this);
+    months_title->setObjectName(QStringLiteral("months_title"));
+    right->addWidget(months_title);
     const auto& cols = dashboard_month_columns();
     dmonthly_model = new TextTableModel({cols.begin(), cols.end()});
     dmonthly = text_table(this, dmonthly_model, {0});
@@ -320,6 +322,7 @@ void DashboardTab::draw(const std::shared_ptr<const Snapshot>& snap) {
         months.emplace_back(t.begin(), t.end());
     }
     dmonthly_model->set_rows(snap, std::move(months));
+    months_title->setText(q(v.months_title));
     draw_chart(v.chart);
     fit_columns(rep);
     fit_columns(dmonthly);

@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -70,6 +71,8 @@ class DashboardTab : public Tab {
     OverlapBanner* overlap_banner = nullptr;
     QTableView* rep = nullptr;
     TextTableModel* rep_model = nullptr;
+    // "Guadagni divisi per mese — 2026": the year the table shows.
+    QLabel* months_title = nullptr;
     QTableView* dmonthly = nullptr;
     TextTableModel* dmonthly_model = nullptr;
 #ifdef RR_HAVE_CHARTS
