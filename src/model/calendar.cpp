@@ -4,24 +4,11 @@
 #include <unordered_map>
 
 #include "base/numbers.h"
+#include "base/text.h"
 
 namespace rr {
 
 namespace {
-
-bool contains_folded(std::string_view text, std::string_view lower_word) {
-    if (lower_word.size() > text.size()) return false;
-    for (std::size_t i = 0; i + lower_word.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        for (; k < lower_word.size(); ++k) {
-            char c = text[i + k];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != lower_word[k]) break;
-        }
-        if (k == lower_word.size()) return true;
-    }
-    return false;
-}
 
 bool blank(std::string_view s) {
     return std::all_of(s.begin(), s.end(),
@@ -31,13 +18,12 @@ bool blank(std::string_view s) {
 }  // namespace
 
 StayColour stay_colour(std::string_view platform, std::string_view external_source) {
-    if (blank(external_source)) return StayColour::manual;
     if (contains_folded(platform, "booking")) return StayColour::booking;
     if (contains_folded(platform, "airbnb")) return StayColour::airbnb;
     if (contains_folded(platform, "vrbo") || contains_folded(platform, "homeaway") ||
         contains_folded(platform, "expedia"))
         return StayColour::vrbo_expedia;
-    return StayColour::other;
+    return blank(external_source) ? StayColour::manual : StayColour::other;
 }
 
 const char* stay_colour_label(StayColour c) {

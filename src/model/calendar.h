@@ -22,9 +22,10 @@
 
 namespace rr {
 
-// The colour family of a bar. A booking entered by hand (no external
-// source) is `manual` whatever its platform; the others follow the platform
-// text as the commission rule reads it, Booking before Airbnb.
+// The colour family of a bar: the platform text as the commission rule reads
+// it, Booking before Airbnb, whoever entered the booking; a booking of no
+// known platform is `manual` when entered by hand (no external source),
+// `other` when it came from a channel or a file.
 enum class StayColour : std::uint8_t { booking, airbnb, vrbo_expedia, other, manual };
 inline constexpr int STAY_COLOURS = 5;
 

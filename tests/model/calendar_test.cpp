@@ -10,7 +10,6 @@
 #include "base/numbers.h"
 #include "model/model_fixture.h"
 #include "model/overlaps.h"
-#include "model/overlaps.h"
 #include "model/snapshot.h"
 
 namespace rr {
@@ -78,7 +77,7 @@ TEST(CalendarMonths, RangesTitlesAndSteps) {
     EXPECT_STREQ(weekday_letter(day("2026-12-24")), "G");
 }
 
-TEST(CalendarColours, PlatformReadBookingFirstAndManualByMissingSource) {
+TEST(CalendarColours, PlatformFirstThenManualByMissingSource) {
     struct Case {
         const char* platform;
         const char* source;
@@ -92,8 +91,10 @@ TEST(CalendarColours, PlatformReadBookingFirstAndManualByMissingSource) {
         {"Expedia", "Beds24", StayColour::vrbo_expedia},
         {"Diretto", "Lodgify", StayColour::other},
         {"", "Guesty", StayColour::other},
-        {"Booking", "", StayColour::manual},
-        {"Airbnb", "  ", StayColour::manual},
+        {"Booking", "", StayColour::booking},
+        {"Airbnb", "  ", StayColour::airbnb},
+        {"Diretta", "", StayColour::manual},
+        {"", " ", StayColour::manual},
     };
     for (const Case& c : cases)
         EXPECT_EQ(stay_colour(c.platform, c.source), c.colour) << c.platform << "/" << c.source;

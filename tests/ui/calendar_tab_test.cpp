@@ -165,7 +165,8 @@ TEST_F(CalendarTabTest, OverlappingPairIsRedAndTheSourceCanBeReplaced) {
     EXPECT_EQ(red_ids(), (std::vector<std::int64_t>{first, second}));
     for (const CalendarBar& b : cal->view->bars_in_sight())
         if (!b.overlap) {
-            EXPECT_EQ(b.colour, StayColour::manual);
+            // Entered by hand, but a Booking.com stay: its platform's colour.
+            EXPECT_EQ(b.colour, StayColour::booking);
         }
 
     // The pairs a user has checked are left out by the source.
