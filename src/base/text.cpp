@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace rr {
 
@@ -126,6 +127,25 @@ bool contains_folded(std::string_view text, std::string_view word) {
         if (k == word.size()) return true;
     }
     return false;
+}
+
+std::string text_folded(std::string_view s) {
+    bool ascii = true;
+    for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return ascii_lower(s);
+    utf8proc_uint8_t* out = nullptr;
+    const utf8proc_ssize_t n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
+                     static_cast<utf8proc_ssize_t>(s.size()), &out,
+                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE |
+                                                    UTF8PROC_STRIPMARK | UTF8PROC_CASEFOLD));
+    if (n < 0) {
+        std::free(out);
+        return text_lower(s);
+    }
+    std::string r(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+    std::free(out);
+    return r;
 }
 
 }  // namespace rr

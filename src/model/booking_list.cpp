@@ -19,13 +19,14 @@ double date_key(const std::string& text) {
     return static_cast<double>(d->serial());
 }
 
-// Lower-cased sort text; plain ASCII, the common case, without the Unicode
+// Lower-cased sort text, accents left out as the Italian order has them
+// ("Àttico" among the A); plain ASCII, the common case, without the Unicode
 // tables.
 std::string lower_key(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80) return text_lower(s);
+        if (u >= 0x80) return text_folded(s);
         if (u >= 'A' && u <= 'Z') c = static_cast<char>(u - 'A' + 'a');
     }
     return out;

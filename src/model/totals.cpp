@@ -175,8 +175,12 @@ std::vector<const ExpenseRec*> filtered_expense_rows(const Snapshot& snap,
     std::vector<const ExpenseRec*> out;
     out.reserve(positions.size());
     for (auto pos : positions) out.push_back(&snap.expenses[pos]);
+    // Newest day first, as days (stored dates come in several forms); a date
+    // that cannot be read after every readable one.
     std::stable_sort(out.begin(), out.end(), [](const ExpenseRec* a, const ExpenseRec* b) {
-        if (a->date != b->date) return a->date > b->date;
+        if (a->when.has_value() != b->when.has_value()) return a->when.has_value();
+        if (a->when && *a->when != *b->when) return *a->when > *b->when;
+        if (!a->when && a->date != b->date) return a->date > b->date;
         return a->id > b->id;
     });
     return out;

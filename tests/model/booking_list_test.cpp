@@ -72,7 +72,7 @@ TEST(BookingSortValue, KeysPerColumn) {
     EXPECT_EQ(booking_sort_value(b, "id"), SortValue(5.0));
     EXPECT_EQ(booking_sort_value(b, "imm"), SortValue(std::string("casa blu")));
     EXPECT_EQ(booking_sort_value(b, "plat"), SortValue(std::string("airbnb")));
-    EXPECT_EQ(booking_sort_value(b, "guest"), SortValue(std::string("élodie rossi")));
+    EXPECT_EQ(booking_sort_value(b, "guest"), SortValue(std::string("elodie rossi")));
     EXPECT_EQ(booking_sort_value(b, "ci"),
               SortValue(static_cast<double>(Date{2023, 12, 31}.serial())));
     EXPECT_EQ(booking_sort_value(b, "co"), SortValue(-std::numeric_limits<double>::infinity()));
@@ -104,6 +104,14 @@ TEST(SortBookings, EqualKeysKeepAscendingIdBothWays) {
     EXPECT_EQ(ids_sorted(rev, BookingSort{"guest", true}), (Ids{5, 1, 3, 4, 2}));
 }
 
+TEST(SortBookings, NamesInTheItalianOrderAccentsWithTheirLetter) {
+    std::vector<BookingRec> r{rec(1, "\u00c0ttico", ""), rec(2, "Zanardi", ""),
+                              rec(3, "Agnello", ""),     rec(4, "\u00e9tienne", ""),
+                              rec(5, "Bruno", ""),       rec(6, "M\u00fcller", ""),
+                              rec(7, "Muller", "")};
+    EXPECT_EQ(ids_sorted(r, BookingSort{"guest", false}), (Ids{3, 1, 5, 4, 6, 7, 2}));
+}
+
 TEST(SortBookings, AmountsNumerically) {
     std::vector<BookingRec> r{rec(1, "", "", 100), rec(2, "", "", -5), rec(3, "", "", 20),
                               rec(4, "", "", 100)};
@@ -114,9 +122,9 @@ TEST(SortBookings, AmountsNumerically) {
 TEST(SortBookings, TextKeysIgnoreCaseAlsoBeyondAscii) {
     std::vector<BookingRec> r{rec(1, "Ödön", ""), rec(2, "öDÖN", ""), rec(3, "Zoe", ""),
                               rec(4, "zoé", ""), rec(5, "ZOE", "")};
-    // "zoe" < "zoé" < "ödön" by code point.
-    EXPECT_EQ(ids_sorted(r, BookingSort{"guest", false}), (Ids{3, 5, 4, 1, 2}));
-    EXPECT_EQ(ids_sorted(r, BookingSort{"guest", true}), (Ids{1, 2, 4, 3, 5}));
+    // Accents go with their letter: "ödön" before "zoe", and "zoé" is "zoe".
+    EXPECT_EQ(ids_sorted(r, BookingSort{"guest", false}), (Ids{1, 2, 3, 4, 5}));
+    EXPECT_EQ(ids_sorted(r, BookingSort{"guest", true}), (Ids{3, 4, 5, 1, 2}));
 }
 
 // A snapshot's worth of bookings whose every key repeats, for the order that

@@ -401,7 +401,7 @@ TEST(Totals, DuplicateNamesCountTheIdOfTheMap) {
     EXPECT_DOUBLE_EQ(pm_monthly_fixed_total(snap, period("Casa", "1", "2024")), fee);
 }
 
-TEST(FilteredExpenseRows, DateDescendingAsTextThenIdDescending) {
+TEST(FilteredExpenseRows, DayDescendingWhateverTheFormThenIdDescending) {
     ModelDb db;
     auto a = db.property("A", plain_settings);
     auto e1 = db.expense(a, "2024-03-01", 1);
@@ -424,6 +424,12 @@ TEST(FilteredExpenseRows, DateDescendingAsTextThenIdDescending) {
     EXPECT_EQ(rows[0]->imm, nullptr);
     ASSERT_NE(rows[1]->imm, nullptr);
     EXPECT_EQ(*rows[1]->imm, "A");
+    // Days in the day/month/year form among the others, by day.
+    auto e7 = db.expense(a, "06/03/2024", 1);
+    auto e8 = db.expense(a, "2024-03-10", 1);
+    Snapshot again = Snapshot::load(db.store(), TODAY);
+    EXPECT_EQ(order(filtered_expense_rows(again, period(ALL, "3", "2024"))),
+              (std::vector<std::int64_t>{e8, e4, e7, e2, e3, e1, e5}));
 }
 
 TEST(Totals, SumsOfBookingFigures) {
