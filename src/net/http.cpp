@@ -164,8 +164,72 @@ bool header_text_ok(std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+// A web page instead of the answer asked for: an address that is wrong or
+// moved, or a login page. Its markup says nothing to the user.
+bool looks_like_html(std::string_view body) {
+    std::size_t i = body.find_first_not_of(" \t\r\n");
+    if (i == std::string_view::npos) return false;
+    const std::string head = ascii_lower(body.substr(i, 15));
+    return head.starts_with("<!doctype html") || head.starts_with("<html") ||
+           head.starts_with("<head") || head.starts_with("<body");
+}
+
+// What went wrong, in Italian, before libcurl's own words.
+std::string network_failure_text(CURLcode rc, const std::string& reason) {
+    const char* what = nullptr;
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            what =
+                "Connessione non riuscita: server non trovato (controlla l'indirizzo e la "
+                "connessione a Internet)";
+            break;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            what = "Connessione non riuscita: proxy non trovato";
+            break;
+        case CURLE_COULDNT_CONNECT:
+            what = "Connessione non riuscita: il server non accetta la connessione";
+            break;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            what =
+                "Connessione non riuscita: il certificato di sicurezza del server non \xC3\xA8 "
+                "valido per questo indirizzo";
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+            what =
+                "Connessione non riuscita: la connessione sicura (TLS) con il server non \xC3\xA8 "
+                "riuscita";
+            break;
+        case CURLE_GOT_NOTHING:
+            what = "Errore di rete: il server ha chiuso la connessione senza rispondere";
+            break;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+            what = "Errore di rete: la connessione si \xC3\xA8 interrotta";
+            break;
+        default:
+            break;
+    }
+    if (!what) what = is_connect_failure(rc) ? "Connessione non riuscita" : "Errore di rete";
+    return std::string(what) + (reason.empty() ? "" : " (" + reason + ")");
+}
+
+}  // namespace
+
 std::string http_status_text(long status, std::string_view body) {
     std::string text = "HTTP " + std::to_string(status) + ": ";
+    std::string page;
+    if (looks_like_html(body)) {
+        page = "la risposta \xC3\xA8 una pagina web (HTML), non i dati richiesti";
+        body = page;
+    }
     if (status != 401 && status != 403) return text.append(body);
     text += KEY_REFUSED;
     if (!body.empty()) text.append(" (").append(body).append(")");
@@ -275,10 +339,9 @@ Response send(const std::string& url, const Headers& headers, const GetOptions& 
         reason = utf8_repair(reason);
         if (rc == CURLE_OPERATION_TIMEDOUT) {
             if (t.connected) throw NetTimeout(timeout_text(opt.total_timeout));
-            throw NetTimeout("Connessione non riuscita: " + reason);
+            throw NetTimeout("Connessione non riuscita: il server non risponde (" + reason + ")");
         }
-        if (is_connect_failure(rc)) throw NetError("Connessione non riuscita: " + reason);
-        throw NetError("Errore di rete: " + reason);
+        throw NetError(network_failure_text(rc, reason));
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

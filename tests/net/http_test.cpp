@@ -127,10 +127,27 @@ TEST(Http, RefusedKeyAddsTheItalianSentence) {
     }
 }
 
-TEST(Http, RefusedConnection) {
+TEST(Http, RefusedConnectionSaysSoInItalianWithTheReasonAfter) {
     std::string e = error_of("http://127.0.0.1:" + std::to_string(test::closed_port()) + "/x");
-    EXPECT_EQ(e.rfind("Connessione non riuscita: ", 0), 0u) << e;
-    EXPECT_GT(e.size(), std::string("Connessione non riuscita: ").size());
+    const std::string said = "Connessione non riuscita: il server non accetta la connessione (";
+    EXPECT_EQ(e.rfind(said, 0), 0u) << e;
+    EXPECT_GT(e.size(), said.size() + 1);
+    EXPECT_EQ(e.back(), ')');
+}
+
+TEST(Http, AWebPageInsteadOfTheAnswerIsNamedNotShown) {
+    FakeServer server;
+    const std::string page =
+        "\n  <!DOCTYPE html><html><head><title>Not Found</title></head><body>...</body></html>";
+    server.answer("/feed", Answer{404, page});
+    EXPECT_EQ(error_of(server.base() + "/feed"),
+              "HTTP 404: la risposta \u00e8 una pagina web (HTML), non i dati richiesti");
+    try {
+        http_get(server.base() + "/feed", {});
+        ADD_FAILURE();
+    } catch (const HttpStatusError& e) {
+        EXPECT_EQ(e.body(), page);  // kept whole for whoever reads it
+    }
 }
 
 TEST(Http, StalledAnswerTimesOut) {
