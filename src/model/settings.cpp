@@ -197,12 +197,23 @@ std::vector<FeeOption> options_of() {
     return out;
 }
 
+constexpr std::string_view UNKNOWN_PREFIX = "valore non riconosciuto (";
+
+std::string unknown_code_label(std::string_view code) {
+    return std::string(UNKNOWN_PREFIX) + std::string(code) + ")";
+}
+
 template <class Kind>
 std::string code_of_label(std::string_view label) {
     for (const auto& c : table_of(Kind{}))
         if (label == c.label) return c.code;
     for (const auto& c : table_of(Kind{}))
         if (label == c.code) return c.code;
+    // A stored code the program does not know, shown as such, stays as it is.
+    if (label.starts_with(UNKNOWN_PREFIX) && label.ends_with(")") &&
+        label.size() > UNKNOWN_PREFIX.size() + 1)
+        return std::string(
+            label.substr(UNKNOWN_PREFIX.size(), label.size() - UNKNOWN_PREFIX.size() - 1));
     return choice_of(default_fee(Kind{})).code;
 }
 
@@ -231,8 +242,8 @@ std::string_view FeeCode<Kind>::code() const {
 }
 
 template <class Kind>
-std::string_view FeeCode<Kind>::label() const {
-    if (kind_ == Kind::other) return code();
+std::string FeeCode<Kind>::label() const {
+    if (kind_ == Kind::other) return unknown_code_label(code());
     return choice_of(kind_).label;
 }
 

@@ -104,8 +104,9 @@ class FeeCode {
     Kind kind() const { return kind_; }
     // The table's code, or the stored text of another code.
     std::string_view code() const;
-    // The table's label; another code shows as its own text.
-    std::string_view label() const;
+    // The table's label; another code shows as "valore non riconosciuto
+    // (fixed_weekly)", which code_of_label reads back as that code.
+    std::string label() const;
     bool operator==(const FeeCode& o) const { return kind_ == o.kind_ && code() == o.code(); }
     bool operator==(Kind k) const { return kind_ == k; }
 

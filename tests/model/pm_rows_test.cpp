@@ -155,8 +155,8 @@ TEST(PmRows, LabelsOfStoredCodes) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][1], "Percentuale");
     EXPECT_EQ(rows[0][2], "Lordo meno tassa e commissione piattaforma");
-    EXPECT_EQ(rows[1][1], "a_ore");
-    EXPECT_EQ(rows[1][2], "netto");
+    EXPECT_EQ(rows[1][1], "valore non riconosciuto (a_ore)");
+    EXPECT_EQ(rows[1][2], "valore non riconosciuto (netto)");
     EXPECT_EQ(rows[2][1], "Importo fisso mensile");
     EXPECT_EQ(rows[2][2], "Lordo meno tassa e cedolare secca");
 }

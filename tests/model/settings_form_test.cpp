@@ -78,7 +78,7 @@ TEST_F(SettingsForm, StoredOddValuesShowAsTheirText) {
     db.global("lodgify_children_exempt", 2);
     SettingsFormTexts f = settings_form_texts(global());
     EXPECT_EQ(f.mode, "Percentuale") << "an empty code shows the default";
-    EXPECT_EQ(f.basis, "weekly") << "an unknown code shows as itself";
+    EXPECT_EQ(f.basis, "valore non riconosciuto (weekly)") << "an unknown code is said so";
     EXPECT_EQ(f.fixed_monthly, "0.0");
     EXPECT_EQ(f.fixed_booking, "12.5") << "fixed amounts go through num";
     EXPECT_EQ(f.entries["cleaning"], "0");

@@ -120,10 +120,10 @@ TEST(FeeOptions, TablesInOrder) {
 TEST(FeeOptions, LabelsAndCodesFallBack) {
     EXPECT_EQ(pm_mode_label("fixed_booking"), "Importo fisso per prenotazione");
     EXPECT_EQ(pm_mode_label(""), "Percentuale");
-    EXPECT_EQ(pm_mode_label("weekly"), "weekly");
+    EXPECT_EQ(pm_mode_label("weekly"), "valore non riconosciuto (weekly)");
     EXPECT_EQ(pm_basis_label(""), "Lordo meno tassa e commissione piattaforma");
     EXPECT_EQ(pm_basis_label("minus_cedolare"), "Lordo meno tassa e cedolare secca");
-    EXPECT_EQ(pm_basis_label("odd"), "odd");
+    EXPECT_EQ(pm_basis_label("odd"), "valore non riconosciuto (odd)");
 
     EXPECT_EQ(pm_mode_code("Percentuale + importo fisso mensile"), "percentage_fixed_monthly");
     EXPECT_EQ(pm_mode_code("fixed_monthly"), "fixed_monthly");

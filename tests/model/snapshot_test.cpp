@@ -257,15 +257,19 @@ TEST(FeeCodes, UnknownStoredCodesKeepTheirText) {
     auto j = to_json(o);
     EXPECT_EQ(j["pm_mode"], "weekly");
     EXPECT_EQ(j["pm_basis"], "odd");
-    EXPECT_EQ(snap.settings(odd).pm_mode.label(), "weekly");
-    EXPECT_EQ(pm_mode_label(snap.settings(odd).mode()), "weekly");
+    EXPECT_EQ(snap.settings(odd).pm_mode.label(), "valore non riconosciuto (weekly)");
+    EXPECT_EQ(pm_mode_label(snap.settings(odd).mode()), "valore non riconosciuto (weekly)");
+    // Shown so, the code reads back as itself: a form saved unchanged keeps it.
+    EXPECT_EQ(pm_mode_code("valore non riconosciuto (weekly)"), "weekly");
+    EXPECT_EQ(pm_basis_code(snap.settings(odd).pm_basis.label()), "odd");
+    EXPECT_EQ(pm_mode_code("valore non riconosciuto ()"), "percentage");
     EXPECT_DOUBLE_EQ(pm_monthly_fixed_total(snap, PeriodFilter{"Odd", "Tutti", "2024"}), 0);
 
-    // Blank is not empty: a code of its own, shown as it is; empty is the default.
+    // Blank is not empty: a code of its own, shown as unknown; empty is the default.
     auto jb = to_json(snap.bookings[1].figures);
     EXPECT_EQ(jb["pm_mode"], "  ");
     EXPECT_EQ(jb["pm_basis"], "minus_platform");
-    EXPECT_EQ(snap.settings(blank).pm_mode.label(), "  ");
+    EXPECT_EQ(snap.settings(blank).pm_mode.label(), "valore non riconosciuto (  )");
     EXPECT_EQ(snap.settings(blank).pm_basis.label(), "Lordo meno tassa e commissione piattaforma");
 
     // Copies share the text and compare by it.

@@ -108,10 +108,10 @@ TEST_F(SettingsTabTest, ModeLabelIsStoredAsItsCodeAndShownAgain) {
     EXPECT_TRUE(tab->s_lod_children_exempt->isChecked());
 }
 
-TEST_F(SettingsTabTest, UnknownStoredCodeShowsAsItselfAndIsNotOffered) {
+TEST_F(SettingsTabTest, UnknownStoredCodeIsSaidSoAndIsNotOffered) {
     store.run("UPDATE settings SET pm_mode = 'weekly'");
     tab->load_settings();
-    EXPECT_EQ(tab->s_pm_mode->currentText(), "weekly");
+    EXPECT_EQ(tab->s_pm_mode->currentText(), "valore non riconosciuto (weekly)");
     auto* view = qobject_cast<QListView*>(tab->s_pm_mode->view());
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->isRowHidden(5));
