@@ -231,6 +231,17 @@ ReportDoc city_tax_doc(const Snapshot& snap, const PeriodFilter& f) {
     return d;
 }
 
+std::vector<std::string> owner_statement_choices(const Snapshot& snap) {
+    std::vector<std::string> out;
+    for (const Row& r : snap.properties) {
+        std::string n = r.get("name").text();
+        if (!n.empty() && prop_id(snap.prop_map, n) &&
+            std::find(out.begin(), out.end(), n) == out.end())
+            out.push_back(std::move(n));
+    }
+    return out;
+}
+
 std::optional<std::string> owner_apartment(const Snapshot& snap, const std::string& choice,
                                            const std::string& fallback) {
     const std::string& name = (choice.empty() || choice == ALL) ? fallback : choice;

@@ -25,6 +25,9 @@ inline constexpr const char* OWNER_STATEMENT_TITLE = "Rendiconto proprietario";
 inline constexpr const char* OWNER_NEEDS_APARTMENT =
     "Seleziona un singolo appartamento nella scheda Property Manager o Contratti proprietari.";
 
+inline constexpr const char* OWNER_WHICH_APARTMENT =
+    "Per quale appartamento vuoi il rendiconto proprietario?";
+
 // The seven kinds, in button order.
 const std::vector<std::string>& pdf_kinds();
 bool is_pdf_kind(std::string_view kind);
@@ -115,6 +118,8 @@ double city_tax_total(const std::vector<const BookingRec*>& rows);
 // The apartment of the owner's statement: the asking tab's choice, or the
 // other tab's (the contracts tab's for the manager's, and back) when that is
 // every apartment or empty; none when the name so taken is no apartment.
+// The apartments an owner's statement can be made for, in name order.
+std::vector<std::string> owner_statement_choices(const Snapshot& snap);
 std::optional<std::string> owner_apartment(const Snapshot& snap, const std::string& choice,
                                            const std::string& fallback);
 // The owner a statement names: the contract's, else the apartment's, else

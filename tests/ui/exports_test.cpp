@@ -115,15 +115,29 @@ TEST_F(ExportsTest, PdfButtonsAskForTheFileAndReport) {
     EXPECT_EQ(shown(), (std::vector<std::string>{"save|Esportazione PDF|property_manager.pdf"}));
 }
 
-TEST_F(ExportsTest, OwnerStatementNeedsOneApartment) {
+TEST_F(ExportsTest, OwnerStatementAsksForTheApartmentFirstWhenEveryOneIsChosen) {
     const fs::path file = dir / "owner.pdf";
+    // Cancelled at the question: no file name asked, nothing written.
     dialogs::queue_file(qs(file));
     pm->owner_button->click();
-    EXPECT_EQ(shown(),
-              (std::vector<std::string>{
-                  "save|Esportazione PDF|rendiconto_proprietario.pdf",
-                  "warning|Rendiconto proprietario|" + std::string(OWNER_NEEDS_APARTMENT)}));
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    EXPECT_EQ(dialogs::shown()[0].kind, "choice");
+    EXPECT_EQ(dialogs::shown()[0].title, "Rendiconto proprietario");
+    EXPECT_EQ(dialogs::shown()[0].text, QString::fromUtf8(OWNER_WHICH_APARTMENT));
+    EXPECT_EQ(dialogs::shown()[0].options, QStringList{"Casa Blu"});
     EXPECT_FALSE(fs::exists(file));
+    // Answered: that apartment's statement.
+    dialogs::reset_test_state();
+    dialogs::queue_choice(0);
+    dialogs::queue_file(qs(file));
+    pm->owner_button->click();
+    ASSERT_EQ(dialogs::shown().size(), 3u);
+    EXPECT_EQ(dialogs::shown()[1].kind, "save");
+    EXPECT_EQ(shown().back(),
+              "information|Esportazione PDF|PDF creato correttamente:\n" + file.string());
+    EXPECT_NE(test::pdf_text(file).find("Casa Blu"), std::string::npos);
+    fs::remove(file);
+    dialogs::clear_shown();
 
     // From the contracts tab's choice, the period of the manager's bar.
     auto* contracts = app->tab<ContractsTab>();

@@ -38,8 +38,26 @@ QString save_pdf_dialog(QWidget* parent, const QString& default_name) {
                               QStringLiteral("Documento PDF (*.pdf)"));
 }
 
-void export_pdf_report(TabContext& ctx, QWidget* parent, const ExportRequest& r) {
+void export_pdf_report(TabContext& ctx, QWidget* parent, const ExportRequest& asked) {
     const QString title = q(PDF_EXPORT_TITLE);
+    ExportRequest r = asked;
+    if (r.kind == "owner") {
+        // Every apartment chosen: which one, before a file name is asked.
+        std::shared_ptr<const Snapshot> snap = ctx.current();
+        if (!owner_apartment(*snap, r.filter.property, r.fallback_property)) {
+            QStringList names;
+            for (const std::string& n : owner_statement_choices(*snap)) names << q(n);
+            if (names.isEmpty()) {
+                dialogs::warning(parent, q(OWNER_STATEMENT_TITLE), q(OWNER_NEEDS_APARTMENT));
+                return;
+            }
+            const int i = dialogs::choose(parent, q(OWNER_STATEMENT_TITLE),
+                                          q(OWNER_WHICH_APARTMENT), names, 0);
+            if (i < 0) return;
+            r.fallback_property = u(names[i]);
+            r.filter.property.clear();
+        }
+    }
     const QString path = save_pdf_dialog(parent, q(pdf_file_name(r.kind)));
     if (path.isEmpty()) return;
     guarded(parent, title, [&] {
