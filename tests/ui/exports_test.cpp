@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -275,6 +278,26 @@ TEST_F(ExportsTest, SuccessOffersApriAndTheNextDialogOpensInTheLastFolder) {
     EXPECT_EQ(dialogs::save_dialog_start(QString()), qs(sub));
     EXPECT_EQ(dialogs::save_dialog_start(qs(dir / "altro.pdf")), qs(dir / "altro.pdf"));
     dialogs::set_file_opener(nullptr);
+}
+
+TEST_F(ExportsTest, TheFirstDialogStartsInDocumentsThenInTheFolderLastChosen) {
+    // Before any file of this run: the user's documents (or home), never
+    // the folder the program was started from.
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString first = QFileInfo(docs).isDir() ? docs : QDir::homePath();
+    EXPECT_EQ(dialogs::save_dialog_start(QStringLiteral("spese.pdf")),
+              QDir(first).filePath(QStringLiteral("spese.pdf")));
+    // A file opened elsewhere: the next save starts there.
+    const fs::path sub = dir / "importati";
+    fs::create_directories(sub);
+    dialogs::queue_file(qs(sub / "prenotazioni.csv"));
+    EXPECT_EQ(dialogs::open_file(nullptr, QStringLiteral("Importa"), QStringLiteral("CSV (*.csv)")),
+              qs(sub / "prenotazioni.csv"));
+    EXPECT_EQ(dialogs::last_export_folder(), qs(sub));
+    dialogs::queue_file(QString());
+    pm->pdf_button->click();
+    EXPECT_EQ(dialogs::shown().back().folder, qs(sub));
+    EXPECT_EQ(dialogs::save_dialog_start(QString()), qs(sub));
 }
 
 TEST_F(ExportsTest, UnwritableFileShowsTheErrorAndLeavesNothing) {

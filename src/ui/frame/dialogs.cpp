@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <deque>
@@ -143,9 +144,37 @@ QString next_file(const QString& kind, const QString& title, const QString& text
 
 }  // namespace
 
+namespace {
+
+// Where a file dialog starts: the folder of the last file chosen or written
+// in this run, else the user's documents (else home), never the folder the
+// program happened to be started in.
+QString start_folder() {
+    if (!run_state().export_folder.isEmpty()) return run_state().export_folder;
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir()) return docs;
+    return QDir::homePath();
+}
+
+void remember_folder_of(const QString& path, bool is_folder = false) {
+    if (path.isEmpty()) return;
+    run_state().export_folder =
+        is_folder ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).absolutePath();
+}
+
+}  // namespace
+
 QString open_file(QWidget* parent, const QString& title, const QString& filter) {
-    if (state().on) return next_file("open", title, QString(), filter);
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    QString chosen;
+    if (state().on) {
+        const QString folder = run_state().export_folder;
+        chosen = next_file("open", title, QString(), filter);
+        state().shown.back().folder = folder;
+    } else {
+        chosen = QFileDialog::getOpenFileName(parent, title, start_folder(), filter);
+    }
+    remember_folder_of(chosen);
+    return chosen;
 }
 
 QString with_filter_extension(const QString& path, const QString& filter) {
@@ -174,6 +203,7 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
                                              nullptr, QFileDialog::DontConfirmOverwrite);
         }
         const QString path = with_filter_extension(chosen, filter);
+        remember_folder_of(path);
         if (path.isEmpty() || !QFileInfo::exists(path)) return path;
         if (ask_yes_no(parent, title,
                        QStringLiteral("Il file %1 esiste già.\nVuoi sostituirlo?")
@@ -210,8 +240,8 @@ void exported(QWidget* parent, const QString& title, const QString& text, const 
 QString last_export_folder() { return run_state().export_folder; }
 
 QString save_dialog_start(const QString& suggestion) {
-    const QString& folder = run_state().export_folder;
-    if (folder.isEmpty() || QFileInfo(suggestion).isAbsolute()) return suggestion;
+    if (QFileInfo(suggestion).isAbsolute()) return suggestion;
+    const QString folder = start_folder();
     return suggestion.isEmpty() ? folder : QDir(folder).filePath(suggestion);
 }
 
@@ -237,8 +267,10 @@ std::optional<QString> ask_text(QWidget* parent, const QString& title, const QSt
 }
 
 QString choose_folder(QWidget* parent, const QString& title) {
-    if (state().on) return next_file("folder", title, QString(), QString());
-    return QFileDialog::getExistingDirectory(parent, title);
+    QString chosen = state().on ? next_file("folder", title, QString(), QString())
+                                : QFileDialog::getExistingDirectory(parent, title, start_folder());
+    remember_folder_of(chosen, true);
+    return chosen;
 }
 
 void show_text(QWidget* parent, const QString& title, const QString& text) {
@@ -318,6 +350,9 @@ void reset_test_state() {
     state().opens = 0;
     state().modals.clear();
     state().shown.clear();
+    // The folder the dialogs start in is the run's, but a test starts from
+    // none as a fresh run does.
+    run_state().export_folder.clear();
 }
 
 }  // namespace rr::dialogs

@@ -28,21 +28,22 @@ int choose(QWidget* parent, const QString& title, const QString& text, const QSt
            int proposed);
 // Empty text when the user cancels. filter as in QFileDialog ("PDF (*.pdf)").
 QString open_file(QWidget* parent, const QString& title, const QString& filter);
-// A save dialog, opened in the folder of the last export (see exported)
-// unless the suggestion names its own. The extension of the filter's first
-// pattern ("*.pdf") is added to a chosen name that does not end with it, and
-// only then, when that file exists, the question "Il file NAME esiste
-// già.\nVuoi sostituirlo?" is asked under title: "No" asks for a name again.
+// A save dialog, opened in the folder of the last file chosen or written in
+// this run (else the user's documents) unless the suggestion names its own. The extension of the
+// filter's first pattern ("*.pdf") is added to a chosen name that does not end with it, and only
+// then, when that file exists, the question "Il file NAME esiste già.\nVuoi sostituirlo?" is asked
+// under title: "No" asks for a name again.
 QString save_file(QWidget* parent, const QString& title, const QString& suggested_name,
                   const QString& filter);
 // The box after a file was written: text with "Apri" (the file in the
 // desktop's viewer) beside "OK". The file's folder becomes the one where
 // the next save dialog opens, for the rest of the run.
 void exported(QWidget* parent, const QString& title, const QString& text, const QString& path);
-// The folder of the last export; empty before the first.
+// The folder of the last file chosen or written; empty before the first.
 QString last_export_folder();
 // Where a save dialog starts for a suggestion: in the folder of the last
-// export, unless the suggestion names its own (an empty one: the folder).
+// file chosen or written (else the user's documents), unless the suggestion
+// names its own (an empty one: the folder).
 QString save_dialog_start(const QString& suggestion);
 // What "Apri" does with the file; the desktop's viewer unless replaced.
 void set_file_opener(std::function<void(const QString&)> opener);
@@ -98,8 +99,8 @@ void queue_text(std::optional<QString> text);
 void queue_modal(std::function<void(QDialog&)> step);
 const std::vector<Shown>& shown();
 void clear_shown();
-// Forgets every queued answer and file name and every recorded dialog, so
-// that one test cannot leave answers to the next.
+// Forgets every queued answer and file name, every recorded dialog and the
+// folder the dialogs start in, so that one test cannot leave them to the next.
 void reset_test_state();
 
 }  // namespace rr::dialogs
