@@ -174,6 +174,7 @@ const std::vector<std::string>& settlement_headers() {
 
 std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int month) {
     std::vector<SettlementRow> out;
+    ShortLetOwners short_let(snap);
     for (const Row& p : snap.properties) {
         const std::int64_t pid = whole(p.get("id"));
         auto c = snap.contracts.find(pid);
@@ -194,6 +195,9 @@ std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int m
         }
         r.status = state_text(s);
         r.due = settlement_due(year, month, s ? s->payment_day : payment_day_of(c->second));
+        // Without a settlement the apartment has a contract (else skipped above).
+        r.fiscal_code = s ? s->fiscal_code : trim(c->second.get("fiscal_code").text());
+        r.warning = short_let.warning(year, r.owner, r.fiscal_code);
         out.push_back(std::move(r));
     }
     return out;
@@ -207,6 +211,15 @@ std::vector<std::string> settlement_row_texts(const SettlementRow& r) {
             r.closed ? euro(r.differs ? r.difference : 0.0) : std::string("-"),
             r.status,
             dmy(r.due)};
+}
+
+std::vector<std::string> settlement_row_warnings(const std::vector<SettlementRow>& rows) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const SettlementRow& r : rows)
+        if (r.warning && seen.insert(owner_key(r.owner, r.fiscal_code)).second)
+            out.push_back(r.owner + ": " + *r.warning);
+    return out;
 }
 
 std::string already_closed_text(const std::string& prop, int year, int month) {

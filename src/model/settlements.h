@@ -65,11 +65,15 @@ struct SettlementRow {
     std::optional<Date> paid_on;
     std::string status;  // "Aperta", "Chiusa il dd/mm/yyyy", "Pagata il dd/mm/yyyy"
     Date due;
+    std::string fiscal_code;             // as stored at closing, else the contract's
+    std::optional<std::string> warning;  // ShortLetOwners' for the owner
 };
 
 const std::vector<std::string>& settlement_headers();
 std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int month);
 std::vector<std::string> settlement_row_texts(const SettlementRow& r);
+// One line per owner marked among the rows: "owner: warning".
+std::vector<std::string> settlement_row_warnings(const std::vector<SettlementRow>& rows);
 
 // The messages of the refusals.
 std::string already_closed_text(const std::string& prop, int year, int month);
