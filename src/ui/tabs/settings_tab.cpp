@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <tuple>
@@ -95,7 +96,23 @@ void show_option(QComboBox* cb, std::size_t options, const QString& text) {
 
 SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent)
     : Tab(ctx, QString::fromUtf8(SETTINGS_TITLE), parent) {
-    auto* outer = new QVBoxLayout(this);
+    // The boxes keep their height and scroll in a small window rather than
+    // squeeze their fields together.
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("settings_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("settings_content"));
+    content->setAutoFillBackground(false);
+    content->setStyleSheet(QStringLiteral("#settings_content { background: transparent; }"));
+    scroll->setWidget(content);
+    page->addWidget(scroll);
+    auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSpacing(10);
 
@@ -219,15 +236,18 @@ void SettingsTab::platforms_box(QVBoxLayout* outer) {
     grid->setContentsMargins(16, 10, 16, 12);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
-    grid->addWidget(bold_label(QStringLiteral("Piattaforme"), box, 11), 0, 0);
+    // The explanation beside the table: the box stays as low as the table.
+    grid->addWidget(bold_label(QStringLiteral("Piattaforme"), box, 11), 0, 0,
+                    Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(
-        note(QStringLiteral("Valori per le nuove prenotazioni di ogni piattaforma (il nome è "
+        note(QStringLiteral("Valori delle nuove prenotazioni di ogni piattaforma (il nome è "
                             "cercato in quello della prenotazione). Se il portale incassa, "
-                            "applica lui la ritenuta del 21 % e il gestore non la trattiene."),
-             box, 650, true),
-        0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+                            "applica lui la ritenuta del 21\u00a0% e il gestore non la trattiene."),
+             box, 330, true),
+        1, 0, Qt::AlignLeft | Qt::AlignTop);
     platform_defaults_table = new PlatformDefaultsTable(box);
-    grid->addWidget(platform_defaults_table, 1, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(platform_defaults_table, 0, 1, 3, 1, Qt::AlignLeft | Qt::AlignTop);
+    grid->setRowStretch(2, 1);
     grid->setColumnStretch(2, 1);
     outer->addWidget(box);
     connect(platform_defaults_table, &PlatformDefaultsTable::save_requested, this,

@@ -170,9 +170,11 @@ void SettlementsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     withholding_->set_rows(snap, withholding_rows(w));
     fit_columns(withholding_table);
     withholding_heading->setText(
-        QStringLiteral("Ritenuta d'acconto %1 trattenuta nel %2, per mese di pagamento "
-                       "(certificazione entro il %3)")
+        QStringLiteral("Ritenuta d'acconto %1 trattenuta nel %2, per mese di pagamento")
             .arg(q(withholding_rate_text()))
+            .arg(year_));
+    certification_button->setToolTip(
+        QStringLiteral("Certificazione delle ritenute del %1 da consegnare entro il %2")
             .arg(year_)
             .arg(q(dmy(w.certification_due))));
     const auto warnings = settlement_row_warnings(model_->rows());
