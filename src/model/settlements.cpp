@@ -639,6 +639,23 @@ std::string cedolare_balance_text(const SettlementRec& r) {
            " — differenza da regolare in dichiarazione: " + euro(cedolare - already);
 }
 
+namespace {
+
+void add_cash_blocks(ReportDoc& doc, const SettlementRec& h) {
+    doc.blocks.push_back(DocParagraph{ParagraphStyle::section, "Dal netto al bonifico"});
+    DocTable cash{{"Voce", "Importo"}, {130, 48}, {}, {false, true}, true, true};
+    const auto cash_lines = settlement_cash_lines(h);
+    for (std::size_t i = 0; i < cash_lines.size(); ++i) {
+        const auto& [label, v] = cash_lines[i];
+        const bool signed_line = i > 0 && i + 1 < cash_lines.size();
+        cash.rows.push_back({label, signed_line ? signed_euro(v) : euro(v)});
+    }
+    doc.blocks.push_back(std::move(cash));
+    doc.blocks.push_back(DocParagraph{ParagraphStyle::body, cedolare_balance_text(h)});
+}
+
+}  // namespace
+
 ReportDoc settlement_doc(const SettlementDetail& d) {
     const SettlementRec& h = d.head;
     const PeriodTotals t = settlement_totals(h);
@@ -698,17 +715,9 @@ ReportDoc settlement_doc(const SettlementDetail& d) {
     doc.blocks.push_back(std::move(calc));
 
     // The cash: the statement's net is the owner's after the whole estimated
-    // cedolare, but only the withholdings stay back from the transfer.
-    doc.blocks.push_back(DocParagraph{ParagraphStyle::section, "Dal netto al bonifico"});
-    DocTable cash{{"Voce", "Importo"}, {130, 48}, {}, {false, true}, true, true};
-    const auto cash_lines = settlement_cash_lines(h);
-    for (std::size_t i = 0; i < cash_lines.size(); ++i) {
-        const auto& [label, v] = cash_lines[i];
-        const bool signed_line = i > 0 && i + 1 < cash_lines.size();
-        cash.rows.push_back({label, signed_line ? signed_euro(v) : euro(v)});
-    }
-    doc.blocks.push_back(std::move(cash));
-    doc.blocks.push_back(DocParagraph{ParagraphStyle::body, cedolare_balance_text(h)});
+    // cedolare, but only the withholdings stay back from the transfer. A
+    // month closed before they were kept prints as it was sent.
+    if (h.kept_cash) add_cash_blocks(doc, h);
 
     doc.blocks.push_back(DocSpacer{12});
     const Date due = settlement_due(h.year, h.month, h.payment_day);

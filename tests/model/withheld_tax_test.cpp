@@ -216,6 +216,23 @@ TEST_F(WithheldTax, ASettlementClosedBeforeReadsAsItWasStored) {
     EXPECT_EQ(w.months[0].portal_withheld, 0);
     const auto lines = settlement_cash_lines(*r);
     EXPECT_EQ(lines.back(), (std::pair<std::string, double>{"Importo da bonificare", t.final}));
+
+    // Its document is the one sent then: the net transferred, no cash lines.
+    const auto d = load_settlement_detail(db.store(), a, 2025, 3);
+    ASSERT_TRUE(d);
+    std::vector<std::string> texts;
+    for (const DocBlock& b : settlement_doc(*d).blocks) {
+        if (const auto* p = std::get_if<DocParagraph>(&b)) texts.push_back(p->text);
+        if (const auto* tb = std::get_if<DocTable>(&b))
+            for (const auto& row : tb->rows) texts.push_back(row.front());
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find("Ritenuta"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Dal netto al bonifico"), std::string::npos) << text;
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "Importo da bonificare: " + euro(t.final) + " entro il 10/04/2025"),
+              texts.end());
 }
 
 TEST_F(WithheldTax, FromTwentyTwentySixMoreThanTwoUnitsAreMarked) {

@@ -16,6 +16,7 @@
 
 #include "base/names.h"
 #include "model/platform_defaults.h"
+#include "model/rent_collection.h"
 #include "model/settlement_store.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
@@ -242,7 +243,8 @@ void SettingsTab::platforms_box(QVBoxLayout* outer) {
     grid->addWidget(
         note(QStringLiteral("Valori delle nuove prenotazioni di ogni piattaforma (il nome è "
                             "cercato in quello della prenotazione). Se il portale incassa, "
-                            "applica lui la ritenuta del 21\u00a0% e il gestore non la trattiene."),
+                            "applica lui la ritenuta del %1 e il gestore non la trattiene.")
+                 .arg(q(withholding_rate_text()).replace(QLatin1Char(' '), QChar(0x00a0))),
              box, 330, true),
         1, 0, Qt::AlignLeft | Qt::AlignTop);
     platform_defaults_table = new PlatformDefaultsTable(box);
