@@ -422,11 +422,13 @@ std::optional<std::string> ShortLetOwners::warning(int year, const std::string& 
     if (year < SHORT_LET_BUSINESS_FROM) return std::nullopt;
     auto it = years_.find(year);
     if (it == years_.end()) {
-        // Each apartment under its owner as its contract names them now.
+        // Each apartment under its owner as its contract names them now; one
+        // without a contract is let by nobody the manager settles with.
         std::map<std::int64_t, std::string> key_of;
         for (const Row& p : snap_.properties) {
             const std::int64_t pid = whole(p.get("id"));
             const auto contract = contract_for_property(snap_, pid);
+            if (!contract) continue;
             key_of[pid] =
                 owner_key(statement_owner(snap_, pid), text_or_empty(contract, "fiscal_code"));
         }

@@ -328,6 +328,8 @@ TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
     tab->export_month();
     EXPECT_EQ(last().text, "Nessuna liquidazione chiusa per aprile 2026.");
 
+    // Closed and paid on the days of then, whatever today is.
+    dialogs::queue_text(QStringLiteral("02/05/2026"));
     dialogs::queue_answer(true);
     tab->select({"Casa Blu", "Casa Verde"});
     tab->close_selected();
@@ -349,9 +351,9 @@ TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
     EXPECT_EQ(last().text, "Nessuna liquidazione pagata nel 2026.");
     // Paid: both apartments of the one owner on one line.
     tab->select({"Casa Blu", "Casa Verde"});
+    dialogs::queue_text(QStringLiteral("20/05/2026"));
     tab->pay_selected();
     tab->set_period(2026, 4);
-    if (today().year != 2026) GTEST_SKIP() << "the payment falls in " << today().year;
     EXPECT_EQ(tab->certification_button->text(), "Esporta dati certificazione 2026");
     EXPECT_EQ(tab->withholding_model()->rows().size(), 1u);
     const fs::path csv = dir / "cert.csv";
@@ -361,7 +363,9 @@ TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string body = ss.str();
-    EXPECT_EQ(body.rfind("\xEF\xBB\xBFProprietario;Codice fiscale;Immobili;Canoni;Ritenute\r\n", 0),
+    EXPECT_EQ(body.rfind("\xEF\xBB\xBFProprietario;Codice fiscale;Immobili;Canoni;Ritenute;"
+                         "Canoni incassati dal portale;Ritenuta operata dal portale\r\n",
+                         0),
               0u);
     EXPECT_NE(body.find("Mario Rossi;RSSMRA80A01H501U;Casa Blu, Casa Verde;"), std::string::npos)
         << body;
