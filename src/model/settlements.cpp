@@ -653,6 +653,7 @@ void add_cash_blocks(ReportDoc& doc, const SettlementRec& h) {
         cash.rows.push_back({label, signed_line ? signed_euro(v) : euro(v)});
     }
     doc.blocks.push_back(std::move(cash));
+    doc.blocks.push_back(DocSpacer{4});
     doc.blocks.push_back(DocParagraph{ParagraphStyle::body, cedolare_balance_text(h)});
 }
 

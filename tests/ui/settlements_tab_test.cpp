@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -315,6 +316,7 @@ TEST_F(SettlementsTabTest, OwnersDocumentPicture) {
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     store->run("UPDATE bookings SET rent_collected_by = 'portal' WHERE platform = 'Airbnb'");
     app->refresh();
+    dialogs::queue_text(QStringLiteral("02/05/2026"));
     dialogs::queue_answer(true);
     tab->select({"Casa Blu"});
     tab->close_selected();
@@ -322,6 +324,36 @@ TEST_F(SettlementsTabTest, OwnersDocumentPicture) {
     tab->select({"Casa Blu"});
     tab->owner_document();
     EXPECT_EQ(last().kind, "information");
+
+    // The tab with a paid month and an owner of three units marked.
+    const std::int64_t third = insert_property("Casa Gialla");
+    store->run(
+        "INSERT INTO owner_contracts (property_id, owner_name, fiscal_code, iban, payment_day, "
+        "start_date, end_date) VALUES (?, 'Mario Rossi', 'RSSMRA80A01H501U', 'IT00', 10, "
+        "'2025-01-01', '')",
+        {third});
+    store->run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross) VALUES "
+        "(?, 'Booking', 'Uno', '2026-04-11', '2026-04-13', 100), "
+        "(?, 'Booking', 'Due', '2026-04-21', '2026-04-23', 100)",
+        {verde, third});
+    dialogs::queue_text(QStringLiteral("20/05/2026"));
+    tab->select({"Casa Blu"});
+    tab->pay_selected();
+    app->refresh();
+    window->show();
+    for (int i = 0; i < app->nb->count(); ++i)
+        if (app->nb->tabText(i) == QString::fromUtf8(SETTLEMENTS_TITLE))
+            app->nb->setCurrentIndex(i);
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        window->resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString name = QString("%1/liquidazioni_%2x%3.png")
+                                 .arg(QString::fromUtf8(out))
+                                 .arg(size.width())
+                                 .arg(size.height());
+        EXPECT_TRUE(window->grab().save(name)) << name.toStdString();
+    }
 }
 
 TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
