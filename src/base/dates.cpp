@@ -36,7 +36,40 @@ std::tm local_tm(std::time_t t) {
     return tm;
 }
 
+// Easter Sunday of the Gregorian calendar (the anonymous algorithm of
+// Meeus, "Astronomical Algorithms").
+Date easter_sunday(int y) {
+    const int a = y % 19, b = y / 100, c = y % 100, d = b / 4, e = b % 4;
+    const int f = (b + 8) / 25, g = (b - f + 1) / 3;
+    const int h = (19 * a + b - d - g + 15) % 30;
+    const int i = c / 4, k = c % 4;
+    const int l = (32 + 2 * e + 2 * i - h - k) % 7;
+    const int m = (a + 11 * h + 22 * l) / 451;
+    const int month = (h + l - 7 * m + 114) / 31;
+    const int day = (h + l - 7 * m + 114) % 31 + 1;
+    return Date{y, month, day};
+}
+
+bool is_national_holiday(const Date& d) {
+    static const int fixed[][2] = {{1, 1},  {6, 1},  {25, 4}, {1, 5},   {2, 6},
+                                   {15, 8}, {1, 11}, {8, 12}, {25, 12}, {26, 12}};
+    for (const auto& f : fixed)
+        if (d.day == f[0] && d.month == f[1]) return true;
+    return d == add_days(easter_sunday(d.year), 1);
+}
+
+// 0 for a Sunday .. 6 for a Saturday; 1970-01-01 was a Thursday.
+int weekday(const Date& d) { return static_cast<int>(((d.serial() + 4) % 7 + 7) % 7); }
+
 }  // namespace
+
+Date due_working_day(const Date& d) {
+    Date out = d;
+    // At most a weekend next to two holidays: the loop ends within days.
+    while (weekday(out) == 0 || weekday(out) == 6 || is_national_holiday(out))
+        out = add_days(out, 1);
+    return out;
+}
 
 int days_in_month(int year, int month) {
     static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

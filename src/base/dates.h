@@ -28,6 +28,13 @@ Date add_days(const Date& d, std::int64_t n);
 
 // Days of a month (31 for a month outside 1..12).
 int days_in_month(int year, int month);
+// The day a tax payment falling on d is due: d itself on a working day,
+// else the next day that is neither a Saturday, a Sunday nor a national
+// holiday (1/1, 6/1, Easter Monday, 25/4, 1/5, 2/6, 15/8, 1/11, 8/12, 25/12,
+// 26/12), as the payment terms move under art. 18 D.Lgs. 241/1997 and
+// art. 6 c. 8 D.L. 330/1994.
+Date due_working_day(const Date& d);
+
 // "2024-03-05".
 std::string iso_date(const Date& d);
 // "Gennaio".."Dicembre" (empty outside 1..12).

@@ -101,8 +101,7 @@ int run_settlement(Store& store, const std::vector<std::string>& args, std::ostr
                                         : "Azione sconosciuta: " + args[0]);
     const bool pay = args[0] == "pay";
     std::string error;
-    std::vector<std::string> allowed = {"--property", "--month", "--year"};
-    if (pay) allowed.push_back("--date");
+    const std::vector<std::string> allowed = {"--property", "--month", "--year", "--date"};
     auto o = read_options(args, 1, allowed, error);
     if (!o) return usage_error(err, SETTLEMENT_USAGE, error);
     if (!o->property || !o->month || !o->year)
@@ -119,7 +118,7 @@ int run_settlement(Store& store, const std::vector<std::string>& args, std::ostr
         if (pay)
             pay_settlement(store, pid, *o->year, *o->month, o->date ? *o->date : today());
         else
-            close_settlements(store, {pid}, *o->year, *o->month);
+            close_settlements(store, {pid}, *o->year, *o->month, closing_stamp(o->date));
     } catch (const SettlementError& e) {
         err << e.what() << "\n";
         return 1;
@@ -127,7 +126,8 @@ int run_settlement(Store& store, const std::vector<std::string>& args, std::ostr
     const Snapshot after = read_snapshot(store);
     const SettlementRec* r = find_settlement(after, pid, *o->year, *o->month);
     if (!r) throw std::runtime_error("liquidazione non trovata dopo la scrittura");
-    out << json_text(settlement_json(after, *r));
+    ShortLetOwners owners(after);
+    out << json_text(settlement_json(after, *r, owners));
     finish(out);
     return 0;
 }
@@ -147,8 +147,9 @@ Subcommand settlements_command() {
                           if (!o) return usage_error(err, SETTLEMENTS_USAGE, error);
                           const Snapshot snap = read_snapshot(store);
                           JsonArrayWriter list(out);
+                          ShortLetOwners owners(snap);
                           for (const SettlementRec* r : settlements_in_order(snap, o->year))
-                              list.add(settlement_json(snap, *r));
+                              list.add(settlement_json(snap, *r, owners));
                           list.finish();
                           finish(out);
                           return 0;

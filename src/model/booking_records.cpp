@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "model/calc.h"
 #include "model/form_guards.h"
+#include "model/rent_collection.h"
 #include "store/bin.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
@@ -68,7 +69,12 @@ std::variant<BookingEntry, FormProblem> read_booking_form(const BookingFormTexts
         *out = *v;
     }
     in.comp = compose_guests(f);
+    in.rent_collected_by = rent_collected_word(f.rent_collected);
     return in;
+}
+
+std::string rent_collected_for_platform(Store& s, std::string_view platform) {
+    return rent_collected_label(rent_collected_by_default(platform_defaults(s), platform));
 }
 
 bool is_synchronised(const Row& booking) {
@@ -82,14 +88,14 @@ std::optional<Row> read_booking(Store& s, std::int64_t id) {
 std::int64_t insert_booking(Store& s, const BookingEntry& in) {
     s.run(
         "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, extra, "
-        "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, created) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, created, "
+        "rent_collected_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {Value(static_cast<long long>(in.property_id)), in.platform, in.guest, in.checkin,
          in.checkout, in.gross, in.extra, Value(static_cast<long long>(in.comp.guests)),
          Value(static_cast<long long>(in.comp.adults_taxable)),
          Value(static_cast<long long>(in.comp.minors_taxable)),
          Value(static_cast<long long>(in.comp.minors_exempt)),
-         Value(static_cast<long long>(in.comp.other_exempt)), now_iso()});
+         Value(static_cast<long long>(in.comp.other_exempt)), now_iso(), in.rent_collected_by});
     return s.last_insert_id();
 }
 
@@ -98,13 +104,15 @@ void update_booking(Store& s, const Row& stored, const BookingEntry& in) {
     s.run(
         "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, checkout = ?, "
         "gross = ?, extra = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
-        "minors_exempt = ?, other_exempt = ?, manual_override = ? WHERE id = ?",
+        "minors_exempt = ?, other_exempt = ?, manual_override = ?, rent_collected_by = ? "
+        "WHERE id = ?",
         {Value(static_cast<long long>(in.property_id)), in.platform, in.guest, in.checkin,
          in.checkout, in.gross, in.extra, Value(static_cast<long long>(in.comp.guests)),
          Value(static_cast<long long>(in.comp.adults_taxable)),
          Value(static_cast<long long>(in.comp.minors_taxable)),
          Value(static_cast<long long>(in.comp.minors_exempt)),
-         Value(static_cast<long long>(in.comp.other_exempt)), Value(override_flag), stored["id"]});
+         Value(static_cast<long long>(in.comp.other_exempt)), Value(override_flag),
+         in.rent_collected_by, stored["id"]});
 }
 
 std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
@@ -137,6 +145,7 @@ std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
     f.other_exempt = std::to_string(oe);
     f.gross = form_amount(b.get("gross"));
     f.extra = form_amount(b.get("extra"));
+    f.rent_collected = rent_collected_label(b.get("rent_collected_by").text());
     return f;
 }
 

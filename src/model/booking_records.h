@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct BookingFormTexts {
     std::string guests = "1";
     std::string gross;
     std::string extra = "0";
+    // "Incasso": "Gestore" or "Portale" (model/rent_collection.h).
+    std::string rent_collected = "Gestore";
 
     bool operator==(const BookingFormTexts&) const = default;
 };
@@ -63,6 +66,7 @@ struct BookingEntry {
     double gross = 0;
     double extra = 0;
     Composition comp;
+    std::string rent_collected_by = "manager";  // the stored word of "Incasso"
 };
 
 struct FormProblem {
@@ -77,6 +81,9 @@ struct FormProblem {
 std::variant<BookingEntry, FormProblem> read_booking_form(const BookingFormTexts& f,
                                                           std::optional<std::int64_t> property_id,
                                                           FormAction action);
+
+// The "Incasso" a new booking of that platform takes: the platform's default.
+std::string rent_collected_for_platform(Store& s, std::string_view platform);
 
 // external_id, trimmed, not empty: the booking came from a channel.
 bool is_synchronised(const Row& booking);

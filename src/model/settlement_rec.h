@@ -28,6 +28,15 @@ struct SettlementRec {
     std::string closed_at;                             // local ISO time stamp
     std::optional<Date> paid_on;                       // none while unpaid
     std::array<double, SETTLEMENT_FIGURES> figures{};  // in the totals' key order
+    // The money as at closing. A month closed before these were kept reads
+    // as it was then: the cedolare withheld on the whole rent, nothing by the
+    // portals, the owner's net transferred (kept_cash false).
+    double withheld_rents = 0;   // gross less city tax collected by the manager
+    double withheld = 0;         // the manager's withholding on them (F24 1919)
+    double portal_rents = 0;     // gross less city tax collected by portals
+    double portal_withheld = 0;  // the portals' withholding on them
+    double to_transfer = 0;      // the manager's cash due to the owner
+    bool kept_cash = true;
 };
 
 // The manager's letterhead ("Dati gestore").

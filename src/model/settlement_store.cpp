@@ -1,6 +1,7 @@
 #include "model/settlement_store.h"
 
 #include <string>
+#include <string_view>
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -16,7 +17,7 @@ std::string head_columns() {
         "id, property_id, year, month, property_name, property_address, owner_name, "
         "fiscal_code, iban, payment_day, closed_at, paid_on";
     for (const char* c : SETTLEMENT_FIGURE_COLUMNS) cols += std::string(", ") + c;
-    return cols;
+    return cols + ", withheld_rents, withheld, portal_rents, portal_withheld, to_transfer";
 }
 
 // The stored REAL as it is: a figure must come back to the bit.
@@ -26,9 +27,18 @@ double exact(const Value& v) {
     return num(v);
 }
 
+// The place of a stored figure by its column name.
+constexpr std::size_t figure(std::string_view name) {
+    for (std::size_t i = 0; i < SETTLEMENT_FIGURES; ++i)
+        if (SETTLEMENT_FIGURE_COLUMNS[i] == name) return i;
+    return SETTLEMENT_FIGURES;
+}
+
 }  // namespace
 
 static_assert(std::size(SETTLEMENT_FIGURE_COLUMNS) == SETTLEMENT_FIGURES);
+static_assert(figure("gross") < SETTLEMENT_FIGURES && figure("city_tax") < SETTLEMENT_FIGURES &&
+              figure("cedolare") < SETTLEMENT_FIGURES && figure("final") < SETTLEMENT_FIGURES);
 
 void load_settlement_heads(Store& s, std::vector<SettlementRec>& out) {
     out.clear();
@@ -51,6 +61,21 @@ void load_settlement_heads(Store& s, std::vector<SettlementRec>& out) {
                x.paid_on = c.is_null(11) ? std::nullopt : parse_date(c.text(11));
                for (std::size_t i = 0; i < SETTLEMENT_FIGURES; ++i)
                    x.figures[i] = exact(c.value(static_cast<int>(12 + i)));
+               constexpr int cash = 12 + static_cast<int>(SETTLEMENT_FIGURES);
+               x.kept_cash = !c.is_null(cash + 1);
+               if (x.kept_cash) {
+                   x.withheld_rents = exact(c.value(cash));
+                   x.withheld = exact(c.value(cash + 1));
+                   x.portal_rents = exact(c.value(cash + 2));
+                   x.portal_withheld = exact(c.value(cash + 3));
+                   x.to_transfer = exact(c.value(cash + 4));
+               } else {
+                   // Closed when the whole cedolare was kept back from the
+                   // owner and the net was what was sent.
+                   x.withheld_rents = x.figures[figure("gross")] - x.figures[figure("city_tax")];
+                   x.withheld = x.figures[figure("cedolare")];
+                   x.to_transfer = x.figures[figure("final")];
+               }
            });
 }
 

@@ -11,6 +11,7 @@
 #include "base/json_out.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "model/rent_collection.h"
 #include "model/settlement_store.h"
 #include "store/schema.h"
 #include "store/store.h"
@@ -173,6 +174,7 @@ const std::vector<std::string>& settlement_headers() {
 
 std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int month) {
     std::vector<SettlementRow> out;
+    ShortLetOwners short_let(snap);
     for (const Row& p : snap.properties) {
         const std::int64_t pid = whole(p.get("id"));
         auto c = snap.contracts.find(pid);
@@ -193,6 +195,9 @@ std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int m
         }
         r.status = state_text(s);
         r.due = settlement_due(year, month, s ? s->payment_day : payment_day_of(c->second));
+        // Without a settlement the apartment has a contract (else skipped above).
+        r.fiscal_code = s ? s->fiscal_code : trim(c->second.get("fiscal_code").text());
+        r.warning = short_let.warning(year, r.owner, r.fiscal_code);
         out.push_back(std::move(r));
     }
     return out;
@@ -206,6 +211,15 @@ std::vector<std::string> settlement_row_texts(const SettlementRow& r) {
             r.closed ? euro(r.differs ? r.difference : 0.0) : std::string("-"),
             r.status,
             dmy(r.due)};
+}
+
+std::vector<std::string> settlement_row_warnings(const std::vector<SettlementRow>& rows) {
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const SettlementRow& r : rows)
+        if (r.warning && seen.insert(owner_key(r.owner, r.fiscal_code)).second)
+            out.push_back(r.owner + ": " + *r.warning);
+    return out;
 }
 
 std::string already_closed_text(const std::string& prop, int year, int month) {
@@ -235,6 +249,18 @@ std::string no_contract_text(const std::string& prop) {
     return "Nessun contratto proprietario per " + prop + ": la liquidazione non può essere chiusa.";
 }
 
+std::string future_closing_text() {
+    return "La data di chiusura non può essere successiva a oggi (" + dmy(today()) + ").";
+}
+
+std::string closing_stamp(const std::optional<Date>& on) {
+    const std::string now = now_iso();
+    if (!on) return now;
+    if (*on > today()) throw SettlementError(future_closing_text());
+    // The time of day stays: two months closed on one day keep their order.
+    return iso_date(*on) + now.substr(std::min<std::size_t>(10, now.size()));
+}
+
 void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year, int month,
                        const std::optional<std::string>& now) {
     const std::string stamp = now ? *now : now_iso();
@@ -246,7 +272,8 @@ void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year
         insert += std::string(", ") + c;
         marks += ", ?";
     }
-    insert += ") VALUES (" + marks + ")";
+    insert += ", withheld_rents, withheld, portal_rents, portal_withheld, to_transfer) VALUES (" +
+              marks + ", ?, ?, ?, ?, ?)";
     s.transaction([&] {
         // Read inside the write transaction: the figures stored are those of
         // the state this transaction commits against.
@@ -266,8 +293,12 @@ void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year
                 throw SettlementError(already_closed_text(*name, year, month));
             const PeriodTotals t = current_totals(snap, pid, year, month);
             nlohmann::ordered_json books = nlohmann::ordered_json::array();
+            // The rent each side collected; who collected it withholds.
+            double rents = 0, portal_rents = 0;
             for (const BookingRec* b :
                  filtered_bookings(snap, ResolvedPeriod(pid, year, month, year))) {
+                (b->portal_collected ? portal_rents : rents) +=
+                    b->figures.gross - b->figures.city_tax;
                 nlohmann::ordered_json j = nlohmann::ordered_json::object();
                 j["id"] = b->id;
                 j["checkin"] = b->checkin;
@@ -275,6 +306,8 @@ void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year
                 j["guest"] = b->guest;
                 j["platform"] = b->platform;
                 j["figures"] = to_json(b->figures);
+                j["rent_collected_by"] =
+                    b->portal_collected ? COLLECTED_BY_PORTAL : COLLECTED_BY_MANAGER;
                 books.push_back(std::move(j));
             }
             std::string address, owner = statement_owner(snap, pid);
@@ -291,6 +324,15 @@ void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year
                        payment_day_of(*contract),
                        stamp};
             for (double v : figure_array(t)) row.emplace_back(v);
+            const double withheld = withholding_on(rents);
+            const double portal_withheld = withholding_on(portal_rents);
+            row.emplace_back(rents);
+            row.emplace_back(withheld);
+            row.emplace_back(portal_rents);
+            row.emplace_back(portal_withheld);
+            // Only the withholdings stay back from the owner; the rest of the
+            // cedolare is the owner's to settle in the tax return.
+            row.emplace_back(t.final + t.cedolare - withheld - portal_withheld);
             rows.push_back(std::move(row));
             books_texts.push_back(json_text(books, -1));
         }
@@ -356,7 +398,53 @@ nlohmann::ordered_json settlement_json(const Snapshot& snap, const SettlementRec
     j["figures"] = to_json(stored);
     j["current"] = to_json(now);
     j["difference"] = now.final - stored.final;
+    j["withheld"] = r.withheld;
+    j["portal_withheld"] = r.portal_withheld;
+    j["to_transfer"] = r.to_transfer;
+    j["warning"] = nullptr;
     return j;
+}
+
+nlohmann::ordered_json settlement_json(const Snapshot& snap, const SettlementRec& r,
+                                       ShortLetOwners& owners) {
+    nlohmann::ordered_json j = settlement_json(snap, r);
+    if (auto w = owners.warning(r.year, r.owner, r.fiscal_code)) j["warning"] = *w;
+    return j;
+}
+
+std::string owner_key(const std::string& owner, const std::string& fiscal_code) {
+    const std::string code = trim(fiscal_code);
+    return code.empty() ? "name:" + trim(owner) : "cf:" + code;
+}
+
+std::optional<std::string> ShortLetOwners::warning(int year, const std::string& owner,
+                                                   const std::string& fiscal_code) {
+    if (year < SHORT_LET_BUSINESS_FROM) return std::nullopt;
+    auto it = years_.find(year);
+    if (it == years_.end()) {
+        // Each apartment under its owner as its contract names them now; one
+        // without a contract is let by nobody the manager settles with.
+        std::map<std::int64_t, std::string> key_of;
+        for (const Row& p : snap_.properties) {
+            const std::int64_t pid = whole(p.get("id"));
+            const auto contract = contract_for_property(snap_, pid);
+            if (!contract) continue;
+            key_of[pid] =
+                owner_key(statement_owner(snap_, pid), text_or_empty(contract, "fiscal_code"));
+        }
+        std::map<std::string, std::set<std::int64_t>>& units = years_[year];
+        for (const BookingRec& b : snap_.bookings) {
+            if (b.cancelled || b.availability_only || !b.property_id || !b.checkin_date ||
+                b.checkin_date->year != year)
+                continue;
+            auto k = key_of.find(*b.property_id);
+            if (k != key_of.end()) units[k->second].insert(*b.property_id);
+        }
+        it = years_.find(year);
+    }
+    auto o = it->second.find(owner_key(owner, fiscal_code));
+    if (o == it->second.end() || o->second.size() <= SHORT_LET_MAX_UNITS) return std::nullopt;
+    return std::string(SHORT_LET_WARNING);
 }
 
 std::vector<const SettlementRec*> settlements_in_order(const Snapshot& snap,
@@ -376,6 +464,8 @@ Withholding withholding(const Snapshot& snap, int year) {
     std::map<int, WithholdingMonth> months;
     std::map<std::string, WithholdingOwner> owners;  // by key
     std::map<std::string, std::set<std::string>> apartments;
+    ShortLetOwners short_let(snap);
+    w.certification_due = due_working_day(Date{year + 1, 3, 16});
     // In apartment-name, year, month order: the sums add in one fixed order.
     for (const SettlementRec* r : settlements_in_order(snap, std::nullopt)) {
         if (!r->paid_on || r->paid_on->year != year) continue;
@@ -383,18 +473,24 @@ Withholding withholding(const Snapshot& snap, int year) {
         WithholdingMonth& m = months[r->paid_on->month];
         m.year = year;
         m.month = r->paid_on->month;
-        m.due = Date{m.month == 12 ? year + 1 : year, m.month == 12 ? 1 : m.month + 1, 16};
+        m.due = due_working_day(
+            Date{m.month == 12 ? year + 1 : year, m.month == 12 ? 1 : m.month + 1, 16});
         ++m.settlements;
-        m.withheld += t.cedolare;
+        m.withheld += r->withheld;
+        m.portal_withheld += r->portal_withheld;
 
         const std::string code = trim(r->fiscal_code);
-        const std::string key = code.empty() ? "name:" + trim(r->owner) : "cf:" + code;
+        const std::string key = owner_key(r->owner, r->fiscal_code);
         WithholdingOwner& o = owners[key];
         if (o.owner.empty()) o.owner = r->owner;
         if (o.fiscal_code.empty()) o.fiscal_code = code;
         apartments[key].insert(property_label(snap, *r));
-        o.rents += t.gross - t.city_tax;
-        o.withheld += t.cedolare;
+        o.rents += r->withheld_rents;
+        o.withheld += r->withheld;
+        o.portal_rents += r->portal_rents;
+        o.portal_withheld += r->portal_withheld;
+        o.cedolare += t.cedolare;
+        if (!o.warning) o.warning = short_let.warning(year, r->owner, r->fiscal_code);
     }
     for (auto& [k, m] : months) w.months.push_back(m);
     for (auto& [k, o] : owners) {
@@ -417,6 +513,7 @@ nlohmann::ordered_json to_json(const Withholding& w) {
         x["due_on"] = iso_date(m.due);
         x["settlements"] = m.settlements;
         x["withheld"] = m.withheld;
+        x["portal_withheld"] = m.portal_withheld;
         j["months"].push_back(std::move(x));
     }
     j["owners"] = nlohmann::ordered_json::array();
@@ -427,8 +524,13 @@ nlohmann::ordered_json to_json(const Withholding& w) {
         x["apartments"] = o.apartments;
         x["rents"] = o.rents;
         x["withheld"] = o.withheld;
+        x["portal_rents"] = o.portal_rents;
+        x["portal_withheld"] = o.portal_withheld;
+        x["cedolare"] = o.cedolare;
+        x["warning"] = o.warning ? nlohmann::ordered_json(*o.warning) : nullptr;
         j["owners"].push_back(std::move(x));
     }
+    j["certification_due_on"] = iso_date(w.certification_due);
     return j;
 }
 
@@ -438,7 +540,8 @@ std::string f24_text(const WithholdingMonth& m) {
 
 const std::vector<std::string>& withholding_headers() {
     static const std::vector<std::string> h = {"Mese di pagamento", "Liquidazioni pagate",
-                                               "Cedolare trattenuta", "Versamento"};
+                                               "Ritenuta trattenuta", "Versamento",
+                                               "Ritenuta operata dal portale"};
     return h;
 }
 
@@ -446,7 +549,7 @@ TextTable withholding_rows(const Withholding& w) {
     TextTable rows;
     for (const WithholdingMonth& m : w.months)
         rows.push_back({month_year_name(m.year, m.month), std::to_string(m.settlements),
-                        euro(m.withheld), f24_text(m)});
+                        euro(m.withheld), f24_text(m), euro(m.portal_withheld)});
     return rows;
 }
 
@@ -499,7 +602,7 @@ std::vector<std::pair<std::string, double>> settlement_lines(const PeriodTotals&
         {"Incasso lordo", t.gross},
         {"Tassa di soggiorno", -t.city_tax},
         {"Commissioni piattaforme", -t.platform},
-        {"Cedolare secca trattenuta", -t.cedolare},
+        {"Cedolare secca stimata", -t.cedolare},
         {"Compenso gestore", -t.pm},
         {"Pulizie", -t.cleaning},
         {"Extra", -t.extra},
@@ -512,6 +615,49 @@ std::vector<std::pair<std::string, double>> settlement_lines(const PeriodTotals&
         lines.emplace_back("Arrotondamenti", static_cast<double>(rest) / 100);
     return lines;
 }
+
+std::vector<std::pair<std::string, double>> settlement_cash_lines(const SettlementRec& r) {
+    const PeriodTotals t = settlement_totals(r);
+    std::vector<std::pair<std::string, double>> lines = {
+        {"Netto proprietario", t.final},
+        {"Cedolare secca stimata, a carico del proprietario", t.cedolare},
+        {"Ritenuta d'acconto " + withholding_rate_text() + " trattenuta dal gestore (F24 1919)",
+         -r.withheld},
+        {"Ritenuta operata dal portale", -r.portal_withheld},
+    };
+    long long sum = 0;
+    for (const auto& [label, v] : lines) sum += cents(v);
+    if (const long long rest = cents(r.to_transfer) - sum; rest != 0)
+        lines.emplace_back("Arrotondamenti", static_cast<double>(rest) / 100);
+    lines.emplace_back("Importo da bonificare", r.to_transfer);
+    return lines;
+}
+
+std::string cedolare_balance_text(const SettlementRec& r) {
+    const double cedolare = settlement_totals(r).cedolare;
+    const double already = r.withheld + r.portal_withheld;
+    return "Cedolare secca stimata a carico del proprietario: " + euro(cedolare) +
+           " — già trattenuti in acconto: " + euro(already) +
+           " — differenza da regolare in dichiarazione: " + euro(cedolare - already);
+}
+
+namespace {
+
+void add_cash_blocks(ReportDoc& doc, const SettlementRec& h) {
+    doc.blocks.push_back(DocParagraph{ParagraphStyle::section, "Dal netto al bonifico"});
+    DocTable cash{{"Voce", "Importo"}, {130, 48}, {}, {false, true}, true, true};
+    const auto cash_lines = settlement_cash_lines(h);
+    for (std::size_t i = 0; i < cash_lines.size(); ++i) {
+        const auto& [label, v] = cash_lines[i];
+        const bool signed_line = i > 0 && i + 1 < cash_lines.size();
+        cash.rows.push_back({label, signed_line ? signed_euro(v) : euro(v)});
+    }
+    doc.blocks.push_back(std::move(cash));
+    doc.blocks.push_back(DocSpacer{4});
+    doc.blocks.push_back(DocParagraph{ParagraphStyle::body, cedolare_balance_text(h)});
+}
+
+}  // namespace
 
 ReportDoc settlement_doc(const SettlementDetail& d) {
     const SettlementRec& h = d.head;
@@ -571,14 +717,19 @@ ReportDoc settlement_doc(const SettlementDetail& d) {
     calc.rows.push_back({"Netto proprietario", euro(t.final)});
     doc.blocks.push_back(std::move(calc));
 
+    // The cash: the statement's net is the owner's after the whole estimated
+    // cedolare, but only the withholdings stay back from the transfer. A
+    // month closed before they were kept prints as it was sent.
+    if (h.kept_cash) add_cash_blocks(doc, h);
+
     doc.blocks.push_back(DocSpacer{12});
     const Date due = settlement_due(h.year, h.month, h.payment_day);
     doc.blocks.push_back(DocParagraph{
         ParagraphStyle::section,
-        "Importo da bonificare: " + euro(std::max(0.0, t.final)) + " entro il " + dmy(due)});
-    if (cents(t.final) < 0)
-        doc.blocks.push_back(DocParagraph{ParagraphStyle::body,
-                                          "Saldo a carico del proprietario: " + euro(-t.final)});
+        "Importo da bonificare: " + euro(std::max(0.0, h.to_transfer)) + " entro il " + dmy(due)});
+    if (cents(h.to_transfer) < 0)
+        doc.blocks.push_back(DocParagraph{
+            ParagraphStyle::body, "Saldo a carico del proprietario: " + euro(-h.to_transfer)});
     doc.blocks.push_back(DocParagraph{
         ParagraphStyle::body, "IBAN: " + (h.iban.empty() ? std::string("non indicato") : h.iban)});
     doc.blocks.push_back(

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,11 +65,15 @@ struct SettlementRow {
     std::optional<Date> paid_on;
     std::string status;  // "Aperta", "Chiusa il dd/mm/yyyy", "Pagata il dd/mm/yyyy"
     Date due;
+    std::string fiscal_code;             // as stored at closing, else the contract's
+    std::optional<std::string> warning;  // ShortLetOwners' for the owner
 };
 
 const std::vector<std::string>& settlement_headers();
 std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int month);
 std::vector<std::string> settlement_row_texts(const SettlementRow& r);
+// One line per owner marked among the rows: "owner: warning".
+std::vector<std::string> settlement_row_warnings(const std::vector<SettlementRow>& rows);
 
 // The messages of the refusals.
 std::string already_closed_text(const std::string& prop, int year, int month);
@@ -76,6 +82,11 @@ std::string already_paid_text(const std::string& prop, int year, int month, cons
 std::string reopen_paid_text(const std::string& prop, int year, int month, const Date& paid);
 std::string pay_before_close_text(const Date& closed);
 std::string no_contract_text(const std::string& prop);
+
+// The closing time stamp of a month closed on that day: now, on the day
+// chosen (today when none). A day after today is refused with SettlementError.
+std::string closing_stamp(const std::optional<Date>& on);
+std::string future_closing_text();
 
 // Closes the month of every listed apartment in one write transaction, from
 // a snapshot read inside it: all or none. now: the closing time stamp
@@ -93,28 +104,59 @@ void reopen_settlement(Store& s, std::int64_t pid, int year, int month);
 // The item of `settlements`: stored figures, current ones and the
 // difference of `final`.
 nlohmann::ordered_json settlement_json(const Snapshot& snap, const SettlementRec& r);
+class ShortLetOwners;
+// With "warning" from owners.
+nlohmann::ordered_json settlement_json(const Snapshot& snap, const SettlementRec& r,
+                                       ShortLetOwners& owners);
 // The stored settlements, in apartment-name, year, month order (year: only
 // those of that year).
 std::vector<const SettlementRec*> settlements_in_order(const Snapshot& snap,
                                                        std::optional<int> year);
 
+// "Più di due unità in locazione breve: ..." for an owner (fiscal code, else
+// name) with more than two apartments with bookings checked in that year,
+// from 2026 (L. 199/2025: a business, no cedolare). A warning only.
+class ShortLetOwners {
+  public:
+    explicit ShortLetOwners(const Snapshot& snap) : snap_(snap) {}
+    std::optional<std::string> warning(int year, const std::string& owner,
+                                       const std::string& fiscal_code);
+
+  private:
+    const Snapshot& snap_;
+    std::map<int, std::map<std::string, std::set<std::int64_t>>> years_;
+};
+inline constexpr int SHORT_LET_BUSINESS_FROM = 2026;
+inline constexpr std::size_t SHORT_LET_MAX_UNITS = 2;
+inline constexpr const char* SHORT_LET_WARNING =
+    "Più di due unità in locazione breve: cedolare non applicabile (attività d'impresa)";
+// How the certification and the warning group owners: "cf:" and the fiscal
+// code, else "name:" and the name, trimmed.
+std::string owner_key(const std::string& owner, const std::string& fiscal_code);
+
 struct WithholdingMonth {
     int year = 0;
     int month = 0;  // of payment
-    Date due;       // the 16th of the next month
+    Date due;       // the 16th of the next month, moved to a working day
     int settlements = 0;
-    double withheld = 0;
+    double withheld = 0;         // by the manager: the F24's
+    double portal_withheld = 0;  // by the portals, never in the F24
 };
 struct WithholdingOwner {
     std::string owner;
     std::string fiscal_code;
     std::vector<std::string> apartments;  // by name
-    double rents = 0;                     // gross less city tax
+    double rents = 0;                     // gross less city tax collected by the manager
     double withheld = 0;
+    double portal_rents = 0;  // collected by the portals
+    double portal_withheld = 0;
+    double cedolare = 0;  // the owner's estimated cedolare
+    std::optional<std::string> warning;
 };
 struct Withholding {
     std::vector<WithholdingMonth> months;  // months with payments, in order
     std::vector<WithholdingOwner> owners;  // by owner, then fiscal code
+    Date certification_due;                // 16 March of the next year, moved
 };
 // The settlements paid in year.
 Withholding withholding(const Snapshot& snap, int year);
@@ -142,6 +184,12 @@ std::optional<SettlementDetail> load_settlement_detail(Store& s, std::int64_t pi
 // The (label, amount) lines that make up the owner's net, with their signs;
 // a rounding line when the cents of the lines do not add up to final's.
 std::vector<std::pair<std::string, double>> settlement_lines(const PeriodTotals& t);
+// Under the net, the cash: (label, amount) from the net to "Importo da
+// bonificare", each withholding with its sign.
+std::vector<std::pair<std::string, double>> settlement_cash_lines(const SettlementRec& r);
+// "Cedolare secca stimata a carico del proprietario: X — già trattenuti in
+// acconto: Y — differenza da regolare in dichiarazione: X − Y".
+std::string cedolare_balance_text(const SettlementRec& r);
 // The owner's document, drawn from the stored settlement alone.
 ReportDoc settlement_doc(const SettlementDetail& d);
 // "estratto_{apartment id}_{YYYY-MM}.pdf".

@@ -6,6 +6,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/list_search.h"
+#include "model/rent_collection.h"
 #include "model/settlement_store.h"
 #include "store/store.h"
 
@@ -127,7 +128,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
             "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
             " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
             " manual_platform, manual_pm, external_status, external_source, external_id,"
-            " manual_override FROM bookings ORDER BY id",
+            " manual_override, rent_collected_by FROM bookings ORDER BY id",
             {}, [&](const Cursor& c) {
                 const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
                 BookingRec& b = snap.bookings.emplace_back();
@@ -142,6 +143,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 b.cancelled = is_cancelled_status(c.text(16));
                 b.external_source = c.text(17);
                 b.external_id = c.text(18);
+                b.portal_collected = is_portal_collected(c.text(20));
 
                 in.property_id = b.property_id;
                 in.gross = c.number(6);

@@ -42,7 +42,8 @@ struct BookingRec {
     std::string checkout;
     std::string external_source;  // as stored, "" when absent
     std::string external_id;
-    BookingFigures figures;  // calc under the property's effective settings
+    bool portal_collected = false;  // rent_collected_by: the portal withholds, not the manager
+    BookingFigures figures;         // calc under the property's effective settings
 };
 
 // A date the figures cannot place (model/overlaps.h lists them).

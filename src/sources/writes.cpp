@@ -4,6 +4,7 @@
 
 #include "base/dates.h"
 #include "base/text.h"
+#include "model/rent_collection.h"
 #include "store/store.h"
 
 namespace rr {
@@ -42,6 +43,11 @@ void BookingWrites::changed(std::int64_t id, std::optional<std::int64_t> propert
                             const StayBefore& was) {
     written_.push_back(id);
     overlaps_.changed(id, property, was);
+}
+
+const char* BookingWrites::rent_collected_by(std::string_view platform) {
+    if (!platform_defaults_) platform_defaults_ = platform_defaults(s_);
+    return rent_collected_by_default(*platform_defaults_, platform);
 }
 
 const Settings& BookingWrites::settings(std::int64_t pid) {

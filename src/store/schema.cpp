@@ -321,6 +321,23 @@ void step_platform_defaults(Store& s) {
             "VALUES ('Airbnb', 1), ('Booking', 0)");
 }
 
+// Who collected each booking's rent: the manager, who then withholds the tax
+// on it, or the portal, which withholds it itself. The bookings there before
+// take their platform's default, matched as platform_defaults matches
+// platforms (the first row by name that the platform contains, case folded);
+// so do those kept in the bin.
+void step_rent_collected_by(Store& s) {
+    for (const char* table : {"bookings", "bin_bookings"}) {
+        const auto have = s.cols(table);
+        if (have.empty() || have.count("rent_collected_by")) continue;
+        s.addcol(table, "rent_collected_by", "TEXT DEFAULT 'manager'");
+        s.run(std::string("UPDATE ") + table +
+              " SET rent_collected_by = 'portal' WHERE (SELECT d.portal_withholds FROM "
+              "platform_defaults d WHERE d.platform <> '' AND instr(lower(coalesce(" +
+              table + ".platform, '')), lower(d.platform)) > 0 ORDER BY d.platform LIMIT 1) = 1");
+    }
+}
+
 // A closed month keeps its own copy of every figure and name, so that later
 // edits never change what was sent to the owner.
 void step_settlements(Store& s) {
@@ -332,6 +349,15 @@ void step_settlements(Store& s) {
         "paid_on TEXT";
     for (const char* c : SETTLEMENT_FIGURE_COLUMNS) create += std::string(", ") + c + " REAL";
     s.run(create + ", UNIQUE (property_id, year, month))");
+    // The tax withheld on the rent collected by the manager and by the
+    // portals, and the money due to the owner; NULL in a month closed before
+    // they were kept (model/settlement_store.cpp reads those as they were).
+    addcols(s, "owner_settlements",
+            {{"withheld_rents", "REAL"},
+             {"withheld", "REAL"},
+             {"portal_rents", "REAL"},
+             {"portal_withheld", "REAL"},
+             {"to_transfer", "REAL"}});
     // The booking list and the letterhead of each, apart: every refresh reads
     // the settlements, only a document reads these.
     s.run(
@@ -364,6 +390,7 @@ void migrate(Store& s) {
     step_checked_overlaps(s);
     step_ical_feeds(s);
     step_platform_defaults(s);
+    step_rent_collected_by(s);
     migrate_bin(s);  // the bin follows its sources, last
 }
 

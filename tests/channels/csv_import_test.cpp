@@ -115,6 +115,8 @@ TEST_F(CsvImport, AirbnbExportWithUsDatesAndEnglishAmounts) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->get("platform_pct").as_real(), 3);
     EXPECT_DOUBLE_EQ(calc(s, *row).platform, calc(s, *row).base * 3 / 100);
+    // Airbnb collects the rent and withholds on it itself.
+    EXPECT_EQ(row->get("rent_collected_by").text(), "portal");
 
     // Again: the preview and the import both see them there.
     p = csv_preview(s, f, plan);

@@ -291,6 +291,7 @@ TEST_F(FileImport, IcalEventsBecomeBookingsOfTheChosenApartment) {
     EXPECT_EQ(rows[0]["platform_pct"].as_real(), 9);
     EXPECT_EQ(rows[0]["notes"].text(), "Importata da iCal");
     EXPECT_EQ(rows[0]["ical_feed"].text(), "file:airbnb.ics");
+    EXPECT_EQ(rows[0]["rent_collected_by"].text(), "manager");  // no platform row for iCal
     // UTC: the local date in Italy, 22:00 UTC being midnight in summer.
     EXPECT_EQ(rows[1]["checkin"].text(), "2024-06-02");
     EXPECT_EQ(rows[1]["checkout"].text(), "2024-06-03");

@@ -198,6 +198,41 @@ TEST_F(ChannelSync, HandEditedBookingKeepsItsValuesButFollowsStatusAndCancellati
     EXPECT_TRUE(bookings().empty());
 }
 
+TEST_F(ChannelSync, IncassoComesFromThePlatformOnceAndStaysAsTheUserSetIt) {
+    s.run("INSERT INTO platform_defaults (platform, portal_withholds) VALUES ('Vrbo', 1)");
+    const char* first = R"([
+        {"id":"A","propertyId":10,"arrival":"2024-05-01","departure":"2024-05-04",
+         "channel":{"name":"Airbnb"},"price":300},
+        {"id":"B","propertyId":10,"arrival":"2024-05-05","departure":"2024-05-07",
+         "channel":{"name":"Booking.com"},"price":200},
+        {"id":"C","propertyId":10,"arrival":"2024-05-08","departure":"2024-05-09",
+         "channel":{"name":"vrbo"},"price":100}])";
+    sync("Smoobu", first);
+    auto collected = [&] {
+        std::vector<std::string> out;
+        for (const Row& b : bookings()) out.push_back(b["rent_collected_by"].text());
+        return out;
+    };
+    EXPECT_EQ(collected(), (std::vector<std::string>{"portal", "manager", "portal"}));
+
+    // The user changes it: A by hand outside the form (no override), C in
+    // the form; the defaults change too. The next run changes neither.
+    s.run("UPDATE bookings SET rent_collected_by = 'manager' WHERE external_id = 'A'");
+    s.run(
+        "UPDATE bookings SET rent_collected_by = 'manager', manual_override = 1 "
+        "WHERE external_id = 'C'");
+    s.run("UPDATE platform_defaults SET portal_withholds = 1 WHERE platform = 'Booking'");
+    sync("Smoobu", R"([
+        {"id":"A","propertyId":10,"arrival":"2024-05-01","departure":"2024-05-04",
+         "channel":{"name":"Airbnb"},"price":320,"status":"modified"},
+        {"id":"B","propertyId":10,"arrival":"2024-05-05","departure":"2024-05-07",
+         "channel":{"name":"Booking.com"},"price":210},
+        {"id":"C","propertyId":10,"arrival":"2024-05-08","departure":"2024-05-09",
+         "channel":{"name":"vrbo"},"price":110}])");
+    EXPECT_EQ(bookings().at(0)["gross"].as_real(), 320);  // the run did update it
+    EXPECT_EQ(collected(), (std::vector<std::string>{"manager", "manager", "manager"}));
+}
+
 TEST_F(ChannelSync, SameIdUnderTwoProvidersAndFromFilesStaysApart) {
     db.booking(apt, {{"external_source", "CSV"}, {"external_id", "7"}, {"guest", "File"}});
     db.booking(apt, {{"external_source", "Lodgify"}, {"external_id", "7"}, {"guest", "Lod"}});

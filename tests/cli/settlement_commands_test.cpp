@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "model/rent_collection.h"
 #include "model/snapshot.h"
 #include "model/totals.h"
 #include "store/store.h"
@@ -121,7 +122,11 @@ TEST_F(SettlementCommands, CloseListPayAndWithholding) {
     EXPECT_EQ(wj["months"][0]["month"], "2099-06");
     EXPECT_EQ(wj["months"][0]["due_on"], "2099-07-16");
     EXPECT_EQ(wj["months"][0]["settlements"], 1);
-    EXPECT_EQ(wj["months"][0]["withheld"], items[1]["figures"]["cedolare"]);
+    const json& brera = items[1]["figures"];
+    EXPECT_EQ(wj["months"][0]["withheld"].get<double>(),
+              withholding_on(brera["gross"].get<double>() - brera["city_tax"].get<double>()));
+    EXPECT_EQ(wj["months"][0]["portal_withheld"].get<double>(), 0.0);
+    EXPECT_EQ(wj["certification_due_on"], "2100-03-16");
     ASSERT_EQ(wj["owners"].size(), 1u);
     EXPECT_EQ(wj["owners"][0]["apartments"], json::array({"Bilocale Brera"}));
 }
@@ -147,9 +152,9 @@ TEST_F(SettlementCommands, FaultsAndUsage) {
          2,
          "Mese non valido: Tutti"},
         {{"settlement", "close", "--property", "Attico Navigli", "--month", "4", "--year", "2026",
-          "--date", "2026-05-01"},
+          "--date", "2026-13-01"},
          2,
-         "Opzione sconosciuta: --date"},
+         "Data non valida"},
         {{"settlement", "pay", "--property", "Attico Navigli", "--month", "4", "--year", "2026",
           "--date", "31/02/2026"},
          2,
@@ -178,6 +183,57 @@ TEST_F(SettlementCommands, PayBeforeTheClosingIsRefused) {
                     "2026", "--date", "2020-01-01"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("La data di pagamento non può precedere la chiusura", 0), 0u) << r.err;
+}
+
+TEST_F(SettlementCommands, AMonthClosedAndPaidInThePastKeepsItsDates) {
+    std::vector<std::string> close = CLOSE;
+    close.insert(close.end(), {"--date", "2026-05-02"});
+    Result c = run(close);
+    ASSERT_EQ(c.status, 0) << c.err;
+    const json closed = json::parse(c.out);
+    EXPECT_EQ(closed["closed_at"].get<std::string>().substr(0, 11), "2026-05-02T");
+    const json& f = closed["figures"];
+    const double rent = f["gross"].get<double>() - f["city_tax"].get<double>();
+    EXPECT_EQ(closed["withheld"].get<double>(), withholding_on(rent));
+    EXPECT_EQ(closed["portal_withheld"].get<double>(), 0.0);
+    EXPECT_EQ(closed["warning"], nullptr);
+    EXPECT_DOUBLE_EQ(closed["to_transfer"].get<double>(),
+                     f["final"].get<double>() + f["cedolare"].get<double>() - withholding_on(rent));
+
+    // The payment still may not precede the closing.
+    Result early = run({"settlement", "pay", "--property", "Attico Navigli", "--month", "4",
+                        "--year", "2026", "--date", "2026-05-01"});
+    EXPECT_EQ(early.status, 1);
+    EXPECT_EQ(early.err,
+              "La data di pagamento non può precedere la chiusura della liquidazione "
+              "(02/05/2026).\n");
+    Result paid = run({"settlement", "pay", "--property", "Attico Navigli", "--month", "4",
+                       "--year", "2026", "--date", "2026-05-20"});
+    ASSERT_EQ(paid.status, 0) << paid.err;
+
+    // Listed under its payment month of 2026, with the F24 of then.
+    const json w = json::parse(run({"withholding", "--year", "2026"}).out);
+    ASSERT_EQ(w["months"].size(), 1u);
+    EXPECT_EQ(w["months"][0]["month"], "2026-05");
+    EXPECT_EQ(w["months"][0]["due_on"], "2026-06-16");
+    EXPECT_EQ(w["certification_due_on"], "2027-03-16");
+    ASSERT_EQ(w["owners"].size(), 1u);
+    const json& o = w["owners"][0];
+    EXPECT_EQ(o["rents"].get<double>(), rent);
+    EXPECT_EQ(o["portal_rents"].get<double>(), 0.0);
+    EXPECT_EQ(o["cedolare"].get<double>(), f["cedolare"].get<double>());
+    EXPECT_EQ(o["warning"], nullptr);
+}
+
+TEST_F(SettlementCommands, AClosingDateAfterTodayIsRefused) {
+    std::vector<std::string> close = CLOSE;
+    close.insert(close.end(), {"--date", "9999-12-31"});
+    Result r = run(close);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("La data di chiusura non può essere successiva a oggi (", 0), 0u)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(json::parse(run({"settlements"}).out), json::array());
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     EXPECT_EQ(b.get("external_status").text(), "booked");
     EXPECT_EQ(b.get("manual_override").as_int(), 0);
     EXPECT_TRUE(b.get("manual_platform").is_null());
+    EXPECT_EQ(b.get("rent_collected_by").text(), "manager");  // Booking's default
     // One time stamp for the whole run.
     std::string stamp = b.get("created").text();
     EXPECT_EQ(stamp.size(), 26u);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/numbers.h"
+#include "model/rent_collection.h"
 #include "model/settlement_store.h"
 #include "model/snapshot.h"
 #include "model/totals.h"
@@ -231,9 +232,10 @@ TEST_F(Settlements, WithholdingFollowsThePaymentDateAndJoinsAnOwner) {
     EXPECT_EQ(w.months[1].month, 5);
     EXPECT_EQ(w.months[2].month, 12);
     EXPECT_EQ(f24_text(w.months[1]), "F24 — codice tributo 1919 — entro il 16/06/2026");
-    EXPECT_EQ(f24_text(w.months[2]), "F24 — codice tributo 1919 — entro il 16/01/2027");
-    const double ced_blu3 = settlement_totals(*find_settlement(s, blu, 2026, 3)).cedolare;
-    EXPECT_EQ(w.months[1].withheld, ced_blu3);
+    // 16/01/2027 is a Saturday.
+    EXPECT_EQ(f24_text(w.months[2]), "F24 — codice tributo 1919 — entro il 18/01/2027");
+    const PeriodTotals blu3 = settlement_totals(*find_settlement(s, blu, 2026, 3));
+    EXPECT_EQ(w.months[1].withheld, withholding_on(blu3.gross - blu3.city_tax));
     EXPECT_EQ(w.months[1].settlements, 1);
 
     ASSERT_EQ(w.owners.size(), 1u);  // one fiscal code, two apartments
@@ -242,7 +244,7 @@ TEST_F(Settlements, WithholdingFollowsThePaymentDateAndJoinsAnOwner) {
     for (const SettlementRec* r : settlements_in_order(s, std::nullopt)) {
         const PeriodTotals t = settlement_totals(*r);
         rents += t.gross - t.city_tax;
-        withheld += t.cedolare;
+        withheld += withholding_on(t.gross - t.city_tax);  // rounded per settlement
     }
     EXPECT_DOUBLE_EQ(w.owners[0].rents, rents);
     EXPECT_DOUBLE_EQ(w.owners[0].withheld, withheld);

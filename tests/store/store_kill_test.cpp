@@ -13,12 +13,20 @@
 #include <random>
 #include <thread>
 
+#include "store/schema.h"
 #include "store/store.h"
 #include "support/store_files.h"
 #include "support/temp_dir.h"
 
 namespace rr {
 namespace {
+
+// The bookings' columns of the whole new layout.
+std::int64_t bookings_columns() {
+    for (const auto& [table, cols] : rr::schema_columns())
+        if (table == "bookings") return static_cast<std::int64_t>(cols.size());
+    return -1;
+}
 
 namespace fs = std::filesystem;
 using test::TempDir;
@@ -186,7 +194,7 @@ TEST(StoreKill, MigrationKilledAtRandomMomentsLeavesOldOrNewAndWholeBackups) {
             ASSERT_EQ(db.text("PRAGMA integrity_check"), "ok") << "kill " << k;
             EXPECT_EQ(db.number("SELECT count(*) FROM bookings"), rows) << "kill " << k;
             std::int64_t cols = db.number("SELECT count(*) FROM pragma_table_info('bookings')");
-            done = cols == 30;
+            done = cols == bookings_columns();
             // All or nothing: the old layout untouched, or the whole new one.
             if (done) {
                 EXPECT_EQ(db.number("SELECT count(*) FROM property_settings"), 4) << k;

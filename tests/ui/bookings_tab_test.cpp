@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -306,6 +307,37 @@ TEST_F(BookingsTabTest, AWriteIntoAClosedMonthAsksFirst) {
     fill("Casa Verde", "2026-03-20", "2026-03-22");
     tab->add_book();
     EXPECT_TRUE(dialogs::shown().empty());
+}
+
+TEST_F(BookingsTabTest, IncassoFollowsThePlatformUntilChosenAndIsStored) {
+    start();
+    EXPECT_EQ(tab->e_collected->currentText(), "Gestore");  // "Booking" by default
+    // Typed: the platform's default follows.
+    tab->e_platform->clear();
+    QTest::keyClicks(tab->e_platform, "Airbnb");
+    EXPECT_EQ(tab->e_collected->currentText(), "Portale");
+    QTest::keyClicks(tab->e_platform, " Plus");
+    EXPECT_EQ(tab->e_collected->currentText(), "Portale");
+    // Chosen by hand, it stays whatever the platform.
+    tab->e_collected->setCurrentIndex(0);
+    tab->e_collected->activated(0);
+    QTest::keyClicks(tab->e_platform, "!");
+    EXPECT_EQ(tab->e_collected->currentText(), "Gestore");
+    tab->bcombo->setCurrentText("Casa Blu");
+    tab->e_checkin->setText("2024-05-01");
+    tab->e_checkout->setText("2024-05-03");
+    tab->e_gross->setText("200");
+    tab->add_book();
+    EXPECT_EQ(s.one("SELECT rent_collected_by FROM bookings")->at(0).text(), "manager");
+    // A loaded booking shows its own value and keeps it as the platform is typed.
+    s.run("UPDATE bookings SET rent_collected_by = 'portal', platform = 'Sito'");
+    tab->filter_year->setText("2024");
+    tab->refresh_bookings();
+    select({whole(s.one("SELECT id FROM bookings")->at(0))});
+    tab->load_selected_booking();
+    EXPECT_EQ(tab->e_collected->currentText(), "Portale");
+    QTest::keyClicks(tab->e_platform, " diretto");
+    EXPECT_EQ(tab->e_collected->currentText(), "Portale");
 }
 
 TEST_F(BookingsTabTest, EditRightAfterClearStopsAtApartment) {

@@ -6,9 +6,12 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "base/names.h"
+#include "model/platform_defaults.h"
 #include "tab_fixture.h"
+#include "ui/widgets/platform_defaults_table.h"
 
 namespace rr {
 namespace {
@@ -192,6 +195,43 @@ TEST_F(SettingsTabTest, WidgetsCarryTheirNames) {
           "tax_age", "tax_max_nights", "s_lod_children_exempt", "s_pm_mode", "s_pm_basis",
           "s_pm_fixed_monthly", "s_pm_fixed_booking", "save_settings"})
         EXPECT_TRUE(tab->findChild<QWidget*>(name)) << name;
+}
+
+TEST_F(SettingsTabTest, PlatformDefaultsAreShownAddedAndSaved) {
+    QTableWidget* t = tab->platform_defaults_table->table;
+    ASSERT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(t->horizontalHeaderItem(1)->text(), "Il portale incassa e applica la ritenuta");
+    EXPECT_EQ(t->item(0, 0)->text(), "Airbnb");
+    EXPECT_EQ(t->item(0, 1)->checkState(), Qt::Checked);
+    EXPECT_EQ(t->item(1, 0)->text(), "Booking");
+    EXPECT_EQ(t->item(1, 1)->checkState(), Qt::Unchecked);
+
+    // A listed name in another case, or no name, is refused.
+    for (const char* name : {"airbnb", "   "}) {
+        tab->platform_defaults_table->new_platform->setText(QString::fromUtf8(name));
+        tab->platform_defaults_table->add_button->click();
+        ASSERT_EQ(dialogs::shown().size(), 1u) << name;
+        EXPECT_EQ(dialogs::shown()[0].kind, "warning");
+        dialogs::clear_shown();
+    }
+    EXPECT_EQ(t->rowCount(), 2);
+    tab->platform_defaults_table->new_platform->setText(" Vrbo ");
+    tab->platform_defaults_table->add_button->click();
+    ASSERT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(t->item(2, 0)->text(), "Vrbo");
+    t->item(2, 1)->setCheckState(Qt::Checked);
+    t->item(0, 1)->setCheckState(Qt::Unchecked);
+    const int before = ctx.refreshes;
+    tab->platform_defaults_table->save_button->click();
+    ASSERT_EQ(dialogs::shown().size(), 1u);
+    EXPECT_EQ(dialogs::shown()[0].kind, "information");
+    dialogs::clear_shown();
+    EXPECT_EQ(ctx.refreshes, before + 1);
+    std::vector<std::pair<std::string, bool>> stored;
+    for (const PlatformDefault& d : platform_defaults(store))
+        stored.emplace_back(d.platform, d.portal_withholds);
+    EXPECT_EQ(stored, (std::vector<std::pair<std::string, bool>>{
+                          {"Airbnb", false}, {"Booking", false}, {"Vrbo", true}}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -10,7 +12,9 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "model/rent_collection.h"
 #include "model/settlement_store.h"
+#include "model/snapshot.h"
 #include "reports/pdf/pdf_report.h"
 #include "support/pdf_text.h"
 #include "ui/models/settlement_table_model.h"
@@ -173,6 +177,79 @@ TEST_F(SettlementsTabTest, LaterChangesShowAsARedDifference) {
                     .isValid());
 }
 
+TEST_F(SettlementsTabTest, ClosingAsksItsDateNeverInTheFuture) {
+    struct Refused {
+        const char* typed;
+        std::string warning;
+    } refused[] = {
+        {"32/01/2026", "Data non valida: 32/01/2026."},
+        {"31/12/9999", future_closing_text()},
+    };
+    for (const Refused& r : refused) {
+        dialogs::clear_shown();
+        tab->select({"Casa Blu"});
+        dialogs::queue_text(QString::fromUtf8(r.typed));
+        tab->close_selected();
+        ASSERT_EQ(dialogs::shown().size(), 2u) << r.typed;  // no question asked
+        EXPECT_EQ(dialogs::shown()[0].kind, "text");
+        EXPECT_EQ(dialogs::shown()[0].text, "Data di chiusura (gg/mm/aaaa):");
+        EXPECT_EQ(last().kind, "warning");
+        EXPECT_EQ(last().text.toStdString(), r.warning);
+        EXPECT_EQ(row("Casa Blu").state, SettlementState::open);
+    }
+    dialogs::queue_text(std::nullopt);  // cancelled
+    tab->select({"Casa Blu"});
+    tab->close_selected();
+    EXPECT_EQ(row("Casa Blu").state, SettlementState::open);
+
+    // A month closed and paid in the past, with its real dates.
+    dialogs::queue_text(QStringLiteral("15/05/2026"));
+    dialogs::queue_answer(true);
+    tab->select({"Casa Blu"});
+    tab->close_selected();
+    EXPECT_EQ(row("Casa Blu").status, "Chiusa il 15/05/2026");
+    dialogs::queue_text(QStringLiteral("14/05/2026"));
+    tab->select({"Casa Blu"});
+    tab->pay_selected();
+    EXPECT_EQ(last().text.toStdString(),
+              "La data di pagamento non può precedere la chiusura della liquidazione "
+              "(15/05/2026).");
+    dialogs::queue_text(QStringLiteral("29/05/2026"));
+    tab->select({"Casa Blu"});
+    tab->pay_selected();
+    EXPECT_EQ(row("Casa Blu").status, "Pagata il 29/05/2026");
+    const auto& w = tab->withholding_model()->rows();
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0][0], "maggio 2026");
+    EXPECT_EQ(w[0][3], "F24 — codice tributo 1919 — entro il 16/06/2026");
+    EXPECT_EQ(w[0][4], "0,00 €");
+}
+
+TEST_F(SettlementsTabTest, AnOwnerWithMoreThanTwoUnitsIsMarkedFrom2026) {
+    EXPECT_FALSE(tab->short_let_warning->isVisibleTo(tab));
+    const std::int64_t third = insert_property("Casa Gialla");
+    store->run(
+        "INSERT INTO owner_contracts (property_id, owner_name, fiscal_code, iban, payment_day, "
+        "start_date, end_date) VALUES (?, 'Mario Rossi', 'RSSMRA80A01H501U', 'IT00', 10, "
+        "'2025-01-01', '')",
+        {third});
+    store->run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross) VALUES "
+        "(?, 'Booking', 'Uno', '2026-07-01', '2026-07-03', 100), "
+        "(?, 'Booking', 'Due', '2026-09-01', '2026-09-03', 100)",
+        {verde, third});
+    app->refresh();
+    tab->set_period(2026, 4);
+    EXPECT_TRUE(tab->short_let_warning->isVisibleTo(tab));
+    EXPECT_EQ(tab->short_let_warning->text(),
+              "Mario Rossi: Più di due unità in locazione breve: cedolare non applicabile "
+              "(attività d'impresa)");
+    EXPECT_TRUE(row("Casa Gialla").warning);
+    // The year before the rule: no mark.
+    tab->set_period(2025, 4);
+    EXPECT_FALSE(tab->short_let_warning->isVisibleTo(tab));
+}
+
 TEST_F(SettlementsTabTest, TheOwnersDocumentReadsTheSameAndAddsUp) {
     tab->select({"Casa Blu"});
     tab->owner_document();
@@ -206,24 +283,85 @@ TEST_F(SettlementsTabTest, TheOwnersDocumentReadsTheSameAndAddsUp) {
     for (const char* want :
          {"Gestioni Rossi Srl", "Via Roma 1, 00100 Roma", "C.F./P.IVA 01234567890",
           "info@gestioni.it — Tel. 06 1234567", "Estratto conto proprietario",
-          "Casa Blu — aprile 2026", "Anna Verdi", "Bruno Neri", "Pagina 1 di 1",
-          "IBAN: IT60X0542811101000000123456", "entro il 31/05/2026"})
+          "Casa Blu — aprile 2026", "Anna Verdi", "Bruno Neri", "Pagina 1 di 2", "Pagina 2 di 2",
+          "Ritenuta d'acconto 21 % trattenuta dal gestore (F24 1919)",
+          "Ritenuta operata dal portale 0,00 €", "IBAN: IT60X0542811101000000123456",
+          "entro il 31/05/2026"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     EXPECT_NE(text.find("Liquidazione chiusa il " + dmy(today())), std::string::npos);
     const auto [sum, net] = lines_and_net(text);
     EXPECT_EQ(sum, net);
     const long long want_net = std::llround(*row("Casa Blu").closed * 100);
     EXPECT_EQ(net, want_net);
+    // What is transferred: the net with the estimated cedolare given back
+    // and the manager's withholding kept.
+    const Snapshot snap = Snapshot::load(*store);
+    const SettlementRec* rec = find_settlement(snap, blu, 2026, 4);
+    ASSERT_TRUE(rec);
+    const PeriodTotals t = settlement_totals(*rec);
+    const long long want_transfer =
+        std::llround((t.final + t.cedolare - withholding_on(t.gross - t.city_tax)) * 100);
+    EXPECT_EQ(std::llround(rec->to_transfer * 100), want_transfer);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Importo da bonificare: %lld,%02lld €", want_net / 100,
-                  want_net % 100);
+    std::snprintf(buf, sizeof buf, "Importo da bonificare: %lld,%02lld €", want_transfer / 100,
+                  want_transfer % 100);
     EXPECT_NE(text.find(buf), std::string::npos) << buf;
+}
+
+// The owner's document with rent collected by the portal and by the
+// manager, for a person to look at: written only when RR_SCREENSHOT_DIR
+// names a folder.
+TEST_F(SettlementsTabTest, OwnersDocumentPicture) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    store->run("UPDATE bookings SET rent_collected_by = 'portal' WHERE platform = 'Airbnb'");
+    app->refresh();
+    dialogs::queue_text(QStringLiteral("02/05/2026"));
+    dialogs::queue_answer(true);
+    tab->select({"Casa Blu"});
+    tab->close_selected();
+    dialogs::queue_file(QString::fromUtf8(out) + "/estratto_proprietario.pdf");
+    tab->select({"Casa Blu"});
+    tab->owner_document();
+    EXPECT_EQ(last().kind, "information");
+
+    // The tab with a paid month and an owner of three units marked.
+    const std::int64_t third = insert_property("Casa Gialla");
+    store->run(
+        "INSERT INTO owner_contracts (property_id, owner_name, fiscal_code, iban, payment_day, "
+        "start_date, end_date) VALUES (?, 'Mario Rossi', 'RSSMRA80A01H501U', 'IT00', 10, "
+        "'2025-01-01', '')",
+        {third});
+    store->run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross) VALUES "
+        "(?, 'Booking', 'Uno', '2026-04-11', '2026-04-13', 100), "
+        "(?, 'Booking', 'Due', '2026-04-21', '2026-04-23', 100)",
+        {verde, third});
+    dialogs::queue_text(QStringLiteral("20/05/2026"));
+    tab->select({"Casa Blu"});
+    tab->pay_selected();
+    app->refresh();
+    window->show();
+    for (int i = 0; i < app->nb->count(); ++i)
+        if (app->nb->tabText(i) == QString::fromUtf8(SETTLEMENTS_TITLE))
+            app->nb->setCurrentIndex(i);
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        window->resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString name = QString("%1/liquidazioni_%2x%3.png")
+                                 .arg(QString::fromUtf8(out))
+                                 .arg(size.width())
+                                 .arg(size.height());
+        EXPECT_TRUE(window->grab().save(name)) << name.toStdString();
+    }
 }
 
 TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
     tab->export_month();
     EXPECT_EQ(last().text, "Nessuna liquidazione chiusa per aprile 2026.");
 
+    // Closed and paid on the days of then, whatever today is.
+    dialogs::queue_text(QStringLiteral("02/05/2026"));
     dialogs::queue_answer(true);
     tab->select({"Casa Blu", "Casa Verde"});
     tab->close_selected();
@@ -245,9 +383,9 @@ TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
     EXPECT_EQ(last().text, "Nessuna liquidazione pagata nel 2026.");
     // Paid: both apartments of the one owner on one line.
     tab->select({"Casa Blu", "Casa Verde"});
+    dialogs::queue_text(QStringLiteral("20/05/2026"));
     tab->pay_selected();
     tab->set_period(2026, 4);
-    if (today().year != 2026) GTEST_SKIP() << "the payment falls in " << today().year;
     EXPECT_EQ(tab->certification_button->text(), "Esporta dati certificazione 2026");
     EXPECT_EQ(tab->withholding_model()->rows().size(), 1u);
     const fs::path csv = dir / "cert.csv";
@@ -257,7 +395,9 @@ TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string body = ss.str();
-    EXPECT_EQ(body.rfind("\xEF\xBB\xBFProprietario;Codice fiscale;Immobili;Canoni;Ritenute\r\n", 0),
+    EXPECT_EQ(body.rfind("\xEF\xBB\xBFProprietario;Codice fiscale;Immobili;Canoni;Ritenute;"
+                         "Canoni incassati dal portale;Ritenuta operata dal portale\r\n",
+                         0),
               0u);
     EXPECT_NE(body.find("Mario Rossi;RSSMRA80A01H501U;Casa Blu, Casa Verde;"), std::string::npos)
         << body;

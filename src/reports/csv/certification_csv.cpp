@@ -20,8 +20,13 @@ std::string comma_amount(double v) {
 }  // namespace
 
 const std::vector<std::string>& certification_csv_header() {
-    static const std::vector<std::string> h = {"Proprietario", "Codice fiscale", "Immobili",
-                                               "Canoni", "Ritenute"};
+    static const std::vector<std::string> h = {"Proprietario",
+                                               "Codice fiscale",
+                                               "Immobili",
+                                               "Canoni",
+                                               "Ritenute",
+                                               "Canoni incassati dal portale",
+                                               "Ritenuta operata dal portale"};
     return h;
 }
 
@@ -31,10 +36,13 @@ std::string certification_csv(const Withholding& w) {
         std::string apartments;
         for (const std::string& a : o.apartments)
             apartments += (apartments.empty() ? "" : ", ") + a;
-        rows.push_back(
-            {o.owner, o.fiscal_code, apartments, comma_amount(o.rents), comma_amount(o.withheld)});
+        // The portals certify their own withholding: apart, never in "Ritenute".
+        rows.push_back({o.owner, o.fiscal_code, apartments, comma_amount(o.rents),
+                        comma_amount(o.withheld), comma_amount(o.portal_rents),
+                        comma_amount(o.portal_withheld)});
     }
-    return csv_document(certification_csv_header(), rows, {true, true, true, false, false});
+    return csv_document(certification_csv_header(), rows,
+                        {true, true, true, false, false, false, false});
 }
 
 std::string certification_file_name(int year) {

@@ -141,8 +141,8 @@ class Flow {
                                                                                  : s.section;
             const DocTable* table = next ? std::get_if<DocTable>(next) : nullptr;
             if (table && !at_top()) {
-                const double need = (st.space_before + st.leading + st.space_after) * K +
-                                    table_start_height(*table);
+                const double need =
+                    (st.space_before + st.leading + st.space_after) * K + table_kept_height(*table);
                 if (room() < need) new_page();
             }
             paragraph(st, para->text);
@@ -381,6 +381,17 @@ class Flow {
         if (t.rows.empty()) return header_h;
         const double first = row_height(lay_row(t.rows.front(), cell_, widths).lines, cell_);
         return header_h + std::min(first, bottom_ - top_ - header_h);
+    }
+
+    // What must fit below a heading: the start of the table, or the whole
+    // of one kept together when a page holds it.
+    double table_kept_height(const DocTable& t) const {
+        if (!t.keep_together) return table_start_height(t);
+        const auto widths = column_widths(t);
+        double whole = row_height(lay_row(t.header, head_, widths).lines, head_);
+        for (const auto& row : t.rows)
+            whole += row_height(lay_row(row, cell_, widths).lines, cell_);
+        return whole <= bottom_ - top_ ? whole : table_start_height(t);
     }
 
     // A table under its header row, broken between rows (a row taller than

@@ -19,6 +19,7 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "model/form_guards.h"
+#include "model/rent_collection.h"
 #include "model/totals.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
@@ -134,6 +135,12 @@ void BookingsTab::build_form() {
     e_guests = entry(box, 22);
     e_gross = entry(box, 22);
     e_extra = entry(box, 22);
+    e_collected = dropdown(box, 12);
+    e_collected->setObjectName(QStringLiteral("booking_rent_collected"));
+    for (const std::string& c : rent_collected_choices()) e_collected->addItem(q(c));
+    e_collected->setToolTip(
+        QStringLiteral("Gestore: l'incasso passa dal conto del gestore, che applica la "
+                       "ritenuta. Portale: il portale incassa e applica la ritenuta."));
     const std::pair<const char*, QWidget*> fields[] = {
         {"Immobile", bcombo},
         {"Piattaforma", e_platform},
@@ -155,7 +162,12 @@ void BookingsTab::build_form() {
         grid->addWidget(label, row, col, Qt::AlignLeft | Qt::AlignBottom);
         grid->addWidget(fields[i].second, row + 1, col, Qt::AlignLeft);
     }
-    grid->setColumnStretch(4, 1);
+    // Who collected the money, beside the amount it is about.
+    auto* collected_label = new QLabel(QString::fromUtf8(RENT_COLLECTED_LABEL), box);
+    collected_label->setStyleSheet(QStringLiteral("background: transparent;"));
+    grid->addWidget(collected_label, 4, 4, Qt::AlignLeft | Qt::AlignBottom);
+    grid->addWidget(e_collected, 5, 4, Qt::AlignLeft);
+    grid->setColumnStretch(5, 1);
     outer->addLayout(grid);
 
     auto* buttons = new QHBoxLayout();
@@ -174,6 +186,14 @@ void BookingsTab::build_form() {
     connect(edit_button, &QPushButton::clicked, this, &BookingsTab::edit_book);
     connect(delete_button, &QPushButton::clicked, this, &BookingsTab::del_book);
     connect(clear_button, &QPushButton::clicked, this, &BookingsTab::clear_booking_form);
+    connect(e_collected, &QComboBox::activated, this,
+            [this] { collected_follows_platform_ = false; });
+    connect(e_platform, &QLineEdit::textEdited, this, [this](const QString& platform) {
+        if (!collected_follows_platform_) return;
+        run(QStringLiteral("Prenotazioni"), [&] {
+            set_combo_text(e_collected, q(rent_collected_for_platform(ctx().store(), u(platform))));
+        });
+    });
     clear_booking_form();
 }
 
@@ -338,10 +358,13 @@ BookingFormTexts BookingsTab::form_texts() const {
     f.guests = u(e_guests->text());
     f.gross = u(e_gross->text());
     f.extra = u(e_extra->text());
+    f.rent_collected = u(e_collected->currentText());
     return f;
 }
 
-void BookingsTab::set_form_texts(const BookingFormTexts& f) {
+void BookingsTab::set_form_texts(const BookingFormTexts& f, bool follow_platform) {
+    set_combo_text(e_collected, q(f.rent_collected));
+    collected_follows_platform_ = follow_platform;
     set_combo_text(bcombo, q(f.property));
     set_field(e_platform, q(f.platform));
     set_field(e_guest, q(f.guest));
@@ -420,7 +443,10 @@ void BookingsTab::set_loaded(std::optional<std::int64_t> id, const std::string& 
 }
 
 void BookingsTab::clear_booking_form() {
-    set_form_texts(default_booking_form());
+    BookingFormTexts f = default_booking_form();
+    run(QStringLiteral("Prenotazioni"),
+        [&] { f.rent_collected = rent_collected_for_platform(ctx().store(), f.platform); });
+    set_form_texts(f, true);
     set_loaded(std::nullopt);
 }
 
@@ -552,7 +578,9 @@ void BookingsTab::start_new_booking(const std::string& property, const Date& che
     f.property = property;
     f.checkin = iso_date(checkin);
     f.checkout = iso_date(date_of_serial(checkin.serial() + 1));
-    set_form_texts(f);
+    run(QStringLiteral("Prenotazioni"),
+        [&] { f.rent_collected = rent_collected_for_platform(ctx().store(), f.platform); });
+    set_form_texts(f, true);
     set_loaded(std::nullopt);
     e_guest->setFocus();
 }

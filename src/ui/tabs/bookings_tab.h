@@ -44,7 +44,9 @@ class BookingsTab : public Tab {
 
     // The form as typed, and filling it.
     BookingFormTexts form_texts() const;
-    void set_form_texts(const BookingFormTexts& f);
+    // follow_platform: "Incasso" follows the platform's default as the
+    // platform is typed, until it is chosen by hand (a new booking's form).
+    void set_form_texts(const BookingFormTexts& f, bool follow_platform = false);
 
     // Selects the booking in the list and loads it into the form; when the
     // filter hides it, the list moves to its apartment and check-in year.
@@ -72,6 +74,8 @@ class BookingsTab : public Tab {
     QLabel* loaded_label = nullptr;
     QComboBox* bcombo = nullptr;
     QLineEdit* e_platform = nullptr;
+    QComboBox* e_collected = nullptr;  // "Incasso"
+    bool collected_follows_platform_ = false;
     QLineEdit* e_guest = nullptr;
     QLineEdit* e_checkin = nullptr;
     QLineEdit* e_checkout = nullptr;

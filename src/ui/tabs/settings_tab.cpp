@@ -9,15 +9,19 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <tuple>
 
 #include "base/names.h"
+#include "model/platform_defaults.h"
+#include "model/rent_collection.h"
 #include "model/settlement_store.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
 #include "ui/widgets/filter_bar.h"
+#include "ui/widgets/platform_defaults_table.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -93,7 +97,23 @@ void show_option(QComboBox* cb, std::size_t options, const QString& text) {
 
 SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent)
     : Tab(ctx, QString::fromUtf8(SETTINGS_TITLE), parent) {
-    auto* outer = new QVBoxLayout(this);
+    // The boxes keep their height and scroll in a small window rather than
+    // squeeze their fields together.
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("settings_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("settings_content"));
+    content->setAutoFillBackground(false);
+    content->setStyleSheet(QStringLiteral("#settings_content { background: transparent; }"));
+    scroll->setWidget(content);
+    page->addWidget(scroll);
+    auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSpacing(10);
 
@@ -165,6 +185,7 @@ SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent)
     grid->addWidget(save_button, row, 0, Qt::AlignLeft);
     outer->addWidget(box);
     manager_box(outer);
+    platforms_box(outer);
     outer->addStretch(1);
 
     connect(save_button, &QPushButton::clicked, this, &SettingsTab::save_settings);
@@ -205,6 +226,54 @@ void SettingsTab::manager_box(QVBoxLayout* outer) {
     grid->setColumnStretch(4, 1);
     outer->addWidget(box);
     connect(manager_save_button, &QPushButton::clicked, this, &SettingsTab::save_manager);
+}
+
+// Per platform, what its portal does with the guest's money by default: a
+// new booking of it takes these.
+void SettingsTab::platforms_box(QVBoxLayout* outer) {
+    auto* box = new QFrame(this);
+    box->setObjectName(style::BOX);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(16, 10, 16, 12);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    // The explanation beside the table: the box stays as low as the table.
+    grid->addWidget(bold_label(QStringLiteral("Piattaforme"), box, 11), 0, 0,
+                    Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(
+        note(QStringLiteral("Valori delle nuove prenotazioni di ogni piattaforma (il nome è "
+                            "cercato in quello della prenotazione). Se il portale incassa, "
+                            "applica lui la ritenuta del %1 e il gestore non la trattiene.")
+                 .arg(q(withholding_rate_text()).replace(QLatin1Char(' '), QChar(0x00a0))),
+             box, 330, true),
+        1, 0, Qt::AlignLeft | Qt::AlignTop);
+    platform_defaults_table = new PlatformDefaultsTable(box);
+    grid->addWidget(platform_defaults_table, 0, 1, 3, 1, Qt::AlignLeft | Qt::AlignTop);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(2, 1);
+    outer->addWidget(box);
+    connect(platform_defaults_table, &PlatformDefaultsTable::save_requested, this,
+            &SettingsTab::save_platforms);
+    connect(
+        platform_defaults_table, &PlatformDefaultsTable::add_refused, this,
+        [this](const QString& name) {
+            ctx().warning(
+                this, QString::fromUtf8(SETTINGS_TITLE),
+                name.trimmed().isEmpty()
+                    ? QStringLiteral("Indica il nome della piattaforma.")
+                    : QStringLiteral("La piattaforma %1 è già nell'elenco.").arg(name.trimmed()));
+        });
+}
+
+void SettingsTab::save_platforms() {
+    run([this] {
+        for (const PlatformDefault& d : platform_defaults_table->defaults())
+            save_platform_default(ctx().store(), d);
+        ctx().refresh();
+        ctx().information(this, QString::fromUtf8(SETTINGS_TITLE),
+                          QStringLiteral("Piattaforme salvate: valgono per le nuove "
+                                         "prenotazioni."));
+    });
 }
 
 ManagerProfile SettingsTab::manager_form() const {
@@ -261,6 +330,7 @@ void SettingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     manager_fields.at("manager_tax_id")->setText(q(snap->manager.tax_id));
     manager_fields.at("manager_email")->setText(q(snap->manager.email));
     manager_fields.at("manager_phone")->setText(q(snap->manager.phone));
+    platform_defaults_table->set_defaults(platform_defaults(ctx().store()));
 }
 
 void SettingsTab::save_settings() {

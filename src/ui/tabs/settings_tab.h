@@ -17,6 +17,10 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace rr {
+class PlatformDefaultsTable;
+}
+
+namespace rr {
 
 class SettingsTab : public Tab {
     Q_OBJECT
@@ -44,6 +48,8 @@ class SettingsTab : public Tab {
     std::map<std::string, QLineEdit*> manager_fields;
     QPushButton* manager_save_button = nullptr;
     ManagerProfile manager_form() const;
+    // "Piattaforme": the per-platform defaults of new bookings.
+    PlatformDefaultsTable* platform_defaults_table = nullptr;
 
   public slots:
     // Fills the form from the effective settings of the chosen property;
@@ -52,12 +58,14 @@ class SettingsTab : public Tab {
     void load_settings();
     void save_settings();
     void save_manager();
+    void save_platforms();
 
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
 
   private:
     void manager_box(QVBoxLayout* outer);
+    void platforms_box(QVBoxLayout* outer);
 };
 
 }  // namespace rr

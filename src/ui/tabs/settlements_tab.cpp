@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/numbers.h"
+#include "model/rent_collection.h"
 #include "model/settlement_store.h"
 #include "reports/csv/certification_csv.h"
 #include "reports/csv/csv_export.h"
@@ -33,10 +34,9 @@ constexpr const char* EXPORT_TITLE = "Esporta estratti del mese";
 
 const std::vector<TableColumn>& withholding_columns() {
     static const std::vector<TableColumn> cols = {
-        {"Mese di pagamento", 170, false},
-        {"Liquidazioni pagate", 150, true},
-        {"Cedolare trattenuta", 160, true},
-        {"Versamento", 380, false},
+        {"Mese di pagamento", 170, false},           {"Liquidazioni pagate", 150, true},
+        {"Ritenuta trattenuta", 160, true},          {"Versamento", 380, false},
+        {"Ritenuta operata dal portale", 200, true},
     };
     return cols;
 }
@@ -113,6 +113,15 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     // Apartment and owner share the room the amounts, state and dates leave.
     fit_ = new ColumnFit(table, {ColumnRole::text, ColumnRole::text});
     outer->addWidget(table, 5);
+    // From 2026 an owner letting more than two units short is a business.
+    short_let_warning = new QLabel(this);
+    short_let_warning->setObjectName(QStringLiteral("short_let_warning"));
+    short_let_warning->setStyleSheet(
+        QStringLiteral("color: #9a3412; background: #fff7ed; border: 1px solid #fdba74; "
+                       "padding: 4px 8px;"));
+    short_let_warning->setWordWrap(true);
+    short_let_warning->hide();
+    outer->addWidget(short_let_warning);
 
     auto* lower = new QHBoxLayout();
     withholding_heading = heading(QString(), this);
@@ -161,7 +170,18 @@ void SettlementsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     withholding_->set_rows(snap, withholding_rows(w));
     fit_columns(withholding_table);
     withholding_heading->setText(
-        QStringLiteral("Cedolare secca trattenuta nel %1, per mese di pagamento").arg(year_));
+        QStringLiteral("Ritenuta d'acconto %1 trattenuta nel %2, per mese di pagamento")
+            .arg(q(withholding_rate_text()))
+            .arg(year_));
+    certification_button->setToolTip(
+        QStringLiteral("Certificazione delle ritenute del %1 da consegnare entro il %2")
+            .arg(year_)
+            .arg(q(dmy(w.certification_due))));
+    const auto warnings = settlement_row_warnings(model_->rows());
+    QStringList lines;
+    for (const std::string& line : warnings) lines << q(line);
+    short_let_warning->setText(lines.join(QLatin1Char('\n')));
+    short_let_warning->setVisible(!warnings.empty());
     certification_button->setText(q(certification_button_text(year_)));
 }
 
@@ -219,9 +239,18 @@ void SettlementsTab::close_selected() {
              : "Chiudere le liquidazioni di " + std::to_string(rows.size()) + " immobili per " +
                    period + "?") +
         "\nLe cifre chiuse resteranno quelle dell'estratto inviato al proprietario.";
-    write_rows(rows, question, [](Store& st, const std::vector<std::int64_t>& pids, int y, int m) {
-        close_settlements(st, pids, y, m);
-    });
+    // A month closed in the past is recorded on its real day.
+    const auto answer =
+        dialogs::ask_text(this, QString::fromUtf8(SETTLEMENTS_TITLE),
+                          QStringLiteral("Data di chiusura (gg/mm/aaaa):"), q(dmy(today())));
+    if (!answer) return;
+    const auto on = parse_date(u(answer->trimmed()));
+    if (!on) return warn("Data non valida: " + u(*answer) + ".");
+    if (*on > today()) return warn(future_closing_text());
+    write_rows(rows, question,
+               [d = *on](Store& st, const std::vector<std::int64_t>& pids, int y, int m) {
+                   close_settlements(st, pids, y, m, closing_stamp(d));
+               });
 }
 
 void SettlementsTab::pay_selected() {

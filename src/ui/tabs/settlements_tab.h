@@ -51,6 +51,7 @@ class SettlementsTab : public Tab {
     QPushButton* document_button = nullptr;
     QPushButton* export_button = nullptr;
     QLabel* withholding_heading = nullptr;
+    QLabel* short_let_warning = nullptr;  // the owners marked, one line each
     QTableView* withholding_table = nullptr;
     QPushButton* certification_button = nullptr;
 
