@@ -7,6 +7,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/calc.h"
+#include "model/platform_defaults.h"
 #include "store/bin.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
@@ -22,6 +23,20 @@ std::string plain_amount(const Value& v) {
 }
 
 }  // namespace
+
+const char* city_tax_by_text(std::string_view stored) {
+    return trim(stored) == COLLECTED_BY_PORTAL ? CITY_TAX_BY_PORTAL_TEXT : CITY_TAX_BY_MANAGER_TEXT;
+}
+
+const char* city_tax_by_word(std::string_view text) {
+    return trim(text) == CITY_TAX_BY_PORTAL_TEXT ? COLLECTED_BY_PORTAL : COLLECTED_BY_MANAGER;
+}
+
+const char* default_city_tax_by(Store& s, std::string_view platform) {
+    return platform_default_for(platform_defaults(s), platform).portal_collects_city_tax
+               ? CITY_TAX_BY_PORTAL_TEXT
+               : CITY_TAX_BY_MANAGER_TEXT;
+}
 
 BookingFormTexts default_booking_form() {
     BookingFormTexts f;
@@ -72,6 +87,7 @@ std::variant<BookingEntry, FormProblem> read_booking_form(const BookingFormTexts
     in.gross = num(f.gross);
     in.extra = num(f.extra);
     in.comp = compose_guests(f);
+    in.city_tax_collected_by = city_tax_by_word(f.city_tax_by);
     return in;
 }
 
@@ -86,14 +102,14 @@ std::optional<Row> read_booking(Store& s, std::int64_t id) {
 std::int64_t insert_booking(Store& s, const BookingEntry& in) {
     s.run(
         "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, extra, "
-        "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, created) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, created, "
+        "city_tax_collected_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {Value(static_cast<long long>(in.property_id)), in.platform, in.guest, in.checkin,
          in.checkout, in.gross, in.extra, Value(static_cast<long long>(in.comp.guests)),
          Value(static_cast<long long>(in.comp.adults_taxable)),
          Value(static_cast<long long>(in.comp.minors_taxable)),
          Value(static_cast<long long>(in.comp.minors_exempt)),
-         Value(static_cast<long long>(in.comp.other_exempt)), now_iso()});
+         Value(static_cast<long long>(in.comp.other_exempt)), now_iso(), in.city_tax_collected_by});
     return s.last_insert_id();
 }
 
@@ -102,13 +118,15 @@ void update_booking(Store& s, const Row& stored, const BookingEntry& in) {
     s.run(
         "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, checkout = ?, "
         "gross = ?, extra = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
-        "minors_exempt = ?, other_exempt = ?, manual_override = ? WHERE id = ?",
+        "minors_exempt = ?, other_exempt = ?, manual_override = ?, city_tax_collected_by = ? "
+        "WHERE id = ?",
         {Value(static_cast<long long>(in.property_id)), in.platform, in.guest, in.checkin,
          in.checkout, in.gross, in.extra, Value(static_cast<long long>(in.comp.guests)),
          Value(static_cast<long long>(in.comp.adults_taxable)),
          Value(static_cast<long long>(in.comp.minors_taxable)),
          Value(static_cast<long long>(in.comp.minors_exempt)),
-         Value(static_cast<long long>(in.comp.other_exempt)), Value(override_flag), stored["id"]});
+         Value(static_cast<long long>(in.comp.other_exempt)), Value(override_flag),
+         in.city_tax_collected_by, stored["id"]});
 }
 
 std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
@@ -141,6 +159,7 @@ std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
     f.other_exempt = std::to_string(oe);
     f.gross = plain_amount(b.get("gross"));
     f.extra = plain_amount(b.get("extra"));
+    f.city_tax_by = city_tax_by_text(b.get("city_tax_collected_by").text());
     return f;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -28,9 +29,22 @@ struct BookingFormTexts {
     std::string guests = "1";
     std::string gross;
     std::string extra = "0";
+    // "Imposta di soggiorno riscossa da": CITY_TAX_BY_MANAGER_TEXT or
+    // CITY_TAX_BY_PORTAL_TEXT.
+    std::string city_tax_by = "Gestore";
 
     bool operator==(const BookingFormTexts&) const = default;
 };
+
+inline constexpr const char* CITY_TAX_BY_LABEL = "Imposta di soggiorno riscossa da";
+inline constexpr const char* CITY_TAX_BY_MANAGER_TEXT = "Gestore";
+inline constexpr const char* CITY_TAX_BY_PORTAL_TEXT = "Portale";
+// The choice shown for a stored word ('portal' or anything else) and back.
+const char* city_tax_by_text(std::string_view stored);
+const char* city_tax_by_word(std::string_view text);
+// The choice a new booking of that platform starts with: the platform's
+// default in the settings.
+const char* default_city_tax_by(Store& s, std::string_view platform);
 
 // The form as it is after "Pulisci campi": check-in is today's date.
 BookingFormTexts default_booking_form();
@@ -63,6 +77,7 @@ struct BookingEntry {
     double gross = 0;
     double extra = 0;
     Composition comp;
+    std::string city_tax_collected_by = "manager";
 };
 
 struct FormProblem {

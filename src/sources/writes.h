@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "model/overlaps.h"
+#include "model/platform_defaults.h"
 #include "model/settings.h"
 
 namespace rr {
@@ -71,6 +73,9 @@ class BookingWrites {
     const std::string& created() const { return created_; }
     // The apartment's effective settings as the run started.
     const Settings& settings(std::int64_t pid);
+    // Who collects the city tax of a new booking of that platform, by the
+    // per-platform defaults as the run started: 'manager' or 'portal'.
+    const char* city_tax_collected_by(std::string_view platform);
     // A booking the run inserted into that apartment.
     void inserted(std::int64_t id, std::int64_t property);
     // A booking the run changed, now in that apartment; was: as it was
@@ -100,6 +105,7 @@ class BookingWrites {
     BulkWrite bulk_;
     std::string stamp_, created_;
     std::unordered_map<std::int64_t, Settings> settings_;
+    std::optional<std::vector<PlatformDefault>> platform_defaults_;
     std::vector<std::int64_t> written_;
     std::int64_t truncated_ = 0;
     SkipCounts skipped_;
