@@ -127,6 +127,10 @@ void BookingsTab::build_form() {
     e_guests = entry(box, 22);
     e_gross = entry(box, 22);
     e_extra = entry(box, 22);
+    e_city_tax_by = dropdown(box, 22);
+    e_city_tax_by->setObjectName(QStringLiteral("city_tax_by"));
+    e_city_tax_by->addItems(
+        {QString::fromUtf8(CITY_TAX_BY_MANAGER_TEXT), QString::fromUtf8(CITY_TAX_BY_PORTAL_TEXT)});
     const std::pair<const char*, QWidget*> fields[] = {
         {"Immobile", bcombo},
         {"Piattaforma", e_platform},
@@ -140,8 +144,9 @@ void BookingsTab::build_form() {
         {"Totale ospiti", e_guests},
         {"Incasso lordo", e_gross},
         {"Spese extra", e_extra},
+        {CITY_TAX_BY_LABEL, e_city_tax_by},
     };
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(fields)); ++i) {
         int row = (i / 4) * 2, col = i % 4;
         auto* label = new QLabel(QString::fromUtf8(fields[i].first), box);
         label->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -167,6 +172,13 @@ void BookingsTab::build_form() {
     connect(edit_button, &QPushButton::clicked, this, &BookingsTab::edit_book);
     connect(delete_button, &QPushButton::clicked, this, &BookingsTab::del_book);
     connect(clear_button, &QPushButton::clicked, this, &BookingsTab::clear_booking_form);
+    // A platform typed anew brings its own default collector of the city tax.
+    connect(e_platform, &QLineEdit::textEdited, this, [this](const QString& platform) {
+        run([&] {
+            set_combo_text(e_city_tax_by,
+                           QString::fromUtf8(default_city_tax_by(ctx().store(), u(platform))));
+        });
+    });
     clear_booking_form();
 }
 
@@ -331,6 +343,7 @@ BookingFormTexts BookingsTab::form_texts() const {
     f.guests = u(e_guests->text());
     f.gross = u(e_gross->text());
     f.extra = u(e_extra->text());
+    f.city_tax_by = u(e_city_tax_by->currentText());
     return f;
 }
 
@@ -347,6 +360,7 @@ void BookingsTab::set_form_texts(const BookingFormTexts& f) {
     set_field(e_guests, q(f.guests));
     set_field(e_gross, q(f.gross));
     set_field(e_extra, q(f.extra));
+    set_combo_text(e_city_tax_by, q(f.city_tax_by));
 }
 
 std::vector<std::int64_t> BookingsTab::selected_ids() {
@@ -406,7 +420,11 @@ bool BookingsTab::show_booking(std::int64_t id) {
     return shown;
 }
 
-void BookingsTab::clear_booking_form() { set_form_texts(default_booking_form()); }
+void BookingsTab::clear_booking_form() {
+    BookingFormTexts f = default_booking_form();
+    run([&] { f.city_tax_by = default_city_tax_by(ctx().store(), f.platform); });
+    set_form_texts(f);
+}
 
 void BookingsTab::add_book() {
     run(QStringLiteral("Prenotazioni"), [&] {
@@ -513,6 +531,7 @@ bool BookingsTab::delete_selection() {
 void BookingsTab::start_new_booking(const std::string& property, const Date& checkin) {
     list->clearSelection();
     BookingFormTexts f = default_booking_form();
+    run([&] { f.city_tax_by = default_city_tax_by(ctx().store(), f.platform); });
     f.property = property;
     f.checkin = iso_date(checkin);
     f.checkout = iso_date(date_of_serial(checkin.serial() + 1));
