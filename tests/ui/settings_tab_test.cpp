@@ -8,7 +8,9 @@
 #include <QPushButton>
 
 #include "base/names.h"
+#include "model/platform_defaults.h"
 #include "tab_fixture.h"
+#include "ui/widgets/city_tax_platforms_box.h"
 
 namespace rr {
 namespace {
@@ -192,6 +194,44 @@ TEST_F(SettingsTabTest, WidgetsCarryTheirNames) {
           "tax_age", "tax_max_nights", "s_lod_children_exempt", "s_pm_mode", "s_pm_basis",
           "s_pm_fixed_monthly", "s_pm_fixed_booking", "save_settings"})
         EXPECT_TRUE(tab->findChild<QWidget*>(name)) << name;
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// Off for every platform until the user sets it; a change is stored at once
+// and keeps the platform's other default.
+TEST_F(SettingsTabTest, CityTaxCollectorPerPlatformIsStoredAsTicked) {
+    CityTaxPlatformsBox* box = tab->city_tax_box;
+    ASSERT_EQ(box->checks.size(), 2u);
+    EXPECT_EQ(box->checks[0]->text(), "Portale: Airbnb");
+    EXPECT_EQ(box->checks[1]->text(), "Portale: Booking");
+    for (QCheckBox* c : box->checks) EXPECT_FALSE(c->isChecked());
+
+    box->checks[0]->setChecked(true);
+    auto rows = platform_defaults(store);
+    EXPECT_TRUE(rows[0].portal_collects_city_tax);
+    EXPECT_TRUE(rows[0].portal_withholds);  // untouched
+    EXPECT_FALSE(rows[1].portal_collects_city_tax);
+
+    box->new_platform->setText(QStringLiteral("  Vrbo "));
+    box->add_button->click();
+    rows = platform_defaults(store);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].platform, "Vrbo");
+    EXPECT_TRUE(rows[2].portal_collects_city_tax);
+    EXPECT_FALSE(rows[2].portal_withholds);
+    ASSERT_EQ(box->checks.size(), 3u);
+    EXPECT_TRUE(box->checks[2]->isChecked());
+    EXPECT_TRUE(box->new_platform->text().isEmpty());
+
+    box->checks[0]->setChecked(false);
+    ctx.refresh();
+    EXPECT_FALSE(tab->city_tax_box->checks[0]->isChecked());
+    EXPECT_TRUE(dialogs::shown().empty());
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ class QVBoxLayout;
 
 namespace rr {
 
+class CityTaxPlatformsBox;
+
 class SettingsTab : public Tab {
     Q_OBJECT
 
@@ -58,6 +60,9 @@ class SettingsTab : public Tab {
 
   private:
     void manager_box(QVBoxLayout* outer);
+
+  public:
+    CityTaxPlatformsBox* city_tax_box = nullptr;
 };
 
 }  // namespace rr
