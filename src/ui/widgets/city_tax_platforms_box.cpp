@@ -49,7 +49,6 @@ void CityTaxPlatformsBox::load() {
     checks.clear();
     std::vector<PlatformDefault> rows;
     run_([&] { rows = platform_defaults(store_); });
-    QWidget* before = new_platform;
     for (const PlatformDefault& d : rows) {
         auto* c = new QCheckBox(QStringLiteral("Portale: %1").arg(q(d.platform)), this);
         c->setChecked(d.portal_collects_city_tax);
@@ -66,18 +65,11 @@ void CityTaxPlatformsBox::load() {
             });
         });
     }
-    // Tab reaches the boxes before the field that follows them.
-    for (QCheckBox* c : checks) {
-        setTabOrder(c, before);
-        before = c;
-    }
+    // Made after the field and its button, the boxes still come first for Tab.
     if (!checks.empty()) {
-        QWidget* prev = checks.front();
-        for (std::size_t i = 1; i < checks.size(); ++i) {
-            setTabOrder(prev, checks[i]);
-            prev = checks[i];
-        }
-        setTabOrder(prev, new_platform);
+        for (std::size_t i = 1; i < checks.size(); ++i) setTabOrder(checks[i - 1], checks[i]);
+        setTabOrder(checks.back(), new_platform);
+        setTabOrder(new_platform, add_button);
     }
 }
 
