@@ -84,6 +84,8 @@ TEST_F(CityTaxTabTest, PeriodsPaymentsAndTheLateDeadlineInRed) {
     EXPECT_EQ(q2[6], "35,00 €");
     EXPECT_EQ(q2[7], "25,00 €");
 
+    // On 20 August the quarter last ended is offered first.
+    EXPECT_EQ(tab->pay_period->currentText(), "2° trimestre 2026");
     // A payment typed in the Italian form, for the second quarter.
     tab->pay_period->setCurrentIndex(1);
     tab->pay_date->setText(QStringLiteral("2026-07-14"));

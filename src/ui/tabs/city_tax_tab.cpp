@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "base/numbers.h"
@@ -189,7 +190,16 @@ void CityTaxTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     });
     for (const CityTaxPayment* p : all) payment_ids_.push_back(p->id);
 
-    const int keep = pay_period->currentIndex();
+    int keep = pay_period->currentIndex();
+    if (picker_for_ != std::make_pair(r.property_id, r.year)) {
+        // A new apartment or year: the period last ended is the one usually paid.
+        const Date& t = snap->today;
+        const int n = periods_in_year(r.terms.kind);
+        keep = t.year > r.year   ? n - 1
+               : t.year < r.year ? 0
+                                 : std::max(0, period_of_month(r.terms.kind, t.month) - 2);
+        picker_for_ = std::make_pair(r.property_id, r.year);
+    }
     pay_period->clear();
     for (int n = 1; n <= periods_in_year(r.terms.kind); ++n)
         pay_period->addItem(q(period_title(r.terms.kind, r.year, n)), n);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/city_tax_returns.h"
@@ -74,6 +75,8 @@ class CityTaxTab : public Tab {
     std::vector<std::int64_t> payment_ids_;
     std::optional<CityTaxReturn> return_;
     int year_ = 0;
+    // The apartment and year the period picker was filled for.
+    std::optional<std::pair<std::int64_t, int>> picker_for_;
 };
 
 }  // namespace rr
