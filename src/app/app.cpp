@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "base/names.h"
+#include "model/city_tax_docs.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "ui/frame/style.h"
@@ -23,6 +24,7 @@
 #include "ui/sources/lodgify_tab.h"
 #include "ui/tabs/bookings_tab.h"
 #include "ui/tabs/calendar_tab.h"
+#include "ui/tabs/city_tax_tab.h"
 #include "ui/tabs/contracts_tab.h"
 #include "ui/tabs/dashboard_tab.h"
 #include "ui/tabs/expenses_tab.h"
@@ -154,6 +156,7 @@ void App::tabs() {
     tset = tab_frame(nb);
     tcontract = tab_frame(nb);
     tsettle = tab_frame(nb);
+    tcitytax = tab_frame(nb);
     tchannels = tab_frame(nb);
     nb->addTab(tdash, QStringLiteral("Dashboard"));
     nb->addTab(tprop, QStringLiteral("Immobili"));
@@ -165,6 +168,7 @@ void App::tabs() {
     nb->addTab(tset, QStringLiteral("Impostazioni"));
     nb->addTab(tcontract, QStringLiteral("Contratti proprietari"));
     nb->addTab(tsettle, QString::fromUtf8(SETTLEMENTS_TITLE));
+    nb->addTab(tcitytax, QString::fromUtf8(CITY_TAX_TAB_TITLE));
     nb->addTab(tchannels, QStringLiteral("Channel Manager"));
 
     tchannels->layout()->setContentsMargins(8, 8, 8, 8);
@@ -185,6 +189,7 @@ void App::tabs() {
     settings();
     contracts_tab();
     settlements_tab();
+    city_tax_tab();
     lodgify_tab();
     channel_manager_tab();
 }
@@ -207,6 +212,8 @@ void App::settings() { add<SettingsTab>(tset); }
 void App::contracts_tab() { add<ContractsTab>(tcontract); }
 
 void App::settlements_tab() { add<SettlementsTab>(tsettle); }
+
+void App::city_tax_tab() { add<CityTaxTab>(tcitytax); }
 
 void App::dashboard() { add<DashboardTab>(tdash); }
 void App::expenses() { add<ExpensesTab>(texp); }

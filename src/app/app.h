@@ -53,6 +53,7 @@ class App : public QObject, public TabHost {
     void settings();
     void contracts_tab();
     void settlements_tab();
+    void city_tax_tab();
     void lodgify_tab();
     void channel_manager_tab();
 
@@ -113,6 +114,7 @@ class App : public QObject, public TabHost {
     QWidget* tset = nullptr;
     QWidget* tcontract = nullptr;
     QWidget* tsettle = nullptr;
+    QWidget* tcitytax = nullptr;
     QWidget* tchannels = nullptr;
     QTabWidget* channels_nb = nullptr;
     QWidget* tlod = nullptr;

@@ -209,12 +209,29 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                 "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
                 "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
                 "clean_cost, extra, notes, created, guests, external_id, external_source, "
-                "external_property_id, external_status, last_synced_at, rent_collected_by) "
-                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross,
-                 platform_pct(b.source, st), st.pm, st.cedolare, st.cleaning,
-                 "Importata da " + provider, w.created(), b.guests, b.external_id, provider,
-                 b.remote_property_id, b.status, stamp, w.rent_collected_by(b.source)});
+                "external_property_id, external_status, last_synced_at, rent_collected_by, "
+                "city_tax_collected_by) "
+                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {apt->second,
+                 b.source,
+                 b.guest,
+                 b.checkin,
+                 b.checkout,
+                 b.gross,
+                 platform_pct(b.source, st),
+                 st.pm,
+                 st.cedolare,
+                 st.cleaning,
+                 "Importata da " + provider,
+                 w.created(),
+                 b.guests,
+                 b.external_id,
+                 provider,
+                 b.remote_property_id,
+                 b.status,
+                 stamp,
+                 w.rent_collected_by(b.source),
+                 w.city_tax_collected_by(b.source)});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w.written_by_another(provider, b.external_id, apt->second);

@@ -348,12 +348,14 @@ class FileWrites {
                 "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
                 "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
                 "clean_cost, extra, notes, created, guests, external_id, external_source, "
-                "last_synced_at, rent_collected_by) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, "
-                "?, 0, ?, ?, 1, ?, ?, ?, ?)",
+                "last_synced_at, rent_collected_by, city_tax_collected_by) VALUES (?, ?, ?, ?, ?, "
+                "?, 0, "
+                "?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?, ?, ?)",
                 {b.property_id, b.platform, b.guest, b.checkin, b.checkout, b.gross,
                  platform_pct(b.platform, st), st.pm, st.cedolare, st.cleaning,
                  std::string("Importata da ") + source_, w_.created(), b.external_id, source_,
-                 w_.stamp(), w_.rent_collected_by(b.platform)});
+                 w_.stamp(), w_.rent_collected_by(b.platform),
+                 w_.city_tax_collected_by(b.platform)});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w_.written_by_another(source_, b.external_id, b.property_id);

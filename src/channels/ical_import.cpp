@@ -184,12 +184,14 @@ class CalendarWrites {
                 "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
                 "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
                 "clean_cost, extra, notes, created, guests, external_id, external_source, "
-                "last_synced_at, ical_feed, rent_collected_by) VALUES (?, ?, ?, ?, ?, 0, 0, ?, "
-                "?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?, ?, ?)",
+                "last_synced_at, ical_feed, rent_collected_by, city_tax_collected_by) VALUES (?, "
+                "?, ?, "
+                "?, ?, 0, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?, ?, ?, ?)",
                 {t_.property_id, ICAL_TITLE, e.guest, e.checkin, e.checkout,
                  platform_pct(ICAL_TITLE, st), st.pm, st.cedolare, st.cleaning,
                  std::string("Importata da ") + ICAL_TITLE, w_.created(), id, ICAL_TITLE,
-                 w_.stamp(), t_.key, w_.rent_collected_by(ICAL_TITLE)});
+                 w_.stamp(), t_.key, w_.rent_collected_by(ICAL_TITLE),
+                 w_.city_tax_collected_by(ICAL_TITLE)});
         } catch (const StoreError& ex) {
             if (!written_meanwhile(ex)) throw;
             w_.written_by_another(ICAL_TITLE, id, t_.property_id);

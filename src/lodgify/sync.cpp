@@ -385,12 +385,29 @@ class Filing {
                 "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, "
                 "notes, "
                 "created, external_id, external_source, external_property_id, external_status, "
-                "last_synced_at, rent_collected_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, "
-                "?, ?, ?, ?, ?, ?, ?)",
-                {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-                 comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
-                 notes, stamp_, eid, LODGIFY_SOURCE, epid, st, stamp_,
-                 w_.rent_collected_by(b.platform)});
+                "last_synced_at, rent_collected_by, city_tax_collected_by) VALUES (?, ?, ?, ?, ?, "
+                "?, "
+                "?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {pid,
+                 b.platform,
+                 b.guest,
+                 b.checkin,
+                 b.checkout,
+                 b.gross,
+                 comp.guests,
+                 comp.adults_taxable,
+                 comp.minors_taxable,
+                 comp.minors_exempt,
+                 comp.other_exempt,
+                 notes,
+                 stamp_,
+                 eid,
+                 LODGIFY_SOURCE,
+                 epid,
+                 st,
+                 stamp_,
+                 w_.rent_collected_by(b.platform),
+                 w_.city_tax_collected_by(b.platform)});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w_.written_by_another(LODGIFY_SOURCE, eid, pid);

@@ -51,6 +51,8 @@ const char* kind_text(BinKind k) {
             return "Immobile";
         case BinKind::contract:
             return "Contratto";
+        case BinKind::city_tax_payment:
+            return "Versamento imposta di soggiorno";
     }
     return "";
 }
@@ -122,6 +124,16 @@ std::vector<BinEntry> bin_entries(Store& s) {
                 "LEFT JOIN properties p ON p.id = c.property_id",
             [](const Row& r) {
                 return joined({r["imm"].text(), r["owner_name"].text()});
+            },
+            kept);
+        collect(
+            s, BinKind::city_tax_payment,
+            "SELECT c.*, " + apartment_name("c") +
+                " FROM bin_city_tax_payments c "
+                "LEFT JOIN properties p ON p.id = c.property_id",
+            [](const Row& r) {
+                return joined({r["imm"].text(), r["paid_on"].text(), euro(r["amount"]),
+                               r["reference"].text()});
             },
             kept);
     });

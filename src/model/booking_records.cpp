@@ -9,12 +9,27 @@
 #include "base/text.h"
 #include "model/calc.h"
 #include "model/form_guards.h"
+#include "model/platform_defaults.h"
 #include "model/rent_collection.h"
 #include "store/bin.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 
 namespace rr {
+
+const char* city_tax_by_text(std::string_view stored) {
+    return trim(stored) == COLLECTED_BY_PORTAL ? CITY_TAX_BY_PORTAL_TEXT : CITY_TAX_BY_MANAGER_TEXT;
+}
+
+const char* city_tax_by_word(std::string_view text) {
+    return trim(text) == CITY_TAX_BY_PORTAL_TEXT ? COLLECTED_BY_PORTAL : COLLECTED_BY_MANAGER;
+}
+
+const char* default_city_tax_by(Store& s, std::string_view platform) {
+    return platform_default_for(platform_defaults(s), platform).portal_collects_city_tax
+               ? CITY_TAX_BY_PORTAL_TEXT
+               : CITY_TAX_BY_MANAGER_TEXT;
+}
 
 BookingFormTexts default_booking_form() {
     BookingFormTexts f;
@@ -70,6 +85,7 @@ std::variant<BookingEntry, FormProblem> read_booking_form(const BookingFormTexts
     }
     in.comp = compose_guests(f);
     in.rent_collected_by = rent_collected_word(f.rent_collected);
+    in.city_tax_collected_by = city_tax_by_word(f.city_tax_by);
     return in;
 }
 
@@ -89,13 +105,15 @@ std::int64_t insert_booking(Store& s, const BookingEntry& in) {
     s.run(
         "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, extra, "
         "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, created, "
-        "rent_collected_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "rent_collected_by, city_tax_collected_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?)",
         {Value(static_cast<long long>(in.property_id)), in.platform, in.guest, in.checkin,
          in.checkout, in.gross, in.extra, Value(static_cast<long long>(in.comp.guests)),
          Value(static_cast<long long>(in.comp.adults_taxable)),
          Value(static_cast<long long>(in.comp.minors_taxable)),
          Value(static_cast<long long>(in.comp.minors_exempt)),
-         Value(static_cast<long long>(in.comp.other_exempt)), now_iso(), in.rent_collected_by});
+         Value(static_cast<long long>(in.comp.other_exempt)), now_iso(), in.rent_collected_by,
+         in.city_tax_collected_by});
     return s.last_insert_id();
 }
 
@@ -104,7 +122,8 @@ void update_booking(Store& s, const Row& stored, const BookingEntry& in) {
     s.run(
         "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, checkout = ?, "
         "gross = ?, extra = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
-        "minors_exempt = ?, other_exempt = ?, manual_override = ?, rent_collected_by = ? "
+        "minors_exempt = ?, other_exempt = ?, manual_override = ?, rent_collected_by = ?, "
+        "city_tax_collected_by = ? "
         "WHERE id = ?",
         {Value(static_cast<long long>(in.property_id)), in.platform, in.guest, in.checkin,
          in.checkout, in.gross, in.extra, Value(static_cast<long long>(in.comp.guests)),
@@ -112,7 +131,7 @@ void update_booking(Store& s, const Row& stored, const BookingEntry& in) {
          Value(static_cast<long long>(in.comp.minors_taxable)),
          Value(static_cast<long long>(in.comp.minors_exempt)),
          Value(static_cast<long long>(in.comp.other_exempt)), Value(override_flag),
-         in.rent_collected_by, stored["id"]});
+         in.rent_collected_by, in.city_tax_collected_by, stored["id"]});
 }
 
 std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
@@ -146,6 +165,7 @@ std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
     f.gross = form_amount(b.get("gross"));
     f.extra = form_amount(b.get("extra"));
     f.rent_collected = rent_collected_label(b.get("rent_collected_by").text());
+    f.city_tax_by = city_tax_by_text(b.get("city_tax_collected_by").text());
     return f;
 }
 

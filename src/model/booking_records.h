@@ -31,9 +31,22 @@ struct BookingFormTexts {
     std::string extra = "0";
     // "Incasso": "Gestore" or "Portale" (model/rent_collection.h).
     std::string rent_collected = "Gestore";
+    // "Imposta di soggiorno riscossa da": CITY_TAX_BY_MANAGER_TEXT or
+    // CITY_TAX_BY_PORTAL_TEXT.
+    std::string city_tax_by = "Gestore";
 
     bool operator==(const BookingFormTexts&) const = default;
 };
+
+inline constexpr const char* CITY_TAX_BY_LABEL = "Imposta di soggiorno riscossa da";
+inline constexpr const char* CITY_TAX_BY_MANAGER_TEXT = "Gestore";
+inline constexpr const char* CITY_TAX_BY_PORTAL_TEXT = "Portale";
+// The choice shown for a stored word ('portal' or anything else) and back.
+const char* city_tax_by_text(std::string_view stored);
+const char* city_tax_by_word(std::string_view text);
+// The choice a new booking of that platform starts with: the platform's
+// default in the settings.
+const char* default_city_tax_by(Store& s, std::string_view platform);
 
 // The form as it is after "Pulisci campi": check-in is today's date.
 BookingFormTexts default_booking_form();
@@ -67,6 +80,7 @@ struct BookingEntry {
     double extra = 0;
     Composition comp;
     std::string rent_collected_by = "manager";  // the stored word of "Incasso"
+    std::string city_tax_collected_by = "manager";
 };
 
 struct FormProblem {

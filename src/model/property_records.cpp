@@ -4,6 +4,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "model/city_tax_returns.h"
 #include "model/settings.h"
 #include "store/bin.h"
 #include "store/settings_columns.h"
@@ -36,11 +37,51 @@ std::string form_text(const Value& v) {
     return v.text();
 }
 
+// The city-tax terms of the form, or the warning's text.
+struct TaxTerms {
+    std::string period;
+    long long due_days = DEFAULT_CITY_TAX_DUE_DAYS;
+    const char* problem = nullptr;
+};
+
+TaxTerms tax_terms(const PropertyFields& f) {
+    TaxTerms t;
+    t.period = tax_period_code(DEFAULT_TAX_PERIOD);
+    if (!trim(f.city_tax_period).empty()) {
+        auto k = read_tax_period(f.city_tax_period);
+        if (!k) {
+            t.problem =
+                "Periodo dell'imposta di soggiorno non valido: scrivi Mensile, Trimestrale, "
+                "Semestrale o Annuale.";
+            return t;
+        }
+        t.period = tax_period_code(*k);
+    }
+    if (!trim(f.city_tax_due_days).empty()) {
+        auto d = reads_whole(f.city_tax_due_days);
+        if (!d || *d < 0 || *d > 366) {
+            t.problem = "Giorni per il versamento non validi: scrivi un numero da 0 a 366.";
+            return t;
+        }
+        t.due_days = *d;
+    }
+    return t;
+}
+
 }  // namespace
 
 const std::vector<std::string>& PropertyFields::keys() {
-    static const std::vector<std::string> k{"name", "address", "owner", "city", "cin",
-                                            "cir",  "manager", "beds",  "notes"};
+    static const std::vector<std::string> k{"name",
+                                            "address",
+                                            "owner",
+                                            "city",
+                                            "cin",
+                                            "cir",
+                                            "manager",
+                                            "beds",
+                                            "city_tax_period",
+                                            "city_tax_due_days",
+                                            "notes"};
     return k;
 }
 
@@ -54,6 +95,8 @@ std::string& PropertyFields::operator[](std::string_view key) {
     if (key == "manager") return manager;
     if (key == "beds") return beds;
     if (key == "notes") return notes;
+    if (key == "city_tax_period") return city_tax_period;
+    if (key == "city_tax_due_days") return city_tax_due_days;
     throw std::out_of_range("no property field " + std::string(key));
 }
 
@@ -75,10 +118,16 @@ PropertyOutcome add_property(Store& s, const PropertyFields& f) {
         out.notice = warn("Immobili", "Esiste già un altro immobile con questo nome.");
         return out;
     }
+    const TaxTerms terms = tax_terms(f);
+    if (terms.problem) {
+        out.notice = warn("Immobili", terms.problem);
+        return out;
+    }
     s.run(
-        "INSERT INTO properties (name, address, owner, city, cin, cir, manager, beds, notes) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {f.name, f.address, f.owner, f.city, f.cin, f.cir, f.manager, beds_of(f.beds), f.notes});
+        "INSERT INTO properties (name, address, owner, city, cin, cir, manager, beds, notes, "
+        "city_tax_period, city_tax_due_days) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {f.name, f.address, f.owner, f.city, f.cin, f.cir, f.manager, beds_of(f.beds), f.notes,
+         terms.period, terms.due_days});
     const std::int64_t id = s.last_insert_id();
     out.written = true;
     out.id = id;
@@ -129,11 +178,17 @@ PropertyOutcome edit_property(Store& s, const std::vector<std::int64_t>& selecte
         out.notice = warn("Modifica immobile", "Esiste già un altro immobile con questo nome.");
         return out;
     }
+    const TaxTerms terms = tax_terms(t);
+    if (terms.problem) {
+        out.notice = warn("Modifica immobile", terms.problem);
+        return out;
+    }
     s.run(
         "UPDATE properties SET name = ?, address = ?, owner = ?, city = ?, cin = ?, cir = ?, "
-        "manager = ?, beds = ?, notes = ? WHERE id = ?",
+        "manager = ?, beds = ?, notes = ?, city_tax_period = ?, city_tax_due_days = ? "
+        "WHERE id = ?",
         {t.name, t.address, t.owner, t.city, t.cin, t.cir, t.manager, beds_of(t.beds), t.notes,
-         id});
+         terms.period, terms.due_days, id});
     if (is_ciampino(t.city))
         s.run(
             "UPDATE property_settings SET tax_exempt_age = CASE WHEN tax_exempt_age IS NULL OR "
@@ -165,12 +220,16 @@ LoadOutcome load_property(Store& s, const std::vector<std::int64_t>& selected) {
         return out;
     }
     auto row = s.one(
-        "SELECT name, address, owner, city, cin, cir, manager, beds, notes FROM properties "
-        "WHERE id = ?",
+        "SELECT name, address, owner, city, cin, cir, manager, beds, notes, city_tax_period, "
+        "city_tax_due_days FROM properties WHERE id = ?",
         {selected.front()});
     if (!row) return out;
     PropertyFields f;
     for (const std::string& k : PropertyFields::keys()) f[k] = form_text((*row)[k]);
+    // Shown as the terms in force, 0 days included.
+    const CityTaxTerms terms = city_tax_terms(*row);
+    f.city_tax_period = tax_period_label(terms.kind);
+    f.city_tax_due_days = std::to_string(terms.due_days);
     out.fields = std::move(f);
     return out;
 }

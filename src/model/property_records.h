@@ -14,9 +14,12 @@ namespace rr {
 
 class Store;
 
-// The nine texts of the apartment form, one per column except id.
+// The texts of the apartment form, one per column except id. The city-tax
+// period is its label ("Trimestrale"; empty: the default) and the due days
+// a whole number of days (empty: the default).
 struct PropertyFields {
     std::string name, address, owner, city, cin, cir, manager, beds, notes;
+    std::string city_tax_period = {}, city_tax_due_days = {};
 
     // Form order; keys are the column names.
     static const std::vector<std::string>& keys();

@@ -6,6 +6,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/list_search.h"
+#include "model/platform_defaults.h"
 #include "model/rent_collection.h"
 #include "model/settlement_store.h"
 #include "store/store.h"
@@ -128,7 +129,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
             "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
             " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
             " manual_platform, manual_pm, external_status, external_source, external_id,"
-            " manual_override, rent_collected_by FROM bookings ORDER BY id",
+            " manual_override, rent_collected_by, city_tax_collected_by FROM bookings ORDER BY id",
             {}, [&](const Cursor& c) {
                 const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
                 BookingRec& b = snap.bookings.emplace_back();
@@ -154,6 +155,9 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 in.minors_taxable = c.integer(9);
                 in.minors_exempt = c.integer(10);
                 in.other_exempt = c.integer(11);
+                b.no_composition = in.adults_taxable == 0 && in.minors_taxable == 0 &&
+                                   in.minors_exempt == 0 && in.other_exempt == 0;
+                b.city_tax_by_portal = c.text(21) == COLLECTED_BY_PORTAL;
                 in.guests = c.integer(12);
                 in.city_tax = c.number(13);
                 in.platform.assign(b.platform);

@@ -42,8 +42,10 @@ struct BookingRec {
     std::string checkout;
     std::string external_source;  // as stored, "" when absent
     std::string external_id;
-    bool portal_collected = false;  // rent_collected_by: the portal withholds, not the manager
-    BookingFigures figures;         // calc under the property's effective settings
+    bool portal_collected = false;    // rent_collected_by: the portal withholds, not the manager
+    bool city_tax_by_portal = false;  // city_tax_collected_by is 'portal'
+    bool no_composition = false;      // none of the four guest counts recorded
+    BookingFigures figures;           // calc under the property's effective settings
 };
 
 // A date the figures cannot place (model/overlaps.h lists them).

@@ -56,6 +56,13 @@ const Settings& BookingWrites::settings(std::int64_t pid) {
     return it->second;
 }
 
+const char* BookingWrites::city_tax_collected_by(std::string_view platform) {
+    if (!platform_defaults_) platform_defaults_ = platform_defaults(s_);
+    return platform_default_for(*platform_defaults_, platform).portal_collects_city_tax
+               ? COLLECTED_BY_PORTAL
+               : COLLECTED_BY_MANAGER;
+}
+
 void BookingWrites::written_by_another(const std::string& source, const std::string& external_id,
                                        std::int64_t property) {
     if (auto r = s_.one("SELECT id FROM bookings WHERE external_source = ? AND external_id = ?",

@@ -76,6 +76,9 @@ class BookingWrites {
     // The rent_collected_by a booking of that platform takes when the run
     // inserts it (the defaults as the run started).
     const char* rent_collected_by(std::string_view platform);
+    // Who collects the city tax of a new booking of that platform, by the
+    // per-platform defaults as the run started: 'manager' or 'portal'.
+    const char* city_tax_collected_by(std::string_view platform);
     // A booking the run inserted into that apartment.
     void inserted(std::int64_t id, std::int64_t property);
     // A booking the run changed, now in that apartment; was: as it was

@@ -80,6 +80,7 @@ const std::vector<BinTable>& bin_tables() {
         {BinKind::expense, "bin_expenses", "expenses", "id"},
         {BinKind::property, "bin_properties", "properties", "id"},
         {BinKind::contract, "bin_contracts", "owner_contracts", "property_id"},
+        {BinKind::city_tax_payment, "bin_city_tax_payments", "city_tax_payments", "id"},
     };
     return t;
 }
@@ -91,8 +92,9 @@ const BinTable& bin_table(BinKind kind) {
 }
 
 const std::vector<std::string>& bin_table_names() {
-    static const std::vector<std::string> names = {"bin_bookings", "bin_expenses", "bin_properties",
-                                                   BIN_PROPERTY_SETTINGS, "bin_contracts"};
+    static const std::vector<std::string> names = {"bin_bookings",   "bin_expenses",
+                                                   "bin_properties", BIN_PROPERTY_SETTINGS,
+                                                   "bin_contracts",  "bin_city_tax_payments"};
     return names;
 }
 

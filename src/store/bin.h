@@ -15,7 +15,7 @@ namespace rr {
 
 class Store;
 
-enum class BinKind { booking, expense, property, contract };
+enum class BinKind { booking, expense, property, contract, city_tax_payment };
 
 inline constexpr int BIN_DAYS = 30;
 
@@ -26,7 +26,7 @@ struct BinTable {
     const char* key;     // the source's key column
 };
 
-// The four kinds, in the order the window lists kinds of equal time.
+// The kinds, in the order the window lists kinds of equal time.
 const std::vector<BinTable>& bin_tables();
 const BinTable& bin_table(BinKind kind);
 // An apartment's settings row, kept beside the apartment under its bin_id.

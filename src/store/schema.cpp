@@ -86,7 +86,10 @@ void step_properties(Store& s) {
              {"cir", "TEXT"},
              {"manager", "TEXT"},
              {"beds", "INTEGER DEFAULT 0"},
-             {"notes", "TEXT"}});
+             {"notes", "TEXT"},
+             // The comune's return period and the days after its end the payment is due.
+             {"city_tax_period", "TEXT DEFAULT 'quarterly'"},
+             {"city_tax_due_days", "INTEGER DEFAULT 15"}});
 }
 
 void step_settings(Store& s) {
@@ -126,7 +129,9 @@ void step_bookings(Store& s) {
              {"minors_exempt", "INTEGER DEFAULT 0"},
              {"other_exempt", "INTEGER DEFAULT 0"},
              // The calendar an iCal event came from (channels/ical_import.h).
-             {"ical_feed", "TEXT"}});
+             {"ical_feed", "TEXT"},
+             // Who took the guest's city tax: 'manager' or 'portal'.
+             {"city_tax_collected_by", "TEXT DEFAULT 'manager'"}});
     s.run(
         "CREATE UNIQUE INDEX IF NOT EXISTS idx_bookings_external "
         "ON bookings(external_source, external_id)");
@@ -338,6 +343,16 @@ void step_rent_collected_by(Store& s) {
     }
 }
 
+// What the manager paid to the comune for a period's city tax: period is
+// numbered within the year in the apartment's kind of period at the time.
+void step_city_tax_payments(Store& s) {
+    s.run(
+        "CREATE TABLE IF NOT EXISTS city_tax_payments ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, property_id INTEGER REFERENCES properties(id), "
+        "year INTEGER NOT NULL, period_kind TEXT NOT NULL, period INTEGER NOT NULL, "
+        "paid_on TEXT NOT NULL, amount REAL NOT NULL, reference TEXT DEFAULT '', created TEXT)");
+}
+
 // A closed month keeps its own copy of every figure and name, so that later
 // edits never change what was sent to the owner.
 void step_settlements(Store& s) {
@@ -391,6 +406,7 @@ void migrate(Store& s) {
     step_ical_feeds(s);
     step_platform_defaults(s);
     step_rent_collected_by(s);
+    step_city_tax_payments(s);
     migrate_bin(s);  // the bin follows its sources, last
 }
 
@@ -432,7 +448,8 @@ const std::vector<std::string>& schema_tables() {
                                       "manager_profile",
                                       "checked_overlaps",
                                       "ical_feeds",
-                                      "platform_defaults"};
+                                      "platform_defaults",
+                                      "city_tax_payments"};
         for (const std::string& b : bin_table_names()) t.push_back(b);
         return t;
     }();

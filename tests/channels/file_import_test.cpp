@@ -7,6 +7,7 @@
 #include "base/dates.h"
 #include "channels/channel_fixture.h"
 #include "channels/ical_import.h"
+#include "model/platform_defaults.h"
 
 namespace rr {
 namespace {
@@ -343,6 +344,36 @@ TEST_F(FileImport, IcalErrorsAndTheNoApartmentWarning) {
     s.run("DELETE FROM properties");
     r = channel_import_ical(s, write("a.ics", CALENDAR), "Mare");
     EXPECT_EQ(r.notice, Notice::warning("Crea prima almeno un immobile.", "iCal"));
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// Who collects the city tax comes from the platform's default when the
+// import creates the booking, and is left alone afterwards.
+TEST_F(FileImport, NewBookingsTakeThePlatformsCityTaxCollector) {
+    save_platform_default(s, {"Airbnb", true, true});
+    save_platform_default(s, {"Booking", false, false});
+    fs::path f = write("export.csv",
+                       "Immobile;Check-In;Check-Out;Piattaforma;Lordo;ID\n"
+                       "Mare;2024-05-01;2024-05-04;Airbnb Inc.;120;A1\n"
+                       "Mare;2024-06-01;2024-06-03;Booking.com;90;B1\n"
+                       "Mare;2024-07-01;2024-07-03;;90;C1\n");
+    ASSERT_EQ(channel_import_csv(s, f).count, 3);
+    auto by = [&] {
+        std::vector<std::string> out;
+        for (const Row& r : bookings()) out.push_back(r["city_tax_collected_by"].text());
+        return out;
+    };
+    EXPECT_EQ(by(), (std::vector<std::string>{"portal", "manager", "manager"}));
+    // The user changes one booking and the default; a new import changes neither.
+    s.run("UPDATE bookings SET city_tax_collected_by = 'manager' WHERE external_id = 'A1'");
+    save_platform_default(s, {"Booking", false, true});
+    EXPECT_EQ(channel_import_csv(s, f).count, 0);
+    EXPECT_EQ(by(), (std::vector<std::string>{"manager", "manager", "manager"}));
 }
 
 }  // namespace

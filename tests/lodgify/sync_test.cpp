@@ -7,6 +7,7 @@
 #include "lodgify/records.h"
 #include "model/booking_records.h"
 #include "model/model_fixture.h"
+#include "model/platform_defaults.h"
 #include "net/fake_server.h"
 #include "store/lodgify_tables.h"
 
@@ -577,6 +578,24 @@ TEST(LodgifyMergeNotes, MarkerAddedOnce) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(lodgify_merge_notes(c.notes, c.status), c.expected) << c.notes;
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// A booking the run creates takes its platform's city-tax collector; one it
+// updates keeps what it has.
+TEST_F(LodgifySync, NewBookingsTakeThePlatformsCityTaxCollector) {
+    save_platform_default(s, {"Booking", false, true});
+    serve(Json::array({rec(501)}));
+    ASSERT_TRUE(run(false).completed);
+    EXPECT_EQ(lodgify_row("501")->get("city_tax_collected_by").text(), "portal");
+    s.run("UPDATE bookings SET city_tax_collected_by = 'manager'");
+    ASSERT_TRUE(run(false).completed);
+    EXPECT_EQ(lodgify_row("501")->get("city_tax_collected_by").text(), "manager");
 }
 
 }  // namespace

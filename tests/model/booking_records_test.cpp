@@ -4,6 +4,7 @@
 
 #include "base/dates.h"
 #include "base/numbers.h"
+#include "model/platform_defaults.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
@@ -295,6 +296,37 @@ TEST_F(BookingStoreTest, DeleteOnlyManualHasNoLodgifyParagraph) {
               "Eliminate localmente 1 prenotazioni; 0 provenivano da Lodgify.");
     EXPECT_TRUE(s.all("SELECT * FROM lodgify_ignored_bookings").empty());
     EXPECT_TRUE(plan_delete(s, {a}).rows.empty());
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+TEST_F(BookingStoreTest, CityTaxCollectorIsWrittenReadBackAndDefaultsByPlatform) {
+    auto pid = prop("Casa Blu");
+    save_platform_default(s, {"Airbnb", true, true});
+    EXPECT_STREQ(default_city_tax_by(s, "Airbnb"), "Portale");
+    EXPECT_STREQ(default_city_tax_by(s, "airbnb.it"), "Portale");
+    EXPECT_STREQ(default_city_tax_by(s, "Booking"), "Gestore");
+    EXPECT_STREQ(default_city_tax_by(s, ""), "Gestore");
+
+    auto f = form("2024-03-01", "2024-03-05");
+    f.city_tax_by = "Portale";
+    auto id = insert_booking(s, std::get<BookingEntry>(read_booking_form(f, pid, FormAction::add)));
+    EXPECT_EQ(read_booking(s, id)->get("city_tax_collected_by").text(), "portal");
+    EXPECT_EQ(booking_form_texts(s, id)->city_tax_by, "Portale");
+
+    f.city_tax_by = "Gestore";
+    update_booking(s, *read_booking(s, id),
+                   std::get<BookingEntry>(read_booking_form(f, pid, FormAction::edit)));
+    EXPECT_EQ(read_booking(s, id)->get("city_tax_collected_by").text(), "manager");
+    EXPECT_EQ(booking_form_texts(s, id)->city_tax_by, "Gestore");
+    // Anything but the portal's word reads as the manager.
+    EXPECT_STREQ(city_tax_by_text(" portal "), "Portale");
+    EXPECT_STREQ(city_tax_by_text("PORTAL"), "Gestore");
+    EXPECT_STREQ(city_tax_by_text(""), "Gestore");
 }
 
 }  // namespace

@@ -48,10 +48,13 @@ TEST_F(PropertyRecords, AddStoresTextsAsTypedAndSeedsAllFourteenFromGlobal) {
 
     Row p = prop(id);
     for (const std::string& k : PropertyFields::keys()) {
-        if (k == "beds") continue;
+        if (k == "beds" || k == "city_tax_period" || k == "city_tax_due_days") continue;
         EXPECT_EQ(p[k].text(), f[k]) << k;
     }
     EXPECT_EQ(p["beds"], Value(3));
+    // Left empty: the comune's usual terms.
+    EXPECT_EQ(p["city_tax_period"].text(), "quarterly");
+    EXPECT_EQ(p["city_tax_due_days"], Value(15));
 
     auto st = own_settings(id);
     ASSERT_TRUE(st);
@@ -243,7 +246,8 @@ TEST_F(PropertyRecords, LoadGivesStoredTextsWithZeroAndNullAsEmpty) {
     LoadOutcome out = load_property(s, {id});
     EXPECT_FALSE(out.notice);
     ASSERT_TRUE(out.fields);
-    EXPECT_EQ(*out.fields, (PropertyFields{"A", "Via 1", "", "Roma", "0", "", "M", "", "n"}));
+    EXPECT_EQ(*out.fields, (PropertyFields{"A", "Via 1", "", "Roma", "0", "", "M", "", "n",
+                                           "Trimestrale", "15"}));
 
     EXPECT_FALSE(load_property(s, {}).fields);
     EXPECT_FALSE(load_property(s, {}).notice);
@@ -253,6 +257,64 @@ TEST_F(PropertyRecords, LoadGivesStoredTextsWithZeroAndNullAsEmpty) {
     EXPECT_EQ(two.notice.kind, Notice::Kind::warning);
     EXPECT_EQ(two.notice.title, "Modifica immobile");
     EXPECT_EQ(two.notice.text, "Seleziona un solo immobile.");
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// The city-tax terms of the form: a period by its label or stored word, the
+// due days as a whole number; anything else is refused and writes nothing.
+TEST_F(PropertyRecords, CityTaxTermsAreCheckedWrittenAndLoaded) {
+    struct Case {
+        const char* period;
+        const char* days;
+        const char* stored_period;  // null: refused
+        long long stored_days;
+        const char* shown_period;
+    };
+    const Case cases[] = {
+        {"Mensile", "16", "monthly", 16, "Mensile"},
+        {" semestrale ", "0", "half-yearly", 0, "Semestrale"},
+        {"yearly", "", "yearly", 15, "Annuale"},
+        {"", "30", "quarterly", 30, "Trimestrale"},
+        {"Settimanale", "15", nullptr, 0, ""},
+        {"Mensile", "-1", nullptr, 0, ""},
+        {"Mensile", "dieci", nullptr, 0, ""},
+        {"Mensile", "400", nullptr, 0, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.period) + "/" + c.days);
+        PropertyFields f;
+        f.name = "Casa " + std::to_string(++n);
+        f.city_tax_period = c.period;
+        f.city_tax_due_days = c.days;
+        PropertyOutcome added = add_property(s, f);
+        EXPECT_EQ(added.written, c.stored_period != nullptr);
+        if (!c.stored_period) {
+            EXPECT_EQ(added.notice.kind, Notice::Kind::warning);
+            EXPECT_FALSE(s.one("SELECT 1 FROM properties WHERE name = ?", {f.name}));
+            continue;
+        }
+        Row p = prop(*added.id);
+        EXPECT_EQ(p["city_tax_period"].text(), c.stored_period);
+        EXPECT_EQ(p["city_tax_due_days"], Value(c.stored_days));
+        LoadOutcome loaded = load_property(s, {*added.id});
+        ASSERT_TRUE(loaded.fields);
+        EXPECT_EQ(loaded.fields->city_tax_period, c.shown_period);
+        EXPECT_EQ(loaded.fields->city_tax_due_days, std::to_string(c.stored_days));
+        // An edit with a bad value keeps the stored terms.
+        PropertyFields bad = *loaded.fields;
+        bad.city_tax_period = "Ogni tanto";
+        EXPECT_FALSE(edit_property(s, {*added.id}, bad).written);
+        EXPECT_EQ(prop(*added.id)["city_tax_period"].text(), c.stored_period);
+        bad.city_tax_period = "Annuale";
+        EXPECT_TRUE(edit_property(s, {*added.id}, bad).written);
+        EXPECT_EQ(prop(*added.id)["city_tax_period"].text(), "yearly");
+    }
 }
 
 }  // namespace

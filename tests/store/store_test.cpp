@@ -120,13 +120,15 @@ TEST(Store, NewFileColumnsStandInOrder) {
             out += r.at(0).text() + ",";
         return out;
     };
-    EXPECT_EQ(cols("properties"), "id,name,address,owner,city,cin,cir,manager,beds,notes,");
+    EXPECT_EQ(cols("properties"),
+              "id,name,address,owner,city,cin,cir,manager,beds,notes,city_tax_period,"
+              "city_tax_due_days,");
     EXPECT_EQ(cols("bookings"),
               "id,property_id,platform,guest,checkin,checkout,gross,clean_income,platform_pct,"
               "pm_pct,cedolare_pct,manual_platform,manual_pm,clean_cost,extra,notes,created,"
               "city_tax,guests,external_id,external_source,external_property_id,external_status,"
               "last_synced_at,manual_override,adults_taxable,minors_taxable,minors_exempt,"
-              "other_exempt,ical_feed,rent_collected_by,");
+              "other_exempt,ical_feed,city_tax_collected_by,rent_collected_by,");
     EXPECT_EQ(cols("property_settings"),
               "property_id,platform,booking_platform,airbnb_platform,pm,cedolare,cleaning,"
               "city_tax_pppn,tax_exempt_age,tax_max_nights,lodgify_children_exempt,pm_mode,"
@@ -340,7 +342,7 @@ TEST(Store, ReadsByNameAndBindsParameters) {
     EXPECT_THROW(s.cols("properties; DROP TABLE x"), StoreError);
     EXPECT_TRUE(s.cols("properties").count("beds"));
     s.addcol("properties", "beds", "INTEGER DEFAULT 0");  // present: nothing happens
-    EXPECT_EQ(s.cols("properties").size(), 10u);
+    EXPECT_EQ(s.cols("properties").size(), 12u);
 }
 
 TEST(Store, TransactionRollsBackWhole) {

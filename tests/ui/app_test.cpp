@@ -80,11 +80,11 @@ TEST_F(AppTest, WindowHasTitleSizesHeaderAndTabsInOrder) {
     EXPECT_EQ(tab_titles(app->nb),
               (QStringList{"Dashboard", "Immobili", "Prenotazioni / Incassi", "Calendario", "Spese",
                            "Property Manager", "Report", "Impostazioni", "Contratti proprietari",
-                           "Liquidazioni", "Channel Manager"}));
+                           "Liquidazioni", "Imposta di soggiorno", "Channel Manager"}));
     QWidget* frames[] = {app->tdash,     app->tprop,   app->tbook,    app->tcal,
                          app->texp,      app->tpm,     app->trep,     app->tset,
-                         app->tcontract, app->tsettle, app->tchannels};
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(app->nb->widget(i), frames[i]) << i;
+                         app->tcontract, app->tsettle, app->tcitytax, app->tchannels};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(app->nb->widget(i), frames[i]) << i;
     ASSERT_TRUE(app->channels_nb);
     EXPECT_EQ(tab_titles(app->channels_nb), (QStringList{"Lodgify", "Altri Channel Manager"}));
     EXPECT_EQ(app->channels_nb->widget(0), app->tlod);

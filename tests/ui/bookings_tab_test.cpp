@@ -21,6 +21,7 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "model/booking_records.h"
+#include "model/platform_defaults.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 #include "ui/frame/dialogs.h"
@@ -720,6 +721,49 @@ TEST_F(BookingsTabTest, TenThousandBookingsSortByGuestThenByNet) {
                     (a->figures.net == b->figures.net && a->id < b->id))
             << r;
     }
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+// "Imposta di soggiorno riscossa da": the platform's default for a new
+// booking, the stored choice for a loaded one, and what the form says is
+// written.
+TEST_F(BookingsTabTest, CityTaxCollectorFollowsThePlatformAndIsWritten) {
+    save_platform_default(s, {"Airbnb", true, true});
+    save_platform_default(s, {"Booking", false, false});
+    start();
+    fill("Casa Blu", this_year("03-01").c_str(), this_year("03-04").c_str());
+    EXPECT_EQ(tab->e_city_tax_by->currentText(), "Gestore");
+    tab->e_platform->clear();
+    QTest::keyClicks(tab->e_platform, "Airbnb");
+    EXPECT_EQ(tab->e_city_tax_by->currentText(), "Portale");
+    tab->add_button->click();
+    EXPECT_EQ(newest()["city_tax_collected_by"].text(), "portal");
+    EXPECT_EQ(newest()["platform"].text(), "Airbnb");
+
+    // The user's own choice against the default.
+    fill("Casa Blu", this_year("04-01").c_str(), this_year("04-04").c_str());
+    tab->e_platform->clear();
+    QTest::keyClicks(tab->e_platform, "Airbnb");
+    tab->e_city_tax_by->setCurrentText("Gestore");
+    tab->add_button->click();
+    const std::int64_t id = whole(newest()["id"]);
+    EXPECT_EQ(newest()["city_tax_collected_by"].text(), "manager");
+
+    // Loaded back as stored, and edited.
+    auto loaded = booking_form_texts(s, id);
+    ASSERT_TRUE(loaded);
+    tab->set_form_texts(*loaded);
+    EXPECT_EQ(tab->e_city_tax_by->currentText(), "Gestore");
+    tab->refresh_bookings();
+    select({id});
+    tab->e_city_tax_by->setCurrentText("Portale");
+    tab->edit_button->click();
+    EXPECT_EQ(row(id)["city_tax_collected_by"].text(), "portal");
 }
 
 }  // namespace

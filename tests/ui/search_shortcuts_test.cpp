@@ -164,16 +164,26 @@ TEST_F(HabitsTest, CtrlDigitsAndCtrlPageKeysMoveBetweenTabs) {
     EXPECT_EQ(app->nb->currentWidget(), app->tdash);
     // Every page in turn, the channel managers' two included, and round.
     std::vector<QWidget*> seen{app->shown_page()};
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
         press(Qt::Key_PageDown, Qt::ControlModifier);
         seen.push_back(app->shown_page());
     }
-    const std::vector<QWidget*> want{app->tdash,     app->tprop,   app->tbook, app->tcal,
-                                     app->texp,      app->tpm,     app->trep,  app->tset,
-                                     app->tcontract, app->tsettle, app->tlod,  app->tchannels_other,
+    const std::vector<QWidget*> want{app->tdash,
+                                     app->tprop,
+                                     app->tbook,
+                                     app->tcal,
+                                     app->texp,
+                                     app->tpm,
+                                     app->trep,
+                                     app->tset,
+                                     app->tcontract,
+                                     app->tsettle,
+                                     app->tcitytax,
+                                     app->tlod,
+                                     app->tchannels_other,
                                      app->tdash};
     EXPECT_EQ(seen, want);
-    EXPECT_EQ(app->pages().size(), 12u);
+    EXPECT_EQ(app->pages().size(), 13u);
     press(Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(app->shown_page(), app->tchannels_other);
     EXPECT_EQ(app->nb->currentWidget(), app->tchannels);

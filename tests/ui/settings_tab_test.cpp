@@ -236,3 +236,27 @@ TEST_F(SettingsTabTest, PlatformDefaultsAreShownAddedAndSaved) {
 
 }  // namespace
 }  // namespace rr
+
+namespace rr {
+namespace {
+
+// Off for every platform until the user sets it; saved with the table, each
+// flag as ticked.
+TEST_F(SettingsTabTest, CityTaxCollectorPerPlatformIsStoredAsTicked) {
+    QTableWidget* t = tab->platform_defaults_table->table;
+    ASSERT_EQ(t->columnCount(), 3);
+    EXPECT_EQ(t->horizontalHeaderItem(2)->text(), "Il portale riscuote l'imposta di soggiorno");
+    ASSERT_EQ(t->rowCount(), 2);
+    for (int r = 0; r < 2; ++r) EXPECT_EQ(t->item(r, 2)->checkState(), Qt::Unchecked);
+    t->item(0, 2)->setCheckState(Qt::Checked);
+    tab->platform_defaults_table->save_button->click();
+    auto rows = platform_defaults(store);
+    EXPECT_TRUE(rows[0].portal_collects_city_tax);
+    EXPECT_TRUE(rows[0].portal_withholds);  // untouched
+    EXPECT_FALSE(rows[1].portal_collects_city_tax);
+    ctx.refresh();
+    EXPECT_EQ(tab->platform_defaults_table->table->item(0, 2)->checkState(), Qt::Checked);
+}
+
+}  // namespace
+}  // namespace rr

@@ -141,6 +141,10 @@ void BookingsTab::build_form() {
     e_collected->setToolTip(
         QStringLiteral("Gestore: l'incasso passa dal conto del gestore, che applica la "
                        "ritenuta. Portale: il portale incassa e applica la ritenuta."));
+    e_city_tax_by = dropdown(box, 22);
+    e_city_tax_by->setObjectName(QStringLiteral("city_tax_by"));
+    e_city_tax_by->addItems(
+        {QString::fromUtf8(CITY_TAX_BY_MANAGER_TEXT), QString::fromUtf8(CITY_TAX_BY_PORTAL_TEXT)});
     const std::pair<const char*, QWidget*> fields[] = {
         {"Immobile", bcombo},
         {"Piattaforma", e_platform},
@@ -154,8 +158,9 @@ void BookingsTab::build_form() {
         {"Totale ospiti", e_guests},
         {"Incasso lordo", e_gross},
         {"Spese extra", e_extra},
+        {CITY_TAX_BY_LABEL, e_city_tax_by},
     };
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(fields)); ++i) {
         int row = (i / 4) * 2, col = i % 4;
         auto* label = new QLabel(QString::fromUtf8(fields[i].first), box);
         label->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -188,9 +193,13 @@ void BookingsTab::build_form() {
     connect(clear_button, &QPushButton::clicked, this, &BookingsTab::clear_booking_form);
     connect(e_collected, &QComboBox::activated, this,
             [this] { collected_follows_platform_ = false; });
+    // A platform typed anew brings its own defaults: who collects the city
+    // tax always, who collected the rent until the user chose it.
     connect(e_platform, &QLineEdit::textEdited, this, [this](const QString& platform) {
-        if (!collected_follows_platform_) return;
         run(QStringLiteral("Prenotazioni"), [&] {
+            set_combo_text(e_city_tax_by,
+                           QString::fromUtf8(default_city_tax_by(ctx().store(), u(platform))));
+            if (!collected_follows_platform_) return;
             set_combo_text(e_collected, q(rent_collected_for_platform(ctx().store(), u(platform))));
         });
     });
@@ -359,6 +368,7 @@ BookingFormTexts BookingsTab::form_texts() const {
     f.gross = u(e_gross->text());
     f.extra = u(e_extra->text());
     f.rent_collected = u(e_collected->currentText());
+    f.city_tax_by = u(e_city_tax_by->currentText());
     return f;
 }
 
@@ -377,6 +387,7 @@ void BookingsTab::set_form_texts(const BookingFormTexts& f, bool follow_platform
     set_field(e_guests, q(f.guests));
     set_field(e_gross, q(f.gross));
     set_field(e_extra, q(f.extra));
+    set_combo_text(e_city_tax_by, q(f.city_tax_by));
 }
 
 std::vector<std::int64_t> BookingsTab::selected_ids() {
@@ -444,8 +455,10 @@ void BookingsTab::set_loaded(std::optional<std::int64_t> id, const std::string& 
 
 void BookingsTab::clear_booking_form() {
     BookingFormTexts f = default_booking_form();
-    run(QStringLiteral("Prenotazioni"),
-        [&] { f.rent_collected = rent_collected_for_platform(ctx().store(), f.platform); });
+    run(QStringLiteral("Prenotazioni"), [&] {
+        f.rent_collected = rent_collected_for_platform(ctx().store(), f.platform);
+        f.city_tax_by = default_city_tax_by(ctx().store(), f.platform);
+    });
     set_form_texts(f, true);
     set_loaded(std::nullopt);
 }
@@ -575,6 +588,7 @@ bool BookingsTab::delete_selection() {
 void BookingsTab::start_new_booking(const std::string& property, const Date& checkin) {
     list->clearSelection();
     BookingFormTexts f = default_booking_form();
+    run([&] { f.city_tax_by = default_city_tax_by(ctx().store(), f.platform); });
     f.property = property;
     f.checkin = iso_date(checkin);
     f.checkout = iso_date(date_of_serial(checkin.serial() + 1));

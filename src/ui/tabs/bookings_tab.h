@@ -86,6 +86,7 @@ class BookingsTab : public Tab {
     QLineEdit* e_guests = nullptr;
     QLineEdit* e_gross = nullptr;
     QLineEdit* e_extra = nullptr;
+    QComboBox* e_city_tax_by = nullptr;  // "Imposta di soggiorno riscossa da"
     QPushButton* add_button = nullptr;
     QPushButton* edit_button = nullptr;
     QPushButton* delete_button = nullptr;

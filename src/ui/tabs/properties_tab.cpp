@@ -1,5 +1,6 @@
 #include "ui/tabs/properties_tab.h"
 
+#include <QCompleter>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,8 +30,10 @@ const FieldSpec FIELDS[] = {
     {"cir", "CIR", 16},
     {"manager", "Property manager", 20},
     {"beds", "Posti letto", 10},
-    // The notes fill the three columns they span.
-    {"notes", "Note", 40, 3},
+    {"city_tax_period", "Periodo imposta di soggiorno", 14},
+    {"city_tax_due_days", "Giorni per il versamento", 10},
+    // The notes fill the two columns they span.
+    {"notes", "Note", 40, 2},
 };
 
 }  // namespace
@@ -62,7 +65,17 @@ PropertiesTab::PropertiesTab(TabContext& ctx, QWidget* parent)
     clear_button = new QPushButton(QStringLiteral("Pulisci campi"), buttons_box);
     for (QPushButton* b : {add_button, edit_button, delete_button, clear_button})
         buttons->addWidget(b);
-    grid->addWidget(buttons_box, 5, 3, 1, 2, Qt::AlignTop);
+    grid->addWidget(buttons_box, 5, 4, 1, 1, Qt::AlignTop);
+    // The comune's periods, offered as the field is typed.
+    auto* periods =
+        new QCompleter(QStringList{QStringLiteral("Mensile"), QStringLiteral("Trimestrale"),
+                                   QStringLiteral("Semestrale"), QStringLiteral("Annuale")},
+                       fields.at("city_tax_period"));
+    periods->setCaseSensitivity(Qt::CaseInsensitive);
+    periods->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    fields.at("city_tax_period")->setCompleter(periods);
+    fields.at("city_tax_period")->setPlaceholderText(QStringLiteral("Trimestrale"));
+    fields.at("city_tax_due_days")->setPlaceholderText(QStringLiteral("15"));
     grid->setColumnStretch(4, 1);
     outer->addWidget(form_box);
 

@@ -22,6 +22,7 @@ class PlatformDefaultsTable;
 
 namespace rr {
 
+
 class SettingsTab : public Tab {
     Q_OBJECT
 

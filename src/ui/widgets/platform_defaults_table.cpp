@@ -15,6 +15,7 @@ namespace rr {
 const std::vector<PlatformDefaultsTable::Column>& PlatformDefaultsTable::columns() {
     static const std::vector<Column> c = {
         {"Il portale incassa e applica la ritenuta", &PlatformDefault::portal_withholds},
+        {"Il portale riscuote l'imposta di soggiorno", &PlatformDefault::portal_collects_city_tax},
     };
     return c;
 }
