@@ -126,7 +126,9 @@ void step_bookings(Store& s) {
              {"minors_exempt", "INTEGER DEFAULT 0"},
              {"other_exempt", "INTEGER DEFAULT 0"},
              // The calendar an iCal event came from (channels/ical_import.h).
-             {"ical_feed", "TEXT"}});
+             {"ical_feed", "TEXT"},
+             // The platform's confirmation code an iCal event carries.
+             {"stay_code", "TEXT"}});
     s.run(
         "CREATE UNIQUE INDEX IF NOT EXISTS idx_bookings_external "
         "ON bookings(external_source, external_id)");
