@@ -669,8 +669,10 @@ std::int64_t csv_rows(Store& s, const fs::path& file, const CsvPlan& plan, Exist
             if (std::optional<SkipReason> r = not_a_stay(b)) return skipped(*r);
             std::optional<std::int64_t> pid = prop_id(map, b.apartment);
             if (!pid) return skipped(SkipReason::no_apartment);
+            // A start and no night: a line of money, not a stay.
+            if (b.nights && *b.nights == 0 && !b.checkin.empty())
+                return skipped(SkipReason::not_stay);
             if (b.checkin.empty() || b.checkout.empty()) return skipped(SkipReason::no_dates);
-            if (b.nights && *b.nights == 0) return skipped(SkipReason::not_stay);
             if (csv_is_cancelled(b.status)) return skipped(SkipReason::cancelled);
             std::string id = b.id ? *b.id : csv_content_key(*pid, b);
             auto known = [&] {

@@ -186,7 +186,7 @@ TEST(StoreKill, MigrationKilledAtRandomMomentsLeavesOldOrNewAndWholeBackups) {
             ASSERT_EQ(db.text("PRAGMA integrity_check"), "ok") << "kill " << k;
             EXPECT_EQ(db.number("SELECT count(*) FROM bookings"), rows) << "kill " << k;
             std::int64_t cols = db.number("SELECT count(*) FROM pragma_table_info('bookings')");
-            done = cols == 30;
+            done = cols == 31;
             // All or nothing: the old layout untouched, or the whole new one.
             if (done) {
                 EXPECT_EQ(db.number("SELECT count(*) FROM property_settings"), 4) << k;
