@@ -124,12 +124,13 @@ std::string ical_stay_code(std::string_view text) {
 
 std::string ical_guest(std::string_view summary) {
     std::string t = trim(summary);
-    // VRBO's "Reserved - Mario" and the like: the name after the word.
-    for (std::string_view prefix : {"reserved - ", "reserved: ", "not available - "}) {
-        if (t.size() > prefix.size() && ascii_lower(t.substr(0, prefix.size())) == prefix) {
-            t = trim(std::string_view(t).substr(prefix.size()));
-            break;
-        }
+    // VRBO's "Reserved - Mario" and the like: the name after the word; the
+    // word alone where no name follows.
+    for (std::string_view prefix : {"reserved -", "reserved:", "not available -"}) {
+        if (t.size() < prefix.size() || ascii_lower(t.substr(0, prefix.size())) != prefix) continue;
+        std::string rest = trim(std::string_view(t).substr(prefix.size()));
+        t = rest.empty() ? trim(std::string_view(t).substr(0, prefix.size() - 1)) : rest;
+        break;
     }
     std::string lower = text_lower(t);
     for (const char* block : {"not available", "closed - not available", "blocked",

@@ -270,7 +270,6 @@ FileImportResult read_calendar(Store& s, const Target& t, Next next, bool whole_
         // an account disconnected or a listing unpublished, not every stay
         // cancelled: nothing goes, and the read says so.
         if (r.calendar() && w.events() == 0 && w.had_future_events()) {
-            channel_log(s, ICAL_TITLE, "ATTENZIONE", t.name + ": " + ICAL_EMPTY);
             out.refresh = w.wrote_any();
             out.notice = Notice::warning(ICAL_EMPTY, ICAL_TITLE);
             return out;
@@ -370,9 +369,13 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
                 if (std::memchr(piece.data(), '\0', piece.size())) throw ImportError(ICAL_NUL);
         }
         FileReader in(file);
-        return read_calendar(
+        FileImportResult r = read_calendar(
             s, Target{*pid, ical_feed_key_of_file(file), file.filename().string()},
             [&] { return in.next(); }, false);
+        if (r.notice.kind == Notice::Kind::warning)
+            channel_log(s, ICAL_TITLE, "ATTENZIONE",
+                        file.filename().string() + ": " + r.notice.text);
+        return r;
     } catch (const std::exception& e) {
         out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
     }
@@ -385,8 +388,11 @@ FileImportResult ical_import_address(Store& s, const std::string& address,
     try {
         std::optional<std::int64_t> pid = apartment_of(s, apartment, out);
         if (!pid) return out;
-        return read_address(s, Target{*pid, ical_feed_key_of_address(address), host_of(address)},
-                            address, abort);
+        FileImportResult r = read_address(
+            s, Target{*pid, ical_feed_key_of_address(address), host_of(address)}, address, abort);
+        if (r.notice.kind == Notice::Kind::warning)
+            channel_log(s, ICAL_TITLE, "ATTENZIONE", host_of(address) + ": " + r.notice.text);
+        return r;
     } catch (const std::exception& e) {
         out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
     }
