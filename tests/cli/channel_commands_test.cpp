@@ -228,7 +228,8 @@ TEST_F(ChannelCommands, FailuresAndUsageErrors) {
     EXPECT_NE(
         r.out.find(
             "rorora-rovorez import csv FILE [--property NOME] [--platform NOME] [--date-order "
-            "dmy|mdy|ymd] [--number-format it|en] [--encoding utf-8|windows-1252] "
+            "dmy|mdy|ymd] [--number-format it|en] [--encoding "
+            "utf-8|windows-1252|utf-16le|utf-16be] "
             "[--column CAMPO=COLONNA]... | import ical FILE|URL --property NOME"),
         std::string::npos);
 }

@@ -87,8 +87,10 @@ CsvImportDialog::CsvImportDialog(QWidget* parent, Store& s, std::filesystem::pat
         labelled(choices_box, QStringLiteral("Formato dei numeri:"), number_form_cb));
     lay->addWidget(choices_box);
 
-    rows_label = new QLabel(
-        QStringLiteral("Prime %1 righe come saranno salvate:").arg(CSV_PREVIEW_ROWS), this);
+    rows_label =
+        new QLabel(QStringLiteral("Prime %1 righe del file, come saranno salvate, e il loro esito:")
+                       .arg(CSV_PREVIEW_ROWS),
+                   this);
     lay->addWidget(rows_label);
     const auto& cols = csv_preview_columns();
     model = new TextTableModel(std::vector<TableColumn>(cols.begin(), cols.end()));
