@@ -895,6 +895,8 @@ CsvPreview csv_preview(Store& s, const fs::path& file, const CsvPlan& plan) {
                 if (out.rows.size() >= CSV_PREVIEW_ROWS) return;
                 CsvPreviewRow r{b.apartment, f.key,   b.checkin, b.checkout, b.guest,
                                 b.platform,  b.gross, 1,         ""};
+                // The party as the file gives it; for a stored row, as stored.
+                if (std::optional<Composition> c = csv_party(b, 0)) r.guests = c->guests;
                 switch (f.kind) {
                     case RowFate::Kind::stored:
                         r.guests = guests;
