@@ -147,6 +147,23 @@ TEST_F(CsvIdentity, RowsImportedUnderTheFileNameAndACountAreTakenOver) {
     EXPECT_TRUE(s.one("SELECT 1 FROM bookings WHERE external_id = 'csv-2'"));
     // And once more: nothing.
     EXPECT_EQ(channel_import_csv(s, f).count, 0);
+
+    // A list whose booking numbers were not read then: the stored row takes
+    // its number.
+    db.booking(citta, {{"checkin", "2026-08-01"},
+                       {"checkout", "2026-08-05"},
+                       {"guest", "Hans Muller"},
+                       {"gross", 450.0},
+                       {"platform", "CSV"},
+                       {"external_id", "csv-Check-in_2026.csv-0"},
+                       {"external_source", "CSV"}});
+    fs::path g = write("Check-in_2026 (1).csv",
+                       "Book number,Guest name(s),Check-in,Check-out,Status,Price,Unit type\n"
+                       "4012345678,Hans Muller,2026-08-01,2026-08-05,ok,450 EUR,Città\n");
+    r = channel_import_csv(s, g);
+    EXPECT_EQ(r.notice.text, "Prenotazioni importate: 0\nRighe saltate: 1 (già importate: 1)");
+    EXPECT_TRUE(s.one("SELECT 1 FROM bookings WHERE external_id = '4012345678'"));
+    EXPECT_FALSE(s.one("SELECT 1 FROM bookings WHERE external_id LIKE 'csv-Check-in%'"));
 }
 
 // The party as the booking form counts it, and the city tax it gives at
