@@ -396,7 +396,9 @@ double csv_amount(std::string_view text, NumberForm form) {
 }
 
 bool csv_is_cancelled(std::string_view status) {
-    return channel_is_cancelled(status) || ascii_lower(status).find("annull") != std::string::npos;
+    const std::string s = ascii_lower(status);
+    return channel_is_cancelled(status) || s.find("annul") != std::string::npos ||
+           s.find("storn") != std::string::npos;
 }
 
 void CsvColumnEvidence::add(std::string_view value) {

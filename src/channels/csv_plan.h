@@ -124,7 +124,9 @@ std::string csv_date(std::string_view value, DateOrder order);
 double csv_amount(std::string_view text, NumberForm form);
 
 // A status that cancels the booking: the channel synchronisation's words,
-// and "annull" (Italian "annullata"), in any letter case.
+// "annul" (Italian "annullata", the French export's "Annulée par le
+// voyageur") and "storn" ("stornata", German "storniert"), in any letter
+// case.
 bool csv_is_cancelled(std::string_view status);
 
 // What the values of one column say about the date order and number form.

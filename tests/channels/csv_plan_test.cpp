@@ -84,9 +84,11 @@ TEST(CsvPlan, AmountsInEitherForm) {
 
 TEST(CsvPlan, CancellationWords) {
     for (const char* s : {"Canceled by guest", "cancelled_by_guest", "cancelled_by_hotel",
-                          "Cancellata", "Annullata", "ANNULLATA dal cliente", "declined"})
+                          "Cancellata", "Annullata", "ANNULLATA dal cliente", "declined",
+                          "Annulée par le voyageur", "Storniert", "Stornata", "Cancelada"})
         EXPECT_TRUE(csv_is_cancelled(s)) << s;
-    for (const char* s : {"ok", "Confirmed", "Past guest", "no_show", "Confermata", ""})
+    for (const char* s : {"ok", "Confirmed", "Past guest", "no_show", "Confermata", "Confirmée",
+                          "Ancien voyageur", "Séjour en cours", ""})
         EXPECT_FALSE(csv_is_cancelled(s)) << s;
 }
 
