@@ -1,8 +1,12 @@
 // Bookings from CSV files, a table exported from any booking system (the
-// calendar imports are in channels/ical_import.h). It only adds: a booking
-// already imported from a file is recognised by source and identifier and
-// left alone. The import reads a file as it streams, writing each row as it
-// is read; the reader below is the same over bytes in memory.
+// calendar imports are in channels/ical_import.h). It only adds: a row is
+// known by its booking number, or by its content (csv_content_key), and a
+// booking already imported under it is left alone. Two writes touch what is
+// there: a booking an earlier version stored under the file's name and a
+// count ("csv-NAME-N") takes the key of its row, and a calendar's event
+// carrying the row's confirmation code in the same apartment becomes the
+// row's booking. The import reads a file as it streams, writing each row as
+// it is read; the reader below is the same over bytes in memory.
 #pragma once
 
 #include <array>
