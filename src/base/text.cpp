@@ -185,6 +185,22 @@ bool contains_folded(std::string_view text, std::string_view word) {
 }
 
 std::string text_fold(std::string_view s) {
+    // ASCII, the usual name, in one pass: the same result.
+    if (std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; })) {
+        std::string out;
+        out.reserve(s.size());
+        bool pending_space = false;
+        for (char c : s) {
+            if (is_space(static_cast<unsigned char>(c))) {
+                pending_space = !out.empty();
+                continue;
+            }
+            if (pending_space) out.push_back(' ');
+            pending_space = false;
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        return out;
+    }
     std::string t = text_lower(trim(utf8_repair(s)));
     // ASCII decomposes to itself: only other text pays for NFKD.
     bool ascii = std::all_of(t.begin(), t.end(), [](unsigned char c) { return c < 0x80; });

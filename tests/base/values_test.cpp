@@ -180,6 +180,7 @@ TEST(TextFold, CaseAccentsAndBlanks) {
     } cases[] = {
         {"Mario Rossi", "mario rossi"},
         {"  MÀRIO   rossi ", "mario rossi"},
+        {"\tMARIO \r\n Rossi\v", "mario rossi"},  // ASCII alone takes a shorter road
         {"Jürgen\tMüller", "jurgen muller"},
         {"Ｍａｒｉｏ", "mario"},  // full-width letters
         {"Zoe\xCC\x88", "zoe"},   // a combining diaeresis
