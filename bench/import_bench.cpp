@@ -160,6 +160,23 @@ void BM_ImportCsv20000(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportCsv20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
+// A spreadsheet with no booking-number column: each row is known by its
+// content.
+void BM_ImportCsvWithoutIds20000(benchmark::State& state) {
+    ImportDb db;
+    std::vector<Row> data = rows(CSV_ROWS, "csv-bench-");
+    {
+        std::ofstream out(db.file("senza_codici.csv"));
+        out << "immobile;checkin;checkout;ospite;piattaforma;lordo\n";
+        for (const Row& r : data)
+            out << "Appartamento " << r.apartment << ";" << r.checkin << ";" << r.checkout << ";"
+                << r.guest << ";" << r.platform << ";" << r.gross << "\n";
+    }
+    measure(state, db, data, "CSV",
+            [&](rr::Store& s) { return rr::channel_import_csv(s, db.file("senza_codici.csv")); });
+}
+BENCHMARK(BM_ImportCsvWithoutIds20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
 // The window's way: the plan and its preview (nothing written), then the
 // import with that plan, which reads the file whole once more first.
 void BM_PreviewAndImportCsv20000(benchmark::State& state) {

@@ -16,10 +16,11 @@ std::string ascii_lower(std::string_view s);
 // Unicode lower-casing, code point by code point; bytes that are not UTF-8
 // stay as they are.
 std::string text_lower(std::string_view s);
-// Lower case without accents ("Àttico" "attico", "Müller" "muller"), as the
-// Italian order and a search compare names; text that is not UTF-8 is
-// text_lower'd.
-std::string text_folded(std::string_view s);
+// Text as names are compared: bytes that are not UTF-8 repaired, lower-cased,
+// compatibility-decomposed (NFKD) with the combining marks dropped, every
+// run of white space one blank, none at the ends ("  José  DÍAZ" is
+// "jose diaz").
+std::string text_fold(std::string_view s);
 // First n characters (not bytes) of UTF-8 text.
 std::string utf8_prefix(const std::string& text, std::size_t n);
 

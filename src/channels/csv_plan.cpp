@@ -1,5 +1,6 @@
 #include "channels/csv_plan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
@@ -8,6 +9,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "channels/bookings.h"
+#include "channels/csv_headers.h"
 
 namespace rr {
 
@@ -15,49 +17,41 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The names each field is known by, lower case, in the order they are
-// tried. The first ones are those the import has always read. The export
-// names come from the platforms' own files: Airbnb's reservations export
-// ("Confirmation code", "Status", "Guest name", "Start date", "End date",
-// "Listing", "Earnings") and its transaction history ("Amount", "Gross
-// earnings"); Booking.com's extranet reservations list ("Book number",
-// "Booked by", "Guest name(s)", "Check-in", "Check-out", "Status", "Price"
-// as "450 EUR", "Unit type"); Italian management exports ("Cliente",
-// "Codice", "Subtotale").
-const std::initializer_list<std::string_view>& known_names(CsvField f) {
+// The names each field is known by beside the platforms' exports
+// (channels/csv_headers.h), lower case, tried first in this order: those
+// the import has always read and those of Italian management programs'
+// exports ("Cliente", "Codice", "Subtotale", "Adulti", "Notti").
+const std::initializer_list<std::string_view>& own_names(CsvField f) {
     static const std::initializer_list<std::string_view> names[CSV_FIELDS] = {
-        {"immobile", "property", "appartamento", "listing", "unit type", "struttura", "alloggio",
-         "annuncio", "listing name", "property name"},
-        {"id", "booking_id", "confirmation code", "book number", "codice", "codice prenotazione",
-         "codice di conferma", "numero prenotazione", "reservation id", "booking number",
-         "reservation number"},
-        {"checkin", "check-in", "arrivo", "start date", "check in", "data arrivo", "data di arrivo",
-         "arrival"},
-        {"checkout", "check-out", "partenza", "end date", "check out", "data partenza",
-         "data di partenza", "departure"},
-        {"ospite", "guest", "guest name", "guest name(s)", "cliente", "nome ospite", "booked by"},
+        {"immobile", "property", "appartamento", "struttura", "alloggio", "annuncio",
+         "listing name", "property name"},
+        {"id", "booking_id", "codice", "codice prenotazione", "numero prenotazione",
+         "reservation id", "booking number", "reservation number"},
+        {"checkin", "check-in", "arrivo", "check in", "data arrivo", "data di arrivo", "arrival"},
+        {"checkout", "check-out", "partenza", "check out", "data partenza", "data di partenza",
+         "departure"},
+        {"ospite", "guest", "cliente", "nome ospite"},
         {"piattaforma", "platform", "canale", "channel", "portale"},
-        {"lordo", "gross", "importo", "gross earnings", "earnings", "amount", "price", "subtotale",
-         "totale", "total", "prezzo"},
+        {"lordo", "gross", "importo", "subtotale", "totale", "total", "prezzo"},
         {"status", "stato", "reservation status", "booking status", "stato prenotazione"},
+        {"adulti", "numero adulti"},
+        {"bambini", "numero bambini"},
+        {"neonati"},
+        {"persone", "numero ospiti", "ospiti"},
+        {"età bambini", "eta bambini"},
+        {"notti", "numero notti"},
+        {"tipo"},
     };
     return names[static_cast<std::size_t>(f)];
 }
 
-// The exports a file with no platform column is recognised as, by the
-// names of the columns above: the first one, the export's identifier, must
-// be there and all the others but one (a column renamed or left out by a
-// later version of the export).
-struct ExportShape {
-    const char* platform;
-    std::initializer_list<std::string_view> names;  // lower case
-};
-const std::initializer_list<ExportShape>& export_shapes() {
-    static const std::initializer_list<ExportShape> shapes = {
-        {"Airbnb", {"confirmation code", "listing", "start date", "end date", "earnings"}},
-        {"Booking.com", {"book number", "guest name(s)", "unit type", "price"}},
-    };
-    return shapes;
+// Every name of the field: the program's own, then the exports' in table
+// order.
+std::vector<std::string_view> known_names(CsvField f) {
+    std::vector<std::string_view> out(own_names(f).begin(), own_names(f).end());
+    for (const CsvExportHeader& h : csv_export_headers())
+        if (h.field == f) out.push_back(h.name);
+    return out;
 }
 
 // A date's three numbers and their lengths.
@@ -108,11 +102,49 @@ const std::string* first_cell(const CsvPlan& plan, CsvField f, const std::vector
     return nullptr;
 }
 
+// A count of the file: a whole number of at most six digits, blanks
+// around; nothing for an empty or unreadable cell.
+std::optional<std::int64_t> count_of(std::string_view text) {
+    std::string t = trim(text);
+    if (t.empty() || t.size() > 6) return std::nullopt;
+    std::int64_t n = 0;
+    for (char c : t) {
+        if (!is_digit(c)) return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+std::optional<std::int64_t> count_cell(const CsvPlan& plan, CsvField f,
+                                       const std::vector<std::string>& row) {
+    const std::string* v = first_cell(plan, f, row, true);
+    return v ? count_of(*v) : std::nullopt;
+}
+
+// "5, 8", "5;8", "5 8": the ages the cell lists, unreadable parts left out.
+std::vector<std::int64_t> ages_of(std::string_view text) {
+    std::vector<std::int64_t> out;
+    std::string part;
+    auto flush = [&] {
+        if (std::optional<std::int64_t> n = count_of(part); n && *n < 150) out.push_back(*n);
+        part.clear();
+    };
+    for (char c : text) {
+        if (c == ',' || c == ';' || c == '/' || c == ' ')
+            flush();
+        else
+            part.push_back(c);
+    }
+    flush();
+    return out;
+}
+
 }  // namespace
 
 const char* csv_field_key(CsvField f) {
-    static constexpr const char* keys[] = {"apartment", "id",       "checkin", "checkout",
-                                           "guest",     "platform", "gross",   "status"};
+    static constexpr const char* keys[] = {
+        "apartment", "id",       "checkin", "checkout", "guest", "platform", "gross", "status",
+        "adults",    "children", "infants", "persons",  "ages",  "nights",   "type"};
     return keys[static_cast<std::size_t>(f)];
 }
 
@@ -123,8 +155,10 @@ std::optional<CsvField> csv_field_of_key(std::string_view key) {
 }
 
 const char* csv_field_label(CsvField f) {
-    static constexpr const char* labels[] = {"Immobile", "Codice",      "Check-in", "Check-out",
-                                             "Ospite",   "Piattaforma", "Lordo",    "Stato"};
+    static constexpr const char* labels[] = {"Immobile",    "Codice",      "Check-in", "Check-out",
+                                             "Ospite",      "Piattaforma", "Lordo",    "Stato",
+                                             "Adulti",      "Bambini",     "Neonati",  "Persone",
+                                             "Età bambini", "Notti",       "Tipo riga"};
     return labels[static_cast<std::size_t>(f)];
 }
 
@@ -158,7 +192,8 @@ const char* number_form_label(NumberForm f) {
 }
 
 const char* text_encoding_key(TextEncoding e) {
-    return e == TextEncoding::utf8 ? "utf-8" : "windows-1252";
+    static constexpr const char* keys[] = {"utf-8", "windows-1252", "utf-16le", "utf-16be"};
+    return keys[static_cast<std::size_t>(e)];
 }
 
 std::optional<TextEncoding> text_encoding_of_key(std::string_view key) {
@@ -168,7 +203,8 @@ std::optional<TextEncoding> text_encoding_of_key(std::string_view key) {
 }
 
 const char* text_encoding_label(TextEncoding e) {
-    return e == TextEncoding::utf8 ? "UTF-8" : "Windows-1252";
+    static constexpr const char* labels[] = {"UTF-8", "Windows-1252", "UTF-16 LE", "UTF-16 BE"};
+    return labels[static_cast<std::size_t>(e)];
 }
 
 std::string windows1252_to_utf8(std::string_view bytes) {
@@ -218,7 +254,9 @@ double csv_amount(std::string_view text, NumberForm form) {
 }
 
 bool csv_is_cancelled(std::string_view status) {
-    return channel_is_cancelled(status) || ascii_lower(status).find("annull") != std::string::npos;
+    const std::string s = ascii_lower(status);
+    return channel_is_cancelled(status) || s.find("annul") != std::string::npos ||
+           s.find("storn") != std::string::npos;
 }
 
 void CsvColumnEvidence::add(std::string_view value) {
@@ -247,7 +285,7 @@ std::array<std::vector<std::size_t>, CSV_FIELDS> csv_guess_columns(
         for (std::string_view name : known_names(f)) {
             for (std::size_t i = lower.size(); i-- > 0;) {
                 if (lower[i] != name) continue;
-                cols.push_back(i);
+                if (std::find(cols.begin(), cols.end(), i) == cols.end()) cols.push_back(i);
                 break;
             }
         }
@@ -260,15 +298,15 @@ std::string csv_guess_platform(const std::vector<std::string>& header) {
     lower.reserve(header.size());
     for (const std::string& h : header) lower.push_back(text_lower(trim(h)));
     auto has = [&](std::string_view name) {
-        for (const std::string& l : lower)
-            if (l == name) return true;
-        return false;
+        return std::find(lower.begin(), lower.end(), name) != lower.end();
     };
-    for (const ExportShape& shape : export_shapes()) {
-        if (!has(*shape.names.begin())) continue;
-        std::size_t missing = 0;
-        for (std::string_view name : shape.names) missing += has(name) ? 0 : 1;
-        if (missing <= 1) return shape.platform;
+    for (const char* platform : {"Airbnb", "Booking.com"}) {
+        std::array<bool, CSV_FIELDS> found{};
+        for (const CsvExportHeader& h : csv_export_headers())
+            if (std::string_view(h.platform) == platform && has(h.name))
+                found[static_cast<std::size_t>(h.field)] = true;
+        if (!found[static_cast<std::size_t>(CsvField::id)]) continue;
+        if (std::count(found.begin(), found.end(), true) >= 4) return platform;
     }
     return CSV_PLATFORM;
 }
@@ -344,6 +382,18 @@ CsvBooking csv_row(const CsvPlan& plan, const std::vector<std::string>& row) {
     if (const std::string* v = first_cell(plan, CsvField::gross, row, false))
         b.gross = csv_amount(*v, plan.number_form);
     if (const std::string* v = first_cell(plan, CsvField::status, row, false)) b.status = *v;
+    b.adults = count_cell(plan, CsvField::adults, row);
+    b.children = count_cell(plan, CsvField::children, row);
+    b.infants = count_cell(plan, CsvField::infants, row);
+    b.persons = count_cell(plan, CsvField::persons, row);
+    if (const std::string* v = first_cell(plan, CsvField::ages, row, true))
+        b.children_ages = ages_of(*v);
+    b.nights = count_cell(plan, CsvField::nights, row);
+    if (const std::string* v = first_cell(plan, CsvField::kind, row, true)) b.kind = trim(*v);
+    // The earnings exports give the start and the nights, not the end.
+    if (b.checkout.empty() && b.nights && *b.nights > 0)
+        if (std::optional<Date> in = parse_date(b.checkin))
+            b.checkout = iso_date(date_of_serial(in->serial() + *b.nights));
     return b;
 }
 

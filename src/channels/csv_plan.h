@@ -40,6 +40,12 @@ struct CsvBooking {
     std::string platform = CSV_PLATFORM;
     double gross = 0;
     std::string status;
+    // The party as the file gives it; nothing where it has no such column
+    // or an unreadable cell.
+    std::optional<std::int64_t> adults, children, infants, persons;
+    std::vector<std::int64_t> children_ages;  // where the file lists them
+    std::optional<std::int64_t> nights;
+    std::string kind;  // the row's type in an earnings export
 };
 
 enum class CsvField : std::uint8_t {
@@ -50,12 +56,24 @@ enum class CsvField : std::uint8_t {
     guest,
     platform,
     gross,
-    status
+    status,
+    adults,
+    children,
+    infants,
+    persons,
+    ages,    // the children's ages, "5, 8"
+    nights,  // the check-out of a row that gives none
+    kind     // the row's type: a reservation, a payout...
 };
-inline constexpr std::size_t CSV_FIELDS = 8;
+inline constexpr std::size_t CSV_FIELDS = 15;
 inline constexpr std::array<CsvField, CSV_FIELDS> CSV_FIELD_LIST = {
     CsvField::apartment, CsvField::id,       CsvField::checkin, CsvField::checkout,
-    CsvField::guest,     CsvField::platform, CsvField::gross,   CsvField::status};
+    CsvField::guest,     CsvField::platform, CsvField::gross,   CsvField::status,
+    CsvField::adults,    CsvField::children, CsvField::infants, CsvField::persons,
+    CsvField::ages,      CsvField::nights,   CsvField::kind};
+// The fields of the party's size.
+inline constexpr std::array<CsvField, 4> CSV_PARTY_FIELDS = {CsvField::adults, CsvField::children,
+                                                             CsvField::infants, CsvField::persons};
 // "apartment", "id", "checkin"... as the command line names them.
 const char* csv_field_key(CsvField f);
 std::optional<CsvField> csv_field_of_key(std::string_view key);
@@ -73,12 +91,14 @@ const char* number_form_key(NumberForm f);  // "it", "en"
 std::optional<NumberForm> number_form_of_key(std::string_view key);
 const char* number_form_label(NumberForm f);  // "1.234,50", "1,234.50"
 
-enum class TextEncoding : std::uint8_t { utf8, windows1252 };
-inline constexpr std::array<TextEncoding, 2> TEXT_ENCODINGS = {TextEncoding::utf8,
-                                                               TextEncoding::windows1252};
-const char* text_encoding_key(TextEncoding e);  // "utf-8", "windows-1252"
+// UTF-16 is told by its byte-order mark alone (Excel's "Testo Unicode").
+enum class TextEncoding : std::uint8_t { utf8, windows1252, utf16le, utf16be };
+inline constexpr std::array<TextEncoding, 4> TEXT_ENCODINGS = {
+    TextEncoding::utf8, TextEncoding::windows1252, TextEncoding::utf16le, TextEncoding::utf16be};
+// "utf-8", "windows-1252", "utf-16le", "utf-16be"
+const char* text_encoding_key(TextEncoding e);
 std::optional<TextEncoding> text_encoding_of_key(std::string_view key);
-const char* text_encoding_label(TextEncoding e);  // "UTF-8", "Windows-1252"
+const char* text_encoding_label(TextEncoding e);  // "UTF-8", "Windows-1252", "UTF-16 LE"...
 
 // The label of a field with no column in the preview's choices.
 inline constexpr const char* CSV_NO_COLUMN = "(nessuna)";
@@ -104,7 +124,9 @@ std::string csv_date(std::string_view value, DateOrder order);
 double csv_amount(std::string_view text, NumberForm form);
 
 // A status that cancels the booking: the channel synchronisation's words,
-// and "annull" (Italian "annullata"), in any letter case.
+// "annul" (Italian "annullata", the French export's "Annulée par le
+// voyageur") and "storn" ("stornata", German "storniert"), in any letter
+// case.
 bool csv_is_cancelled(std::string_view status);
 
 // What the values of one column say about the date order and number form.
@@ -147,12 +169,14 @@ struct CsvPlan {
 };
 
 // The columns of each field by the names the program knows: today's names
-// first, then those of the Airbnb, Booking.com and Italian exports; a name
-// given to several columns stands for the last of them.
+// first, then those of the platforms' exports in every language of their
+// table (channels/csv_headers.h); a name given to several columns stands
+// for the last of them.
 std::array<std::vector<std::size_t>, CSV_FIELDS> csv_guess_columns(
     const std::vector<std::string>& header);
-// The platform whose reservations export the header is shaped as: Airbnb's
-// or Booking.com's, by the names of their columns; CSV_PLATFORM otherwise.
+// The platform whose export the header is shaped as, in any language of the
+// table: its identifier's column and three more of its fields;
+// CSV_PLATFORM otherwise.
 std::string csv_guess_platform(const std::vector<std::string>& header);
 // The guesses from the values of the columns the plan reads: a first part
 // above 12 gives day/month/year, a second part above 12 month/day/year, four

@@ -1,9 +1,15 @@
 #include "channels/file_import.h"
 
+#include <sodium.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <system_error>
 #include <tuple>
@@ -248,16 +254,112 @@ std::size_t utf8_fault(const fs::path& file, const char* nul_text, bool utf8 = t
     return std::string_view::npos;
 }
 
-// A file's text as UTF-8, piece by piece: as it is, or from Windows-1252
-// with its byte-order mark (of a file that is UTF-8 only in part) left out.
+bool utf16(TextEncoding e) { return e == TextEncoding::utf16le || e == TextEncoding::utf16be; }
+
+void put_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// UTF-16 bytes fed piece by piece as UTF-8, its byte-order mark left out;
+// a pair split between pieces waits for the next one, a lone surrogate is
+// U+FFFD.
+class Utf16Decoder {
+  public:
+    explicit Utf16Decoder(bool big_endian) : big_(big_endian) {}
+    std::string feed(std::string_view bytes, bool last) {
+        std::string out;
+        out.reserve(bytes.size());
+        for (char c : bytes) {
+            if (!odd_) {
+                byte_ = static_cast<unsigned char>(c);
+                odd_ = true;
+                continue;
+            }
+            odd_ = false;
+            auto b = static_cast<unsigned char>(c);
+            unit(static_cast<char16_t>(big_ ? (byte_ << 8) | b : (b << 8) | byte_), out);
+        }
+        if (last) {
+            if (high_) put_utf8(out, 0xFFFD);
+            if (odd_) put_utf8(out, 0xFFFD);
+            high_ = 0;
+            odd_ = false;
+        }
+        return out;
+    }
+
+  private:
+    void unit(char16_t u, std::string& out) {
+        if (first_) {
+            first_ = false;
+            if (u == 0xFEFF) return;
+        }
+        if (high_) {
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                put_utf8(out, 0x10000 + ((char32_t(high_) - 0xD800) << 10) + (u - 0xDC00));
+                high_ = 0;
+                return;
+            }
+            put_utf8(out, 0xFFFD);
+            high_ = 0;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            high_ = u;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            put_utf8(out, 0xFFFD);
+        } else {
+            put_utf8(out, u);
+        }
+    }
+
+    bool big_;
+    bool first_ = true, odd_ = false;
+    unsigned char byte_ = 0;
+    char16_t high_ = 0;
+};
+
+// The encoding a byte-order mark at the start of bytes tells, if it tells
+// one of UTF-16's.
+std::optional<TextEncoding> utf16_of_bom(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) return TextEncoding::utf16le;
+    if (bytes.starts_with("\xFE\xFF")) return TextEncoding::utf16be;
+    return std::nullopt;
+}
+
+// A file's text as UTF-8, piece by piece: as it is, from Windows-1252
+// with its byte-order mark (of a file that is UTF-8 only in part) left out,
+// or from UTF-16.
 class FileText {
   public:
-    FileText(const fs::path& file, TextEncoding encoding) : in_(file), encoding_(encoding) {}
+    FileText(const fs::path& file, TextEncoding encoding)
+        : in_(file), encoding_(encoding), utf16_(encoding == TextEncoding::utf16be) {}
     // The next piece; empty at the end.
     std::string_view next() {
         for (;;) {
             std::string_view piece = in_.next();
-            if (encoding_ == TextEncoding::utf8 || piece.empty()) return piece;
+            if (encoding_ == TextEncoding::utf8) return piece;
+            if (utf16(encoding_)) {
+                if (done_) return {};
+                text_ = utf16_.feed(piece, piece.empty());
+                done_ = piece.empty();
+                if (text_.empty()) continue;
+                return text_;
+            }
+            if (piece.empty()) return piece;
             if (first_ && piece.starts_with(BOM)) piece.remove_prefix(BOM.size());
             first_ = false;
             if (piece.empty()) continue;
@@ -269,9 +371,16 @@ class FileText {
   private:
     FileReader in_;
     TextEncoding encoding_;
-    bool first_ = true;
+    Utf16Decoder utf16_;
+    bool first_ = true, done_ = false;
     std::string text_;
 };
+
+// The first bytes of a file, for its byte-order mark.
+std::string file_start(const fs::path& file) {
+    FileReader in(file);
+    return std::string(in.next().substr(0, 4));
+}
 
 // Feeds the CSV text of a file to rows, the header first (trimmed); the
 // rows of a quote that never closes are an error after the rows before them.
@@ -320,6 +429,7 @@ struct FileBooking {
     std::string platform, guest, checkin, checkout;
     double gross = 0;
     std::string external_id;
+    Composition party{0, 0, 0, 0, 1};
 };
 
 // The identifiers of the source's bookings.
@@ -335,26 +445,75 @@ class FileWrites {
   public:
     // The source's identifiers are read once: within a run the run is their
     // only writer.
-    FileWrites(Store& s, const char* source)
-        : w_(s), source_(source), known_(file_ids(s, source)) {}
+    FileWrites(Store& s, const char* source) : w_(s), source_(source), known_(file_ids(s, source)) {
+        s.each(
+            "SELECT id, property_id, stay_code, checkin, checkout FROM bookings "
+            "WHERE external_source = 'iCal' AND stay_code IS NOT NULL AND stay_code <> ''",
+            {}, [&](const Cursor& c) {
+                events_[{c.integer(1), std::string(c.text(2))}] = {
+                    c.integer(0), std::string(c.text(3)), std::string(c.text(4))};
+            });
+    }
 
     bool exists(const std::string& id) const { return known_.count(id) > 0; }
 
     // False for a booking another program wrote meanwhile.
     bool insert(const FileBooking& b) {
         const Settings& st = w_.settings(b.property_id);
+        // A calendar's event of this stay, read before the file: the row,
+        // with its money, takes the event's place, and the calendar no
+        // longer adds or removes it.
+        if (auto ev = events_.find({b.property_id, b.external_id}); ev != events_.end()) {
+            const StayBefore was = stay_before(Value(static_cast<long long>(b.property_id)),
+                                               ev->second.checkin, ev->second.checkout, "");
+            w_.store().run(
+                "UPDATE bookings SET platform = ?, guest = ?, checkin = ?, checkout = ?, gross = "
+                "?, "
+                "platform_pct = ?, notes = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
+                "minors_exempt = ?, other_exempt = ?, external_id = ?, external_source = ?, "
+                "last_synced_at = ?, ical_feed = NULL WHERE id = ? AND manual_override = 0",
+                {b.platform, b.guest, b.checkin, b.checkout, b.gross, platform_pct(b.platform, st),
+                 std::string("Importata da ") + source_, b.party.guests, b.party.adults_taxable,
+                 b.party.minors_taxable, b.party.minors_exempt, b.party.other_exempt, b.external_id,
+                 source_, w_.stamp(), ev->second.id});
+            if (w_.store().changes() > 0) {
+                w_.changed(ev->second.id, b.property_id, was);
+                known_.insert(b.external_id);
+                events_.erase(ev);
+                return true;
+            }
+            events_.erase(ev);
+        }
         try {
             w_.store().run(
                 "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
                 "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-                "clean_cost, extra, notes, created, guests, external_id, external_source, "
-                "last_synced_at, rent_collected_by, city_tax_collected_by) VALUES (?, ?, ?, ?, ?, "
-                "?, 0, "
-                "?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?, ?, ?)",
-                {b.property_id, b.platform, b.guest, b.checkin, b.checkout, b.gross,
-                 platform_pct(b.platform, st), st.pm, st.cedolare, st.cleaning,
-                 std::string("Importata da ") + source_, w_.created(), b.external_id, source_,
-                 w_.stamp(), w_.rent_collected_by(b.platform),
+                "clean_cost, extra, notes, created, guests, adults_taxable, minors_taxable, "
+                "minors_exempt, other_exempt, external_id, external_source, last_synced_at, "
+                "rent_collected_by, city_tax_collected_by) "
+                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?)",
+                {b.property_id,
+                 b.platform,
+                 b.guest,
+                 b.checkin,
+                 b.checkout,
+                 b.gross,
+                 platform_pct(b.platform, st),
+                 st.pm,
+                 st.cedolare,
+                 st.cleaning,
+                 std::string("Importata da ") + source_,
+                 w_.created(),
+                 b.party.guests,
+                 b.party.adults_taxable,
+                 b.party.minors_taxable,
+                 b.party.minors_exempt,
+                 b.party.other_exempt,
+                 b.external_id,
+                 source_,
+                 w_.stamp(),
+                 w_.rent_collected_by(b.platform),
                  w_.city_tax_collected_by(b.platform)});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
@@ -369,6 +528,16 @@ class FileWrites {
 
     void truncated(std::int64_t n) { w_.truncated(n); }
     void skipped(SkipReason r) { w_.skipped(r); }
+    const Settings& settings(std::int64_t pid) { return w_.settings(pid); }
+
+    // A booking imported under an older identifier takes the new one.
+    void take_over(const std::string& old_id, const std::string& id) {
+        w_.store().run(
+            "UPDATE bookings SET external_id = ? WHERE external_source = ? AND external_id = ?",
+            {id, source_, old_id});
+        known_.erase(old_id);
+        known_.insert(id);
+    }
 
     std::int64_t count() const { return static_cast<std::int64_t>(w_.written().size()); }
 
@@ -379,77 +548,162 @@ class FileWrites {
     }
 
   private:
+    struct Event {
+        std::int64_t id = 0;
+        std::string checkin, checkout;
+    };
     BookingWrites w_;
     const char* source_;
     std::unordered_set<std::string> known_;
+    // The calendars' events that carry a confirmation code, by apartment.
+    std::map<std::pair<std::int64_t, std::string>, Event> events_;
 };
 
+// A booking an earlier version imported under an identifier made of the
+// file's name and a count ("csv-NAME-N"): such an identifier says nothing
+// of the row, so the row is told by its stay and its guest (or amount).
+struct LegacyRow {
+    std::string id, guest;  // guest folded
+    double gross = 0;
+};
 using FileStay = std::tuple<std::int64_t, std::string, std::string>;
+using LegacyRows = std::map<FileStay, std::vector<LegacyRow>>;
 
-// The stays imported by earlier runs under this file's fallback identifiers
-// (prefix, a count, suffix). Those identifiers count the bookings of their
-// run, so a later run can give the same record another one: the stay tells
-// it apart from a new record.
-std::set<FileStay> fallback_stays(Store& s, const char* source, const std::string& prefix,
-                                  const std::string& suffix) {
-    std::set<FileStay> out;
+bool legacy_id(std::string_view id) {
+    if (!id.starts_with("csv-")) return false;
+    std::size_t dash = id.rfind('-');
+    if (dash <= 4 || dash + 1 >= id.size()) return false;
+    for (char ch : id.substr(dash + 1))
+        if (ch < '0' || ch > '9') return false;
+    return true;
+}
+
+LegacyRows legacy_rows(Store& s) {
+    LegacyRows out;
     s.each(
-        "SELECT external_id, property_id, checkin, checkout FROM bookings "
-        "WHERE external_source = ?",
-        {source}, [&](const Cursor& c) {
+        "SELECT external_id, property_id, checkin, checkout, guest, gross FROM bookings "
+        "WHERE external_source = 'CSV' AND external_id LIKE 'csv-%'",
+        {}, [&](const Cursor& c) {
             std::string_view id = c.text(0);
-            if (id.size() <= prefix.size() + suffix.size() || !id.starts_with(prefix) ||
-                !id.ends_with(suffix))
-                return;
-            std::string_view n =
-                id.substr(prefix.size(), id.size() - prefix.size() - suffix.size());
-            for (char ch : n)
-                if (ch < '0' || ch > '9') return;
-            out.emplace(c.integer(1), std::string(c.text(2)), std::string(c.text(3)));
+            if (!legacy_id(id)) return;
+            out[{c.integer(1), std::string(c.text(2)), std::string(c.text(3))}].push_back(
+                {std::string(id), text_fold(c.text(4)), num(c.value(5))});
         });
     return out;
 }
 
+// The earlier booking of the row, taken out of rows so that it stands for
+// one row only.
+std::optional<std::string> claim_legacy(LegacyRows& rows, std::int64_t pid, const CsvBooking& b) {
+    auto it = rows.find({pid, b.checkin, b.checkout});
+    if (it == rows.end()) return std::nullopt;
+    const std::string guest = text_fold(b.guest);
+    for (auto r = it->second.begin(); r != it->second.end(); ++r) {
+        bool same = guest.empty() ? r->guest.empty() && std::abs(r->gross - b.gross) < 0.005
+                                  : r->guest == guest;
+        if (!same) continue;
+        std::string id = std::move(r->id);
+        it->second.erase(r);
+        return id;
+    }
+    return std::nullopt;
+}
+
+bool has_word(const std::string& folded, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+        if (folded.find(w) != std::string::npos) return true;
+    return false;
+}
+
+// Why a row of an earnings export is no stay, if it is not one. Airbnb's
+// transaction history holds, beside reservations, payouts, adjustments and
+// resolutions, and cancellation fees (airbnb.com/help/article/304); the
+// types are read in English and in the plain words of the other languages.
+std::optional<SkipReason> not_a_stay(const CsvBooking& b) {
+    if (b.kind.empty()) return std::nullopt;
+    const std::string k = text_fold(b.kind);
+    if (has_word(k, {"cancel", "annul", "storno", "stornier"})) return SkipReason::cancellation_fee;
+    if (has_word(k, {"payout", "pagamento", "versamento", "virement", "versement", "auszahlung",
+                     "pago"}))
+        return SkipReason::payout;
+    if (has_word(k, {"adjust", "resolution", "rettific", "risoluz", "ajust", "resolu", "anpassung",
+                     "correc"}))
+        return SkipReason::adjustment;
+    if (has_word(k, {"reserv", "prenotaz", "buchung", "booking"})) return std::nullopt;
+    return SkipReason::not_stay;
+}
+
+// What became of a row: stored, there already (under key), or skipped.
+struct RowFate {
+    enum class Kind : std::uint8_t { stored, known, skipped } kind = Kind::stored;
+    std::string key;
+    SkipReason reason = SkipReason::no_dates;
+};
+
 // The rows of a file read with a plan and judged as the import stores them,
 // the one rule of the preview and the import: skip(reason) for a row passed
-// over; keep(booking, apartment id, identifier) for a row to store, false
-// when it turns out to be there already. exists(identifier): imported
+// over; keep(booking, identifier) for a row to store, false when it turns
+// out to be there already; take_over(old identifier, identifier) for a row
+// an earlier version imported under the file's name and a count. fate(row,
+// booking, what became of it) for every row. exists(identifier): imported
 // before. Returns the count of cut fields.
-template <typename Exists, typename Skip, typename Keep>
+template <typename Exists, typename Skip, typename Keep, typename TakeOver, typename Fate>
 std::int64_t csv_rows(Store& s, const fs::path& file, const CsvPlan& plan, Exists exists, Skip skip,
-                      Keep keep) {
+                      Keep keep, TakeOver take_over, Fate fate) {
     PropMap map = props(s).map;
-    std::set<FileStay> earlier = fallback_stays(s, "CSV", "csv-" + plan.file_name + "-", "");
+    LegacyRows earlier = legacy_rows(s);
+    std::unordered_map<std::int64_t, std::int64_t> exempt_ages;
+    auto exempt_age = [&](std::int64_t pid) {
+        auto it = exempt_ages.find(pid);
+        if (it == exempt_ages.end())
+            it = exempt_ages.emplace(pid, settings_of(s, pid).tax_exempt_age).first;
+        return it->second;
+    };
     FileText in(file, plan.encoding);
     std::vector<std::string> header;
     CsvDialect dialect;
-    std::int64_t stored = 0;
-    return stream_csv([&] { return in.next(); }, header, dialect,
-                      [&](const std::vector<std::string>& row) {
-                          CsvBooking b = csv_row(plan, row);
-                          std::optional<std::int64_t> pid = prop_id(map, b.apartment);
-                          if (!pid) return skip(SkipReason::no_apartment);
-                          if (b.checkin.empty() || b.checkout.empty())
-                              return skip(SkipReason::no_dates);
-                          if (csv_is_cancelled(b.status)) return skip(SkipReason::cancelled);
-                          std::string id =
-                              b.id ? *b.id : "csv-" + plan.file_name + "-" + std::to_string(stored);
-                          if (exists(id) || (!b.id && earlier.count({*pid, b.checkin, b.checkout})))
-                              return skip(SkipReason::already_imported);
-                          if (keep(b, *pid, id))
-                              ++stored;
-                          else
-                              skip(SkipReason::already_imported);
-                      },
-                      &plan.dialect);
+    return stream_csv(
+        [&] { return in.next(); }, header, dialect,
+        [&](const std::vector<std::string>& row) {
+            CsvBooking b = csv_row(plan, row);
+            auto skipped = [&](SkipReason r) {
+                skip(r);
+                fate(b, RowFate{RowFate::Kind::skipped, "", r});
+            };
+            if (std::optional<SkipReason> r = not_a_stay(b)) return skipped(*r);
+            std::optional<std::int64_t> pid = prop_id(map, b.apartment);
+            if (!pid) return skipped(SkipReason::no_apartment);
+            // A start and no night: a line of money, not a stay.
+            if (b.nights && *b.nights == 0 && !b.checkin.empty())
+                return skipped(SkipReason::not_stay);
+            if (b.checkin.empty() || b.checkout.empty()) return skipped(SkipReason::no_dates);
+            if (csv_is_cancelled(b.status)) return skipped(SkipReason::cancelled);
+            std::string id = b.id ? *b.id : csv_content_key(*pid, b);
+            auto known = [&] {
+                skip(SkipReason::already_imported);
+                fate(b, RowFate{RowFate::Kind::known, id, SkipReason::already_imported});
+            };
+            if (exists(id)) return known();
+            if (std::optional<std::string> old = claim_legacy(earlier, *pid, b)) {
+                take_over(*old, id);
+                return known();
+            }
+            FileBooking fb{*pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id};
+            if (std::optional<Composition> c = csv_party(b, exempt_age(*pid))) fb.party = *c;
+            if (!keep(b, fb)) return known();
+            fate(b, RowFate{RowFate::Kind::stored, id, SkipReason::no_dates});
+        },
+        &plan.dialect);
 }
 
 // The whole file read once more before the import writes: its text in the
 // plan's encoding and every quote closed. Throws ImportError.
 void csv_check(const fs::path& file, const CsvPlan& plan) {
-    if (std::size_t at = utf8_fault(file, CSV_NUL, plan.encoding == TextEncoding::utf8);
-        at != std::string_view::npos)
-        throw ImportError(invalid_utf8_text(at));
+    // UTF-16 holds NUL bytes in every ASCII character.
+    if (!utf16(plan.encoding))
+        if (std::size_t at = utf8_fault(file, CSV_NUL, plan.encoding == TextEncoding::utf8);
+            at != std::string_view::npos)
+            throw ImportError(invalid_utf8_text(at));
     FileText in(file, plan.encoding);
     std::vector<std::string> header;
     CsvDialect dialect;
@@ -467,9 +721,9 @@ FileImportResult import_with(Store& s, const fs::path& file, const CsvPlan& plan
             w.truncated(csv_rows(
                 s, file, plan, [&](const std::string& id) { return w.exists(id); },
                 [&](SkipReason r) { w.skipped(r); },
-                [&](const CsvBooking& b, std::int64_t pid, const std::string& id) {
-                    return w.insert({pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
-                }));
+                [&](const CsvBooking&, const FileBooking& fb) { return w.insert(fb); },
+                [&](const std::string& old_id, const std::string& id) { w.take_over(old_id, id); },
+                [](const CsvBooking&, const RowFate&) {}));
         } catch (...) {
             out.count = w.count();
             throw;
@@ -549,6 +803,11 @@ CsvDialect csv_sniff(std::string_view sample) {
 }
 
 CsvTable csv_read(std::string_view bytes) {
+    std::string decoded;
+    if (std::optional<TextEncoding> e = utf16_of_bom(bytes)) {
+        decoded = Utf16Decoder(*e == TextEncoding::utf16be).feed(bytes, true);
+        bytes = decoded;
+    }
     std::string_view text = bytes.starts_with(BOM) ? bytes.substr(BOM.size()) : bytes;
     if (std::size_t bad = utf8_invalid_at(text); bad != std::string_view::npos)
         throw ImportError(invalid_utf8_text(bad));
@@ -582,12 +841,19 @@ std::string csv_import_text(std::int64_t count) {
 CsvPlan csv_plan_file(const fs::path& file, std::optional<TextEncoding> encoding) {
     CsvPlan plan;
     plan.file_name = file.filename().string();
-    std::size_t fault = utf8_fault(file, CSV_NUL);
-    plan.encoding = encoding                          ? *encoding
-                    : fault == std::string_view::npos ? TextEncoding::utf8
-                                                      : TextEncoding::windows1252;
-    if (plan.encoding == TextEncoding::utf8 && fault != std::string_view::npos)
-        throw ImportError(invalid_utf8_text(fault));
+    // The byte-order mark first, then UTF-8, then Windows-1252.
+    std::optional<TextEncoding> bom = utf16_of_bom(file_start(file));
+    if (!encoding && bom) encoding = bom;
+    if (encoding && utf16(*encoding)) {
+        plan.encoding = *encoding;
+    } else {
+        std::size_t fault = utf8_fault(file, CSV_NUL);
+        plan.encoding = encoding                          ? *encoding
+                        : fault == std::string_view::npos ? TextEncoding::utf8
+                                                          : TextEncoding::windows1252;
+        if (plan.encoding == TextEncoding::utf8 && fault != std::string_view::npos)
+            throw ImportError(invalid_utf8_text(fault));
+    }
     FileText in(file, plan.encoding);
     try {
         stream_csv([&] { return in.next(); }, plan.header, plan.dialect,
@@ -613,17 +879,42 @@ CsvPreview csv_preview(Store& s, const fs::path& file, const CsvPlan& plan) {
         return out;
     }
     std::unordered_set<std::string> known = file_ids(s, "CSV");
+    for (CsvField f : CSV_PARTY_FIELDS) out.party = out.party || !plan.of(f).empty();
+    std::int64_t guests = 1;
     try {
         out.truncated = csv_rows(
             s, file, plan, [&](const std::string& id) { return known.count(id) > 0; },
             [&](SkipReason r) { out.skipped.add(r); },
-            [&](const CsvBooking& b, std::int64_t, const std::string& id) {
-                known.insert(id);
+            [&](const CsvBooking&, const FileBooking& fb) {
+                known.insert(fb.external_id);
                 ++out.stored;
-                if (out.rows.size() < CSV_PREVIEW_ROWS)
-                    out.rows.push_back(
-                        {b.apartment, id, b.checkin, b.checkout, b.guest, b.platform, b.gross});
+                guests = fb.party.guests;
                 return true;
+            },
+            [&](const std::string& old_id, const std::string& id) {
+                known.erase(old_id);
+                known.insert(id);
+            },
+            [&](const CsvBooking& b, const RowFate& f) {
+                if (out.rows.size() >= CSV_PREVIEW_ROWS) return;
+                CsvPreviewRow r{b.apartment, f.key,   b.checkin, b.checkout, b.guest,
+                                b.platform,  b.gross, 1,         ""};
+                // The party as the file gives it; for a stored row, as stored.
+                if (std::optional<Composition> c = csv_party(b, 0)) r.guests = c->guests;
+                switch (f.kind) {
+                    case RowFate::Kind::stored:
+                        r.guests = guests;
+                        r.status = "nuova";
+                        break;
+                    case RowFate::Kind::known:
+                        r.status = "già importata (" + f.key + ")";
+                        break;
+                    case RowFate::Kind::skipped:
+                        r.id = b.id.value_or("");
+                        r.status = std::string("saltata: ") + skip_reason_text(f.reason);
+                        break;
+                }
+                out.rows.push_back(std::move(r));
             });
     } catch (const QuoteError& e) {
         out = CsvPreview();
@@ -637,6 +928,7 @@ std::string csv_preview_text(const CsvPreview& p) {
     std::string text = "Righe da importare: " + std::to_string(p.stored);
     if (std::string line = skipped_text(p.skipped); !line.empty()) text += "\n" + line;
     if (p.truncated > 0) text += "\n" + truncated_text(p.truncated);
+    if (!p.party) text += "\n" + std::string(CSV_NO_PARTY);
     return text;
 }
 
@@ -662,12 +954,57 @@ const std::array<TableColumn, CSV_PREVIEW_COLUMNS>& csv_preview_columns() {
         {"Ospite", 240, false},
         {"Piattaforma", 100, false},
         {"Lordo", 130, true},
+        {"Ospiti", 60, true},
+        {"Esito", 220, false},
     }};
     return cols;
 }
 
 std::array<std::string, CSV_PREVIEW_COLUMNS> csv_preview_texts(const CsvPreviewRow& r) {
-    return {r.apartment, r.id, r.checkin, r.checkout, r.guest, r.platform, euro(r.gross)};
+    return {r.apartment, r.id,       r.checkin,     r.checkout,
+            r.guest,     r.platform, euro(r.gross), std::to_string(r.guests),
+            r.status};
+}
+
+std::optional<Composition> csv_party(const CsvBooking& b, std::int64_t exempt_age) {
+    if (!b.adults && !b.children && !b.infants && !b.persons) return std::nullopt;
+    const std::int64_t adults = b.adults.value_or(0), infants = b.infants.value_or(0);
+    const std::int64_t children =
+        std::max(b.children.value_or(0), static_cast<std::int64_t>(b.children_ages.size()));
+    std::int64_t exempt = 0;
+    if (exempt_age > 0)
+        for (std::int64_t age : b.children_ages) exempt += age < exempt_age ? 1 : 0;
+    const std::int64_t counted = adults + children + infants;
+    const std::int64_t more = b.persons && *b.persons > counted ? *b.persons - counted : 0;
+    BookingFormTexts f;
+    f.adults_taxable = std::to_string(counted > 0 ? adults + more : 0);
+    f.minors_taxable = std::to_string(children - exempt);
+    f.minors_exempt = std::to_string(exempt + infants);
+    f.other_exempt = "0";
+    f.guests = std::to_string(b.persons.value_or(1));
+    return compose_guests(f);
+}
+
+std::string csv_content_key(std::int64_t property_id, const CsvBooking& b) {
+    std::string who = text_fold(b.guest);
+    if (who.empty()) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.2f", b.gross);
+        who = std::string("\x1f") + buf;
+    }
+    const std::string basis =
+        std::to_string(property_id) + '\x1f' + b.checkin + '\x1f' + b.checkout + '\x1f' + who;
+    if (sodium_init() < 0) throw ImportError("Impossibile inizializzare libsodium.");
+    unsigned char digest[16];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(basis.data()),
+                       basis.size(), nullptr, 0);
+    static const char* hex = "0123456789abcdef";
+    std::string out = "csv#";
+    for (std::size_t i = 0; i < 10; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
 }
 
 std::vector<std::string> csv_column_choices(const CsvPlan& plan) {

@@ -1,8 +1,12 @@
 // Bookings from CSV files, a table exported from any booking system (the
-// calendar imports are in channels/ical_import.h). It only adds: a booking
-// already imported from a file is recognised by source and identifier and
-// left alone. The import reads a file as it streams, writing each row as it
-// is read; the reader below is the same over bytes in memory.
+// calendar imports are in channels/ical_import.h). It only adds: a row is
+// known by its booking number, or by its content (csv_content_key), and a
+// booking already imported under it is left alone. Two writes touch what is
+// there: a booking an earlier version stored under the file's name and a
+// count ("csv-NAME-N") takes the key of its row, and a calendar's event
+// carrying the row's confirmation code in the same apartment becomes the
+// row's booking. The import reads a file as it streams, writing each row as
+// it is read; the reader below is the same over bytes in memory.
 #pragma once
 
 #include <array>
@@ -18,6 +22,7 @@
 
 #include "channels/config.h"
 #include "channels/csv_plan.h"
+#include "model/booking_records.h"
 #include "model/dashboard_rows.h"
 #include "sources/source.h"
 #include "sources/writes.h"
@@ -95,24 +100,47 @@ CsvPlan csv_plan_file(const std::filesystem::path& file,
 inline constexpr std::size_t CSV_PREVIEW_ROWS = 20;
 inline constexpr const char* CSV_NOTHING_WRITTEN = "Non verrà importata nessuna prenotazione.";
 
+// The party of a row as the booking form counts it (compose_guests): adults
+// taxable; children taxable minors, or exempt below the apartment's exempt
+// age where the file lists their ages; infants exempt minors; persons beyond
+// those counted as taxable adults, or all of them when the file gives only
+// persons. Nothing when the file gives no party column with a value.
+std::optional<Composition> csv_party(const CsvBooking& b, std::int64_t exempt_age);
+
+// A row's identity when the file has no identifier column: a digest of the
+// apartment, the stay and the guest (letter case, blanks and accents
+// aside), or of the amount when the row names no guest; "csv#" and 20 hex
+// digits. The same row keeps it however the file is named or sorted.
+std::string csv_content_key(std::int64_t property_id, const CsvBooking& b);
+
+// "numero ospiti non presente nel file: 1 per prenotazione"
+inline constexpr const char* CSV_NO_PARTY =
+    "numero ospiti non presente nel file: 1 per prenotazione";
+
 struct CsvPreviewRow {
     std::string apartment, id, checkin, checkout, guest, platform;
     double gross = 0;
+    std::int64_t guests = 1;
+    // "nuova", "già importata (KEY)", "saltata: REASON".
+    std::string status;
     bool operator==(const CsvPreviewRow&) const = default;
 };
 // What the import of the file with the plan would do now, nothing written.
 struct CsvPreview {
-    std::vector<CsvPreviewRow> rows;  // the first CSV_PREVIEW_ROWS as they will be stored
-    std::int64_t stored = 0;          // rows that will be stored
+    // The first CSV_PREVIEW_ROWS rows of the file, each with what the import
+    // will do with it.
+    std::vector<CsvPreviewRow> rows;
+    std::int64_t stored = 0;  // rows that will be stored
     SkipCounts skipped;
     std::int64_t truncated = 0;
+    bool party = false;                // the plan reads a party-size column
     std::optional<std::string> error;  // nothing will be stored
 };
 // Throws ImportError for a file that can no longer be read.
 CsvPreview csv_preview(Store& s, const std::filesystem::path& file, const CsvPlan& plan);
 // "Righe da importare: N", then the skipped rows and the cut fields as the
-// import's summary names them; or the error and "Non verrà importata
-// nessuna prenotazione.".
+// import's summary names them, and CSV_NO_PARTY for a file without party
+// columns; or the error and "Non verrà importata nessuna prenotazione.".
 std::string csv_preview_text(const CsvPreview& p);
 
 // The plan read again in another encoding, the user's other choices kept
@@ -120,7 +148,7 @@ std::string csv_preview_text(const CsvPreview& p);
 CsvPlan csv_replan(const std::filesystem::path& file, const CsvPlan& old, TextEncoding encoding);
 
 // The preview's table: its columns, and a row's texts ("1250,00 €").
-inline constexpr std::size_t CSV_PREVIEW_COLUMNS = 7;
+inline constexpr std::size_t CSV_PREVIEW_COLUMNS = 9;
 const std::array<TableColumn, CSV_PREVIEW_COLUMNS>& csv_preview_columns();
 std::array<std::string, CSV_PREVIEW_COLUMNS> csv_preview_texts(const CsvPreviewRow& r);
 // The choices of a field's column: CSV_NO_COLUMN, then every column of the

@@ -104,8 +104,34 @@ icaltimetype event_end(icalcomponent* ev, icaltimetype start, icalcomponent* zon
 
 }  // namespace
 
+std::string ical_stay_code(std::string_view text) {
+    auto alnum = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    };
+    auto code_char = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    constexpr std::size_t LEN = 10;  // "HM" and eight
+    for (std::size_t at = text.find("HM"); at != std::string_view::npos;
+         at = text.find("HM", at + 1)) {
+        if (at > 0 && alnum(text[at - 1])) continue;
+        if (at + LEN > text.size()) break;
+        if (at + LEN < text.size() && alnum(text[at + LEN])) continue;
+        bool ok = true;
+        for (std::size_t i = at + 2; i < at + LEN; ++i) ok = ok && code_char(text[i]);
+        if (ok) return std::string(text.substr(at, LEN));
+    }
+    return "";
+}
+
 std::string ical_guest(std::string_view summary) {
     std::string t = trim(summary);
+    // VRBO's "Reserved - Mario" and the like: the name after the word; the
+    // word alone where no name follows.
+    for (std::string_view prefix : {"reserved -", "reserved:", "not available -"}) {
+        if (t.size() < prefix.size() || ascii_lower(t.substr(0, prefix.size())) != prefix) continue;
+        std::string rest = trim(std::string_view(t).substr(prefix.size()));
+        t = rest.empty() ? trim(std::string_view(t).substr(0, prefix.size() - 1)) : rest;
+        break;
+    }
     std::string lower = text_lower(t);
     for (const char* block : {"not available", "closed - not available", "blocked",
                               "airbnb (not available)", "indisponible", "unavailable"})
@@ -240,7 +266,13 @@ struct IcalReader::Impl {
     void event(icalcomponent* ev) {
         IcalEvent e;
         e.uid = cut_field(icalcomponent_get_uid(ev), truncated);
-        e.guest = ical_guest(cut_field(icalcomponent_get_summary(ev), truncated));
+        const std::string summary = cut_field(icalcomponent_get_summary(ev), truncated);
+        e.guest = ical_guest(summary);
+        e.code = ical_stay_code(e.uid);
+        if (e.code.empty()) e.code = ical_stay_code(summary);
+        if (e.code.empty())
+            if (const char* d = icalcomponent_get_description(ev))
+                e.code = ical_stay_code(std::string_view(d).substr(0, 4 * FILE_FIELD_CHARS));
         const bool cancelled = icalcomponent_get_status(ev) == ICAL_STATUS_CANCELLED;
 
         icalproperty* dtstart = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);

@@ -39,10 +39,20 @@ struct IcalEvent {
     bool replaces = false;
     // For an occurrence: the UID of its recurring event.
     std::string series{};
+    // The platform's confirmation code the event carries, empty for none.
+    std::string code{};
 };
 
-// The guest of an event: its summary, "Blocco iCal" for the block words of
-// the platforms, "Prenotazione iCal" for "Reserved" and for no summary.
+// Airbnb's confirmation code ("HM" and eight capitals or digits) in text
+// such as the event's DESCRIPTION, whose "Reservation URL" ends with it
+// (".../hosting/reservations/details/HMABCD1234"); empty when none. The
+// other platforms' feeds carry no code of their stays.
+std::string ical_stay_code(std::string_view text);
+
+// The guest of an event: its summary without the feeds' prefixes
+// ("Reserved - ", "Reserved: ", "Not available - "), "Blocco iCal" for the
+// block words of the platforms, "Prenotazione iCal" for "Reserved" and for
+// no summary.
 std::string ical_guest(std::string_view summary);
 
 // The events of iCalendar text fed piece by piece, each handed on as it

@@ -42,12 +42,27 @@ bool digits(std::string_view s) {
 // every source; each write is committed on its own.
 class CalendarWrites {
   public:
-    CalendarWrites(Store& s, Target t) : w_(s), t_(std::move(t)) {}
+    CalendarWrites(Store& s, Target t) : w_(s), t_(std::move(t)) {
+        // The apartment's bookings of the other sources known by a
+        // confirmation code: an event with that code is their stay.
+        s.each(
+            "SELECT external_id FROM bookings WHERE property_id = ? AND external_source <> ? "
+            "AND external_id LIKE 'HM%'",
+            {t_.property_id, ICAL_TITLE}, [&](const Cursor& c) {
+                std::string_view id = c.text(0);
+                if (ical_stay_code(id) == id) coded_.insert(std::string(id));
+            });
+    }
 
     void take(const IcalEvent& e) {
+        ++events_;
         if (e.checkin.empty() || e.checkout.empty() || e.checkout <= e.checkin)
             return w_.skipped(SkipReason::no_dates);
         if (!first_checkin_ || e.checkin < *first_checkin_) first_checkin_ = e.checkin;
+        // The stay is there with its money already: the event only stands
+        // for it, and the reading neither adds nor removes it.
+        if (!e.code.empty() && coded_.count(e.code))
+            return w_.skipped(SkipReason::already_imported);
         if (e.uid.empty()) {
             fallback(e);
             return;
@@ -135,6 +150,17 @@ class CalendarWrites {
 
     void truncated(std::int64_t n) { w_.truncated(n); }
     std::int64_t inserted() const { return inserted_; }
+    // Events met, whatever became of them.
+    std::int64_t events() const { return events_; }
+    // Whether the calendar's earlier read left stays that end after today.
+    bool had_future_events() {
+        return w_.store()
+            .one(
+                "SELECT 1 FROM bookings WHERE external_source = ? AND property_id = ? AND "
+                "ical_feed = ? AND checkout > ? LIMIT 1",
+                {ICAL_TITLE, t_.property_id, t_.key, iso_date(rr::today())})
+            .has_value();
+    }
     bool wrote_any() const { return inserted_ + updated_ + removed_ > 0; }
 
     std::string finish() {
@@ -184,14 +210,13 @@ class CalendarWrites {
                 "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
                 "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
                 "clean_cost, extra, notes, created, guests, external_id, external_source, "
-                "last_synced_at, ical_feed, rent_collected_by, city_tax_collected_by) VALUES (?, "
-                "?, ?, "
-                "?, ?, 0, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?, ?, ?, ?)",
+                "last_synced_at, ical_feed, rent_collected_by, city_tax_collected_by, stay_code) "
+                "VALUES (?, ?, ?, ?, ?, 0, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)",
                 {t_.property_id, ICAL_TITLE, e.guest, e.checkin, e.checkout,
                  platform_pct(ICAL_TITLE, st), st.pm, st.cedolare, st.cleaning,
                  std::string("Importata da ") + ICAL_TITLE, w_.created(), id, ICAL_TITLE,
                  w_.stamp(), t_.key, w_.rent_collected_by(ICAL_TITLE),
-                 w_.city_tax_collected_by(ICAL_TITLE)});
+                 w_.city_tax_collected_by(ICAL_TITLE), e.code.empty() ? Value() : Value(e.code)});
         } catch (const StoreError& ex) {
             if (!written_meanwhile(ex)) throw;
             w_.written_by_another(ICAL_TITLE, id, t_.property_id);
@@ -209,8 +234,9 @@ class CalendarWrites {
     // The identifiers this read met, as hashes: a feed of any length stays
     // small in memory.
     std::unordered_set<std::size_t> seen_;
+    std::unordered_set<std::string> coded_;
     std::optional<std::string> first_checkin_;
-    std::int64_t inserted_ = 0, updated_ = 0, removed_ = 0, kept_ = 0;
+    std::int64_t inserted_ = 0, updated_ = 0, removed_ = 0, kept_ = 0, events_ = 0;
 };
 
 // The apartment, or the notice that stops the import.
@@ -241,6 +267,14 @@ FileImportResult read_calendar(Store& s, const Target& t, Next next, bool whole_
         r.finish();
         w.truncated(r.truncated());
         if (whole_calendar && !r.calendar()) throw ImportError(ICAL_NOT_CALENDAR);
+        // A calendar with no event where the last read had stays to come is
+        // an account disconnected or a listing unpublished, not every stay
+        // cancelled: nothing goes, and the read says so.
+        if (r.calendar() && w.events() == 0 && w.had_future_events()) {
+            out.refresh = w.wrote_any();
+            out.notice = Notice::warning(ICAL_EMPTY, ICAL_TITLE);
+            return out;
+        }
         // Loose events are no whole calendar: they only add.
         if (r.calendar()) w.remove_vanished();
     } catch (const std::exception& e) {
@@ -336,9 +370,13 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
                 if (std::memchr(piece.data(), '\0', piece.size())) throw ImportError(ICAL_NUL);
         }
         FileReader in(file);
-        return read_calendar(
+        FileImportResult r = read_calendar(
             s, Target{*pid, ical_feed_key_of_file(file), file.filename().string()},
             [&] { return in.next(); }, false);
+        if (r.notice.kind == Notice::Kind::warning)
+            channel_log(s, ICAL_TITLE, "ATTENZIONE",
+                        file.filename().string() + ": " + r.notice.text);
+        return r;
     } catch (const std::exception& e) {
         out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
     }
@@ -351,8 +389,11 @@ FileImportResult ical_import_address(Store& s, const std::string& address,
     try {
         std::optional<std::int64_t> pid = apartment_of(s, apartment, out);
         if (!pid) return out;
-        return read_address(s, Target{*pid, ical_feed_key_of_address(address), host_of(address)},
-                            address, abort);
+        FileImportResult r = read_address(
+            s, Target{*pid, ical_feed_key_of_address(address), host_of(address)}, address, abort);
+        if (r.notice.kind == Notice::Kind::warning)
+            channel_log(s, ICAL_TITLE, "ATTENZIONE", host_of(address) + ": " + r.notice.text);
+        return r;
     } catch (const std::exception& e) {
         out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
     }
@@ -416,7 +457,10 @@ std::string ical_fetch(const std::string& address, const std::atomic<bool>* abor
 namespace {
 
 void log_read(Store& s, const IcalFeed& feed, const FileImportResult& r) {
-    channel_log(s, ICAL_TITLE, r.ok ? "OK" : "ERRORE",
+    channel_log(s, ICAL_TITLE,
+                r.ok                                     ? "OK"
+                : r.notice.kind == Notice::Kind::warning ? "ATTENZIONE"
+                                                         : "ERRORE",
                 "Calendario " + feed.name + " (" + feed.apartment + "): " + r.notice.text);
 }
 

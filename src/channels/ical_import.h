@@ -26,6 +26,10 @@ inline constexpr const char* ICAL_BAD_ADDRESS = "Indirizzo del calendario non va
 inline constexpr const char* ICAL_NOT_CALENDAR =
     "La risposta non è un calendario iCalendar (manca BEGIN:VCALENDAR).";
 inline constexpr const char* ICAL_NO_FEEDS = "Nessun calendario iCal salvato.";
+// A valid calendar with no event where the earlier read had stays to come:
+// nothing is removed, and the read does not count as done.
+inline constexpr const char* ICAL_EMPTY =
+    "Il calendario non contiene eventi: nessuna prenotazione rimossa.";
 
 // "Eventi importati: {count}".
 std::string ical_import_text(std::int64_t count);

@@ -20,7 +20,8 @@ namespace {
 constexpr const char* IMPORT_USAGE =
     "import csv FILE [--property NOME] [--platform NOME] [--date-order dmy|mdy|ymd] "
     "[--number-format it|en] "
-    "[--encoding utf-8|windows-1252] [--column CAMPO=COLONNA]... | import ical FILE|URL "
+    "[--encoding utf-8|windows-1252|utf-16le|utf-16be] [--column CAMPO=COLONNA]... | import ical "
+    "FILE|URL "
     "--property "
     "NOME";
 
@@ -79,7 +80,8 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
         } else if (a == "--number-format") {
             if (!(form = number_form_of_key(v))) return bad("it, en");
         } else if (a == "--encoding") {
-            if (!(encoding = text_encoding_of_key(v))) return bad("utf-8, windows-1252");
+            if (!(encoding = text_encoding_of_key(v)))
+                return bad("utf-8, windows-1252, utf-16le, utf-16be");
         } else {
             std::size_t eq = v.find('=');
             std::optional<CsvField> field =

@@ -43,58 +43,6 @@ bool has(std::string_view hay, std::string_view needle) {
     return hay.find(needle) != std::string_view::npos;
 }
 
-// The white space of Unicode that survives NFKD (the others decompose to a
-// plain space).
-bool is_space(utf8proc_int32_t cp) {
-    return cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F) || cp == 0x85 ||
-           cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
-           cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
-}
-
-std::string nfkd(const std::string& s) {
-    utf8proc_uint8_t* out = nullptr;
-    utf8proc_ssize_t n =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-                     static_cast<utf8proc_ssize_t>(s.size()), &out,
-                     static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT));
-    if (n < 0) {
-        std::free(out);
-        return s;
-    }
-    std::string r(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
-    std::free(out);
-    return r;
-}
-
-// Drops combining characters and turns every run of white space into one
-// space, with none at either end.
-std::string strip_marks_and_spaces(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-    bool pending_space = false;
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) {  // cannot happen on repaired text; skip the byte
-            ++p;
-            --left;
-            continue;
-        }
-        if (is_space(cp)) {
-            pending_space = !out.empty();
-        } else if (utf8proc_get_property(cp)->combining_class == 0) {
-            if (pending_space) out.push_back(' ');
-            pending_space = false;
-            out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
-        }
-        p += n;
-        left -= n;
-    }
-    return out;
-}
-
 bool only_digits_once_cleaned(const std::string& s) {
     bool any = false;
     for (char c : s) {
@@ -309,11 +257,7 @@ bool lodgify_is_cancelled(const Json& status, bool is_deleted) {
 
 std::string lodgify_normalize_text(const Json& value) {
     if (!lodgify_set(value)) return {};
-    std::string s = utf8_repair(json_text(value));
-    s = text_lower(trim(s));
-    // ASCII decomposes to itself: only other text pays for NFKD.
-    bool ascii = std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
-    return strip_marks_and_spaces(ascii ? s : nfkd(s));
+    return text_fold(json_text(value));
 }
 
 std::string lodgify_normalize_date(const Json& value) {

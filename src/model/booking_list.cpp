@@ -26,7 +26,7 @@ std::string lower_key(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80) return text_folded(s);
+        if (u >= 0x80) return text_fold(s);
         if (u >= 'A' && u <= 'Z') c = static_cast<char>(u - 'A' + 'a');
     }
     return out;

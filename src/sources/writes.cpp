@@ -74,17 +74,23 @@ bool written_meanwhile(const StoreError& e) { return e.code() == SQLITE_CONSTRAI
 
 std::string truncated_text(std::int64_t n) { return "Campi troncati: " + std::to_string(n); }
 
+const char* skip_reason_text(SkipReason r) {
+    static constexpr const char* REASONS[SKIP_REASONS] = {
+        "senza immobile", "senza date", "già importate",           "cancellate",
+        "pagamenti",      "rettifiche", "penali di cancellazione", "non soggiorni"};
+    return REASONS[static_cast<std::size_t>(r)];
+}
+
 std::string skipped_text(const SkipCounts& c) {
     if (c.total() == 0) return "";
-    static constexpr const char* REASONS[] = {"senza immobile", "senza date", "già importate",
-                                              "cancellate"};
     std::string out = "Righe saltate: " + std::to_string(c.total()) + " (";
     bool first = true;
     for (std::size_t i = 0; i < c.n.size(); ++i) {
         if (c.n[i] == 0) continue;
         if (!first) out += ", ";
         first = false;
-        out += std::string(REASONS[i]) + ": " + std::to_string(c.n[i]);
+        out += std::string(skip_reason_text(static_cast<SkipReason>(i))) + ": " +
+               std::to_string(c.n[i]);
     }
     return out + ")";
 }

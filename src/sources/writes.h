@@ -30,17 +30,36 @@ bool written_meanwhile(const StoreError& e);
 // "Campi troncati: {n}": the summary's line for fields cut at their limit.
 std::string truncated_text(std::int64_t n);
 
-// Why a row or event of a file is not stored.
-enum class SkipReason : std::uint8_t { no_apartment, no_dates, already_imported, cancelled };
+// Why a row or event of a file is not stored. The last four are rows of an
+// earnings export that are no stay: payouts, adjustments and resolutions,
+// cancellation fees, and any other line (no nights, another type).
+enum class SkipReason : std::uint8_t {
+    no_apartment,
+    no_dates,
+    already_imported,
+    cancelled,
+    payout,
+    adjustment,
+    cancellation_fee,
+    not_stay
+};
+inline constexpr std::size_t SKIP_REASONS = 8;
 struct SkipCounts {
-    std::array<std::int64_t, 4> n{};
+    std::array<std::int64_t, SKIP_REASONS> n{};
     void add(SkipReason r) { ++n[static_cast<std::size_t>(r)]; }
     std::int64_t of(SkipReason r) const { return n[static_cast<std::size_t>(r)]; }
-    std::int64_t total() const { return n[0] + n[1] + n[2] + n[3]; }
+    std::int64_t total() const {
+        std::int64_t t = 0;
+        for (std::int64_t x : n) t += x;
+        return t;
+    }
     bool operator==(const SkipCounts&) const = default;
 };
+// "senza immobile", "senza date", "già importate", "cancellate",
+// "pagamenti", "rettifiche", "penali di cancellazione", "non soggiorni".
+const char* skip_reason_text(SkipReason r);
 // "Righe saltate: N (senza immobile: a, senza date: b, già importate: c,
-// cancellate: d)" naming only the reasons that occur; empty for none.
+// cancellate: d, ...)" naming only the reasons that occur; empty for none.
 std::string skipped_text(const SkipCounts& c);
 
 // With WAL, synchronous lowered to NORMAL for the life of the object: a

@@ -131,7 +131,9 @@ void step_bookings(Store& s) {
              // The calendar an iCal event came from (channels/ical_import.h).
              {"ical_feed", "TEXT"},
              // Who took the guest's city tax: 'manager' or 'portal'.
-             {"city_tax_collected_by", "TEXT DEFAULT 'manager'"}});
+             {"city_tax_collected_by", "TEXT DEFAULT 'manager'"},
+             // The platform's confirmation code an iCal event carries.
+             {"stay_code", "TEXT"}});
     s.run(
         "CREATE UNIQUE INDEX IF NOT EXISTS idx_bookings_external "
         "ON bookings(external_source, external_id)");

@@ -216,3 +216,31 @@ TEST(Utf8, FirstInvalidByteAndTheDaysAround) {
 
 }  // namespace
 }  // namespace rr
+
+namespace rr {
+namespace {
+
+// Names compared as people write them: letter case, accents, blanks.
+TEST(TextFold, CaseAccentsAndBlanks) {
+    struct Case {
+        const char* text;
+        const char* folded;
+    } cases[] = {
+        {"Mario Rossi", "mario rossi"},
+        {"  MÀRIO   rossi ", "mario rossi"},
+        {"\tMARIO \r\n Rossi\v", "mario rossi"},  // ASCII alone takes a shorter road
+        {"Jürgen\tMüller", "jurgen muller"},
+        {"Ｍａｒｉｏ", "mario"},  // full-width letters
+        {"Zoe\xCC\x88", "zoe"},   // a combining diaeresis
+        {"Ren\xC3\xA9"
+         "e\xC2\xA0"
+         "D.",
+         "renee d."},                      // a no-break space
+        {"Citt\xE0", "citt\xEF\xBF\xBD"},  // not UTF-8: repaired
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text_fold(c.text), c.folded) << c.text;
+}
+
+}  // namespace
+}  // namespace rr

@@ -69,16 +69,28 @@ class CsvImport : public test::ChannelTest {
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
-    // The stored CSV bookings as the preview shows them.
+    // The stored CSV bookings as the preview shows them before the import.
     std::vector<CsvPreviewRow> stored() {
         std::vector<CsvPreviewRow> out;
         for (const Row& r :
              s.all("SELECT p.name, b.external_id, b.checkin, b.checkout, b.guest, b.platform, "
-                   "b.gross FROM bookings b JOIN properties p ON p.id = b.property_id "
+                   "b.gross, b.guests FROM bookings b JOIN properties p ON p.id = b.property_id "
                    "WHERE b.external_source = 'CSV' ORDER BY b.id"))
             out.push_back({r["name"].text(), r["external_id"].text(), r["checkin"].text(),
                            r["checkout"].text(), r["guest"].text(), r["platform"].text(),
-                           r["gross"].as_real()});
+                           r["gross"].as_real(), r["guests"].as_int(), "nuova"});
+        return out;
+    }
+    // The preview's rows that the import will store.
+    static std::vector<CsvPreviewRow> news(const CsvPreview& p) {
+        std::vector<CsvPreviewRow> out;
+        for (const CsvPreviewRow& r : p.rows)
+            if (r.status == "nuova") out.push_back(r);
+        return out;
+    }
+    static std::vector<std::string> statuses(const CsvPreview& p) {
+        std::vector<std::string> out;
+        for (const CsvPreviewRow& r : p.rows) out.push_back(r.status);
         return out;
     }
 };
@@ -96,10 +108,15 @@ TEST_F(CsvImport, AirbnbExportWithUsDatesAndEnglishAmounts) {
 
     CsvPreview p = csv_preview(s, f, plan);
     const std::vector<CsvPreviewRow> want = {
-        {"Mare", "HMABCD1234", "2026-09-02", "2026-09-05", "Giulia Bianchi", "Airbnb", 1250},
-        {"Città", "HMIJKL9012", "2026-10-12", "2026-10-15", "Anna Rossi", "Airbnb", 480.5},
+        {"Mare", "HMABCD1234", "2026-09-02", "2026-09-05", "Giulia Bianchi", "Airbnb", 1250, 2,
+         "nuova"},
+        {"Città", "HMIJKL9012", "2026-10-12", "2026-10-15", "Anna Rossi", "Airbnb", 480.5, 1,
+         "nuova"},
     };
-    EXPECT_EQ(p.rows, want);
+    EXPECT_EQ(news(p), want);
+    EXPECT_EQ(statuses(p),
+              (std::vector<std::string>{"nuova", "saltata: cancellate", "nuova",
+                                        "saltata: senza immobile", "saltata: senza date"}));
     EXPECT_EQ(csv_preview_text(p),
               "Righe da importare: 2\nRighe saltate: 3 (senza immobile: 1, senza date: 1, "
               "cancellate: 1)");
@@ -120,7 +137,8 @@ TEST_F(CsvImport, AirbnbExportWithUsDatesAndEnglishAmounts) {
 
     // Again: the preview and the import both see them there.
     p = csv_preview(s, f, plan);
-    EXPECT_TRUE(p.rows.empty());
+    EXPECT_TRUE(news(p).empty());
+    EXPECT_EQ(p.rows.at(0).status, "già importata (HMABCD1234)");
     EXPECT_EQ(p.skipped.of(SkipReason::already_imported), 2);
     r = channel_import_csv(s, f, plan);
     EXPECT_EQ(r.notice.text,
@@ -143,10 +161,12 @@ TEST_F(CsvImport, BookingComExportIntoTheApartmentChosenForEveryRow) {
     plan.property = "Mare";
     p = csv_preview(s, f, plan);
     const std::vector<CsvPreviewRow> want = {
-        {"Mare", "4012345678", "2026-07-01", "2026-07-04", "Hans Muller", "Booking.com", 450},
-        {"Mare", "4012345680", "2026-08-01", "2026-08-08", "Ana Lopez", "Booking.com", 1234.5},
+        {"Mare", "4012345678", "2026-07-01", "2026-07-04", "Hans Muller", "Booking.com", 450, 2,
+         "nuova"},
+        {"Mare", "4012345680", "2026-08-01", "2026-08-08", "Ana Lopez", "Booking.com", 1234.5, 3,
+         "nuova"},
     };
-    EXPECT_EQ(p.rows, want);
+    EXPECT_EQ(news(p), want);
     EXPECT_EQ(p.skipped, (SkipCounts{{0, 0, 0, 1}}));
     FileImportResult r = channel_import_csv(s, f, plan);
     EXPECT_TRUE(r.ok);
@@ -166,8 +186,8 @@ TEST_F(CsvImport, ItalianExcelFileInWindows1252) {
     FileImportResult r = channel_import_csv(s, f, plan);
     EXPECT_EQ(r.notice.text, "Prenotazioni importate: 2\nRighe saltate: 1 (cancellate: 1)");
     const std::vector<CsvPreviewRow> want = {
-        {"Città", "IT-1", "2026-03-05", "2026-03-08", "Niccolò Sà", "CSV", 1234.5},
-        {"Mare", "IT-3", "2026-03-20", "2026-03-22", "Bianchi", "CSV", 95},
+        {"Città", "IT-1", "2026-03-05", "2026-03-08", "Niccolò Sà", "CSV", 1234.5, 1, "nuova"},
+        {"Mare", "IT-3", "2026-03-20", "2026-03-22", "Bianchi", "CSV", 95, 1, "nuova"},
     };
     EXPECT_EQ(stored(), want);
 
@@ -200,17 +220,24 @@ TEST_F(CsvImport, NoApartmentColumnAndTheFallbackIdentifiers) {
     CsvPlan plan = csv_plan_file(f);
     EXPECT_TRUE(plan.of(CsvField::apartment).empty());
     CsvPreview p = csv_preview(s, f, plan);
-    EXPECT_EQ(csv_preview_text(p), "Righe da importare: 0\nRighe saltate: 2 (senza immobile: 2)");
+    EXPECT_EQ(csv_preview_text(p),
+              "Righe da importare: 0\nRighe saltate: 2 (senza immobile: 2)\nnumero ospiti non "
+              "presente nel file: 1 per prenotazione");
     plan.property = "Mare";
     p = csv_preview(s, f, plan);
     ASSERT_EQ(p.rows.size(), 2u);
-    EXPECT_EQ(p.rows[1].id, "csv-stanza.csv-1");
+    CsvBooking verdi;
+    verdi.checkin = "2026-04-05";
+    verdi.checkout = "2026-04-07";
+    verdi.guest = "Verdi";
+    EXPECT_EQ(p.rows[1].id, csv_content_key(mare, verdi));
     EXPECT_EQ(p.rows[1].gross, 1000.5);
     EXPECT_TRUE(channel_import_csv(s, f, plan).ok);
     EXPECT_EQ(stored(), p.rows);
-    // The same stays again: there already, whatever identifier they would get.
+    // The same stays again: there already, by the same keys.
     p = csv_preview(s, f, plan);
     EXPECT_EQ(p.skipped.of(SkipReason::already_imported), 2);
+    EXPECT_EQ(p.rows[1].status, "già importata (" + csv_content_key(mare, verdi) + ")");
 
     // Read in another encoding, the user's choices stay.
     plan.date_order = DateOrder::mdy;

@@ -84,9 +84,11 @@ TEST(CsvPlan, AmountsInEitherForm) {
 
 TEST(CsvPlan, CancellationWords) {
     for (const char* s : {"Canceled by guest", "cancelled_by_guest", "cancelled_by_hotel",
-                          "Cancellata", "Annullata", "ANNULLATA dal cliente", "declined"})
+                          "Cancellata", "Annullata", "ANNULLATA dal cliente", "declined",
+                          "Annulée par le voyageur", "Storniert", "Stornata", "Cancelada"})
         EXPECT_TRUE(csv_is_cancelled(s)) << s;
-    for (const char* s : {"ok", "Confirmed", "Past guest", "no_show", "Confermata", ""})
+    for (const char* s : {"ok", "Confirmed", "Past guest", "no_show", "Confermata", "Confirmée",
+                          "Ancien voyageur", "Séjour en cours", ""})
         EXPECT_FALSE(csv_is_cancelled(s)) << s;
 }
 
@@ -112,8 +114,11 @@ TEST(CsvPlan, ColumnsOfTheRealExports) {
     auto cols = [](std::vector<std::size_t> apartment, std::vector<std::size_t> id,
                    std::vector<std::size_t> in, std::vector<std::size_t> out,
                    std::vector<std::size_t> guest, std::vector<std::size_t> platform,
-                   std::vector<std::size_t> gross, std::vector<std::size_t> status) {
-        return Cols{apartment, id, in, out, guest, platform, gross, status};
+                   std::vector<std::size_t> gross, std::vector<std::size_t> status,
+                   std::vector<std::pair<CsvField, std::size_t>> more = {}) {
+        Cols c{apartment, id, in, out, guest, platform, gross, status};
+        for (auto [f, col] : more) c[static_cast<std::size_t>(f)].push_back(col);
+        return c;
     };
     struct Case {
         std::vector<std::string> header;
@@ -121,10 +126,24 @@ TEST(CsvPlan, ColumnsOfTheRealExports) {
     } cases[] = {
         {{"Confirmation code", "Status", "Guest name", "Contact", "# of adults", "Start date",
           "End date", "# of nights", "Booked", "Listing", "Earnings"},
-         cols({9}, {0}, {5}, {6}, {2}, {}, {10}, {1})},
+         cols({9}, {0}, {5}, {6}, {2}, {}, {10}, {1},
+              {{CsvField::adults, 4}, {CsvField::nights, 7}})},
         {{"Book number", "Booked by", "Guest name(s)", "Check-in", "Check-out", "Booked on",
           "Status", "Price", "Commission %", "Unit type"},
          cols({9}, {0}, {3}, {4}, {2, 1}, {}, {7}, {6})},
+        // Airbnb's transaction history in French: the start and the nights,
+        // no end; "date" is the payout's and stands for nothing.
+        {{"date", "type", "code de confirmation", "début", "nuits", "devise", "montant",
+          "frais d'hôte", "détails"},
+         cols({}, {2}, {3}, {}, {}, {}, {6}, {}, {{CsvField::nights, 4}, {CsvField::kind, 1}})},
+        // Airbnb's export in Italian.
+        {{"Codice di conferma", "Stato", "Nome dell'ospite", "Data di inizio", "Data di fine",
+          "Annuncio", "Guadagni lordi"},
+         cols({5}, {0}, {3}, {4}, {2}, {}, {6}, {1})},
+        // Booking.com's party: persons, adults, children.
+        {{"Book number", "Persons", "Adults", "Children", "Check-in", "Check-out"},
+         cols({}, {0}, {4}, {5}, {}, {}, {}, {},
+              {{CsvField::adults, 2}, {CsvField::children, 3}, {CsvField::persons, 1}})},
         {{"Codice", "Cliente", "Immobile", "Arrivo", "Partenza", "Subtotale", "Totale", "Stato"},
          cols({2}, {0}, {3}, {4}, {1}, {}, {5, 6}, {7})},
         // Today's names come first; a repeated name stands for its last column.
@@ -200,6 +219,15 @@ TEST(CsvPlan, PlatformFromTheShapeOfTheExport) {
           "Commission %", "Unit type"},
          "Booking.com"},
         {{"Book number", "Guest name(s)", "Check-in", "Check-out", "Price"}, "Booking.com"},
+        // The same exports in the other languages of the table.
+        {{"Codice di conferma", "Nome dell'ospite", "Data di inizio", "Data di fine", "Guadagni"},
+         "Airbnb"},
+        {{"date", "type", "code de confirmation", "début", "nuits", "devise", "montant"}, "Airbnb"},
+        {{"Date", "Type", "Confirmation Code", "Start Date", "Nights", "Guest", "Listing", "Amount",
+          "Gross Earnings"},
+         "Airbnb"},
+        // A generic Italian file with a code column is no Airbnb export.
+        {{"Codice", "Immobile", "Data di inizio", "Data di fine", "Guadagni"}, "CSV"},
         // Not enough of the export to tell.
         {{"Confirmation code", "Start date", "End date"}, "CSV"},
         {{"Listing", "Start date", "End date", "Earnings"}, "CSV"},  // no identifier

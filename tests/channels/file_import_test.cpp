@@ -32,6 +32,16 @@ class FileImport : public test::ChannelTest {
         return p;
     }
     std::vector<Row> bookings() { return s.all("SELECT * FROM bookings ORDER BY id"); }
+    // The identity of a row without an identifier column.
+    static std::string key(std::int64_t pid, const char* in, const char* out, const char* guest,
+                           double gross = 0) {
+        CsvBooking b;
+        b.checkin = in;
+        b.checkout = out;
+        b.guest = guest;
+        b.gross = gross;
+        return csv_content_key(pid, b);
+    }
 };
 
 TEST_F(FileImport, SemicolonsDecimalCommaAndTheColumnsOfANewBooking) {
@@ -96,19 +106,21 @@ TEST_F(FileImport, HeaderNamesBomApartmentMatchingAndFallbackIdentifiers) {
     auto rows = bookings();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]["guest"].text(), "Uno");
-    EXPECT_EQ(rows[0]["external_id"].text(), "csv-con bom.csv-0");
+    EXPECT_EQ(rows[0]["external_id"].text(), key(mare, "2024-05-01", "2024-05-02", "Uno"));
     EXPECT_EQ(rows[1]["guest"].text(), "Tre");
     EXPECT_EQ(rows[1]["property_id"].as_int(), citta);
-    EXPECT_EQ(rows[1]["external_id"].text(), "csv-con bom.csv-1");
+    EXPECT_EQ(rows[1]["external_id"].text(), key(citta, "2024-05-05", "2024-05-06", "Tre"));
     EXPECT_EQ(rows[2]["checkin"].text(), "strano val");
-    EXPECT_EQ(rows[2]["external_id"].text(), "csv-con bom.csv-2");
+    EXPECT_EQ(rows[2]["external_id"].text(), key(mare, "strano val", "2024-05-12", "Data strana"));
 
-    // The fallback counts imported bookings, not rows: a grown file adds none.
+    // The key is the row's own: the file grown by a row on top adds that row.
     fs::path grown = write("con bom.csv",
-                           "immobile,checkin,checkout\n"
-                           "Mare,2024-05-01,2024-05-02\n"
-                           "Mare,2024-09-01,2024-09-02\n");
-    EXPECT_EQ(channel_import_csv(s, grown).count, 0);
+                           "immobile,checkin,checkout,guest,gross\n"
+                           "Mare,2024-09-01,2024-09-02,Nuovo,10\n"
+                           "Mare,2024-05-01,2024-05-02,Uno,10\n");
+    FileImportResult again = channel_import_csv(s, grown);
+    EXPECT_EQ(again.count, 1);
+    EXPECT_EQ(again.notice.text, "Prenotazioni importate: 1\nRighe saltate: 1 (già importate: 1)");
 }
 
 TEST_F(FileImport, ReimportOfRowsWithAndWithoutIdentifierAddsNothing) {
@@ -120,8 +132,9 @@ TEST_F(FileImport, ReimportOfRowsWithAndWithoutIdentifierAddsNothing) {
     EXPECT_EQ(channel_import_csv(s, f).count, 3);
     auto rows = bookings();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1]["external_id"].text(), "csv-misto.csv-1");
-    EXPECT_EQ(rows[2]["external_id"].text(), "csv-misto.csv-2");  // blanks are no identifier
+    EXPECT_EQ(rows[1]["external_id"].text(), key(mare, "2024-05-03", "2024-05-04", ""));
+    // Blanks are no identifier.
+    EXPECT_EQ(rows[2]["external_id"].text(), key(mare, "2024-05-05", "2024-05-06", ""));
     EXPECT_EQ(channel_import_csv(s, f).count, 0);
     EXPECT_EQ(bookings().size(), 3u);
 }

@@ -176,6 +176,29 @@ TEST_F(ChannelCommands, ImportIcalAddressAndSyncIcal) {
     EXPECT_NE(r.err.find("Argomento in più: x"), std::string::npos) << r.err;
 }
 
+// A saved feed that answers an empty calendar after holding stays to come:
+// nothing removed, the reason on stderr, exit 1.
+TEST_F(ChannelCommands, SyncIcalOfAnEmptyCalendarFails) {
+    test::FakeServer server;
+    server.answer("/a.ics", {200,
+                             "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:u1\r\nDTSTART;VALUE=DATE:"
+                             "20300507\r\nDTEND;VALUE=DATE:20300510\r\nSUMMARY:Reserved\r\n"
+                             "END:VEVENT\r\nEND:VCALENDAR\r\n"});
+    {
+        Store s(Store::default_file());
+        ical_feed_add(s, "Mare", server.base() + "/a.ics", "Airbnb");
+    }
+    test::RunResult r = test::run_binary({"sync", "ical"}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count("iCal"), 1);
+    server.answer("/a.ics", {200, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n"});
+    r = test::run_binary({"sync", "ical"}, home);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Calendario Airbnb (Mare):\n" + std::string(ICAL_EMPTY) + "\n");
+    EXPECT_EQ(count("iCal"), 1);
+}
+
 TEST_F(ChannelCommands, FailuresAndUsageErrors) {
     fs::path bad = write("bad.csv", "immobile\nMare\n");
     test::RunResult r = test::run_binary({"import", "csv", bad.string()}, home);
@@ -205,7 +228,8 @@ TEST_F(ChannelCommands, FailuresAndUsageErrors) {
     EXPECT_NE(
         r.out.find(
             "rorora-rovorez import csv FILE [--property NOME] [--platform NOME] [--date-order "
-            "dmy|mdy|ymd] [--number-format it|en] [--encoding utf-8|windows-1252] "
+            "dmy|mdy|ymd] [--number-format it|en] [--encoding "
+            "utf-8|windows-1252|utf-16le|utf-16be] "
             "[--column CAMPO=COLONNA]... | import ical FILE|URL --property NOME"),
         std::string::npos);
 }

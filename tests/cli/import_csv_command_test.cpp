@@ -33,9 +33,14 @@ class ImportCsvCommand : public ::testing::Test {
         for (const Row& r :
              s.all("SELECT p.name, b.external_id, b.checkin, b.checkout, b.guest, b.gross "
                    "FROM bookings b JOIN properties p ON p.id = b.property_id ORDER BY b.id"))
-            out.push_back(r["name"].text() + "|" + r["external_id"].text() + "|" +
-                          r["checkin"].text() + "|" + r["checkout"].text() + "|" +
-                          r["guest"].text() + "|" + std::to_string(r["gross"].as_real()));
+            // A row's content key is written as its form alone.
+            out.push_back(
+                r["name"].text() + "|" +
+                (r["external_id"].text().starts_with("csv#") && r["external_id"].text().size() == 24
+                     ? std::string("csv#KEY")
+                     : r["external_id"].text()) +
+                "|" + r["checkin"].text() + "|" + r["checkout"].text() + "|" + r["guest"].text() +
+                "|" + std::to_string(r["gross"].as_real()));
         return out;
     }
 };
@@ -51,7 +56,7 @@ TEST_F(ImportCsvCommand, TheChoicesOverrideTheGuesses) {
                                          home);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Prenotazioni importate: 1\nRighe saltate: 1 (cancellate: 1)\n");
-    EXPECT_EQ(rows(), std::vector<std::string>{"Città|csv-ambiguo.csv-0|2026-03-04|2026-03-06|"
+    EXPECT_EQ(rows(), std::vector<std::string>{"Città|csv#KEY|2026-03-04|2026-03-06|"
                                                "Rossi|1.234000"});
 
     // Headers the program does not know, named on the command line; the
@@ -66,7 +71,7 @@ TEST_F(ImportCsvCommand, TheChoicesOverrideTheGuesses) {
         home);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Prenotazioni importate: 1\n");
-    EXPECT_EQ(rows().back(), "Mare|csv-nomi.csv-0|2026-04-03|2026-04-05|Bianchi|1234.000000");
+    EXPECT_EQ(rows().back(), "Mare|csv#KEY|2026-04-03|2026-04-05|Bianchi|1234.000000");
 }
 
 TEST_F(ImportCsvCommand, EncodingOfAnItalianExcelFile) {
@@ -80,8 +85,8 @@ TEST_F(ImportCsvCommand, EncodingOfAnItalianExcelFile) {
     EXPECT_TRUE(rows().empty());
     r = test::run_binary({"import", "csv", f.string(), "--encoding", "Windows-1252"}, home);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(rows(), std::vector<std::string>{
-                          "Città|csv-excel.csv-0|2026-03-05|2026-03-08|Santà|1234.500000"});
+    EXPECT_EQ(rows(),
+              std::vector<std::string>{"Città|csv#KEY|2026-03-05|2026-03-08|Santà|1234.500000"});
 }
 
 TEST_F(ImportCsvCommand, FailuresAndUsageErrors) {

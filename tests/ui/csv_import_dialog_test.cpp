@@ -83,8 +83,13 @@ TEST_F(CsvDialogTest, PreviewShowsTheGuessesAndImportsWithTheChoices) {
     EXPECT_EQ(d.date_order_cb->currentText(), "mese/giorno/anno");
     EXPECT_EQ(d.number_form_cb->currentText(), "1,234.50 (inglese)");
     EXPECT_FALSE(d.property_cb->isEnabled());
-    EXPECT_EQ(d.model->rowCount(), 0);
-    EXPECT_EQ(d.summary->text(), "Righe da importare: 0\nRighe saltate: 3 (senza immobile: 3)");
+    // Every row of the file, each with what the import will do with it.
+    ASSERT_EQ(d.model->rowCount(), 3);
+    EXPECT_EQ(cell(d, 0, 8), "saltata: senza immobile");
+    EXPECT_EQ(cell(d, 0, 7), "1");
+    EXPECT_EQ(d.summary->text(),
+              "Righe da importare: 0\nRighe saltate: 3 (senza immobile: 3)\nnumero ospiti non "
+              "presente nel file: 1 per prenotazione");
     EXPECT_EQ(stored(), 0);  // nothing yet
 
     // No apartment column: one apartment for every row.
@@ -92,7 +97,7 @@ TEST_F(CsvDialogTest, PreviewShowsTheGuessesAndImportsWithTheChoices) {
     EXPECT_TRUE(d.property_cb->isEnabled());
     EXPECT_EQ(d.property_cb->currentText(), "(nessuno)");
     d.property_cb->setCurrentText("Casa Verde");
-    ASSERT_EQ(d.model->rowCount(), 2);
+    ASSERT_EQ(d.model->rowCount(), 3);
     EXPECT_EQ(cell(d, 0, 0), "Casa Verde");
     EXPECT_EQ(cell(d, 0, 1), "HMABCD1234");
     EXPECT_EQ(cell(d, 0, 2), "2026-09-02");
@@ -100,7 +105,11 @@ TEST_F(CsvDialogTest, PreviewShowsTheGuessesAndImportsWithTheChoices) {
     EXPECT_EQ(cell(d, 0, 4), "Giulia Bianchi");
     EXPECT_EQ(cell(d, 0, 5), "Airbnb");  // the export's shape
     EXPECT_EQ(cell(d, 0, 6), "1250,00 €");
-    EXPECT_EQ(d.summary->text(), "Righe da importare: 2\nRighe saltate: 1 (cancellate: 1)");
+    EXPECT_EQ(cell(d, 0, 8), "nuova");
+    EXPECT_EQ(cell(d, 1, 8), "saltata: cancellate");
+    EXPECT_EQ(d.summary->text(),
+              "Righe da importare: 2\nRighe saltate: 1 (cancellate: 1)\nnumero ospiti non presente "
+              "nel file: 1 per prenotazione");
 
     // The user's day-first order: the US dates read otherwise.
     d.date_order_cb->setCurrentText("giorno/mese/anno");
@@ -108,7 +117,8 @@ TEST_F(CsvDialogTest, PreviewShowsTheGuessesAndImportsWithTheChoices) {
     d.date_order_cb->setCurrentText("mese/giorno/anno");
     // Without the status column the cancelled row is a stay.
     d.column_cbs[7]->setCurrentIndex(0);
-    EXPECT_EQ(d.summary->text(), "Righe da importare: 3");
+    EXPECT_EQ(d.summary->text(),
+              "Righe da importare: 3\nnumero ospiti non presente nel file: 1 per prenotazione");
     d.column_cbs[7]->setCurrentText("Status");
     EXPECT_EQ(stored(), 0);
     d.import_button->click();
@@ -134,7 +144,7 @@ TEST_F(CsvDialogTest, AnnullaWritesNothing) {
     insert_property("Casa Blu");
     fs::path f = write("b.csv", "immobile;checkin;checkout\nCasa Blu;2030-01-01;2030-01-03\n");
     import(f, [](CsvImportDialog& d) {
-        EXPECT_EQ(d.summary->text(), "Righe da importare: 1");
+        EXPECT_EQ(d.summary->text(), "Righe da importare: 1\nnumero ospiti non presente nel file: 1 per prenotazione");
     d.cancel_button->click();
 });
 ASSERT_EQ(dialogs::shown().size(), 2u);
@@ -175,11 +185,13 @@ TEST_F(CsvDialogTest, Windows1252FileAndTheEncodingChoice) {
         EXPECT_EQ(d.encoding_cb->currentText(), "Windows-1252");
     EXPECT_EQ(d.date_order_cb->currentText(), "giorno/mese/anno");
     EXPECT_EQ(d.number_form_cb->currentText(), "1.234,50 (italiano)");
-    ASSERT_EQ(d.model->rowCount(), 1);
+    ASSERT_EQ(d.model->rowCount(), 2);
     EXPECT_EQ(cell(d, 0, 0), "Città");
     EXPECT_EQ(cell(d, 0, 4), "Niccolò");
     EXPECT_EQ(cell(d, 0, 6), "1234,50 €");
-    EXPECT_EQ(d.summary->text(), "Righe da importare: 1\nRighe saltate: 1 (cancellate: 1)");
+    EXPECT_EQ(d.summary->text(),
+              "Righe da importare: 1\nRighe saltate: 1 (cancellate: 1)\nnumero ospiti non presente "
+              "nel file: 1 per prenotazione");
     d.encoding_cb->setCurrentText("UTF-8");
     EXPECT_EQ(d.summary->text(),
               "Il file non è un testo UTF-8 valido (byte non valido alla posizione 54).\n"

@@ -14,6 +14,7 @@
 
 #include "ui/frame/style.h"
 #include "ui/models/text_table_model.h"
+#include "ui/widgets/column_fit.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/widgets.h"
 
@@ -51,16 +52,17 @@ CsvImportDialog::CsvImportDialog(QWidget* parent, Store& s, std::filesystem::pat
     const std::vector<std::string> choices = csv_column_choices(plan_);
     for (std::size_t i = 0; i < CSV_FIELDS; ++i) {
         const CsvField f = CSV_FIELD_LIST[i];
-        QComboBox* cb = dropdown(group, 30);
+        QComboBox* cb = dropdown(group, 26);
         for (const std::string& c : choices) cb->addItem(q(c));
         column_cbs[i] = cb;
-        const int row = static_cast<int>(i % 4), col = static_cast<int>(i / 4) * 2;
+        // Three groups of five: the dialog fits the smaller window.
+        const int row = static_cast<int>(i % 5), col = static_cast<int>(i / 5) * 2;
         grid->addWidget(new QLabel(QString::fromUtf8(csv_field_label(f)), group), row, col);
         grid->addWidget(cb, row, col + 1);
         connect(cb, &QComboBox::currentIndexChanged, this,
                 [this, f](int index) { column_chosen(f, index); });
     }
-    grid->setColumnStretch(4, 1);
+    grid->setColumnStretch(6, 1);
     lay->addWidget(group);
 
     auto* choices_box = new QWidget(this);
@@ -87,15 +89,17 @@ CsvImportDialog::CsvImportDialog(QWidget* parent, Store& s, std::filesystem::pat
         labelled(choices_box, QStringLiteral("Formato dei numeri:"), number_form_cb));
     lay->addWidget(choices_box);
 
-    rows_label = new QLabel(
-        QStringLiteral("Prime %1 righe come saranno salvate:").arg(CSV_PREVIEW_ROWS), this);
+    rows_label =
+        new QLabel(QStringLiteral("Prime %1 righe del file, come saranno salvate, e il loro esito:")
+                       .arg(CSV_PREVIEW_ROWS),
+                   this);
     lay->addWidget(rows_label);
     const auto& cols = csv_preview_columns();
     model = new TextTableModel(std::vector<TableColumn>(cols.begin(), cols.end()));
-    table = text_table(this, model);
+    // The code, the dates and the outcome are read whole; the apartment and
+    // the guest give way.
+    table = text_table(this, model, {1, 2, 3, 8});
     table->verticalHeader()->setVisible(false);
-    // The guest's column takes the room left.
-    table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     lay->addWidget(table, 1);
 
     summary = new QLabel(this);
@@ -187,6 +191,9 @@ void CsvImportDialog::update_preview() {
     std::vector<std::array<std::string, CSV_PREVIEW_COLUMNS>> rows;
     for (const CsvPreviewRow& r : preview_.rows) rows.push_back(csv_preview_texts(r));
     model->set_rows(nullptr, rows);
+    // Twenty rows at most: each is measured.
+    if (auto* fit = table->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly))
+        fit->fit_rows();
     summary->setText(q(csv_preview_text(preview_)));
     summary->setStyleSheet(error ? QStringLiteral("color: %1; font-weight: bold;").arg(ERROR_COLOUR)
                                  : QStringLiteral("font-weight: bold;"));
