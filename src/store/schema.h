@@ -49,5 +49,8 @@ namespace rr {
 // missing, or a rule that runs at every start finds rows to change. Only
 // reads, so a start with nothing to do never waits for another writer.
 bool migration_needed(Store& s);
+// The part of migration_needed after the columns: the index and the rules
+// that run at every start.
+bool start_rules_pending(Store& s);
 
 }  // namespace rr
