@@ -106,7 +106,8 @@ void fill(rr::Store& s, int n_bookings) {
         bookings);
 
     std::vector<rr::Params> expenses;
-    const int n_expenses = static_cast<int>(static_cast<long long>(EXPENSES) * n_bookings / BOOKINGS);
+    const int n_expenses =
+        static_cast<int>(static_cast<long long>(EXPENSES) * n_bookings / BOOKINGS);
     expenses.reserve(static_cast<std::size_t>(n_expenses));
     for (int i = 0; i < n_expenses; ++i) {
         int y = year - 9 + pick(10), m = 1 + pick(12), d = 1 + pick(28);

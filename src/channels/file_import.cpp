@@ -330,19 +330,26 @@ std::unordered_set<std::string> file_ids(Store& s, const char* source) {
     return out;
 }
 
-// One file's bookings into the store, each committed on its own.
+// One file's bookings into the store, in batches (sources/writes.h).
 class FileWrites {
   public:
-    // The source's identifiers are read once: within a run the run is their
-    // only writer.
-    FileWrites(Store& s, const char* source)
-        : w_(s), source_(source), known_(file_ids(s, source)) {}
+    FileWrites(Store& s, const char* source) : w_(s), batches_(s), source_(source) {}
 
-    bool exists(const std::string& id) const { return known_.count(id) > 0; }
+    // Through the unique index, inside the batch: the batch sees every
+    // booking committed before it, this run's and other programs' alike,
+    // and a file of any length costs no memory for its identifiers.
+    bool exists(const std::string& id) {
+        batches_.open();
+        return w_.store()
+            .one("SELECT 1 FROM bookings WHERE external_source = ? AND external_id = ?",
+                 {source_, id})
+            .has_value();
+    }
 
     // False for a booking another program wrote meanwhile.
     bool insert(const FileBooking& b) {
         const Settings& st = w_.settings(b.property_id);
+        batches_.open();
         try {
             w_.store().run(
                 "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
@@ -357,12 +364,18 @@ class FileWrites {
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w_.written_by_another(source_, b.external_id, b.property_id);
-            known_.insert(b.external_id);
             return false;
         }
         w_.inserted(w_.store().last_insert_id(), b.property_id);
-        known_.insert(b.external_id);
+        batches_.written();
         return true;
+    }
+
+    // The run stops on a failure: the open batch is committed (or dropped
+    // whole when it cannot be); the bookings stored.
+    std::int64_t stop() {
+        batches_.close();
+        return batches_.committed();
     }
 
     void truncated(std::int64_t n) { w_.truncated(n); }
@@ -372,14 +385,15 @@ class FileWrites {
 
     // The box text once the file is done.
     std::string finish(const std::string& text) {
+        batches_.commit();
         w_.finish();
         return w_.summary(text);
     }
 
   private:
     BookingWrites w_;
+    WriteBatches batches_;  // after w_: closed before the disk catches up
     const char* source_;
-    std::unordered_set<std::string> known_;
 };
 
 using FileStay = std::tuple<std::int64_t, std::string, std::string>;
@@ -469,13 +483,14 @@ FileImportResult import_with(Store& s, const fs::path& file, const CsvPlan& plan
                     return w.insert({pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
                 }));
         } catch (...) {
-            out.count = w.count();
+            out.count = w.stop();
             throw;
         }
+        const std::string text = w.finish(csv_import_text(w.count()));
         out.count = w.count();
         out.ok = true;
         out.refresh = true;
-        out.notice = Notice::info(w.finish(csv_import_text(out.count)), CSV_TITLE);
+        out.notice = Notice::info(text, CSV_TITLE);
     } catch (const std::exception& e) {
         out.notice = Notice::error(import_failure_text(e), CSV_TITLE);
     }

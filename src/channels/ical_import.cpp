@@ -39,12 +39,13 @@ bool digits(std::string_view s) {
 }
 
 // One read of a calendar into the store, through the one write path of
-// every source; each write is committed on its own.
+// every source, in batches (sources/writes.h).
 class CalendarWrites {
   public:
-    CalendarWrites(Store& s, Target t) : w_(s), t_(std::move(t)) {}
+    CalendarWrites(Store& s, Target t) : w_(s), batches_(s), t_(std::move(t)) {}
 
     void take(const IcalEvent& e) {
+        batches_.open();
         if (e.checkin.empty() || e.checkout.empty() || e.checkout <= e.checkin)
             return w_.skipped(SkipReason::no_dates);
         if (!first_checkin_ || e.checkin < *first_checkin_) first_checkin_ = e.checkin;
@@ -96,6 +97,7 @@ class CalendarWrites {
             w_.changed(id.as_int(), t_.property_id, was);
             ++updated_;
         }
+        batches_.written(false);
     }
 
     // The complete new version read: what it no longer holds goes, from the
@@ -119,6 +121,7 @@ class CalendarWrites {
                                 std::string(c.text(4)), c.integer(2) != 0});
             });
         for (const Gone& g : gone) {
+            batches_.open();
             if (g.edited) {
                 // Now the user's own: no later read of the calendar looks at it.
                 s.run("UPDATE bookings SET ical_feed = NULL WHERE id = ?", {g.id});
@@ -130,6 +133,7 @@ class CalendarWrites {
             }
             s.run("DELETE FROM bookings WHERE id = ?", {g.id});
             ++removed_;
+            batches_.written(false);
         }
     }
 
@@ -137,7 +141,16 @@ class CalendarWrites {
     std::int64_t inserted() const { return inserted_; }
     bool wrote_any() const { return inserted_ + updated_ + removed_ > 0; }
 
+    // The run stops on a failure: the open batch is committed (or dropped
+    // whole when it cannot be); the bookings inserted and stored.
+    std::int64_t stop() {
+        const std::int64_t pending = inserted_ - batches_.committed();
+        if (!batches_.close()) inserted_ -= pending;
+        return inserted_;
+    }
+
     std::string finish() {
+        batches_.commit();
         w_.finish();
         std::string text = ical_import_text(inserted_);
         if (updated_ > 0) text += "\nEventi aggiornati: " + std::to_string(updated_);
@@ -199,11 +212,13 @@ class CalendarWrites {
         }
         w_.inserted(s.last_insert_id(), t_.property_id);
         ++inserted_;
+        batches_.written();
     }
 
     static std::size_t key(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
     BookingWrites w_;
+    WriteBatches batches_;  // after w_: closed before the disk catches up
     Target t_;
     // The identifiers this read met, as hashes: a feed of any length stays
     // small in memory.
@@ -243,7 +258,7 @@ FileImportResult read_calendar(Store& s, const Target& t, Next next, bool whole_
         // Loose events are no whole calendar: they only add.
         if (r.calendar()) w.remove_vanished();
     } catch (const std::exception& e) {
-        out.count = w.inserted();
+        out.count = w.stop();
         out.refresh = w.wrote_any();
         out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
         return out;

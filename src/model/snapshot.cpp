@@ -124,56 +124,55 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
         snap.gathered_ = true;
         BookingInput in;  // one for every row, so its text keeps its room
         // A lean load leaves the texts it does not keep unread.
-        s.each(
-            lean ? "SELECT id, property_id, platform, NULL, checkin, checkout, gross, extra,"
-                   " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests,"
-                   " city_tax, manual_platform, manual_pm, external_status, external_source,"
-                   " NULL, manual_override FROM bookings ORDER BY id"
-                 : "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
-                   " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests,"
-                   " city_tax, manual_platform, manual_pm, external_status, external_source,"
-                   " external_id, manual_override FROM bookings ORDER BY id",
-            {}, [&](const Cursor& c) {
-                const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
-                BookingRec& b = snap.bookings.emplace_back();
-                b.id = c.integer(0);
-                b.property_id = cell_id(c, 1);
-                const Named* named = snap.named(b.property_id);
-                b.imm = named ? named->name : nullptr;
-                const std::string_view checkin = c.text(4), checkout = c.text(5);
-                const std::string_view source = c.text(17);
-                b.cancelled = is_cancelled_status(c.text(16));
-                in.checkin = b.checkin_date = parse_date(checkin);
-                in.checkout = b.checkout_date = parse_date(checkout);
-                if (!lean || !has_nights(b)) {
-                    b.checkin = checkin;
-                    b.checkout = checkout;
-                }
-                if (!lean) {
-                    b.platform = c.text(2);
-                    b.guest = c.text(3);
-                    b.external_source = source;
-                    b.external_id = c.text(18);
-                }
+        s.each(lean ? "SELECT id, property_id, platform, NULL, checkin, checkout, gross, extra,"
+                      " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests,"
+                      " city_tax, manual_platform, manual_pm, external_status, external_source,"
+                      " NULL, manual_override FROM bookings ORDER BY id"
+                    : "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
+                      " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests,"
+                      " city_tax, manual_platform, manual_pm, external_status, external_source,"
+                      " external_id, manual_override FROM bookings ORDER BY id",
+               {}, [&](const Cursor& c) {
+                   const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
+                   BookingRec& b = snap.bookings.emplace_back();
+                   b.id = c.integer(0);
+                   b.property_id = cell_id(c, 1);
+                   const Named* named = snap.named(b.property_id);
+                   b.imm = named ? named->name : nullptr;
+                   const std::string_view checkin = c.text(4), checkout = c.text(5);
+                   const std::string_view source = c.text(17);
+                   b.cancelled = is_cancelled_status(c.text(16));
+                   in.checkin = b.checkin_date = parse_date(checkin);
+                   in.checkout = b.checkout_date = parse_date(checkout);
+                   if (!lean || !has_nights(b)) {
+                       b.checkin = checkin;
+                       b.checkout = checkout;
+                   }
+                   if (!lean) {
+                       b.platform = c.text(2);
+                       b.guest = c.text(3);
+                       b.external_source = source;
+                       b.external_id = c.text(18);
+                   }
 
-                in.property_id = b.property_id;
-                in.gross = c.number(6);
-                in.extra = c.number(7);
-                in.adults_taxable = c.integer(8);
-                in.minors_taxable = c.integer(9);
-                in.minors_exempt = c.integer(10);
-                in.other_exempt = c.integer(11);
-                in.guests = c.integer(12);
-                in.city_tax = c.number(13);
-                in.platform.assign(c.text(2));
-                in.manual_platform = c.number(14);
-                in.manual_pm = c.number(15);
-                b.figures = calc(in, snap.settings(b.property_id));
-                b.availability_only = is_availability_source(source) && c.integer(19) == 0;
-                if (b.availability_only) b.figures = availability_figures(b.figures);
-                if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
-                gather(b, pos, named, snap.spans_, snap.booking_dates_);
-            });
+                   in.property_id = b.property_id;
+                   in.gross = c.number(6);
+                   in.extra = c.number(7);
+                   in.adults_taxable = c.integer(8);
+                   in.minors_taxable = c.integer(9);
+                   in.minors_exempt = c.integer(10);
+                   in.other_exempt = c.integer(11);
+                   in.guests = c.integer(12);
+                   in.city_tax = c.number(13);
+                   in.platform.assign(c.text(2));
+                   in.manual_platform = c.number(14);
+                   in.manual_pm = c.number(15);
+                   b.figures = calc(in, snap.settings(b.property_id));
+                   b.availability_only = is_availability_source(source) && c.integer(19) == 0;
+                   if (b.availability_only) b.figures = availability_figures(b.figures);
+                   if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
+                   gather(b, pos, named, snap.spans_, snap.booking_dates_);
+               });
         if (!lean)
             snap.booking_texts.defer(
                 [recs = snap.bookings.data(), n = snap.bookings.size()](SearchTexts& t) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -56,6 +57,43 @@ class BulkWrite {
   private:
     Store& s_;
     std::int64_t level_ = -1;
+};
+
+// An import's writes in transactions of at most BATCH_BOOKINGS bookings or
+// BATCH_TIME, whichever comes first: one lock, one check that the file is
+// still the one opened and one commit per batch instead of per booking. Each
+// batch is whole bookings, so a run killed between two keeps whole bookings
+// only, and a second run goes on from there. The time is the program's
+// clock (base/clock.h).
+inline constexpr std::int64_t BATCH_BOOKINGS = 1000;
+inline constexpr std::chrono::milliseconds BATCH_TIME{250};
+
+class WriteBatches {
+  public:
+    explicit WriteBatches(Store& s) : s_(s) {}
+    // Closes the open batch: what was written before a failure stays.
+    ~WriteBatches();
+    WriteBatches(const WriteBatches&) = delete;
+    WriteBatches& operator=(const WriteBatches&) = delete;
+    // Before a booking's reads and writes: a batch older than BATCH_TIME is
+    // committed, and one is opened when none is.
+    void open();
+    // After a booking was written (inserted, or changed or removed): the
+    // batch commits once full.
+    void written(bool inserted = true);
+    // Commits the open batch now.
+    void commit();
+    // Commits the open batch, or drops it when that fails; true when it
+    // was committed (or there was none).
+    bool close();
+    // Bookings inserted in the batches committed so far.
+    std::int64_t committed() const { return committed_; }
+
+  private:
+    Store& s_;
+    bool mine_ = false;  // the open transaction is this one's
+    std::int64_t bookings_ = 0, inserted_ = 0, committed_ = 0;
+    std::chrono::system_clock::time_point opened_;
 };
 
 // One run's writes into the bookings table.

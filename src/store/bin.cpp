@@ -37,7 +37,8 @@ struct Column {
 
 std::vector<Column> columns_of(Store& s, const std::string& table) {
     std::vector<Column> out;
-    for (auto& [name, type] : s.table_info(table)) out.push_back({std::move(name), std::move(type)});
+    for (auto& [name, type] : s.table_info(table))
+        out.push_back({std::move(name), std::move(type)});
     return out;
 }
 

@@ -419,7 +419,8 @@ class SchemaNotes : public SchemaListener {
         bool keyword(std::string_view k) {
             blanks();
             std::size_t n = word_length();
-            if (n != k.size() || ascii_lower(std::string(s_.substr(0, n))) != ascii_lower(std::string(k)))
+            if (n != k.size() ||
+                ascii_lower(std::string(s_.substr(0, n))) != ascii_lower(std::string(k)))
                 return false;
             s_.remove_prefix(n);
             return true;
@@ -479,7 +480,8 @@ class SchemaNotes : public SchemaListener {
                 for (std::string_view e : ENDS) end = end || ascii_lower(word) == e;
                 if (end) break;
                 if (!out.empty()) out += ' ';
-                out += word;
+                // As SQLite reports it: upper case.
+                for (char c : word) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
                 s_.remove_prefix(n);
             }
             return out;
@@ -519,7 +521,8 @@ class SchemaNotes : public SchemaListener {
         }
         std::size_t word_length() const {
             std::size_t n = 0;
-            while (n < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[n])) || s_[n] == '_'))
+            while (n < s_.size() &&
+                   (std::isalnum(static_cast<unsigned char>(s_[n])) || s_[n] == '_'))
                 ++n;
             return n;
         }
@@ -530,6 +533,13 @@ class SchemaNotes : public SchemaListener {
 };
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> columns_told(
+    const std::vector<std::string>& statements, const std::string& table) {
+    SchemaNotes notes;
+    for (const std::string& sql : statements) notes.statement(sql);
+    return notes.columns(table);
+}
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns() {
     static const auto cols = [] {

@@ -13,8 +13,16 @@ class Store;
 // every step is safe to repeat. Runs inside the caller's transaction.
 void migrate(Store& s);
 
-// Every table of the current schema with its columns in file order.
+// Every table of the current schema with its columns in file order, as the
+// migration's own statements create them (read from their text once, no
+// database built).
 const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns();
+
+// (name, declared type) of each column that the statements (CREATE TABLE,
+// ALTER TABLE ... ADD COLUMN; others pass) give table, read from their text
+// as SQLite would make them.
+std::vector<std::pair<std::string, std::string>> columns_told(
+    const std::vector<std::string>& statements, const std::string& table);
 
 // The figure columns of owner_settlements: the period totals' keys, in their
 // order, so a closed month holds every figure of its statement.

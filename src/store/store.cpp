@@ -740,6 +740,30 @@ void Store::transaction(const std::function<void()>& f) {
     }
 }
 
+void Store::begin_write() {
+    if (tx_ != Tx::none) throw StoreError("write transaction inside a transaction", SQLITE_MISUSE);
+    reopen_if_replaced();
+    exec("BEGIN IMMEDIATE");
+    tx_ = Tx::write;
+}
+
+void Store::commit_write() {
+    if (tx_ != Tx::write) return;
+    try {
+        exec("COMMIT");
+    } catch (...) {
+        rollback_write();
+        throw;
+    }
+    tx_ = Tx::none;
+}
+
+void Store::rollback_write() {
+    if (tx_ != Tx::write) return;
+    tx_ = Tx::none;
+    if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Store::read_transaction(const std::function<void()>& f) {
     if (tx_ != Tx::none) {
         f();

@@ -122,6 +122,15 @@ class Store {
     // Inside read_transaction it is refused.
     void transaction(const std::function<void()>& f);
 
+    // A write transaction held open across calls, for writes that arrive
+    // one at a time (an import's rows): begin_write() opens it as
+    // transaction() does (refused inside another), commit_write() commits
+    // it, rollback_write() drops it; both do nothing without one.
+    void begin_write();
+    void commit_write();
+    void rollback_write();
+    bool in_write() const { return tx_ == Tx::write; }
+
     // Runs f inside one read transaction, so that every statement of f sees
     // the same committed state (with WAL it never blocks a writer). A
     // statement that writes is refused inside it; inside transaction() f
