@@ -381,7 +381,7 @@ class FileWrites {
     void truncated(std::int64_t n) { w_.truncated(n); }
     void skipped(SkipReason r) { w_.skipped(r); }
 
-    std::int64_t count() const { return static_cast<std::int64_t>(w_.written().size()); }
+    std::int64_t count() const { return w_.written_count(); }
 
     // The box text once the file is done.
     std::string finish(const std::string& text) {

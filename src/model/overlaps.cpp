@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -620,14 +621,40 @@ void RunOverlaps::wrote_into(std::optional<std::int64_t> property) {
     if (it == apartments_.end() || *it != *property) apartments_.insert(it, *property);
 }
 
+bool RunOverlaps::was_inserted(std::int64_t id) const {
+    auto it = inserted_.upper_bound(id);
+    if (it == inserted_.begin()) return false;
+    --it;
+    return id <= it->second;
+}
+
 void RunOverlaps::inserted(std::int64_t id, std::int64_t property) {
-    before_.try_emplace(id, std::nullopt);
     wrote_into(property);
+    // As the first write of the run found it: a booking changed first keeps
+    // the stay it had.
+    if (was_inserted(id) || changed_.count(id)) return;
+    auto next = inserted_.upper_bound(id);
+    if (next != inserted_.begin() && std::prev(next)->second + 1 == id) {
+        auto run = std::prev(next);
+        run->second = id;
+        if (next != inserted_.end() && next->first == id + 1) {
+            run->second = next->second;
+            inserted_.erase(next);
+        }
+        return;
+    }
+    if (next != inserted_.end() && next->first == id + 1) {
+        const std::int64_t last = next->second;
+        inserted_.erase(next);
+        inserted_.emplace(id, last);
+        return;
+    }
+    inserted_.emplace(id, id);
 }
 
 void RunOverlaps::changed(std::int64_t id, std::optional<std::int64_t> property,
                           const StayBefore& was) {
-    before_.try_emplace(id, was);
+    if (!was_inserted(id)) changed_.try_emplace(id, was);
     wrote_into(property);
 }
 
@@ -657,10 +684,10 @@ std::size_t RunOverlaps::count_new(Store& s) const {
     const CheckedMap marks = checked_map(checked);
     // A booking's stay before the run: as it is now unless the run wrote it.
     auto before = [&](const Stay& now) -> std::optional<Stay> {
-        auto it = before_.find(now.id);
-        if (it == before_.end()) return now;
-        if (!it->second) return std::nullopt;
-        const StayBefore& b = *it->second;
+        if (was_inserted(now.id)) return std::nullopt;
+        auto it = changed_.find(now.id);
+        if (it == changed_.end()) return now;
+        const StayBefore& b = it->second;
         if (b.cancelled || !b.property_id || !existing.count(*b.property_id) || !b.checkin ||
             !b.checkout || *b.checkout <= *b.checkin)
             return std::nullopt;
@@ -671,7 +698,7 @@ std::size_t RunOverlaps::count_new(Store& s) const {
         const Stay& x = stays[o.a];
         const Stay& y = stays[o.b];
         if (still_checked(marks, x, y)) return true;
-        if (!before_.count(x.id) && !before_.count(y.id)) return true;  // as it was
+        if (!wrote(x.id) && !wrote(y.id)) return true;  // as it was
         const std::optional<Stay> bx = before(x), by = before(y);
         const bool was_pair =
             bx && by && bx->property_id == by->property_id &&

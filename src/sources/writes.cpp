@@ -76,13 +76,13 @@ BookingWrites::BookingWrites(Store& s, std::string stamp)
       created_(iso_date(today())) {}
 
 void BookingWrites::inserted(std::int64_t id, std::int64_t property) {
-    written_.push_back(id);
+    ++written_;
     overlaps_.inserted(id, property);
 }
 
 void BookingWrites::changed(std::int64_t id, std::optional<std::int64_t> property,
                             const StayBefore& was) {
-    written_.push_back(id);
+    ++written_;
     overlaps_.changed(id, property, was);
 }
 

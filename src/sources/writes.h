@@ -114,7 +114,9 @@ class BookingWrites {
     // A booking the run changed, now in that apartment; was: as it was
     // stored just before (model/overlaps.h).
     void changed(std::int64_t id, std::optional<std::int64_t> property, const StayBefore& was);
-    const std::vector<std::int64_t>& written() const { return written_; }
+    // Bookings the run inserted or changed (a count: an import of any
+    // length keeps no list of them).
+    std::int64_t written_count() const { return written_; }
     // The insert refused because another program wrote the same booking
     // meanwhile: its pairs are the run's as if it had written it.
     void written_by_another(const std::string& source, const std::string& external_id,
@@ -138,7 +140,7 @@ class BookingWrites {
     BulkWrite bulk_;
     std::string stamp_, created_;
     std::unordered_map<std::int64_t, Settings> settings_;
-    std::vector<std::int64_t> written_;
+    std::int64_t written_ = 0;
     std::int64_t truncated_ = 0;
     SkipCounts skipped_;
     RunOverlaps overlaps_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -376,6 +377,33 @@ TEST(Overlaps, RunCountsTheNewPairsOfTheApartmentsItWrote) {
         twice.changed(e, b, was(e));
         stay(b, "2025-01-02", "2025-01-03");  // not the run's
         EXPECT_EQ(twice.count_new(s), 1u);
+    }
+}
+
+// A run's inserted ids come in any order, with gaps and in runs: each one
+// recorded, and only those, is the run's.
+TEST(Overlaps, TheRunsInsertedIdsInAnyOrderAndOnlyThose) {
+    test::ModelDb db;
+    const std::int64_t a = db.property("A");
+    // A long stay from before, and ten short ones on its nights, none on
+    // another's: each short one the run wrote makes one new pair.
+    db.booking(a, {{"checkin", "2024-01-01"}, {"checkout", "2024-01-31"}});
+    std::vector<std::int64_t> ids{0};
+    for (int k = 1; k <= 10; ++k) {
+        const std::string in =
+            "2024-01-" + std::string(k * 2 < 10 ? "0" : "") + std::to_string(k * 2);
+        const std::string out =
+            "2024-01-" + std::string(k * 2 + 1 < 10 ? "0" : "") + std::to_string(k * 2 + 1);
+        ids.push_back(db.booking(a, {{"checkin", in}, {"checkout", out}}));
+    }
+    const std::vector<std::vector<int>> orders = {
+        {5, 6, 7, 3, 4, 10, 8, 9},  {1, 3, 5, 7}, {2, 1}, {7, 5, 6}, {10, 1}, {4, 4, 5},
+        {9, 8, 7, 6, 5, 4, 3, 2, 1}};
+    for (const auto& order : orders) {
+        RunOverlaps run;
+        std::set<int> distinct(order.begin(), order.end());
+        for (int k : order) run.inserted(ids[static_cast<std::size_t>(k)], a);
+        EXPECT_EQ(run.count_new(db.store()), distinct.size()) << ::testing::PrintToString(order);
     }
 }
 
