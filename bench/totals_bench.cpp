@@ -1,6 +1,8 @@
 // The `totals` process against the physical limit: a raw read of every cell
 // a load reads, through SQLite alone on a connection of its own, in the same
-// run (target: at most 1.3 at 100,000 bookings), and its peak memory.
+// run (target: at most 1.3 at 100,000 bookings), and its peak memory. The
+// raw read is timed twice: in this process, and as a small program of its
+// own (rr_bench_home --raw-read), which pays a start as the command does.
 // Arg: bookings in the file (10,000, 100,000, 1,000,000).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "bench_data.h"
 #include "store/store.h"
@@ -61,7 +64,10 @@ void BM_TotalsAgainstRawRead(benchmark::State& state) {
     // The file in the page cache for both.
     rr::bench::run_seconds(h.path(), {"totals"});
     rr::bench::raw_read(h.file());
-    double command = 0, raw = 0;
+    const std::string raw_program =
+        (fs::read_symlink("/proc/self/exe").parent_path() / "rr_bench_home").string() +
+        " --raw-read '" + h.path().string() + "' > /dev/null";
+    double command = 0, raw = 0, raw_process = 0;
     long peak = 0;
     for (auto _ : state) {
         const rr::bench::RunFigures t = rr::bench::run_program(h.path(), {"totals"});
@@ -69,7 +75,11 @@ void BM_TotalsAgainstRawRead(benchmark::State& state) {
         const std::int64_t sink = rr::bench::raw_read(h.file());
         const double r =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (t.seconds < 0 || sink < 0) {
+        const auto started = std::chrono::steady_clock::now();
+        const int rc = std::system(raw_program.c_str());
+        raw_process +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (t.seconds < 0 || sink < 0 || rc != 0) {
             state.SkipWithError("the program or the raw read failed");
             return;
         }
@@ -81,7 +91,9 @@ void BM_TotalsAgainstRawRead(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["totals_ms"] = command / n * 1000;
     state.counters["raw_read_ms"] = raw / n * 1000;
+    state.counters["raw_program_ms"] = raw_process / n * 1000;
     state.counters["totals_over_raw_read"] = command / raw;  // target: at most 1.3 at 100,000
+    state.counters["totals_over_raw_program"] = command / raw_process;
     state.counters["totals_peak_MiB"] = static_cast<double>(peak) / 1024.0;
 }
 BENCHMARK(BM_TotalsAgainstRawRead)

@@ -333,17 +333,24 @@ std::unordered_set<std::string> file_ids(Store& s, const char* source) {
 // One file's bookings into the store, in batches (sources/writes.h).
 class FileWrites {
   public:
-    FileWrites(Store& s, const char* source) : w_(s), batches_(s), source_(source) {}
+    FileWrites(Store& s, const char* source) : w_(s), batches_(s), source_(source) {
+        if (auto r = s.one("SELECT max(id) FROM bookings")) last_before_ = whole(r->at(0));
+    }
 
     // Through the unique index, inside the batch: the batch sees every
     // booking committed before it, this run's and other programs' alike,
-    // and a file of any length costs no memory for its identifiers.
+    // and a file of any length costs no memory for its identifiers. A
+    // booking newer than the run's start that another program wrote
+    // meanwhile is the run's as if it had written it.
     bool exists(const std::string& id) {
         batches_.open();
-        return w_.store()
-            .one("SELECT 1 FROM bookings WHERE external_source = ? AND external_id = ?",
-                 {source_, id})
-            .has_value();
+        auto r = w_.store().one(
+            "SELECT id, property_id FROM bookings WHERE external_source = ? AND external_id = ?",
+            {source_, id});
+        if (!r) return false;
+        if (whole(r->at(0)) > last_before_ && !r->at(1).is_null())
+            w_.written_by_another(source_, id, whole(r->at(1)));
+        return true;
     }
 
     // False for a booking another program wrote meanwhile.
@@ -394,6 +401,7 @@ class FileWrites {
     BookingWrites w_;
     WriteBatches batches_;  // after w_: closed before the disk catches up
     const char* source_;
+    std::int64_t last_before_ = 0;  // the highest booking id when the run started
 };
 
 using FileStay = std::tuple<std::int64_t, std::string, std::string>;

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -37,6 +38,43 @@ bool digits(std::string_view s) {
         if (c < '0' || c > '9') return false;
     return true;
 }
+
+// The hashes of a read's identifiers, in one open table of 8 bytes a slot:
+// a calendar of a million events takes a few megabytes, where a node per
+// entry would take several times that. Same calls as a std::unordered_set.
+class HashSet {
+  public:
+    std::pair<std::size_t, bool> insert(std::size_t h) {
+        if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+        const std::size_t v = stored(h), i = slot(v);
+        if (slots_[i] == v) return {v, false};
+        slots_[i] = v;
+        ++size_;
+        return {v, true};
+    }
+    std::size_t count(std::size_t h) const {
+        return !slots_.empty() && slots_[slot(stored(h))] != 0 ? 1 : 0;
+    }
+
+  private:
+    // 0 marks an empty slot: the hash 0 is kept as 1.
+    static std::size_t stored(std::size_t h) { return h == 0 ? 1 : h; }
+    // Where v is, or the empty slot where it would go.
+    std::size_t slot(std::size_t v) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = v & mask;
+        while (slots_[i] != 0 && slots_[i] != v) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<std::size_t> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+        for (std::size_t v : old)
+            if (v != 0) slots_[slot(v)] = v;
+    }
+    std::vector<std::size_t> slots_;
+    std::size_t size_ = 0;
+};
 
 // One read of a calendar into the store, through the one write path of
 // every source, in batches (sources/writes.h).
@@ -222,7 +260,7 @@ class CalendarWrites {
     Target t_;
     // The identifiers this read met, as hashes: a feed of any length stays
     // small in memory.
-    std::unordered_set<std::size_t> seen_;
+    HashSet seen_;
     std::optional<std::string> first_checkin_;
     std::int64_t inserted_ = 0, updated_ = 0, removed_ = 0, kept_ = 0;
 };
