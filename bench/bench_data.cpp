@@ -1,6 +1,8 @@
 #include "bench_data.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +35,7 @@ std::string two(int v) {
     return s;
 }
 
-void fill(rr::Store& s) {
+void fill(rr::Store& s, int n_bookings) {
     std::mt19937 rng(20240301);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const char* modes[] = {"percentage", "fixed_monthly", "fixed_booking",
@@ -70,8 +72,8 @@ void fill(rr::Store& s) {
     const char* platforms[] = {"Airbnb", "Booking.com", "Vrbo", "Diretto"};
     const char* statuses[] = {"Cancelled", "declined", "TRASH"};
     std::vector<rr::Params> bookings;
-    bookings.reserve(BOOKINGS);
-    for (int i = 0; i < BOOKINGS; ++i) {
+    bookings.reserve(static_cast<std::size_t>(n_bookings));
+    for (int i = 0; i < n_bookings; ++i) {
         int y = year - 9 + pick(10), m = 1 + pick(12), d = 1 + pick(28);
         int nights = 1 + pick(10);
         int d2 = d + nights > 28 ? 28 : d + nights;
@@ -104,8 +106,10 @@ void fill(rr::Store& s) {
         bookings);
 
     std::vector<rr::Params> expenses;
-    expenses.reserve(EXPENSES);
-    for (int i = 0; i < EXPENSES; ++i) {
+    const int n_expenses =
+        static_cast<int>(static_cast<long long>(EXPENSES) * n_bookings / BOOKINGS);
+    expenses.reserve(static_cast<std::size_t>(n_expenses));
+    for (int i = 0; i < n_expenses; ++i) {
         int y = year - 9 + pick(10), m = 1 + pick(12), d = 1 + pick(28);
         rr::Value pid;
         if (pick(10) != 0) pid = rr::Value(1 + pick(PROPERTIES));
@@ -133,7 +137,62 @@ std::filesystem::path FilledHome::file() const {
     return home_ / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db";
 }
 
+std::int64_t raw_read(const std::filesystem::path& file) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(raw);
+        return -1;
+    }
+    const char* queries[] = {
+        "SELECT * FROM properties ORDER BY name",
+        "SELECT * FROM settings WHERE id = 1",
+        "SELECT * FROM property_settings",
+        "SELECT * FROM owner_contracts",
+        "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
+        " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
+        " manual_platform, manual_pm, external_status, external_source, external_id,"
+        " manual_override"
+        " FROM bookings ORDER BY id",
+        "SELECT id, property_id, date, category, description, amount, charged_to"
+        " FROM expenses ORDER BY id",
+    };
+    std::int64_t sink = 0;
+    for (const char* sql : queries) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_close(raw);
+            return -1;
+        }
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_INTEGER:
+                        sink += sqlite3_column_int64(st, i) & 1;
+                        break;
+                    case SQLITE_FLOAT:
+                        sink += static_cast<std::int64_t>(sqlite3_column_double(st, i)) & 1;
+                        break;
+                    case SQLITE_NULL:
+                        break;
+                    default:
+                        sink += reinterpret_cast<std::intptr_t>(sqlite3_column_text(st, i)) & 1;
+                        sink += sqlite3_column_bytes(st, i);
+                }
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return sink;
+}
+
 double run_seconds(const std::filesystem::path& home, const std::vector<std::string>& args) {
+    return run_program(home, args).seconds;
+}
+
+RunFigures run_program(const std::filesystem::path& home, const std::vector<std::string>& args) {
     // Built before the fork: the child only calls what is safe there.
     std::string exe = program().string();
     std::vector<std::string> copy = args;
@@ -150,9 +209,11 @@ double run_seconds(const std::filesystem::path& home, const std::vector<std::str
         ::_exit(127);
     }
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage use{};
+    if (::wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            use.ru_maxrss};
 }
 
 }  // namespace rr::bench

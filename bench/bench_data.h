@@ -28,8 +28,9 @@ std::filesystem::path fresh_dir(const std::string& prefix);
 // The program built beside the benchmark, or RR_BINARY.
 std::filesystem::path program();
 
-// Writes the data set into an empty store.
-void fill(rr::Store& s);
+// Writes the data set into an empty store; bookings: how many (the
+// expenses scale with them).
+void fill(rr::Store& s, int bookings = BOOKINGS);
 
 // A fresh home folder whose store holds the data set, removed at the end.
 class FilledHome {
@@ -45,8 +46,22 @@ class FilledHome {
     std::filesystem::path home_;
 };
 
+// The reference of a load: every cell that a snapshot load reads, through
+// the SQLite C API on a connection of its own, each value fetched by its
+// type and nothing done with it. Returns a sum of what was read, negative
+// when the file could not be read.
+std::int64_t raw_read(const std::filesystem::path& file);
+
 // Seconds one run of the program with these arguments and this home takes,
 // stdout to /dev/null; negative when it failed.
 double run_seconds(const std::filesystem::path& home, const std::vector<std::string>& args);
+
+// The same run's seconds (negative when it failed) and peak resident size
+// in KiB, as /usr/bin/time -v reads it.
+struct RunFigures {
+    double seconds = -1;
+    long peak_kib = -1;
+};
+RunFigures run_program(const std::filesystem::path& home, const std::vector<std::string>& args);
 
 }  // namespace rr::bench

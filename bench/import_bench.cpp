@@ -1,11 +1,14 @@
 // File imports into the full data set (200 apartments, 100,000 bookings):
-// 20,000 CSV rows and 5,000 iCalendar events, each booking committed on its
-// own. Each is set against a plain loop that makes the same inserts with one
-// prepared statement and one commit per row, in WAL with synchronous=NORMAL.
+// 20,000 and 200,000 CSV rows, 10,000 and 100,000 iCalendar events, written
+// in batches. Each is set against a plain loop that makes the same inserts
+// with one prepared statement in one transaction, in WAL with
+// synchronous=NORMAL (target: at most 1.5); the loop parses nothing, so it
+// is a stricter reference than a script reading the file would be.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,9 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int CSV_ROWS = 20'000;
-constexpr int ICAL_EVENTS = 5'000;
 
 struct Row {
     int apartment;
@@ -79,7 +79,7 @@ void exec(sqlite3* db, const char* sql) {
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-// The reference: the rows inserted with one statement, one commit each.
+// The reference: the rows inserted with one statement, in one transaction.
 double plain_loop(const fs::path& file, const std::vector<Row>& data, const char* source) {
     sqlite3* db = nullptr;
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("open");
@@ -95,6 +95,7 @@ double plain_loop(const fs::path& file, const std::vector<Row>& data, const char
                        -1, &st, nullptr);
     std::string notes = std::string("Importata da ") + source, created = rr::iso_date(rr::today());
     auto t0 = std::chrono::steady_clock::now();
+    exec(db, "BEGIN IMMEDIATE");
     for (const Row& r : data) {
         auto text = [&](int i, const std::string& v) {
             sqlite3_bind_text(st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
@@ -114,6 +115,7 @@ double plain_loop(const fs::path& file, const std::vector<Row>& data, const char
         if (sqlite3_step(st) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
         sqlite3_reset(st);
     }
+    exec(db, "COMMIT");
     double t = seconds_since(t0);
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -145,9 +147,9 @@ void measure(benchmark::State& state, const ImportDb& db, const std::vector<Row>
     state.counters["ratio"] = took / plain;
 }
 
-void BM_ImportCsv20000(benchmark::State& state) {
+void BM_ImportCsv(benchmark::State& state) {
     ImportDb db;
-    std::vector<Row> data = rows(CSV_ROWS, "csv-bench-");
+    std::vector<Row> data = rows(static_cast<int>(state.range(0)), "csv-bench-");
     {
         std::ofstream out(db.file("prenotazioni.csv"));
         out << "id;immobile;checkin;checkout;ospite;piattaforma;lordo\n";
@@ -158,13 +160,18 @@ void BM_ImportCsv20000(benchmark::State& state) {
     measure(state, db, data, "CSV",
             [&](rr::Store& s) { return rr::channel_import_csv(s, db.file("prenotazioni.csv")); });
 }
-BENCHMARK(BM_ImportCsv20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ImportCsv)
+    ->Arg(20'000)
+    ->Arg(200'000)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // A spreadsheet with no booking-number column: each row is known by its
 // content.
 void BM_ImportCsvWithoutIds20000(benchmark::State& state) {
     ImportDb db;
-    std::vector<Row> data = rows(CSV_ROWS, "csv-bench-");
+    std::vector<Row> data = rows(20'000, "csv-bench-");
     {
         std::ofstream out(db.file("senza_codici.csv"));
         out << "immobile;checkin;checkout;ospite;piattaforma;lordo\n";
@@ -181,7 +188,7 @@ BENCHMARK(BM_ImportCsvWithoutIds20000)->Iterations(2)->UseManualTime()->Unit(ben
 // import with that plan, which reads the file whole once more first.
 void BM_PreviewAndImportCsv20000(benchmark::State& state) {
     ImportDb db;
-    std::vector<Row> data = rows(CSV_ROWS, "csv-bench-");
+    std::vector<Row> data = rows(20'000, "csv-bench-");
     const fs::path file = db.file("prenotazioni.csv");
     {
         std::ofstream out(file);
@@ -206,9 +213,9 @@ void BM_PreviewAndImportCsv20000(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewAndImportCsv20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
-void BM_ImportIcal5000(benchmark::State& state) {
+void BM_ImportIcal(benchmark::State& state) {
     ImportDb db;
-    std::vector<Row> data = rows(ICAL_EVENTS, "ical-bench-");
+    std::vector<Row> data = rows(static_cast<int>(state.range(0)), "ical-bench-");
     for (Row& r : data) {
         r.apartment = 7;
         r.platform = "iCal";
@@ -233,6 +240,120 @@ void BM_ImportIcal5000(benchmark::State& state) {
         return rr::channel_import_ical(s, db.file("calendario.ics"), "Appartamento 7");
     });
 }
-BENCHMARK(BM_ImportIcal5000)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ImportIcal)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The same files through the program's own command against the plain
+// Python loop of bench/tools/plain_import.py, both as processes on fresh
+// copies of the data set (target: at most 1.5).
+class ImportHome {
+  public:
+    ImportHome() : home_(rr::bench::fresh_dir("rr_import_home_")) {
+        rr::Store s(home_ / "pristine.db");
+        rr::bench::fill(s);
+    }
+    ~ImportHome() {
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+    const fs::path& path() const { return home_; }
+    fs::path db() const { return home_ / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db"; }
+    void reset() const {
+        fs::create_directories(db().parent_path());
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::error_code ec;
+            fs::remove(db().string() + suffix, ec);
+        }
+        fs::copy_file(home_ / "pristine.db", db());
+    }
+
+  private:
+    fs::path home_;
+};
+
+double python_seconds(const std::vector<std::string>& args) {
+    std::string command = "python3 " RR_SOURCE_DIR "/bench/tools/plain_import.py";
+    for (const std::string& a : args) command += " '" + a + "'";
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) return -1;
+    return seconds_since(t0);
+}
+
+void against_python(benchmark::State& state, const ImportHome& home,
+                    const std::vector<std::string>& command,
+                    const std::vector<std::string>& python) {
+    double took = 0, plain = 0;
+    for (auto _ : state) {
+        home.reset();
+        const double t = rr::bench::run_seconds(home.path(), command);
+        home.reset();
+        std::vector<std::string> args = {home.db().string()};
+        args.insert(args.end(), python.begin(), python.end());
+        const double p = python_seconds(args);
+        if (t < 0 || p < 0) {
+            state.SkipWithError("the program or the Python loop failed");
+            return;
+        }
+        took += t;
+        plain += p;
+        state.SetIterationTime(t);
+    }
+    state.counters["import_s"] = took / static_cast<double>(state.iterations());
+    state.counters["python_s"] = plain / static_cast<double>(state.iterations());
+    state.counters["ratio"] = took / plain;  // target: at most 1.5
+}
+
+void BM_ImportCsvAgainstPython(benchmark::State& state) {
+    ImportHome home;
+    const std::vector<Row> data = rows(static_cast<int>(state.range(0)), "csv-bench-");
+    const fs::path file = home.path() / "prenotazioni.csv";
+    {
+        std::ofstream out(file);
+        out << "id;immobile;checkin;checkout;ospite;piattaforma;lordo\n";
+        for (const Row& r : data)
+            out << r.id << ";Appartamento " << r.apartment << ";" << r.checkin << ";" << r.checkout
+                << ";" << r.guest << ";" << r.platform << ";" << r.gross << "\n";
+    }
+    against_python(state, home, {"import", "csv", file.string()}, {"csv", file.string()});
+}
+BENCHMARK(BM_ImportCsvAgainstPython)
+    ->Arg(20'000)
+    ->Arg(200'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+void BM_ImportIcalAgainstPython(benchmark::State& state) {
+    ImportHome home;
+    const std::vector<Row> data = rows(static_cast<int>(state.range(0)), "ical-bench-");
+    const fs::path file = home.path() / "calendario.ics";
+    {
+        std::ofstream out(file);
+        out << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+        for (const Row& r : data) {
+            auto compact = [](std::string d) {
+                d.erase(4, 1);
+                d.erase(6, 1);
+                return d;
+            };
+            out << "BEGIN:VEVENT\r\nUID:" << r.id << "\r\nDTSTART;VALUE=DATE:" << compact(r.checkin)
+                << "\r\nDTEND;VALUE=DATE:" << compact(r.checkout) << "\r\nSUMMARY:" << r.guest
+                << "\r\nEND:VEVENT\r\n";
+        }
+        out << "END:VCALENDAR\r\n";
+    }
+    against_python(state, home, {"import", "ical", file.string(), "--property", "Appartamento 7"},
+                   {"ical", file.string(), "7"});
+}
+BENCHMARK(BM_ImportIcalAgainstPython)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

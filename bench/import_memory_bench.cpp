@@ -1,5 +1,5 @@
 // Peak memory of the headless `import csv` / `import ical` on generated files
-// of 20 MB and 200 MB against the same command on a file of one row: the
+// of 20 MB, 200 MB and 2 GB against the same command on a file of one row: the
 // files are read as they stream, so the peak must not grow with the file
 // (at most 64 MiB above the small file's). Each run is the real program in a
 // child process; its peak resident size comes from the kernel (wait4).
@@ -130,12 +130,13 @@ void run(benchmark::State& state, const char* kind,
     fs::path one = write("one" + ext, 0, false);
     fs::path mid = write("mid" + ext, 20 * MB, true);
     fs::path large = write("large" + ext, 200 * MB, true);
+    fs::path huge = write("huge" + ext, 2000 * MB, true);
     auto args = [&](const fs::path& f) {
         std::vector<std::string> a{"import", kind, f.string()};
         if (kind[0] == 'i') a.insert(a.end(), {"--property", "Mare"});
         return a;
     };
-    long small = 0, k20 = 0, k200 = 0;
+    long small = 0, k20 = 0, k200 = 0, k2000 = 0;
     for (auto _ : state) {
         home().reset();
         small = peak_kib(args(one));
@@ -143,19 +144,23 @@ void run(benchmark::State& state, const char* kind,
         k20 = peak_kib(args(mid));
         home().reset();
         k200 = peak_kib(args(large));
-        if (small <= 0 || k20 <= 0 || k200 <= 0) {
+        home().reset();
+        k2000 = peak_kib(args(huge));
+        if (small <= 0 || k20 <= 0 || k200 <= 0 || k2000 <= 0) {
             state.SkipWithError("the program failed");
             break;
         }
     }
     std::error_code ec;
-    for (const fs::path& f : {one, mid, large}) fs::remove(f, ec);
+    for (const fs::path& f : {one, mid, large, huge}) fs::remove(f, ec);
     state.counters["one_row_MiB"] = static_cast<double>(small) / 1024.0;
     state.counters["20MB_MiB"] = static_cast<double>(k20) / 1024.0;
     state.counters["200MB_MiB"] = static_cast<double>(k200) / 1024.0;
     // Target: at most 64 MiB above the one-row run, and about 1.
     state.counters["200MB_over_one_row_MiB"] = static_cast<double>(k200 - small) / 1024.0;
     state.counters["200MB_over_20MB"] = static_cast<double>(k200) / static_cast<double>(k20);
+    state.counters["2GB_MiB"] = static_cast<double>(k2000) / 1024.0;
+    state.counters["2GB_over_one_row_MiB"] = static_cast<double>(k2000 - small) / 1024.0;
 }
 
 void BM_ImportCsvPeakMemory(benchmark::State& state) { run(state, "csv", write_csv); }

@@ -2,7 +2,6 @@
 // bare read of the bookings and expenses, and a snapshot load against a raw
 // read of the same rows through SQLite alone.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -103,53 +102,15 @@ BENCHMARK(BM_BareScan)->Unit(benchmark::kMillisecond);
 // through the SQLite C API on a connection of its own, each value fetched
 // by its type and nothing done with it.
 void BM_RawRead(benchmark::State& state) {
-    const std::string file = db().store().file().string();
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(raw));
-        sqlite3_close(raw);
-        return;
-    }
-    const char* queries[] = {
-        "SELECT * FROM properties ORDER BY name",
-        "SELECT * FROM settings WHERE id = 1",
-        "SELECT * FROM property_settings",
-        "SELECT * FROM owner_contracts",
-        "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
-        " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
-        " manual_platform, manual_pm, external_status FROM bookings ORDER BY id",
-        "SELECT id, property_id, date, category, description, amount, charged_to"
-        " FROM expenses ORDER BY id",
-    };
+    const fs::path file = db().store().file();
     for (auto _ : state) {
-        std::int64_t sink = 0;
-        for (const char* sql : queries) {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(raw, sql, -1, &st, nullptr);
-            const int n = sqlite3_column_count(st);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int i = 0; i < n; ++i) {
-                    switch (sqlite3_column_type(st, i)) {
-                        case SQLITE_INTEGER:
-                            sink += sqlite3_column_int64(st, i);
-                            break;
-                        case SQLITE_FLOAT:
-                            sink += static_cast<std::int64_t>(sqlite3_column_double(st, i));
-                            break;
-                        case SQLITE_NULL:
-                            break;
-                        default:
-                            sink += reinterpret_cast<std::intptr_t>(sqlite3_column_text(st, i)) & 1;
-                            sink += sqlite3_column_bytes(st, i);
-                    }
-                }
-            }
-            sqlite3_finalize(st);
+        const std::int64_t sink = rr::bench::raw_read(file);
+        if (sink < 0) {
+            state.SkipWithError("the raw read failed");
+            return;
         }
         benchmark::DoNotOptimize(sink);
     }
-    sqlite3_close(raw);
 }
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 

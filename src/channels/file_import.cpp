@@ -440,12 +440,11 @@ std::unordered_set<std::string> file_ids(Store& s, const char* source) {
     return out;
 }
 
-// One file's bookings into the store, each committed on its own.
+// One file's bookings into the store, in batches (sources/writes.h).
 class FileWrites {
   public:
-    // The source's identifiers are read once: within a run the run is their
-    // only writer.
-    FileWrites(Store& s, const char* source) : w_(s), source_(source), known_(file_ids(s, source)) {
+    FileWrites(Store& s, const char* source) : w_(s), batches_(s), source_(source) {
+        if (auto r = s.one("SELECT max(id) FROM bookings")) last_before_ = whole(r->at(0));
         s.each(
             "SELECT id, property_id, stay_code, checkin, checkout FROM bookings "
             "WHERE external_source = 'iCal' AND stay_code IS NOT NULL AND stay_code <> ''",
@@ -455,11 +454,26 @@ class FileWrites {
             });
     }
 
-    bool exists(const std::string& id) const { return known_.count(id) > 0; }
+    // Through the unique index, inside the batch: the batch sees every
+    // booking committed before it, this run's and other programs' alike,
+    // and a file of any length costs no memory for its identifiers. A
+    // booking newer than the run's start that another program wrote
+    // meanwhile is the run's as if it had written it.
+    bool exists(const std::string& id) {
+        batches_.open();
+        auto r = w_.store().one(
+            "SELECT id, property_id FROM bookings WHERE external_source = ? AND external_id = ?",
+            {source_, id});
+        if (!r) return false;
+        if (whole(r->at(0)) > last_before_ && !r->at(1).is_null())
+            w_.written_by_another(source_, id, whole(r->at(1)));
+        return true;
+    }
 
     // False for a booking another program wrote meanwhile.
     bool insert(const FileBooking& b) {
         const Settings& st = w_.settings(b.property_id);
+        batches_.open();
         // A calendar's event of this stay, read before the file: the row,
         // with its money, takes the event's place, and the calendar no
         // longer adds or removes it.
@@ -478,7 +492,6 @@ class FileWrites {
                  source_, w_.stamp(), ev->second.id});
             if (w_.store().changes() > 0) {
                 w_.changed(ev->second.id, b.property_id, was);
-                known_.insert(b.external_id);
                 events_.erase(ev);
                 return true;
             }
@@ -518,12 +531,18 @@ class FileWrites {
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w_.written_by_another(source_, b.external_id, b.property_id);
-            known_.insert(b.external_id);
             return false;
         }
         w_.inserted(w_.store().last_insert_id(), b.property_id);
-        known_.insert(b.external_id);
+        batches_.written();
         return true;
+    }
+
+    // The run stops on a failure: the open batch is committed (or dropped
+    // whole when it cannot be); the bookings stored.
+    std::int64_t stop() {
+        batches_.close();
+        return batches_.committed();
     }
 
     void truncated(std::int64_t n) { w_.truncated(n); }
@@ -535,14 +554,13 @@ class FileWrites {
         w_.store().run(
             "UPDATE bookings SET external_id = ? WHERE external_source = ? AND external_id = ?",
             {id, source_, old_id});
-        known_.erase(old_id);
-        known_.insert(id);
     }
 
-    std::int64_t count() const { return static_cast<std::int64_t>(w_.written().size()); }
+    std::int64_t count() const { return w_.written_count(); }
 
     // The box text once the file is done.
     std::string finish(const std::string& text) {
+        batches_.commit();
         w_.finish();
         return w_.summary(text);
     }
@@ -553,10 +571,11 @@ class FileWrites {
         std::string checkin, checkout;
     };
     BookingWrites w_;
+    WriteBatches batches_;  // after w_: closed before the disk catches up
     const char* source_;
-    std::unordered_set<std::string> known_;
     // The calendars' events that carry a confirmation code, by apartment.
     std::map<std::pair<std::int64_t, std::string>, Event> events_;
+    std::int64_t last_before_ = 0;  // the highest booking id when the run started
 };
 
 // A booking an earlier version imported under an identifier made of the
@@ -725,13 +744,14 @@ FileImportResult import_with(Store& s, const fs::path& file, const CsvPlan& plan
                 [&](const std::string& old_id, const std::string& id) { w.take_over(old_id, id); },
                 [](const CsvBooking&, const RowFate&) {}));
         } catch (...) {
-            out.count = w.count();
+            out.count = w.stop();
             throw;
         }
+        const std::string text = w.finish(csv_import_text(w.count()));
         out.count = w.count();
         out.ok = true;
         out.refresh = true;
-        out.notice = Notice::info(w.finish(csv_import_text(out.count)), CSV_TITLE);
+        out.notice = Notice::info(text, CSV_TITLE);
     } catch (const std::exception& e) {
         out.notice = Notice::error(import_failure_text(e), CSV_TITLE);
     }

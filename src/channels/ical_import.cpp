@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -38,11 +40,48 @@ bool digits(std::string_view s) {
     return true;
 }
 
+// The hashes of a read's identifiers, in one open table of 8 bytes a slot:
+// a calendar of a million events takes a few megabytes, where a node per
+// entry would take several times that. Same calls as a std::unordered_set.
+class HashSet {
+  public:
+    std::pair<std::size_t, bool> insert(std::size_t h) {
+        if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+        const std::size_t v = stored(h), i = slot(v);
+        if (slots_[i] == v) return {v, false};
+        slots_[i] = v;
+        ++size_;
+        return {v, true};
+    }
+    std::size_t count(std::size_t h) const {
+        return !slots_.empty() && slots_[slot(stored(h))] != 0 ? 1 : 0;
+    }
+
+  private:
+    // 0 marks an empty slot: the hash 0 is kept as 1.
+    static std::size_t stored(std::size_t h) { return h == 0 ? 1 : h; }
+    // Where v is, or the empty slot where it would go.
+    std::size_t slot(std::size_t v) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = v & mask;
+        while (slots_[i] != 0 && slots_[i] != v) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<std::size_t> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+        for (std::size_t v : old)
+            if (v != 0) slots_[slot(v)] = v;
+    }
+    std::vector<std::size_t> slots_;
+    std::size_t size_ = 0;
+};
+
 // One read of a calendar into the store, through the one write path of
-// every source; each write is committed on its own.
+// every source, in batches (sources/writes.h).
 class CalendarWrites {
   public:
-    CalendarWrites(Store& s, Target t) : w_(s), t_(std::move(t)) {
+    CalendarWrites(Store& s, Target t) : w_(s), batches_(s), t_(std::move(t)) {
         // The apartment's bookings of the other sources known by a
         // confirmation code: an event with that code is their stay.
         s.each(
@@ -56,6 +95,7 @@ class CalendarWrites {
 
     void take(const IcalEvent& e) {
         ++events_;
+        batches_.open();
         if (e.checkin.empty() || e.checkout.empty() || e.checkout <= e.checkin)
             return w_.skipped(SkipReason::no_dates);
         if (!first_checkin_ || e.checkin < *first_checkin_) first_checkin_ = e.checkin;
@@ -111,6 +151,7 @@ class CalendarWrites {
             w_.changed(id.as_int(), t_.property_id, was);
             ++updated_;
         }
+        batches_.written(false);
     }
 
     // The complete new version read: what it no longer holds goes, from the
@@ -134,6 +175,7 @@ class CalendarWrites {
                                 std::string(c.text(4)), c.integer(2) != 0});
             });
         for (const Gone& g : gone) {
+            batches_.open();
             if (g.edited) {
                 // Now the user's own: no later read of the calendar looks at it.
                 s.run("UPDATE bookings SET ical_feed = NULL WHERE id = ?", {g.id});
@@ -145,6 +187,7 @@ class CalendarWrites {
             }
             s.run("DELETE FROM bookings WHERE id = ?", {g.id});
             ++removed_;
+            batches_.written(false);
         }
     }
 
@@ -163,7 +206,16 @@ class CalendarWrites {
     }
     bool wrote_any() const { return inserted_ + updated_ + removed_ > 0; }
 
+    // The run stops on a failure: the open batch is committed (or dropped
+    // whole when it cannot be); the bookings inserted and stored.
+    std::int64_t stop() {
+        const std::int64_t pending = inserted_ - batches_.committed();
+        if (!batches_.close()) inserted_ -= pending;
+        return inserted_;
+    }
+
     std::string finish() {
+        batches_.commit();
         w_.finish();
         std::string text = ical_import_text(inserted_);
         if (updated_ > 0) text += "\nEventi aggiornati: " + std::to_string(updated_);
@@ -225,15 +277,17 @@ class CalendarWrites {
         }
         w_.inserted(s.last_insert_id(), t_.property_id);
         ++inserted_;
+        batches_.written();
     }
 
     static std::size_t key(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
     BookingWrites w_;
+    WriteBatches batches_;  // after w_: closed before the disk catches up
     Target t_;
     // The identifiers this read met, as hashes: a feed of any length stays
     // small in memory.
-    std::unordered_set<std::size_t> seen_;
+    HashSet seen_;
     std::unordered_set<std::string> coded_;
     std::optional<std::string> first_checkin_;
     std::int64_t inserted_ = 0, updated_ = 0, removed_ = 0, kept_ = 0, events_ = 0;
@@ -278,7 +332,7 @@ FileImportResult read_calendar(Store& s, const Target& t, Next next, bool whole_
         // Loose events are no whole calendar: they only add.
         if (r.calendar()) w.remove_vanished();
     } catch (const std::exception& e) {
-        out.count = w.inserted();
+        out.count = w.stop();
         out.refresh = w.wrote_any();
         out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
         return out;

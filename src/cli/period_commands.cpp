@@ -42,7 +42,10 @@ Subcommand period_command(const std::string& name, Print print) {
                           // One read transaction: a writer committing meanwhile
                           // cannot mix two states into one set of figures.
                           std::optional<Snapshot> snap;
-                          store.read_transaction([&] { snap = Snapshot::load(store); });
+                          // Only figures are printed: the records carry no more.
+                          store.read_transaction([&] {
+                              snap = Snapshot::load(store, std::nullopt, Snapshot::Records::lean);
+                          });
                           if (auto unknown = unknown_property(snap->prop_map, filter->property)) {
                               err << *unknown << "\n";
                               return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -620,20 +621,52 @@ void RunOverlaps::wrote_into(std::optional<std::int64_t> property) {
     if (it == apartments_.end() || *it != *property) apartments_.insert(it, *property);
 }
 
+bool RunOverlaps::was_inserted(std::int64_t id) const {
+    auto it = inserted_.upper_bound(id);
+    if (it == inserted_.begin()) return false;
+    --it;
+    return id <= it->second;
+}
+
 void RunOverlaps::inserted(std::int64_t id, std::int64_t property) {
-    before_.try_emplace(id, std::nullopt);
     wrote_into(property);
+    // As the first write of the run found it: a booking changed first keeps
+    // the stay it had.
+    if (was_inserted(id) || changed_.count(id)) return;
+    auto next = inserted_.upper_bound(id);
+    if (next != inserted_.begin() && std::prev(next)->second + 1 == id) {
+        auto run = std::prev(next);
+        run->second = id;
+        if (next != inserted_.end() && next->first == id + 1) {
+            run->second = next->second;
+            inserted_.erase(next);
+        }
+        return;
+    }
+    if (next != inserted_.end() && next->first == id + 1) {
+        const std::int64_t last = next->second;
+        inserted_.erase(next);
+        inserted_.emplace(id, last);
+        return;
+    }
+    inserted_.emplace(id, id);
 }
 
 void RunOverlaps::changed(std::int64_t id, std::optional<std::int64_t> property,
                           const StayBefore& was) {
-    before_.try_emplace(id, was);
+    if (!was_inserted(id)) changed_.try_emplace(id, was);
     wrote_into(property);
 }
 
 std::size_t RunOverlaps::count_new(Store& s) const {
     if (apartments_.empty()) return 0;
-    std::vector<Stay> stays;
+    // Small, so that a run of millions of bookings reads them in little room.
+    struct Span {
+        std::int64_t id;
+        std::int64_t property_id;
+        std::int32_t checkin, checkout;  // day serials
+    };
+    std::vector<Span> spans;
     std::vector<Snapshot::CheckedPair> checked;
     std::unordered_set<std::int64_t> existing;  // apartments of the store
     s.read_transaction([&] {
@@ -650,36 +683,96 @@ std::size_t RunOverlaps::count_new(Store& s) const {
                 auto ci = parse_date(c.text(2));
                 auto co = parse_date(c.text(3));
                 if (!ci || !co || *co <= *ci) return;
-                stays.push_back({c.integer(0), c.integer(1), *ci, *co, 0});
+                spans.push_back({c.integer(0), c.integer(1),
+                                 static_cast<std::int32_t>(ci->serial()),
+                                 static_cast<std::int32_t>(co->serial())});
             });
         read_checked(s, checked);
     });
     const CheckedMap marks = checked_map(checked);
+    std::unordered_set<std::int64_t> marked;
+    for (const auto& c : checked) {
+        marked.insert(c.first_id);
+        marked.insert(c.second_id);
+    }
+    auto stay = [](const Span& sp) {
+        return Stay{sp.id, sp.property_id, date_of_serial(sp.checkin), date_of_serial(sp.checkout),
+                    0};
+    };
     // A booking's stay before the run: as it is now unless the run wrote it.
     auto before = [&](const Stay& now) -> std::optional<Stay> {
-        auto it = before_.find(now.id);
-        if (it == before_.end()) return now;
-        if (!it->second) return std::nullopt;
-        const StayBefore& b = *it->second;
+        if (was_inserted(now.id)) return std::nullopt;
+        auto it = changed_.find(now.id);
+        if (it == changed_.end()) return now;
+        const StayBefore& b = it->second;
         if (b.cancelled || !b.property_id || !existing.count(*b.property_id) || !b.checkin ||
             !b.checkout || *b.checkout <= *b.checkin)
             return std::nullopt;
         return Stay{now.id, *b.property_id, *b.checkin, *b.checkout, 0};
     };
-    std::size_t n = 0;
-    sweep_overlaps(stays, [&](const StayOverlap& o) {
-        const Stay& x = stays[o.a];
-        const Stay& y = stays[o.b];
-        if (still_checked(marks, x, y)) return true;
-        if (!before_.count(x.id) && !before_.count(y.id)) return true;  // as it was
+    // Whether two stays sharing a night are a pair the run made.
+    auto is_new = [&](const Span& p, const Span& q) {
+        const Stay x = stay(p.id < q.id ? p : q), y = stay(p.id < q.id ? q : p);
+        if (still_checked(marks, x, y)) return false;
+        if (!wrote(x.id) && !wrote(y.id)) return false;  // as it was
         const std::optional<Stay> bx = before(x), by = before(y);
         const bool was_pair =
             bx && by && bx->property_id == by->property_id &&
             std::max(bx->checkin, by->checkin) < std::min(bx->checkout, by->checkout) &&
             !still_checked(marks, *bx, *by);
-        if (!was_pair) ++n;
-        return true;
+        return !was_pair;
+    };
+    // Each pair is judged only where it can be judged without looking: a
+    // stay the run inserted, without marks, is new beside every other; a
+    // stay the run did not write, without marks, is new beside the inserted
+    // ones only. The rest (changed or marked) are looked at pair by pair.
+    enum class Kind : std::uint8_t { plain, inserted, special };
+    auto kind_of = [&](const Span& sp) {
+        if (marked.count(sp.id) || changed_.count(sp.id)) return Kind::special;
+        return was_inserted(sp.id) ? Kind::inserted : Kind::plain;
+    };
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return std::tie(a.property_id, a.checkin, a.id) < std::tie(b.property_id, b.checkin, b.id);
     });
+    std::size_t n = 0;
+    // The stays still running, by check-out (soonest first), with their kind.
+    struct Running {
+        std::int32_t checkout;
+        std::uint32_t index;
+        Kind kind;
+        bool operator>(const Running& o) const { return checkout > o.checkout; }
+    };
+    std::vector<Running> running;
+    std::vector<std::uint32_t> specials;  // the running stays looked at pair by pair
+    std::size_t running_inserted = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const Span& sp = spans[i];
+        if (i == 0 || spans[i - 1].property_id != sp.property_id) {
+            running.clear();
+            specials.clear();
+            running_inserted = 0;
+        }
+        // A check-out on the day of this check-in frees the night.
+        while (!running.empty() && running.front().checkout <= sp.checkin) {
+            if (running.front().kind == Kind::inserted) --running_inserted;
+            std::pop_heap(running.begin(), running.end(), std::greater<>());
+            running.pop_back();
+        }
+        std::erase_if(specials, [&](std::uint32_t k) { return spans[k].checkout <= sp.checkin; });
+        const Kind kind = kind_of(sp);
+        if (kind == Kind::inserted) {
+            n += running.size();
+        } else if (kind == Kind::plain) {
+            n += running_inserted;
+            for (std::uint32_t k : specials) n += is_new(spans[k], sp) ? 1 : 0;
+        } else {
+            for (const Running& r : running) n += is_new(spans[r.index], sp) ? 1 : 0;
+        }
+        running.push_back({sp.checkout, static_cast<std::uint32_t>(i), kind});
+        std::push_heap(running.begin(), running.end(), std::greater<>());
+        if (kind == Kind::inserted) ++running_inserted;
+        if (kind == Kind::special) specials.push_back(static_cast<std::uint32_t>(i));
+    }
     return n;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -189,9 +190,15 @@ class RunOverlaps {
     std::size_t count_new(Store& s) const;
 
   private:
-    std::unordered_map<std::int64_t, std::optional<StayBefore>> before_;  // none: inserted
-    std::vector<std::int64_t> apartments_;                                // ascending
+    // The ids inserted, as runs of consecutive ids (first -> last): an
+    // import's inserts follow one another, so a file of any length takes a
+    // few entries.
+    std::map<std::int64_t, std::int64_t> inserted_;
+    std::unordered_map<std::int64_t, StayBefore> changed_;  // only ids not inserted
+    std::vector<std::int64_t> apartments_;                  // ascending
     void wrote_into(std::optional<std::int64_t> property);
+    bool was_inserted(std::int64_t id) const;
+    bool wrote(std::int64_t id) const { return was_inserted(id) || changed_.count(id) > 0; }
 };
 
 // "Sovrapposizioni nuove: N", the last line of a run's summary; empty when

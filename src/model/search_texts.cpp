@@ -40,9 +40,35 @@ void SearchTexts::add(std::initializer_list<std::string_view> texts) {
     ends_.push_back(static_cast<std::uint32_t>(text_.size()));
 }
 
+struct SearchTexts::Deferred {
+    std::once_flag once;
+    std::function<void(SearchTexts&)> fill;
+    SearchTexts texts;
+};
+
+void SearchTexts::defer(std::function<void(SearchTexts&)> fill) {
+    text_.clear();
+    ends_.clear();
+    deferred_ = std::make_shared<Deferred>();
+    deferred_->fill = std::move(fill);
+}
+
+const SearchTexts& SearchTexts::made() const {
+    if (!deferred_) return *this;
+    Deferred& d = *deferred_;
+    std::call_once(d.once, [&d] {
+        d.fill(d.texts);
+        d.fill = nullptr;  // what it holds may not outlive the records
+    });
+    return d.texts;
+}
+
+std::size_t SearchTexts::size() const { return made().ends_.size(); }
+
 bool SearchTexts::holds(std::size_t pos, std::string_view key) const {
-    const std::size_t begin = pos == 0 ? 0 : ends_[pos - 1], end = ends_[pos];
-    return std::string_view(text_).substr(begin, end - begin).find(key) != std::string_view::npos;
+    const SearchTexts& t = made();
+    const std::size_t begin = pos == 0 ? 0 : t.ends_[pos - 1], end = t.ends_[pos];
+    return std::string_view(t.text_).substr(begin, end - begin).find(key) != std::string_view::npos;
 }
 
 }  // namespace rr

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +23,22 @@ class SearchTexts {
     // The next record's texts; a key never matches across two of them.
     void add(std::initializer_list<std::string_view> texts);
 
+    // Texts made only when first read: fill adds every record's. A load
+    // defers them, as only a search reads them (safe from any thread).
+    void defer(std::function<void(SearchTexts&)> fill);
+
     // Whether record pos holds key (lower-cased, not empty) in one text.
     bool holds(std::size_t pos, std::string_view key) const;
-    std::size_t size() const { return ends_.size(); }
+    std::size_t size() const;
 
   private:
+    struct Deferred;
+    // This one's own texts, or the deferred ones once made.
+    const SearchTexts& made() const;
     std::string text_;
     std::vector<std::uint32_t> ends_;  // where each record's texts end in text_
+    // Shared, so that copies make the texts once between them.
+    std::shared_ptr<Deferred> deferred_;
 };
 
 }  // namespace rr

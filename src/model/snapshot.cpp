@@ -101,7 +101,8 @@ std::vector<std::uint32_t> PeriodIndex::select(std::optional<std::int64_t> pid,
     return out;
 }
 
-Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
+Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
+    const bool lean = records == Records::lean;
     Snapshot snap;
     snap.today = today ? *today : rr::today();
     s.read_transaction([&] {
@@ -121,61 +122,75 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
         const std::size_t n_bookings = room_for(s, "SELECT count(*) FROM bookings");
         snap.bookings.reserve(n_bookings);
         snap.booking_index.reserve(n_bookings);
-        snap.booking_texts.reserve(n_bookings, n_bookings * 48);
         snap.spans_.reserve(n_bookings);
         snap.gathered_ = true;
         BookingInput in;  // one for every row, so its text keeps its room
-        s.each(
-            "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
-            " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
-            " manual_platform, manual_pm, external_status, external_source, external_id,"
-            " manual_override, rent_collected_by, city_tax_collected_by FROM bookings ORDER BY id",
-            {}, [&](const Cursor& c) {
-                const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
-                BookingRec& b = snap.bookings.emplace_back();
-                b.id = c.integer(0);
-                b.property_id = cell_id(c, 1);
-                const Named* named = snap.named(b.property_id);
-                b.imm = named ? named->name : nullptr;
-                b.platform = c.text(2);
-                b.guest = c.text(3);
-                b.checkin = c.text(4);
-                b.checkout = c.text(5);
-                b.cancelled = is_cancelled_status(c.text(16));
-                b.external_source = c.text(17);
-                b.external_id = c.text(18);
-                b.portal_collected = is_portal_collected(c.text(20));
+        // A lean load leaves the texts it does not keep unread.
+        s.each(lean ? "SELECT id, property_id, platform, NULL, checkin, checkout, gross, extra,"
+                      " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests,"
+                      " city_tax, manual_platform, manual_pm, external_status, external_source,"
+                      " NULL, manual_override, rent_collected_by, city_tax_collected_by"
+                      " FROM bookings ORDER BY id"
+                    : "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
+                      " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests,"
+                      " city_tax, manual_platform, manual_pm, external_status, external_source,"
+                      " external_id, manual_override, rent_collected_by, city_tax_collected_by"
+                      " FROM bookings ORDER BY id",
+               {}, [&](const Cursor& c) {
+                   const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
+                   BookingRec& b = snap.bookings.emplace_back();
+                   b.id = c.integer(0);
+                   b.property_id = cell_id(c, 1);
+                   const Named* named = snap.named(b.property_id);
+                   b.imm = named ? named->name : nullptr;
+                   const std::string_view checkin = c.text(4), checkout = c.text(5);
+                   const std::string_view source = c.text(17);
+                   b.cancelled = is_cancelled_status(c.text(16));
+                   b.portal_collected = is_portal_collected(c.text(20));
+                   b.city_tax_by_portal = c.text(21) == COLLECTED_BY_PORTAL;
+                   in.checkin = b.checkin_date = parse_date(checkin);
+                   in.checkout = b.checkout_date = parse_date(checkout);
+                   if (!lean || !has_nights(b)) {
+                       b.checkin = checkin;
+                       b.checkout = checkout;
+                   }
+                   if (!lean) {
+                       b.platform = c.text(2);
+                       b.guest = c.text(3);
+                       b.external_source = source;
+                       b.external_id = c.text(18);
+                   }
 
-                in.property_id = b.property_id;
-                in.gross = c.number(6);
-                in.extra = c.number(7);
-                in.checkin = b.checkin_date = parse_date(std::string_view(b.checkin));
-                in.checkout = b.checkout_date = parse_date(std::string_view(b.checkout));
-                in.adults_taxable = c.integer(8);
-                in.minors_taxable = c.integer(9);
-                in.minors_exempt = c.integer(10);
-                in.other_exempt = c.integer(11);
-                b.no_composition = in.adults_taxable == 0 && in.minors_taxable == 0 &&
-                                   in.minors_exempt == 0 && in.other_exempt == 0;
-                b.city_tax_by_portal = c.text(21) == COLLECTED_BY_PORTAL;
-                in.guests = c.integer(12);
-                in.city_tax = c.number(13);
-                in.platform.assign(b.platform);
-                in.manual_platform = c.number(14);
-                in.manual_pm = c.number(15);
-                b.figures = calc(in, snap.settings(b.property_id));
-                b.availability_only =
-                    is_availability_source(b.external_source) && c.integer(19) == 0;
-                if (b.availability_only) b.figures = availability_figures(b.figures);
-                if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
-                add_search_texts(snap.booking_texts, b);
-                gather(b, pos, named, snap.spans_, snap.booking_dates_);
-            });
+                   in.property_id = b.property_id;
+                   in.gross = c.number(6);
+                   in.extra = c.number(7);
+                   in.adults_taxable = c.integer(8);
+                   in.minors_taxable = c.integer(9);
+                   in.minors_exempt = c.integer(10);
+                   in.other_exempt = c.integer(11);
+                   b.no_composition = in.adults_taxable == 0 && in.minors_taxable == 0 &&
+                                      in.minors_exempt == 0 && in.other_exempt == 0;
+                   in.guests = c.integer(12);
+                   in.city_tax = c.number(13);
+                   in.platform.assign(c.text(2));
+                   in.manual_platform = c.number(14);
+                   in.manual_pm = c.number(15);
+                   b.figures = calc(in, snap.settings(b.property_id));
+                   b.availability_only = is_availability_source(source) && c.integer(19) == 0;
+                   if (b.availability_only) b.figures = availability_figures(b.figures);
+                   if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
+                   gather(b, pos, named, snap.spans_, snap.booking_dates_);
+               });
+        if (!lean)
+            snap.booking_texts.defer(
+                [recs = snap.bookings.data(), n = snap.bookings.size()](SearchTexts& t) {
+                    t.reserve(n, n * 48);
+                    for (std::size_t i = 0; i < n; ++i) add_search_texts(t, recs[i]);
+                });
 
         const std::size_t n_expenses = room_for(s, "SELECT count(*) FROM expenses");
         snap.expenses.reserve(n_expenses);
         snap.expense_index.reserve(n_expenses);
-        snap.expense_texts.reserve(n_expenses, n_expenses * 64);
         s.each(
             "SELECT id, property_id, date, category, description, amount, charged_to"
             " FROM expenses ORDER BY id",
@@ -195,10 +210,15 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                     e.charged_to = c.text(6);
                 e.by_pm = equals_folded(e.charged_to, "pm");
                 e.when = parse_date(std::string_view(e.date));
-                add_search_texts(snap.expense_texts, e);
                 snap.expense_index.add(pos, e.property_id, e.when);
                 gather(e, snap.expense_dates_);
             });
+        if (!lean)
+            snap.expense_texts.defer(
+                [recs = snap.expenses.data(), n = snap.expenses.size()](SearchTexts& t) {
+                    t.reserve(n, n * 64);
+                    for (std::size_t i = 0; i < n; ++i) add_search_texts(t, recs[i]);
+                });
         load_settlement_heads(s, snap.settlements);
         snap.manager = load_manager_profile(s);
 

@@ -126,10 +126,17 @@ class PeriodIndex {
 // it moves but is never copied.
 class Snapshot {
   public:
+    // What a load keeps of each booking: everything, or for a command that
+    // prints only figures (totals, occupancy, the figures' list) the figures,
+    // dates and apartment, with the stored date texts only of dates the
+    // figures cannot place. A lean snapshot has no search texts.
+    enum class Records { whole, lean };
+
     // Reads properties, settings, bookings, expenses and contracts in one
     // read transaction, so that everything belongs to one committed state.
     // today: the current date for the rules that need one (default: now).
-    static Snapshot load(Store& s, std::optional<Date> today = std::nullopt);
+    static Snapshot load(Store& s, std::optional<Date> today = std::nullopt,
+                         Records records = Records::whole);
 
     // An empty snapshot, for records a caller puts together itself.
     Snapshot() = default;
@@ -155,7 +162,7 @@ class Snapshot {
     PeriodIndex booking_index;  // bookings not cancelled, by check-in
     PeriodIndex expense_index;  // every expense, by date
     // What the lists' "Cerca" looks in, by position (model/list_search.h);
-    // made while the records are read, when they are at hand.
+    // made from the records on the first search.
     SearchTexts booking_texts;
     SearchTexts expense_texts;
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "base/clock.h"
 #include "base/dates.h"
 #include "base/text.h"
 #include "model/rent_collection.h"
@@ -28,6 +29,47 @@ void BulkWrite::restore() {
     level_ = -1;
 }
 
+WriteBatches::~WriteBatches() { close(); }
+
+bool WriteBatches::close() {
+    try {
+        commit();
+        return true;
+    } catch (const std::exception&) {
+        // Rolled back whole: a batch is all of its bookings or none.
+        return false;
+    }
+}
+
+void WriteBatches::open() {
+    if (mine_ && clock_now() - opened_ >= BATCH_TIME) commit();
+    // Inside a caller's own transaction the writes simply join it.
+    if (mine_ || s_.in_write()) return;
+    s_.begin_write();
+    mine_ = true;
+    bookings_ = inserted_ = 0;
+    opened_ = clock_now();
+}
+
+void WriteBatches::written(bool inserted) {
+    if (!mine_) {
+        // In the caller's transaction: its commit is the caller's.
+        committed_ += inserted ? 1 : 0;
+        return;
+    }
+    inserted_ += inserted ? 1 : 0;
+    if (++bookings_ >= BATCH_BOOKINGS) commit();
+}
+
+void WriteBatches::commit() {
+    if (!mine_) return;
+    mine_ = false;
+    const std::int64_t n = inserted_;
+    bookings_ = inserted_ = 0;
+    s_.commit_write();
+    committed_ += n;
+}
+
 BookingWrites::BookingWrites(Store& s, std::string stamp)
     : s_(s),
       bulk_(s),
@@ -35,13 +77,13 @@ BookingWrites::BookingWrites(Store& s, std::string stamp)
       created_(iso_date(today())) {}
 
 void BookingWrites::inserted(std::int64_t id, std::int64_t property) {
-    written_.push_back(id);
+    ++written_;
     overlaps_.inserted(id, property);
 }
 
 void BookingWrites::changed(std::int64_t id, std::optional<std::int64_t> property,
                             const StayBefore& was) {
-    written_.push_back(id);
+    ++written_;
     overlaps_.changed(id, property, was);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -79,6 +80,43 @@ class BulkWrite {
     std::int64_t level_ = -1;
 };
 
+// An import's writes in transactions of at most BATCH_BOOKINGS bookings or
+// BATCH_TIME, whichever comes first: one lock, one check that the file is
+// still the one opened and one commit per batch instead of per booking. Each
+// batch is whole bookings, so a run killed between two keeps whole bookings
+// only, and a second run goes on from there. The time is the program's
+// clock (base/clock.h).
+inline constexpr std::int64_t BATCH_BOOKINGS = 1000;
+inline constexpr std::chrono::milliseconds BATCH_TIME{250};
+
+class WriteBatches {
+  public:
+    explicit WriteBatches(Store& s) : s_(s) {}
+    // Closes the open batch: what was written before a failure stays.
+    ~WriteBatches();
+    WriteBatches(const WriteBatches&) = delete;
+    WriteBatches& operator=(const WriteBatches&) = delete;
+    // Before a booking's reads and writes: a batch older than BATCH_TIME is
+    // committed, and one is opened when none is.
+    void open();
+    // After a booking was written (inserted, or changed or removed): the
+    // batch commits once full.
+    void written(bool inserted = true);
+    // Commits the open batch now.
+    void commit();
+    // Commits the open batch, or drops it when that fails; true when it
+    // was committed (or there was none).
+    bool close();
+    // Bookings inserted in the batches committed so far.
+    std::int64_t committed() const { return committed_; }
+
+  private:
+    Store& s_;
+    bool mine_ = false;  // the open transaction is this one's
+    std::int64_t bookings_ = 0, inserted_ = 0, committed_ = 0;
+    std::chrono::system_clock::time_point opened_;
+};
+
 // One run's writes into the bookings table.
 class BookingWrites {
   public:
@@ -103,7 +141,9 @@ class BookingWrites {
     // A booking the run changed, now in that apartment; was: as it was
     // stored just before (model/overlaps.h).
     void changed(std::int64_t id, std::optional<std::int64_t> property, const StayBefore& was);
-    const std::vector<std::int64_t>& written() const { return written_; }
+    // Bookings the run inserted or changed (a count: an import of any
+    // length keeps no list of them).
+    std::int64_t written_count() const { return written_; }
     // The insert refused because another program wrote the same booking
     // meanwhile: its pairs are the run's as if it had written it.
     void written_by_another(const std::string& source, const std::string& external_id,
@@ -128,7 +168,7 @@ class BookingWrites {
     std::string stamp_, created_;
     std::unordered_map<std::int64_t, Settings> settings_;
     std::optional<std::vector<PlatformDefault>> platform_defaults_;
-    std::vector<std::int64_t> written_;
+    std::int64_t written_ = 0;
     std::int64_t truncated_ = 0;
     SkipCounts skipped_;
     RunOverlaps overlaps_;

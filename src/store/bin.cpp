@@ -37,8 +37,8 @@ struct Column {
 
 std::vector<Column> columns_of(Store& s, const std::string& table) {
     std::vector<Column> out;
-    for (const Row& r : s.all("SELECT name, type FROM pragma_table_info(?) ORDER BY cid", {table}))
-        out.push_back({r.at(0).text(), r.at(1).text()});
+    for (auto& [name, type] : s.table_info(table))
+        out.push_back({std::move(name), std::move(type)});
     return out;
 }
 

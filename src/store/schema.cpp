@@ -1,6 +1,9 @@
 #include "store/schema.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -412,14 +415,186 @@ void migrate(Store& s) {
     migrate_bin(s);  // the bin follows its sources, last
 }
 
+namespace {
+
+// The tables and columns that the migration's statements create, read from
+// their text as SQLite reads it: the schema told by its own steps, with no
+// database built.
+class SchemaNotes : public SchemaListener {
+  public:
+    using Columns = std::vector<std::pair<std::string, std::string>>;
+
+    void statement(std::string_view sql) override {
+        Words w(sql);
+        if (w.keyword("CREATE") && w.keyword("TABLE")) {
+            if (w.keyword("IF") && !(w.keyword("NOT") && w.keyword("EXISTS"))) return;
+            std::string table = w.name();
+            if (table.empty() || tables_.count(table) || !w.punct('(')) return;
+            Columns& cols = tables_[table];
+            for (std::string_view item : w.items()) {
+                Words def(item);
+                if (def.constraint()) continue;
+                std::string name = def.name();
+                if (!name.empty()) cols.emplace_back(std::move(name), def.type());
+            }
+        } else if (w.keyword("ALTER") && w.keyword("TABLE")) {
+            auto it = tables_.find(w.name());
+            if (it == tables_.end() || !w.keyword("ADD")) return;
+            w.keyword("COLUMN");
+            std::string name = w.name();
+            if (name.empty()) return;
+            for (const auto& c : it->second)
+                if (c.first == name) return;
+            it->second.emplace_back(std::move(name), w.type());
+        }
+    }
+
+    Columns columns(const std::string& table) override {
+        auto it = tables_.find(table);
+        return it == tables_.end() ? Columns{} : it->second;
+    }
+
+  private:
+    // The words of a statement: names (bare or in double quotes), keywords
+    // (any case) and punctuation, blanks between them skipped.
+    class Words {
+      public:
+        explicit Words(std::string_view s) : s_(s) {}
+
+        bool keyword(std::string_view k) {
+            blanks();
+            std::size_t n = word_length();
+            if (n != k.size() ||
+                ascii_lower(std::string(s_.substr(0, n))) != ascii_lower(std::string(k)))
+                return false;
+            s_.remove_prefix(n);
+            return true;
+        }
+
+        bool punct(char c) {
+            blanks();
+            if (s_.empty() || s_.front() != c) return false;
+            s_.remove_prefix(1);
+            return true;
+        }
+
+        std::string name() {
+            blanks();
+            if (!s_.empty() && s_.front() == '"') {
+                std::string out;
+                std::size_t i = 1;
+                for (; i < s_.size(); ++i) {
+                    if (s_[i] != '"') {
+                        out += s_[i];
+                    } else if (i + 1 < s_.size() && s_[i + 1] == '"') {
+                        out += '"';
+                        ++i;
+                    } else {
+                        break;
+                    }
+                }
+                s_.remove_prefix(std::min(i + 1, s_.size()));
+                return out;
+            }
+            std::size_t n = word_length();
+            std::string out(s_.substr(0, n));
+            s_.remove_prefix(n);
+            return out;
+        }
+
+        // A table constraint rather than a column.
+        bool constraint() {
+            blanks();
+            std::string first = ascii_lower(std::string(s_.substr(0, word_length())));
+            return first == "primary" || first == "unique" || first == "check" ||
+                   first == "foreign" || first == "constraint";
+        }
+
+        // The declared type: the words before the column's constraints.
+        std::string type() {
+            static constexpr std::string_view ENDS[] = {
+                "constraint", "primary", "not",        "null",      "unique", "check",
+                "default",    "collate", "references", "generated", "as"};
+            std::string out;
+            for (;;) {
+                blanks();
+                std::size_t n = word_length();
+                if (n == 0) break;
+                std::string word(s_.substr(0, n));
+                bool end = false;
+                for (std::string_view e : ENDS) end = end || ascii_lower(word) == e;
+                if (end) break;
+                if (!out.empty()) out += ' ';
+                // As SQLite reports it: upper case.
+                for (char c : word) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+                s_.remove_prefix(n);
+            }
+            return out;
+        }
+
+        // The items between the parentheses just opened, split at the commas
+        // outside nested parentheses and quotes.
+        std::vector<std::string_view> items() {
+            std::vector<std::string_view> out;
+            int depth = 0;
+            char quote = 0;
+            std::size_t start = 0, i = 0;
+            for (; i < s_.size(); ++i) {
+                const char c = s_[i];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '\'' || c == '"') {
+                    quote = c;
+                } else if (c == '(') {
+                    ++depth;
+                } else if (c == ')' && depth > 0) {
+                    --depth;
+                } else if ((c == ',' || c == ')') && depth == 0) {
+                    out.push_back(s_.substr(start, i - start));
+                    start = i + 1;
+                    if (c == ')') break;
+                }
+            }
+            s_.remove_prefix(std::min(i + 1, s_.size()));
+            return out;
+        }
+
+      private:
+        void blanks() {
+            while (!s_.empty() && (s_.front() == ' ' || s_.front() == '\n' || s_.front() == '\t'))
+                s_.remove_prefix(1);
+        }
+        std::size_t word_length() const {
+            std::size_t n = 0;
+            while (n < s_.size() &&
+                   (std::isalnum(static_cast<unsigned char>(s_[n])) || s_[n] == '_'))
+                ++n;
+            return n;
+        }
+        std::string_view s_;
+    };
+
+    std::map<std::string, Columns> tables_;
+};
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> columns_told(
+    const std::vector<std::string>& statements, const std::string& table) {
+    SchemaNotes notes;
+    for (const std::string& sql : statements) notes.statement(sql);
+    return notes.columns(table);
+}
+
 const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns() {
     static const auto cols = [] {
+        SchemaNotes notes;
+        Store dry(notes);
+        migrate(dry);
         std::vector<std::pair<std::string, std::vector<std::string>>> out;
-        Store mem(":memory:");
         for (const std::string& t : schema_tables()) {
             std::vector<std::string> names;
-            for (const Row& r : mem.all("SELECT name FROM pragma_table_info(?) ORDER BY cid", {t}))
-                names.push_back(r.at(0).text());
+            for (auto& [name, type] : notes.columns(t)) names.push_back(std::move(name));
             out.emplace_back(t, std::move(names));
         }
         return out;
@@ -468,6 +643,10 @@ bool migration_needed(Store& s) {
         for (const auto& c : columns)
             if (!have.count(c)) return true;
     }
+    return start_rules_pending(s);
+}
+
+bool start_rules_pending(Store& s) {
     auto any = [&](const char* sql) { return s.one(sql).has_value(); };
     // What the steps that run at every start would change, in step order.
     return !any(

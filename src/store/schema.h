@@ -13,8 +13,16 @@ class Store;
 // every step is safe to repeat. Runs inside the caller's transaction.
 void migrate(Store& s);
 
-// Every table of the current schema with its columns in file order.
+// Every table of the current schema with its columns in file order, as the
+// migration's own statements create them (read from their text once, no
+// database built).
 const std::vector<std::pair<std::string, std::vector<std::string>>>& schema_columns();
+
+// (name, declared type) of each column that the statements (CREATE TABLE,
+// ALTER TABLE ... ADD COLUMN; others pass) give table, read from their text
+// as SQLite would make them.
+std::vector<std::pair<std::string, std::string>> columns_told(
+    const std::vector<std::string>& statements, const std::string& table);
 
 // The figure columns of owner_settlements: the period totals' keys, in their
 // order, so a closed month holds every figure of its statement.
@@ -49,5 +57,8 @@ namespace rr {
 // missing, or a rule that runs at every start finds rows to change. Only
 // reads, so a start with nothing to do never waits for another writer.
 bool migration_needed(Store& s);
+// The part of migration_needed after the columns: the index and the rules
+// that run at every start.
+bool start_rules_pending(Store& s);
 
 }  // namespace rr

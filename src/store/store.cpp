@@ -352,6 +352,8 @@ fs::path Store::default_file() { return data_dir() / "rorora_rovorez.db"; }
 
 Store::Store(const fs::path& file) : file_(file) { open(); }
 
+Store::Store(SchemaListener& dry) : dry_(&dry) {}
+
 void Store::open() {
     const fs::path& file = file_;
     std::error_code ec;
@@ -403,7 +405,7 @@ void Store::open() {
             exec("SELECT count(*) FROM sqlite_master");
             if (!existed) return;
             current = schema_is_current();
-            needed = !current || migration_needed(*this);
+            needed = !current || start_rules_pending(*this);
         });
         if (needed) {
             if (existed && !current) backup_ = write_backup();
@@ -600,6 +602,10 @@ void Store::check_may_run(const Statement& st) const {
 }
 
 void Store::exec(std::string_view sql, const Params& params) {
+    if (dry_) {
+        dry_->statement(sql);
+        return;
+    }
     Statement st(*this, sql);
     check_may_run(st);
     st.bind(params);
@@ -609,8 +615,24 @@ void Store::exec(std::string_view sql, const Params& params) {
 
 std::set<std::string> Store::cols(const std::string& table) {
     std::set<std::string> out;
+    if (dry_) {
+        for (auto& [name, type] : dry_->columns(table)) out.insert(std::move(name));
+        return out;
+    }
     Statement st(db_, "PRAGMA table_info(\"" + identifier(table) + "\")");
     while (st.step()) out.insert(reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 1)));
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Store::table_info(const std::string& table) {
+    if (dry_) return dry_->columns(table);
+    std::vector<std::pair<std::string, std::string>> out;
+    Statement st(db_, "PRAGMA table_info(\"" + identifier(table) + "\")");
+    while (st.step()) {
+        const unsigned char* type = sqlite3_column_text(st.raw(), 2);
+        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 1)),
+                         type ? reinterpret_cast<const char*>(type) : "");
+    }
     return out;
 }
 
@@ -625,6 +647,7 @@ void Store::init() {
 }
 
 std::vector<Row> Store::all(std::string_view sql, const Params& params) {
+    if (dry_) return {};
     Statement st(*this, sql);
     check_may_run(st);
     st.bind(params);
@@ -643,6 +666,7 @@ std::vector<Row> Store::all(std::string_view sql, const Params& params) {
 }
 
 std::optional<Row> Store::one(std::string_view sql, const Params& params) {
+    if (dry_) return std::nullopt;
     Statement st(*this, sql);
     check_may_run(st);
     st.bind(params);
@@ -660,7 +684,7 @@ void Store::run(std::string_view sql, const Params& params) {
 }
 
 std::int64_t Store::run_many(std::string_view sql, const std::vector<Params>& rows) {
-    if (rows.empty()) return 0;
+    if (rows.empty() || dry_) return 0;
     std::int64_t changed = 0;
     bool counted = false;
     transaction([&] {
@@ -684,6 +708,7 @@ std::int64_t Store::run_many(std::string_view sql, const std::vector<Params>& ro
 
 void Store::each(std::string_view sql, const Params& params,
                  const std::function<void(const Cursor&)>& f) {
+    if (dry_) return;
     Statement st(*this, sql);
     check_may_run(st);
     st.bind(params);
@@ -713,6 +738,30 @@ void Store::transaction(const std::function<void()>& f) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+void Store::begin_write() {
+    if (tx_ != Tx::none) throw StoreError("write transaction inside a transaction", SQLITE_MISUSE);
+    reopen_if_replaced();
+    exec("BEGIN IMMEDIATE");
+    tx_ = Tx::write;
+}
+
+void Store::commit_write() {
+    if (tx_ != Tx::write) return;
+    try {
+        exec("COMMIT");
+    } catch (...) {
+        rollback_write();
+        throw;
+    }
+    tx_ = Tx::none;
+}
+
+void Store::rollback_write() {
+    if (tx_ != Tx::write) return;
+    tx_ = Tx::none;
+    if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Store::read_transaction(const std::function<void()>& f) {

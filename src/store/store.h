@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/value.h"
@@ -49,6 +50,16 @@ class Cursor {
     sqlite3_stmt* st_;
 };
 
+// What a store that runs nothing is told (Store(SchemaListener&)): every
+// statement, and the columns it is asked about.
+class SchemaListener {
+  public:
+    virtual ~SchemaListener() = default;
+    virtual void statement(std::string_view sql) = 0;
+    // (name, declared type) of each column, in order; empty for no table.
+    virtual std::vector<std::pair<std::string, std::string>> columns(const std::string& table) = 0;
+};
+
 class Store {
   public:
     // Creates the file's folder when missing (owner only), opens the file
@@ -59,6 +70,10 @@ class Store {
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
+    // A store over no file: statements go to the listener, reads find no
+    // row, and the columns are the listener's. The start-up migration run on
+    // it tells the schema without building a database (store/schema.cpp).
+    explicit Store(SchemaListener& dry);
 
     // LOCALAPPDATA, or the user's home (user_home), then Varnolt/Rorora
     // Rovorez. Throws std::runtime_error with NO_HOME_TEXT when there is
@@ -87,6 +102,8 @@ class Store {
     const std::optional<std::filesystem::path>& backup() const { return backup_; }
 
     std::set<std::string> cols(const std::string& table);
+    // (name, declared type) of each column of the table, in file order.
+    std::vector<std::pair<std::string, std::string>> table_info(const std::string& table);
     void addcol(const std::string& table, const std::string& column, const std::string& decl);
     void init();
 
@@ -104,6 +121,15 @@ class Store {
     // another program's writer up to the busy time-out of 5 s, then fails.
     // Inside read_transaction it is refused.
     void transaction(const std::function<void()>& f);
+
+    // A write transaction held open across calls, for writes that arrive
+    // one at a time (an import's rows): begin_write() opens it as
+    // transaction() does (refused inside another), commit_write() commits
+    // it, rollback_write() drops it; both do nothing without one.
+    void begin_write();
+    void commit_write();
+    void rollback_write();
+    bool in_write() const { return tx_ == Tx::write; }
 
     // Runs f inside one read transaction, so that every statement of f sees
     // the same committed state (with WAL it never blocks a writer). A
@@ -148,6 +174,7 @@ class Store {
     // The opened file's device and inode (0 and 0 when not on disk).
     std::uint64_t dev_ = 0, ino_ = 0;
     std::int64_t reopens_ = 0;
+    SchemaListener* dry_ = nullptr;
 };
 
 // The reason of a failure as the user is shown it: a StoreError's what(),

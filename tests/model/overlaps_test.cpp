@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -377,6 +380,105 @@ TEST(Overlaps, RunCountsTheNewPairsOfTheApartmentsItWrote) {
         stay(b, "2025-01-02", "2025-01-03");  // not the run's
         EXPECT_EQ(twice.count_new(s), 1u);
     }
+}
+
+// A run's inserted ids come in any order, with gaps and in runs: each one
+// recorded, and only those, is the run's.
+TEST(Overlaps, TheRunsInsertedIdsInAnyOrderAndOnlyThose) {
+    test::ModelDb db;
+    const std::int64_t a = db.property("A");
+    // A long stay from before, and ten short ones on its nights, none on
+    // another's: each short one the run wrote makes one new pair.
+    db.booking(a, {{"checkin", "2024-01-01"}, {"checkout", "2024-01-31"}});
+    std::vector<std::int64_t> ids{0};
+    for (int k = 1; k <= 10; ++k) {
+        const std::string in =
+            "2024-01-" + std::string(k * 2 < 10 ? "0" : "") + std::to_string(k * 2);
+        const std::string out =
+            "2024-01-" + std::string(k * 2 + 1 < 10 ? "0" : "") + std::to_string(k * 2 + 1);
+        ids.push_back(db.booking(a, {{"checkin", in}, {"checkout", out}}));
+    }
+    const std::vector<std::vector<int>> orders = {
+        {5, 6, 7, 3, 4, 10, 8, 9},  {1, 3, 5, 7}, {2, 1}, {7, 5, 6}, {10, 1}, {4, 4, 5},
+        {9, 8, 7, 6, 5, 4, 3, 2, 1}};
+    for (const auto& order : orders) {
+        RunOverlaps run;
+        std::set<int> distinct(order.begin(), order.end());
+        for (int k : order) run.inserted(ids[static_cast<std::size_t>(k)], a);
+        EXPECT_EQ(run.count_new(db.store()), distinct.size()) << ::testing::PrintToString(order);
+    }
+}
+
+// Runs of random inserts and changes, counted against the plain reading of
+// the rule: the pairs in the apartments the run wrote that were no pair
+// before it.
+TEST(Overlaps, NewPairsOfRandomRunsAsTheRuleCountsThem) {
+    std::mt19937 rng(4242);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::size_t counted = 0;
+    for (int round = 0; round < 12; ++round) {
+        test::ModelDb db;
+        Store& s = db.store();
+        std::vector<std::int64_t> apts;
+        for (int a = 0; a < 3; ++a) apts.push_back(db.property("A" + std::to_string(a)));
+        struct St {
+            std::int64_t pid;
+            int in, out;
+        };
+        std::map<std::int64_t, St> now;
+        auto day = [](int d) {
+            return iso_date(date_of_serial(parse_date("2024-01-01")->serial() + d));
+        };
+        auto add = [&] {
+            St st{apts[static_cast<std::size_t>(pick(3))], pick(60), 0};
+            st.out = st.in + 1 + pick(6);
+            const std::int64_t id =
+                db.booking(st.pid, {{"checkin", day(st.in)}, {"checkout", day(st.out)}});
+            now[id] = st;
+            return id;
+        };
+        for (int i = 0; i < 40; ++i) add();
+        const std::map<std::int64_t, St> before = now;
+        RunOverlaps run;
+        std::set<std::int64_t> wrote_into;
+        for (int i = 0; i < 25; ++i) {
+            if (pick(3) == 0 && !before.empty()) {
+                // Changes a booking that was there before the run.
+                auto it = before.begin();
+                std::advance(it, pick(static_cast<int>(before.size())));
+                const std::int64_t id = it->first;
+                const St was = now[id];
+                St st{apts[static_cast<std::size_t>(pick(3))], pick(60), 0};
+                st.out = st.in + 1 + pick(6);
+                run.changed(id, st.pid, stay_before(Value(was.pid), day(was.in), day(was.out), ""));
+                s.run("UPDATE bookings SET property_id = ?, checkin = ?, checkout = ? WHERE id = ?",
+                      {st.pid, day(st.in), day(st.out), id});
+                now[id] = st;
+                wrote_into.insert(st.pid);
+            } else {
+                const std::int64_t id = add();
+                run.inserted(id, now[id].pid);
+                wrote_into.insert(now[id].pid);
+            }
+        }
+        auto pairs = [](const std::map<std::int64_t, St>& m) {
+            std::set<std::pair<std::int64_t, std::int64_t>> out;
+            for (auto x = m.begin(); x != m.end(); ++x)
+                for (auto y = std::next(x); y != m.end(); ++y)
+                    if (x->second.pid == y->second.pid &&
+                        std::max(x->second.in, y->second.in) <
+                            std::min(x->second.out, y->second.out))
+                        out.insert({x->first, y->first});
+            return out;
+        };
+        const auto old_pairs = pairs(before);
+        std::size_t expected = 0;
+        for (const auto& p : pairs(now))
+            if (wrote_into.count(now[p.first].pid) && !old_pairs.count(p)) ++expected;
+        EXPECT_EQ(run.count_new(s), expected) << "round " << round;
+        counted += expected;
+    }
+    EXPECT_GT(counted, 12u);  // the rounds make new pairs to count
 }
 
 TEST(Overlaps, DeletionProposesTheBookingNoSynchronisationBrought) {
