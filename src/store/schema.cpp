@@ -7,6 +7,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "store/bin.h"
+#include "store/guest_store.h"
 #include "store/settings_columns.h"
 #include "store/store.h"
 
@@ -86,7 +87,9 @@ void step_properties(Store& s) {
              {"cir", "TEXT"},
              {"manager", "TEXT"},
              {"beds", "INTEGER DEFAULT 0"},
-             {"notes", "TEXT"}});
+             {"notes", "TEXT"},
+             // The apartment's own id on an Alloggiati Web account of several.
+             {"alloggiati_id", "TEXT DEFAULT ''"}});
 }
 
 void step_settings(Store& s) {
@@ -364,6 +367,7 @@ void migrate(Store& s) {
     step_checked_overlaps(s);
     step_ical_feeds(s);
     step_platform_defaults(s);
+    migrate_guests(s);
     migrate_bin(s);  // the bin follows its sources, last
 }
 
@@ -405,7 +409,13 @@ const std::vector<std::string>& schema_tables() {
                                       "manager_profile",
                                       "checked_overlaps",
                                       "ical_feeds",
-                                      "platform_defaults"};
+                                      "platform_defaults",
+                                      "guests",
+                                      "alloggiati_places",
+                                      "alloggiati_document_types",
+                                      "alloggiati_guest_types",
+                                      "alloggiati_imports",
+                                      "guest_settings"};
         for (const std::string& b : bin_table_names()) t.push_back(b);
         return t;
     }();
@@ -428,6 +438,7 @@ bool migration_needed(Store& s) {
                "SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
                "name = 'idx_bookings_external'") ||
            !any("SELECT 1 FROM settings WHERE id = 1") ||
+           !any("SELECT 1 FROM guest_settings WHERE id = 1") ||
            !any("SELECT 1 FROM lodgify_settings WHERE id = 1") ||
            any("SELECT 1 FROM lodgify_settings WHERE days_past IS NULL OR days_past < 3650") ||
            !any(

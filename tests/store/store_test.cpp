@@ -120,7 +120,8 @@ TEST(Store, NewFileColumnsStandInOrder) {
             out += r.at(0).text() + ",";
         return out;
     };
-    EXPECT_EQ(cols("properties"), "id,name,address,owner,city,cin,cir,manager,beds,notes,");
+    EXPECT_EQ(cols("properties"),
+              "id,name,address,owner,city,cin,cir,manager,beds,notes,alloggiati_id,");
     EXPECT_EQ(cols("bookings"),
               "id,property_id,platform,guest,checkin,checkout,gross,clean_income,platform_pct,"
               "pm_pct,cedolare_pct,manual_platform,manual_pm,clean_cost,extra,notes,created,"
@@ -340,7 +341,7 @@ TEST(Store, ReadsByNameAndBindsParameters) {
     EXPECT_THROW(s.cols("properties; DROP TABLE x"), StoreError);
     EXPECT_TRUE(s.cols("properties").count("beds"));
     s.addcol("properties", "beds", "INTEGER DEFAULT 0");  // present: nothing happens
-    EXPECT_EQ(s.cols("properties").size(), 10u);
+    EXPECT_EQ(s.cols("properties").size(), 11u);
 }
 
 TEST(Store, TransactionRollsBackWhole) {
