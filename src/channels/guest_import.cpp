@@ -292,10 +292,10 @@ GuestImport import_guests(Store& s, const fs::path& file) {
         if (!col[i] || *col[i] >= row.size()) return {};
         return trim(row[*col[i]]);
     };
+    std::vector<std::pair<std::size_t, std::string>> details;
     auto note = [&](std::size_t line, const RowFailure& f) {
         ++o.refused[f.reason];
-        if (o.details.size() < MAX_DETAILS && !f.detail.empty())
-            o.details.push_back("Riga " + std::to_string(line) + ": " + f.detail);
+        details.emplace_back(line, "Riga " + std::to_string(line) + ": " + f.detail);
     };
 
     struct Pending {
@@ -323,8 +323,8 @@ GuestImport import_guests(Store& s, const fs::path& file) {
                 found =
                     s.all("SELECT id, checkin FROM bookings WHERE trim(external_id) = ?", {key});
             if (found.size() != 1) {
-                note(line,
-                     {REASON_BOOKING, found.empty() ? "" : "più prenotazioni con quel codice."});
+                note(line, {REASON_BOOKING, found.empty() ? "prenotazione non trovata."
+                                                          : "più prenotazioni con quel codice."});
                 continue;
             }
             booking = found[0]["id"].as_int();
@@ -413,6 +413,9 @@ GuestImport import_guests(Store& s, const fs::path& file) {
         o.guests += static_cast<std::int64_t>(p.guests.size());
         ++o.bookings;
     }
+    std::sort(details.begin(), details.end());
+    for (std::size_t i = 0; i < details.size() && i < MAX_DETAILS; ++i)
+        o.details.push_back(details[i].second);
     o.ok = o.bookings > 0;
     if (!o.error.empty() && o.bookings > 0) o.error.clear();
     return o;
