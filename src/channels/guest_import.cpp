@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "channels/csv_plan.h"
 #include "channels/file_import.h"
+#include "model/guest_form.h"
 #include "model/guests.h"
 #include "store/store.h"
 
@@ -117,16 +118,6 @@ TableRows read_table(const fs::path& file) {
 
 }  // namespace
 
-std::string grouped_count(std::int64_t n) {
-    std::string digits = std::to_string(n < 0 ? -n : n);
-    std::string out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
-        out += digits[i];
-    }
-    return n < 0 ? "-" + out : out;
-}
-
 CodeTableImport import_alloggiati_tables(Store& s, const std::vector<fs::path>& files) {
     CodeTableImport o;
     std::vector<TableRows> read;
@@ -202,42 +193,6 @@ struct RowFailure {
     const char* reason;
     std::string detail;
 };
-
-std::string place_label(const AlloggiatiPlace* p) {
-    return p->province == STATE_PROVINCE ? p->name : p->name + " (" + p->province + ")";
-}
-
-// A place by its code or by its name; states or comuni or, for the place of
-// issue, either.
-std::optional<std::string> resolve_place(const AlloggiatiCodes& codes, const std::string& value,
-                                         const std::string& province, int kind, GuestField field,
-                                         std::optional<RowFailure>& failure) {
-    // kind: 0 state, 1 comune, 2 either
-    const std::string v = trim(value);
-    if (v.empty()) return std::string();
-    if (const AlloggiatiPlace* p = codes.place(v)) {
-        const bool state = p->province == STATE_PROVINCE;
-        if (kind == 2 || (kind == 0) == state) return p->code;
-    }
-    std::vector<const AlloggiatiPlace*> found;
-    if (kind != 1) found = codes.named(v, true);
-    if (kind != 0) {
-        auto c = codes.named(v, false, province);
-        found.insert(found.end(), c.begin(), c.end());
-    }
-    if (found.size() == 1) return found.front()->code;
-    if (found.empty()) {
-        failure = RowFailure{
-            REASON_PLACE, std::string(guest_field_label(field)) + " non presente nelle tabelle."};
-    } else {
-        std::string names;
-        for (const AlloggiatiPlace* p : found)
-            names += (names.empty() ? "" : ", ") + place_label(p);
-        failure = RowFailure{REASON_AMBIGUOUS,
-                             std::string(guest_field_label(field)) + " ambiguo: " + names + "."};
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> iso_birth(const std::string& v) {
     const std::string t = trim(v);
@@ -355,21 +310,21 @@ GuestImport import_guests(Store& s, const fs::path& file) {
             else if (!failure)
                 failure = RowFailure{REASON_DATE, "Data di nascita non valida."};
         }
-        auto place = [&](std::size_t i, const std::string& province, int kind, GuestField f) {
-            std::optional<RowFailure> here;
-            auto v = resolve_place(codes, cell(row, i), province, kind, f, here);
-            if (here && !failure) failure = here;
-            return v.value_or("");
+        auto place = [&](std::size_t i, const std::string& province, PlaceKind kind, GuestField f) {
+            PlaceLookup l = find_place(codes, cell(row, i), province, kind, f);
+            if (!l.code && !failure)
+                failure = RowFailure{l.ambiguous ? REASON_AMBIGUOUS : REASON_PLACE, l.problem};
+            return l.code.value_or("");
         };
-        g.birth_comune = place(6, cell(row, 7), 1, GuestField::birth_comune);
+        g.birth_comune = place(6, cell(row, 7), PlaceKind::comune, GuestField::birth_comune);
         g.birth_province = cell(row, 7);
         if (!g.birth_comune.empty())
             if (const AlloggiatiPlace* c = codes.place(g.birth_comune))
                 g.birth_province = c->province;
-        g.birth_state = place(8, "", 0, GuestField::birth_state);
+        g.birth_state = place(8, "", PlaceKind::state, GuestField::birth_state);
         // A comune of birth alone says Italy.
         if (g.birth_state.empty() && !g.birth_comune.empty()) g.birth_state = ITALY_STATE_CODE;
-        g.citizenship = place(9, "", 0, GuestField::citizenship);
+        g.citizenship = place(9, "", PlaceKind::state, GuestField::citizenship);
         if (!cell(row, 10).empty()) {
             if (auto t = codes.document_type_of(cell(row, 10)))
                 g.document_type = *t;
@@ -377,9 +332,9 @@ GuestImport import_guests(Store& s, const fs::path& file) {
                 failure = RowFailure{REASON_PLACE, "Tipo documento non presente nelle tabelle."};
         }
         g.document_number = cell(row, 11);
-        g.document_place = place(12, "", 2, GuestField::document_place);
-        g.residence_state = place(13, "", 0, GuestField::residence_state);
-        g.residence_comune = place(14, "", 1, GuestField::residence_comune);
+        g.document_place = place(12, "", PlaceKind::any, GuestField::document_place);
+        g.residence_state = place(13, "", PlaceKind::state, GuestField::residence_state);
+        g.residence_comune = place(14, "", PlaceKind::comune, GuestField::residence_comune);
         g.position = static_cast<std::int64_t>(p.guests.size() + 1);
         p.guests.push_back(std::move(g));
         if (failure) p.failures.emplace_back(line, *failure);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/alloggiati.h"
 #include "store/guest_store.h"
 
 namespace rr {
@@ -33,9 +34,6 @@ struct CodeTableImport {
 // commit, with the date of the import. Every file is read and checked
 // before anything is written; a file that is not a table writes nothing.
 CodeTableImport import_alloggiati_tables(Store& s, const std::vector<std::filesystem::path>& files);
-
-// "8.123": thousands grouped by full stops, as Italian texts write them.
-std::string grouped_count(std::int64_t n);
 
 struct GuestImport {
     bool ok = false;  // at least one booking's guests were imported

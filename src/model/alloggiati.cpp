@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "model/guests.h"
 #include "model/snapshot.h"
+#include "store/guest_store.h"
 #include "store/store.h"
 
 namespace rr {
@@ -223,13 +224,20 @@ std::vector<AlloggiatiDue> alloggiati_due(Store& s, const Date& today) {
 std::string alloggiati_due_text(const std::vector<AlloggiatiDue>& due) {
     if (due.empty()) return {};
     std::string t = std::string(ALLOGGIATI_DUE_TITLE) + ":";
-    bool late = false;
+    const bool late =
+        std::any_of(due.begin(), due.end(), [](const AlloggiatiDue& d) { return d.overdue; });
+    std::size_t shown = 0;
     for (const AlloggiatiDue& d : due) {
+        // A few lines: the list keeps its room above the bookings.
+        if (shown == ALLOGGIATI_BANNER_LINES) {
+            t += "\n... e altre " + std::to_string(due.size() - shown) + " prenotazioni.";
+            break;
+        }
+        ++shown;
         t += "\n" + booking_prefix(d.booking) + " - " + d.property + " - arrivo " + dmy(d.checkin) +
              " - ospiti " + std::to_string(d.guests) + " - ";
         if (d.overdue) {
             t += "SCADUTA il " + dmy(d.deadline);
-            late = true;
         } else if (d.six_hours) {
             t += "entro 6 ore dall'arrivo";
         } else {
@@ -241,6 +249,42 @@ std::string alloggiati_due_text(const std::vector<AlloggiatiDue>& due) {
              "via PEC.";
     return t;
 }
+
+std::string grouped_count(std::int64_t n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return n < 0 ? "-" + out : out;
+}
+
+std::string alloggiati_tables_status(Store& s) {
+    std::string parts, at;
+    for (const Row& r : s.all("SELECT table_name, imported_at, rows FROM alloggiati_imports")) {
+        for (AlloggiatiTable t : {AlloggiatiTable::places, AlloggiatiTable::document_types,
+                                  AlloggiatiTable::guest_types})
+            if (r["table_name"].text() == alloggiati_table_name(t)) {
+                if (!parts.empty()) parts += ", ";
+                parts += std::string(alloggiati_table_label(t)) + " " +
+                         grouped_count(r["rows"].as_int());
+            }
+        at = std::max(at, r["imported_at"].text());
+    }
+    if (parts.empty()) return "Tabelle Alloggiati non ancora importate.";
+    return "Tabelle Alloggiati importate il " + shown_time(at.substr(0, 16)) + ": " + parts + ".";
+}
+
+std::vector<Date> alloggiati_due_days(const std::vector<AlloggiatiDue>& due) {
+    std::vector<Date> days;
+    for (const AlloggiatiDue& d : due)
+        if (std::find(days.begin(), days.end(), d.checkin) == days.end()) days.push_back(d.checkin);
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+std::string alloggiati_day_text(const Date& d) { return dmy(d); }
 
 std::string alloggiati_sent_text(std::int64_t cards) {
     return "Schedine segnate come inviate: " + std::to_string(cards);

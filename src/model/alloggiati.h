@@ -70,12 +70,24 @@ inline constexpr int ALLOGGIATI_DUE_DAYS = 7;
 std::vector<AlloggiatiDue> alloggiati_due(Store& s, const Date& today);
 // The banner above the bookings list; empty when nothing is due.
 inline constexpr const char* ALLOGGIATI_DUE_TITLE = "Da inviare alla Questura";
+inline constexpr std::size_t ALLOGGIATI_BANNER_LINES = 3;
 std::string alloggiati_due_text(const std::vector<AlloggiatiDue>& due);
 
 // The bookings of the arrivals of that date (not cancelled, of the apartment
 // when given), by apartment name then id.
 std::vector<std::int64_t> alloggiati_arrivals(Store& s, const Date& arrival,
                                               std::optional<std::int64_t> property_id);
+// "8.123": thousands grouped by full stops, as Italian texts write them.
+std::string grouped_count(std::int64_t n);
+
+// "Tabelle Alloggiati importate il 01/03/2026 14:05: Luoghi 8.123, ..." or
+// that none is imported yet.
+std::string alloggiati_tables_status(Store& s);
+
+// The check-in days of the arrivals still to report, oldest first.
+std::vector<Date> alloggiati_due_days(const std::vector<AlloggiatiDue>& due);
+std::string alloggiati_day_text(const Date& d);  // "01/08/2026"
+
 // "Schedine segnate come inviate: N".
 std::string alloggiati_sent_text(std::int64_t cards);
 

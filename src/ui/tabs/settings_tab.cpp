@@ -17,6 +17,7 @@
 #include "model/settlement_store.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
+#include "ui/widgets/alloggiati_actions.h"
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/widgets.h"
 
@@ -165,6 +166,8 @@ SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent)
     grid->addWidget(save_button, row, 0, Qt::AlignLeft);
     outer->addWidget(box);
     manager_box(outer);
+    alloggiati_tables = new AlloggiatiTablesBox(ctx, this);
+    outer->addWidget(alloggiati_tables);
     outer->addStretch(1);
 
     connect(save_button, &QPushButton::clicked, this, &SettingsTab::save_settings);
@@ -261,6 +264,7 @@ void SettingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     manager_fields.at("manager_tax_id")->setText(q(snap->manager.tax_id));
     manager_fields.at("manager_email")->setText(q(snap->manager.email));
     manager_fields.at("manager_phone")->setText(q(snap->manager.phone));
+    alloggiati_tables->show_status();
 }
 
 void SettingsTab::save_settings() {

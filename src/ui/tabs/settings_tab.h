@@ -18,6 +18,8 @@ class QVBoxLayout;
 
 namespace rr {
 
+class AlloggiatiTablesBox;
+
 class SettingsTab : public Tab {
     Q_OBJECT
 
@@ -44,6 +46,7 @@ class SettingsTab : public Tab {
     std::map<std::string, QLineEdit*> manager_fields;
     QPushButton* manager_save_button = nullptr;
     ManagerProfile manager_form() const;
+    AlloggiatiTablesBox* alloggiati_tables = nullptr;
 
   public slots:
     // Fills the form from the effective settings of the chosen property;
