@@ -14,9 +14,11 @@ namespace rr {
 
 class Store;
 
-// The nine texts of the apartment form, one per column except id.
+// The ten texts of the apartment form, one per column except id.
 struct PropertyFields {
     std::string name, address, owner, city, cin, cir, manager, beds, notes;
+    // "ID appartamento Alloggiati": up to 6 letters or digits.
+    std::string alloggiati_id;
 
     // Form order; keys are the column names.
     static const std::vector<std::string>& keys();

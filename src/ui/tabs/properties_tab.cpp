@@ -29,8 +29,9 @@ const FieldSpec FIELDS[] = {
     {"cir", "CIR", 16},
     {"manager", "Property manager", 20},
     {"beds", "Posti letto", 10},
-    // The notes fill the three columns they span.
-    {"notes", "Note", 40, 3},
+    {"alloggiati_id", "ID appartamento Alloggiati", 10},
+    // The notes fill the two columns they span.
+    {"notes", "Note", 40, 2},
 };
 
 }  // namespace
