@@ -131,7 +131,7 @@ int run_guests(Store& s, const std::vector<std::string>& args, std::ostream& out
         j["role"] = g.role;
         j["surname"] = text_or_null(g.surname, ie);
         j["first_name"] = text_or_null(g.first_name, ie);
-        j["sex"] = g.sex == 1 ? Json("M") : g.sex == 2 ? Json("F") : Json();
+        j["sex"] = g.sex == 1 || g.sex == 2 ? Json(g.sex) : Json();
         j["birth_date"] = text_or_null(g.birth_date, ie);
         j["birth_comune"] = text_or_null(g.birth_comune, ie);
         j["birth_province"] = text_or_null(g.birth_province, ie);

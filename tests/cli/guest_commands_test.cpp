@@ -82,12 +82,12 @@ TEST_F(GuestCommands, GuestsOfABookingAsJsonWithTheDocumentMasked) {
     Ran r = call(guests_command(), s, {"--booking", std::to_string(booking)});
     ASSERT_EQ(r.status, 0) << r.err;
     const json want = json::parse(R"([
-      {"position": 1, "role": 17, "surname": "Zanzibarelli", "first_name": "Ottavio", "sex": "M",
+      {"position": 1, "role": 17, "surname": "Zanzibarelli", "first_name": "Ottavio", "sex": 1,
        "birth_date": "1977-07-17", "birth_comune": "405058091", "birth_province": "RM",
        "birth_state": "100000100", "citizenship": "100000100", "document_type": "IDENT",
        "document_number": "*****990", "document_place": "405058091", "residence_state": null,
        "residence_comune": null, "sent_at": null},
-      {"position": 2, "role": 19, "surname": "Zanzibarelli", "first_name": "Ida", "sex": "F",
+      {"position": 2, "role": 19, "surname": "Zanzibarelli", "first_name": "Ida", "sex": 2,
        "birth_date": "1979-09-19", "birth_comune": null, "birth_province": null,
        "birth_state": "100000216", "citizenship": "100000216", "document_type": null,
        "document_number": null, "document_place": null, "residence_state": null,

@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "model/guest_fixture.h"
+#include "model/guest_form.h"
 #include "model/model_fixture.h"
 #include "store/protect.h"
 #include "support/temp_dir.h"
@@ -207,6 +208,73 @@ TEST_F(GuestCards, PlacesFoundByNameWithTheirProvince) {
     EXPECT_EQ(guest_role_of("capo famiglia"), ROLE_FAMILY_HEAD);
     EXPECT_EQ(guest_role_of("20"), ROLE_GROUP_MEMBER);
     EXPECT_EQ(guest_role_of("21"), std::nullopt);
+}
+
+TEST_F(GuestCards, TheCardAsTypedInTheForm) {
+    const AlloggiatiCodes codes = AlloggiatiCodes::load(db.store());
+    GuestFormTexts f;
+    f.role = "capo gruppo";
+    f.surname = " Verdi ";
+    f.first_name = "Anna";
+    f.sex = "F";
+    f.birth_date = "21/06/1990";
+    f.birth_comune = "SAMONE (TO)";
+    f.citizenship = "italia";
+    f.document_type = "Passaporto ordinario";
+    f.document_number = "YA1";
+    f.document_place = "Francia";
+    auto r = read_guest_form(f, codes);
+    ASSERT_TRUE(std::holds_alternative<Guest>(r)) << std::get<std::string>(r);
+    const Guest& g = std::get<Guest>(r);
+    EXPECT_EQ(g.role, ROLE_GROUP_HEAD);
+    EXPECT_EQ(g.surname, "Verdi");
+    EXPECT_EQ(g.sex, 2);
+    EXPECT_EQ(g.birth_date, "1990-06-21");
+    EXPECT_EQ(g.birth_comune, "401001254");
+    EXPECT_EQ(g.birth_province, "TO");
+    EXPECT_EQ(g.birth_state, test::ITALIA);  // a comune says Italy
+    EXPECT_EQ(g.citizenship, test::ITALIA);
+    EXPECT_EQ(g.document_type, "PASSP");
+    EXPECT_EQ(g.document_place, test::FRANCIA);
+    // And back as the section shows it.
+    GuestFormTexts back = guest_form_texts(g, codes);
+    EXPECT_EQ(back.birth_comune, "SAMONE (TO)");
+    EXPECT_EQ(back.citizenship, "ITALIA");
+    EXPECT_EQ(back.document_type, "PASSAPORTO ORDINARIO");
+    EXPECT_EQ(back.birth_date, "21/06/1990");
+
+    const std::pair<std::function<void(GuestFormTexts&)>, std::string> bad[] = {
+        {[](auto& t) { t.birth_comune = "Samone"; },
+         "Comune di nascita ambiguo: SAMONE (TO), SAMONE (TN)."},
+        {[](auto& t) { t.citizenship = "Atlantide"; }, "Cittadinanza non presente nelle tabelle."},
+        {[](auto& t) { t.birth_date = "31/02/1990"; },
+         "Data di nascita non valida: usa gg/mm/aaaa."},
+        {[](auto& t) { t.role = "capo"; }, "Scegli il ruolo dell'ospite."},
+        {[](auto& t) { t.document_type = "Tessera"; },
+         "Tipo documento non presente nelle tabelle."},
+    };
+    for (const auto& [change, want] : bad) {
+        GuestFormTexts t = f;
+        change(t);
+        auto got = read_guest_form(t, codes);
+        ASSERT_TRUE(std::holds_alternative<std::string>(got)) << want;
+        EXPECT_EQ(std::get<std::string>(got), want);
+    }
+    // A member keeps no document.
+    f.role = "Membro gruppo";
+    EXPECT_EQ(std::get<Guest>(read_guest_form(f, codes)).document_number, "");
+}
+
+TEST_F(GuestCards, CompletionOffersCurrentPlacesBeforeSuppressedOnes) {
+    const AlloggiatiCodes codes = AlloggiatiCodes::load(db.store());
+    const auto comuni = place_choices(codes, PlaceKind::comune);
+    ASSERT_EQ(comuni.size(), 6u);
+    EXPECT_EQ(comuni.front(), "FORLÌ (FC)");
+    EXPECT_EQ(comuni.back(), "CAMPOLONGO AL TORRE (UD)");
+    const auto states = place_choices(codes, PlaceKind::state);
+    EXPECT_EQ(states.back(), "JUGOSLAVIA");
+    EXPECT_EQ(guest_count_text(2, 4), "Ospiti inseriti: 2 su 4 della prenotazione.");
+    EXPECT_EQ(guest_count_text(4, 4), "");
 }
 
 }  // namespace

@@ -151,10 +151,13 @@ TEST_F(GuestsSectionTest, AFamilyTypedWithTabAndEnterIsSavedAfterItsChecks) {
     // A member without citizenship is refused at save, named by position.
     QTest::keyClicks(s->e_surname, "Bianchi");
     QTest::keyClicks(s->e_first_name, "Sofia");
-    s->e_sex->setCurrentText("F");
     QTest::keyClicks(s->e_birth_date, "30/01/2015");
     QTest::keyClicks(s->e_birth_comune, "milano");
-    enter(s->e_birth_comune);
+    if (s->e_birth_comune->completer()->popup()->isVisible())
+        s->e_birth_comune->completer()->popup()->hide();
+    // Enter on a drop-down adds the card as well.
+    s->e_sex->setCurrentText("F");
+    QTest::keyClick(s->e_sex, Qt::Key_Return);
     ASSERT_EQ(s->guests().size(), 3u);
     EXPECT_FALSE(s->count_line->isVisibleTo(w));
     EXPECT_FALSE(s->save_guests_asked());

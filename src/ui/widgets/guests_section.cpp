@@ -153,6 +153,7 @@ GuestsSection::GuestsSection(TabContext& ctx, std::int64_t booking_id, QWidget* 
             }
             enter_card();
         });
+    for (QComboBox* c : {e_role, e_sex, e_document_type}) c->installEventFilter(this);
     connect(add_button, &QPushButton::clicked, this, &GuestsSection::add_card);
     connect(update_button, &QPushButton::clicked, this, &GuestsSection::update_card);
     connect(remove_button, &QPushButton::clicked, this, &GuestsSection::remove_card);
@@ -163,6 +164,17 @@ GuestsSection::GuestsSection(TabContext& ctx, std::int64_t booking_id, QWidget* 
         if (!rows.isEmpty()) select_card(rows.front().row());
     });
     load();
+}
+
+bool GuestsSection::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            enter_card();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void GuestsSection::load() {

@@ -69,6 +69,10 @@ class GuestsSection : public QWidget {
   signals:
     void saved();
 
+  protected:
+    // Enter on a drop-down of the card adds or updates it too.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void load();
     void show_list();
