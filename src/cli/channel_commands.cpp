@@ -23,7 +23,7 @@ constexpr const char* IMPORT_USAGE =
     "[--number-format it|en] "
     "[--encoding utf-8|windows-1252] [--column CAMPO=COLONNA]... | import ical FILE|URL "
     "--property "
-    "NOME";
+    "NOME | import guests FILE | import alloggiati-tables FILE...";
 
 int usage_error(std::ostream& err, const std::string& message) {
     err << message << "\nUso: rorora-rovorez " << IMPORT_USAGE << "\n";
