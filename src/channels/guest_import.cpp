@@ -1,5 +1,7 @@
 #include "channels/guest_import.h"
 
+#include <zip.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -19,14 +21,74 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The bytes of a file as UTF-8 text without a byte-order mark.
-std::string file_text(const fs::path& file) {
+std::string file_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Impossibile leggere il file " + file.filename().string());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Bytes as UTF-8 text without a byte-order mark: UTF-8 when they all are,
+// else Windows-1252, as the spreadsheets are read.
+std::string as_text(std::string bytes) {
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
     if (utf8_invalid_at(bytes) != std::string::npos) bytes = windows1252_to_utf8(bytes);
     return bytes;
+}
+
+std::string file_text(const fs::path& file) { return as_text(file_bytes(file)); }
+
+bool is_zip(std::string_view bytes) {
+    return bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);
+}
+
+// The files of a zip archive, by name, in archive order (folders left out).
+std::vector<std::pair<std::string, std::string>> zip_entries(const std::string& bytes,
+                                                             const std::string& name) {
+    const std::runtime_error unreadable(name + ": archivio zip non leggibile.");
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (!src) throw unreadable;
+    zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!z) {
+        zip_source_free(src);
+        throw unreadable;
+    }
+    std::vector<std::pair<std::string, std::string>> out;
+    bool ok = true;
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; ok && i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name) {
+            ok = false;
+            break;
+        }
+        const std::string entry = st.name;
+        if (!entry.empty() && entry.back() == '/') continue;
+        // The tables are small; a huge entry is no table of the portal.
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > (64u << 20)) {
+            ok = false;
+            break;
+        }
+        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+        if (!f) {
+            ok = false;
+            break;
+        }
+        std::string data(static_cast<std::size_t>(st.size), '\0');
+        const zip_int64_t got = zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
+            ok = false;
+            break;
+        }
+        out.emplace_back(fs::path(entry).filename().string(), std::move(data));
+    }
+    zip_discard(z);
+    if (!ok) throw unreadable;
+    return out;
 }
 
 std::vector<std::string> split_fields(std::string_view line) {
@@ -59,9 +121,7 @@ struct TableRows {
     std::int64_t suppressed = 0;
 };
 
-TableRows read_table(const fs::path& file) {
-    const std::string text = file_text(file);
-    const std::string name = file.filename().string();
+TableRows read_table(const std::string& name, const std::string& text) {
     std::vector<std::vector<std::string>> lines;
     std::vector<std::size_t> numbers;
     std::istringstream in(text);
@@ -122,7 +182,16 @@ CodeTableImport import_alloggiati_tables(Store& s, const std::vector<fs::path>& 
     CodeTableImport o;
     std::vector<TableRows> read;
     try {
-        for (const fs::path& f : files) read.push_back(read_table(f));
+        for (const fs::path& f : files) {
+            std::string bytes = file_bytes(f);
+            if (is_zip(bytes)) {
+                for (auto& [entry, data] : zip_entries(bytes, f.filename().string()))
+                    read.push_back(
+                        read_table(f.filename().string() + ", " + entry, as_text(std::move(data))));
+            } else {
+                read.push_back(read_table(f.filename().string(), as_text(std::move(bytes))));
+            }
+        }
     } catch (const std::exception& e) {
         o.error = e.what();
         return o;

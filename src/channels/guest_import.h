@@ -30,7 +30,8 @@ struct CodeTableImport {
 // Reads each file (UTF-8, else Windows-1252; byte-order mark dropped; ";"
 // separated with an optional header line), tells its table by its content
 // (a province column: Luoghi; else 5-character codes: Tipi_Documento,
-// 2-character: Tipi_Alloggiato), and replaces that table whole in one
+// 2-character: Tipi_Alloggiato; the portal's zip of them, each file it
+// holds), and replaces that table whole in one
 // commit, with the date of the import. Every file is read and checked
 // before anything is written; a file that is not a table writes nothing.
 CodeTableImport import_alloggiati_tables(Store& s, const std::vector<std::filesystem::path>& files);

@@ -8,6 +8,7 @@
 #include "model/guest_fixture.h"
 #include "model/guests.h"
 #include "model/model_fixture.h"
+#include "support/store_files.h"
 #include "support/temp_dir.h"
 
 namespace rr {
@@ -68,6 +69,26 @@ TEST(AlloggiatiTables, ALaterImportReplacesTheTableWholeAndABadFileWritesNothing
         EXPECT_EQ(s.one("SELECT count(*) FROM alloggiati_document_types")->at(0).as_int(), 0);
         EXPECT_EQ(s.one("SELECT count(*) FROM alloggiati_places")->at(0).as_int(), 2);
     }
+}
+
+TEST(AlloggiatiTables, ThePortalsZipOfTheTables) {
+    test::ModelDb db;
+    Store& s = db.store();
+    CodeTableImport r = import_alloggiati_tables(s, {test::alloggiati_data("tabelle.zip")});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"Luoghi: 11 (di cui 2 soppressi)",
+                                                 "Tipi_Documento: 3", "Tipi_Alloggiato: 5"}));
+    EXPECT_EQ(s.one("SELECT name FROM alloggiati_places WHERE code = '408040012'")->at(0).text(),
+              "FORLÌ");
+    // Cut short: nothing written.
+    test::TempDir dir;
+    const std::string whole = test::read_bytes(test::alloggiati_data("tabelle.zip"));
+    write(dir / "rotto.zip", whole.substr(0, whole.size() / 2));
+    s.run("DELETE FROM alloggiati_places");
+    CodeTableImport bad = import_alloggiati_tables(s, {dir / "rotto.zip"});
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error, "rotto.zip: archivio zip non leggibile.");
+    EXPECT_EQ(s.one("SELECT count(*) FROM alloggiati_places")->at(0).as_int(), 0);
 }
 
 class GuestFile : public ::testing::Test {

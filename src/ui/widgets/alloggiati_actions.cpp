@@ -188,7 +188,7 @@ void import_alloggiati_tables_asked(TabContext& ctx, QWidget* parent) {
     std::vector<std::filesystem::path> files;
     for (;;) {
         const QString path =
-            dialogs::open_file(parent, t, QStringLiteral("Tabelle Alloggiati (*.csv *.txt)"));
+            dialogs::open_file(parent, t, QStringLiteral("Tabelle Alloggiati (*.csv *.txt *.zip)"));
         if (path.isEmpty()) break;
         files.push_back(fs_path(path));
         if (!dialogs::ask_yes_no(parent, t, QStringLiteral("Aggiungere un'altra tabella?"))) break;
