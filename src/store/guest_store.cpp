@@ -63,6 +63,20 @@ const char* alloggiati_table_label(AlloggiatiTable t) {
     return "";
 }
 
+int guest_retention_months(Store& s) {
+    auto r = s.one("SELECT guest_retention_months AS m FROM guest_settings WHERE id = 1");
+    if (!r || r->get("m").is_null()) return GUEST_RETENTION_MONTHS_DEFAULT;
+    return static_cast<int>(r->get("m").as_int());
+}
+
+void save_guest_retention_months(Store& s, int months) {
+    months = std::clamp(months, 1, GUEST_RETENTION_MONTHS_MAX);
+    s.transaction([&] {
+        s.run("INSERT OR IGNORE INTO guest_settings (id) VALUES (1)");
+        s.run("UPDATE guest_settings SET guest_retention_months = ? WHERE id = 1", {months});
+    });
+}
+
 Date months_before(const Date& day, int months) {
     int total = day.year * 12 + (day.month - 1) - months;
     Date d{total / 12, total % 12 + 1, day.day};
@@ -79,8 +93,7 @@ int erase_expired_identities(Store& s, const Date& day) {
     Pending live{"guests", {}}, kept{"bin_guests", {}};
     std::vector<Value> orphans;
     s.read_transaction([&] {
-        if (auto r = s.one("SELECT guest_retention_months AS m FROM guest_settings WHERE id = 1"))
-            if (!r->get("m").is_null()) months = static_cast<int>(r->get("m").as_int());
+        months = guest_retention_months(s);
         const Date cutoff = months_before(day, months < 0 ? 0 : months);
         auto collect = [&](const std::string& sql, std::vector<Value>& out) {
             for (const Row& r : s.all(sql)) {

@@ -22,6 +22,10 @@ const char* alloggiati_table_name(AlloggiatiTable t);   // "alloggiati_places"..
 const char* alloggiati_table_label(AlloggiatiTable t);  // "Luoghi", "Tipi_Documento"...
 
 inline constexpr int GUEST_RETENTION_MONTHS_DEFAULT = 12;
+inline constexpr int GUEST_RETENTION_MONTHS_MAX = 120;
+int guest_retention_months(Store& s);
+// Kept within 1 and GUEST_RETENTION_MONTHS_MAX.
+void save_guest_retention_months(Store& s, int months);
 
 // The day that many whole months before day (the month's last day when day
 // is later than it).

@@ -116,12 +116,21 @@ TEST_F(GuestRegister, IdentitiesGoAfterTheRetentionMonthsAtStart) {
     EXPECT_FALSE(s.one("SELECT 1 FROM guests WHERE booking_id = ?", {gone}));
 
     // A longer retention keeps them; nothing to erase writes nothing.
-    s.run("UPDATE guest_settings SET guest_retention_months = 24");
+    save_guest_retention_months(s, 24);
+    EXPECT_EQ(guest_retention_months(s), 24);
     save_guests(s, old_stay, pair());
     const auto changes = s.total_changes();
     EXPECT_EQ(erase_expired_identities(s, Date{2026, 1, 5}), 0);
     EXPECT_EQ(s.total_changes(), changes);
     EXPECT_FALSE(read_guests(s, old_stay)[0].identity_erased);
+}
+
+TEST_F(GuestRegister, RetentionKeptWithinItsBounds) {
+    EXPECT_EQ(guest_retention_months(s), GUEST_RETENTION_MONTHS_DEFAULT);
+    save_guest_retention_months(s, 0);
+    EXPECT_EQ(guest_retention_months(s), 1);
+    save_guest_retention_months(s, 100000);
+    EXPECT_EQ(guest_retention_months(s), GUEST_RETENTION_MONTHS_MAX);
 }
 
 TEST(MonthsBefore, EndsOfMonths) {

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <filesystem>
 
 #include "base/files.h"
@@ -10,6 +12,7 @@
 #include "model/alloggiati.h"
 #include "model/guest_form.h"
 #include "model/report_docs.h"
+#include "store/guest_store.h"
 #include "store/store.h"
 #include "ui/frame/dialogs.h"
 #include "ui/frame/style.h"
@@ -101,7 +104,16 @@ AlloggiatiTablesBox::AlloggiatiTablesBox(TabContext& ctx, QWidget* parent)
     lay->addWidget(heading);
     lay->addWidget(status);
     lay->addWidget(import_button);
+    lay->addSpacing(12);
+    lay->addWidget(new QLabel(QStringLiteral("Dati degli ospiti conservati (mesi):"), this));
+    retention = new QSpinBox(this);
+    retention->setRange(1, GUEST_RETENTION_MONTHS_MAX);
+    lay->addWidget(retention);
     lay->addStretch(1);
+    connect(retention, &QSpinBox::editingFinished, this, [this] {
+        ctx_.run(this, title(),
+                 [&] { save_guest_retention_months(ctx_.store(), retention->value()); });
+    });
     connect(import_button, &QPushButton::clicked, this, [this] {
         import_alloggiati_tables_asked(ctx_, this);
         show_status();
@@ -113,6 +125,8 @@ void AlloggiatiTablesBox::show_status() {
     std::string t;
     try {
         t = alloggiati_tables_status(ctx_.store());
+        const QSignalBlocker quiet(retention);
+        retention->setValue(guest_retention_months(ctx_.store()));
     } catch (const std::exception&) {
     }
     status->setText(q(t));

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QWidget;
 
 namespace rr {
@@ -48,6 +49,8 @@ class AlloggiatiTablesBox : public QFrame {
 
     QLabel* status = nullptr;
     QPushButton* import_button = nullptr;
+    // How long the guests' identities are kept after their stay.
+    QSpinBox* retention = nullptr;
 
   private:
     TabContext& ctx_;
