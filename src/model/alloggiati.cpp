@@ -272,8 +272,8 @@ std::string alloggiati_tables_status(Store& s) {
             }
         at = std::max(at, r["imported_at"].text());
     }
-    if (parts.empty()) return "Tabelle Alloggiati non ancora importate.";
-    return "Tabelle Alloggiati importate il " + shown_time(at.substr(0, 16)) + ": " + parts + ".";
+    if (parts.empty()) return "Tabelle non ancora importate.";
+    return "Tabelle importate il " + shown_time(at.substr(0, 16)) + ": " + parts + ".";
 }
 
 std::vector<Date> alloggiati_due_days(const std::vector<AlloggiatiDue>& due) {

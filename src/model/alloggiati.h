@@ -80,8 +80,8 @@ std::vector<std::int64_t> alloggiati_arrivals(Store& s, const Date& arrival,
 // "8.123": thousands grouped by full stops, as Italian texts write them.
 std::string grouped_count(std::int64_t n);
 
-// "Tabelle Alloggiati importate il 01/03/2026 14:05: Luoghi 8.123, ..." or
-// that none is imported yet.
+// "Tabelle importate il 01/03/2026 14:05: Luoghi 8.123, ..." or that none
+// is imported yet.
 std::string alloggiati_tables_status(Store& s);
 
 // The check-in days of the arrivals still to report, oldest first.

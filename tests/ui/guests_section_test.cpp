@@ -240,8 +240,7 @@ TEST_F(GuestsSectionTest, TablesImportedFromTheSettings) {
     auto* settings = app->tab<SettingsTab>();
     ASSERT_TRUE(settings);
     settings->alloggiati_tables->show_status();
-    EXPECT_EQ(settings->alloggiati_tables->status->text(),
-              "Tabelle Alloggiati non ancora importate.");
+    EXPECT_EQ(settings->alloggiati_tables->status->text(), "Tabelle non ancora importate.");
     dialogs::queue_file(QString::fromStdString(test::alloggiati_data("Luoghi.csv").string()));
     dialogs::queue_answer(true);
     dialogs::queue_file(
@@ -277,6 +276,19 @@ TEST_F(GuestsSectionTest, Screenshots) {
             window->grab().save(QString::fromUtf8(out) + "/bookings_register_" + tag + ".png"));
     }
     w->close();
+    // The settings with the tables imported.
+    auto* settings = app->tab<SettingsTab>();
+    ASSERT_TRUE(settings);
+    for (QWidget* page : app->pages())
+        if (page == settings || page->isAncestorOf(settings)) app->show_page(page);
+    settings->alloggiati_tables->show_status();
+    for (QSize screen : {QSize(1380, 860), QSize(1150, 720)}) {
+        window->resize(screen);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const QString tag = QString("%1x%2").arg(screen.width()).arg(screen.height());
+        EXPECT_TRUE(
+            window->grab().save(QString::fromUtf8(out) + "/settings_register_" + tag + ".png"));
+    }
     reset_clock();
 }
 

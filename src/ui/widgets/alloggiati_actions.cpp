@@ -100,16 +100,16 @@ AlloggiatiTablesBox::AlloggiatiTablesBox(TabContext& ctx, QWidget* parent)
     f.setBold(true);
     heading->setFont(f);
     status = new QLabel(this);
+    status->setWordWrap(true);
     import_button = new QPushButton(QString::fromUtf8(ALLOGGIATI_TABLES_TITLE), this);
     lay->addWidget(heading);
-    lay->addWidget(status);
+    lay->addWidget(status, 1);
     lay->addWidget(import_button);
     lay->addSpacing(12);
     lay->addWidget(new QLabel(QStringLiteral("Dati degli ospiti conservati (mesi):"), this));
     retention = new QSpinBox(this);
     retention->setRange(1, GUEST_RETENTION_MONTHS_MAX);
     lay->addWidget(retention);
-    lay->addStretch(1);
     connect(retention, &QSpinBox::editingFinished, this, [this] {
         ctx_.run(this, title(),
                  [&] { save_guest_retention_months(ctx_.store(), retention->value()); });
