@@ -91,9 +91,9 @@ const BinTable& bin_table(BinKind kind) {
 }
 
 const std::vector<std::string>& bin_table_names() {
-    static const std::vector<std::string> names = {"bin_bookings", "bin_expenses", "bin_properties",
-                                                   BIN_PROPERTY_SETTINGS, "bin_contracts",
-                                                   BIN_GUESTS};
+    static const std::vector<std::string> names = {"bin_bookings",   "bin_expenses",
+                                                   "bin_properties", BIN_PROPERTY_SETTINGS,
+                                                   "bin_contracts",  BIN_GUESTS};
     return names;
 }
 
@@ -158,8 +158,8 @@ void bin_put_back(Store& s, BinKind kind, std::int64_t bin_id) {
         s.run(std::string("DELETE FROM ") + t.table + " WHERE bin_id = ?", {id});
         if (kind == BinKind::booking) {
             std::string gc = shared_columns(s, "guests", BIN_GUESTS);
-            s.run("INSERT OR IGNORE INTO guests (" + gc + ") SELECT " + gc + " FROM " +
-                      BIN_GUESTS + " WHERE booking_bin_id = ?",
+            s.run("INSERT OR IGNORE INTO guests (" + gc + ") SELECT " + gc + " FROM " + BIN_GUESTS +
+                      " WHERE booking_bin_id = ?",
                   {id});
             s.run(std::string("DELETE FROM ") + BIN_GUESTS + " WHERE booking_bin_id = ?", {id});
         }
