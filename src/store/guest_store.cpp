@@ -77,6 +77,13 @@ void save_guest_retention_months(Store& s, int months) {
     });
 }
 
+void move_guests(Store& s, std::int64_t from, std::int64_t into) {
+    s.run(
+        "UPDATE guests SET booking_id = ? WHERE booking_id = ? AND NOT EXISTS "
+        "(SELECT 1 FROM guests WHERE booking_id = ?)",
+        {into, from, into});
+}
+
 Date months_before(const Date& day, int months) {
     int total = day.year * 12 + (day.month - 1) - months;
     Date d{total / 12, total % 12 + 1, day.day};

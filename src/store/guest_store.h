@@ -27,6 +27,10 @@ int guest_retention_months(Store& s);
 // Kept within 1 and GUEST_RETENTION_MONTHS_MAX.
 void save_guest_retention_months(Store& s, int months);
 
+// When two bookings become one (a synchronised copy merged into the booking
+// entered by hand): the guests of from go to into, unless into has its own.
+void move_guests(Store& s, std::int64_t from, std::int64_t into);
+
 // The day that many whole months before day (the month's last day when day
 // is later than it).
 Date months_before(const Date& day, int months);
