@@ -62,13 +62,43 @@ struct Arrival {
     std::int64_t guests;
 };
 
+// The texts a check-in of that day may be stored as: parse_date reads
+// year-month-day and day/month/year, the day and month with or without
+// their leading zero.
+void day_forms(const Date& d, Params& out) {
+    char buf[32];
+    for (bool pad_m : {true, false})
+        for (bool pad_d : {true, false}) {
+            std::snprintf(buf, sizeof buf,
+                          pad_m ? (pad_d ? "%04d-%02d-%02d" : "%04d-%02d-%d")
+                                : (pad_d ? "%04d-%d-%02d" : "%04d-%d-%d"),
+                          d.year, d.month, d.day);
+            out.emplace_back(std::string(buf));
+            std::snprintf(buf, sizeof buf,
+                          pad_d ? (pad_m ? "%02d/%02d/%04d" : "%02d/%d/%04d")
+                                : (pad_m ? "%d/%02d/%04d" : "%d/%d/%04d"),
+                          d.day, d.month, d.year);
+            out.emplace_back(std::string(buf));
+        }
+}
+
 // Every booking not cancelled whose check-in reads and falls in [from, to].
+// The days' texts are matched by the database, so ten years of bookings are
+// not read to find a week's arrivals.
 std::vector<Arrival> arrivals_between(Store& s, const Date& from, const Date& to,
                                       std::optional<std::int64_t> property_id) {
     std::vector<Arrival> out;
-    for (const Row& r : s.all(
-             "SELECT b.id, b.checkin, b.checkout, b.guests, b.external_status, b.property_id, "
-             "p.name, p.alloggiati_id FROM bookings b JOIN properties p ON p.id = b.property_id")) {
+    Params forms;
+    for (std::int64_t day = from.serial(); day <= to.serial(); ++day)
+        day_forms(date_of_serial(day), forms);
+    std::string marks;
+    for (std::size_t i = 0; i < forms.size(); ++i) marks += i ? ", ?" : "?";
+    for (const Row& r :
+         s.all("SELECT b.id, b.checkin, b.checkout, b.guests, b.external_status, b.property_id, "
+               "p.name, p.alloggiati_id FROM bookings b JOIN properties p ON p.id = b.property_id "
+               "WHERE trim(b.checkin) IN (" +
+                   marks + ")",
+               forms)) {
         auto in = parse_date(trim(r["checkin"].text()));
         if (!in || *in < from || *in > to) continue;
         if (is_cancelled_status(r["external_status"].text())) continue;

@@ -193,6 +193,10 @@ TEST(AlloggiatiDue, DeadlinesByArrival) {
     const Case cases[] = {
         {"today", "2026-03-10", "2026-03-13", std::make_pair(Date{2026, 3, 11}, false)},
         {"yesterday", "09/03/2026", "12/03/2026", std::make_pair(Date{2026, 3, 10}, false)},
+        {"yesterday, typed short", " 9/3/2026", "12/3/2026",
+         std::make_pair(Date{2026, 3, 10}, false)},
+        {"yesterday, short year first", "2026-3-9", "2026-3-12",
+         std::make_pair(Date{2026, 3, 10}, false)},
         {"one night today", "2026-03-10", "2026-03-11", std::make_pair(Date{2026, 3, 10}, false),
          true},
         {"one night yesterday", "2026-03-09", "2026-03-10", std::make_pair(Date{2026, 3, 9}, true),
