@@ -182,6 +182,29 @@ TEST_F(GuestsSectionTest, AFamilyTypedWithTabAndEnterIsSavedAfterItsChecks) {
     w->close();
 }
 
+TEST_F(GuestsSectionTest, SixGuestsByKeyboardAlone) {
+    GuestsWindow* w = open();
+    ASSERT_TRUE(w);
+    GuestsSection* s = w->section;
+    type_card(s, {"Capo gruppo", "Verdi", "Anna", "F", "01/01/1970", "Italia", "Roma (RM)",
+                  "Italia", "Carta di identita'", "CA0000001", "Roma (RM)"});
+    enter(s->e_document_place);
+    for (const char* name : {"Uno", "Due", "Tre", "Quattro", "Cinque"}) {
+        // The role is proposed: Tab over it, then the card.
+        type_card(s,
+                  {"Membro gruppo", "Dupont", name, "M", "04/04/1990", "Francia", "", "Francia"});
+        enter(s->e_citizenship);
+    }
+    ASSERT_EQ(s->guests().size(), 6u);
+    EXPECT_TRUE(s->save_guests_asked()) << dialogs::shown().back().text.toStdString();
+    const auto saved = read_guests(*store, booking);
+    ASSERT_EQ(saved.size(), 6u);
+    EXPECT_EQ(saved[5].first_name, "Cinque");
+    EXPECT_EQ(saved[5].role, ROLE_GROUP_MEMBER);
+    EXPECT_EQ(saved[5].citizenship, test::FRANCIA);
+    w->close();
+}
+
 TEST_F(GuestsSectionTest, TheBannerListsTheArrivalsToReportAndMarksThemSent) {
     set_clock_local(2026, 8, 2, 10, 0, 0);
     show_tab();
