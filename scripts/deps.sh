@@ -4,8 +4,9 @@
 # fonts-liberation2: the metric-compatible sans that Helvetica maps to, for the PDF reports.
 # qt6-translations-l10n: Qt's own texts (file dialogs, standard buttons, field menus) in Italian.
 # libical-dev: the iCalendar reader of the calendar imports; tzdata: its time zones (Europe/Rome).
+# libzip-dev: the zip in which the Alloggiati Web portal publishes its code tables.
 RR_PACKAGES_BUILD="g++ make cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libsqlite3-dev
-libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libsodium-dev libical-dev tzdata fonts-dejavu-core
+libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libsodium-dev libical-dev libzip-dev tzdata fonts-dejavu-core
 fonts-liberation2 qt6-translations-l10n"
 RR_PACKAGES_TEST="libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev poppler-utils"
 RR_PACKAGES_RUN="xvfb xauth"

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "base/names.h"
+#include "cli/guest_commands.h"
 #include "cli/period_commands.h"
 #include "model/dashboard_rows.h"
 #include "model/pm_rows.h"
@@ -25,7 +26,8 @@ namespace rr {
 namespace {
 
 constexpr const char* USAGE =
-    "export pdf|csv TIPO FILE [--property NOME] [--month Tutti|1..12] [--year ANNO]";
+    "export pdf|csv TIPO FILE [--property NOME] [--month Tutti|1..12] [--year ANNO] | export "
+    "alloggiati --date AAAA-MM-GG FILE [--property NOME]";
 
 const std::vector<std::string>& csv_kinds() {
     static const std::vector<std::string> kinds = {"city_tax", "pm", "report", "dashboard"};
@@ -107,6 +109,8 @@ std::unique_ptr<QGuiApplication> gui_for_pdf() {
 
 int run_export(Store& store, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
+    if (!args.empty() && args[0] == "alloggiati")
+        return run_export_alloggiati(store, {args.begin() + 1, args.end()}, out, err);
     if (args.size() < 3) return usage_error(err, "Argomenti mancanti");
     const std::string& format = args[0];
     const std::string& kind = args[1];

@@ -9,6 +9,7 @@
 #include "channels/file_import.h"
 #include "channels/ical_import.h"
 #include "channels/tokens.h"
+#include "cli/guest_commands.h"
 #include "cli/period_commands.h"
 #include "model/settings.h"
 #include "store/store.h"
@@ -23,7 +24,7 @@ constexpr const char* IMPORT_USAGE =
     "[--encoding utf-8|windows-1252|utf-16le|utf-16be] [--column CAMPO=COLONNA]... | import ical "
     "FILE|URL "
     "--property "
-    "NOME";
+    "NOME | import guests FILE | import alloggiati-tables FILE...";
 
 int usage_error(std::ostream& err, const std::string& message) {
     err << message << "\nUso: rorora-rovorez " << IMPORT_USAGE << "\n";
@@ -144,6 +145,9 @@ int run_import(Store& s, const std::vector<std::string>& args, std::ostream& out
     if (args.empty()) return usage_error(err, "Indica il tipo di file: csv o ical");
     const std::string& kind = args[0];
     if (kind == "csv") return run_import_csv(s, args, out, err);
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (kind == "guests") return run_import_guests(s, rest, out, err);
+    if (kind == "alloggiati-tables") return run_import_alloggiati_tables(s, rest, out, err);
     if (kind == "ical") {
         std::string file, property;
         bool has_file = false, has_property = false;

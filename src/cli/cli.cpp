@@ -7,6 +7,7 @@
 #include "cli/backup_commands.h"
 #include "cli/channel_commands.h"
 #include "cli/city_tax_commands.h"
+#include "cli/guest_commands.h"
 #include "cli/overlap_command.h"
 #include "cli/period_commands.h"
 #include "cli/settlement_commands.h"
@@ -31,7 +32,7 @@ const std::vector<Subcommand>& subcommands() {
         totals_command(),     bookings_command(),    sync_command(),        import_command(),
         settlement_command(), settlements_command(), withholding_command(), backup_command(),
         restore_command(),    overlaps_command(),    occupancy_command(),   diagnostics_command(),
-        city_tax_command(),
+        city_tax_command(),   guests_command(),      alloggiati_command(),
     };
     return cmds;
 }

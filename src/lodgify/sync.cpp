@@ -15,6 +15,7 @@
 #include "lodgify/records.h"
 #include "model/settings.h"
 #include "sources/writes.h"
+#include "store/guest_store.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 
@@ -332,6 +333,8 @@ class Filing {
         const StayBefore was =
             stay_before(row->at(2), row->at(3).text(), row->at(4).text(), row->at(5).text());
         if (existing) {
+            // The guests entered on the copy stay with the stay.
+            move_guests(s_, existing->id, id);
             s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
             linked_.erase(eid);
         }

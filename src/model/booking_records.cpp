@@ -207,7 +207,7 @@ DeleteOutcome delete_bookings(Store& s, const DeletePlan& plan) {
         const bool synced = is_synchronised(r);
         s.transaction([&] {
             if (synced) lodgify_ignore_booking(s, r);
-            bin.keep(r["id"], now_iso());
+            if (auto kept = bin.keep(r["id"], now_iso())) bin.keep_guests(r["id"], *kept);
             s.run("DELETE FROM bookings WHERE id = ?", {r["id"]});
         });
         if (synced) ++o.ignored;

@@ -81,6 +81,7 @@ const std::vector<std::string>& PropertyFields::keys() {
                                             "beds",
                                             "city_tax_period",
                                             "city_tax_due_days",
+                                            "alloggiati_id",
                                             "notes"};
     return k;
 }
@@ -97,12 +98,31 @@ std::string& PropertyFields::operator[](std::string_view key) {
     if (key == "notes") return notes;
     if (key == "city_tax_period") return city_tax_period;
     if (key == "city_tax_due_days") return city_tax_due_days;
+    if (key == "alloggiati_id") return alloggiati_id;
     throw std::out_of_range("no property field " + std::string(key));
 }
 
 const std::string& PropertyFields::operator[](std::string_view key) const {
     return const_cast<PropertyFields&>(*this)[key];
 }
+
+namespace {
+
+// The apartment's id on an Alloggiati Web account: the 6 characters the
+// portal's record gives it.
+bool alloggiati_id_ok(std::string_view id) {
+    const std::string t = trim(id);
+    if (t.size() > 6) return false;
+    for (char c : t)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+
+constexpr const char* ALLOGGIATI_ID_PROBLEM =
+    "L'ID appartamento Alloggiati ha al massimo 6 lettere o cifre.";
+
+}  // namespace
 
 bool is_ciampino(std::string_view city) { return ascii_lower(trim(city)) == "ciampino"; }
 
@@ -118,6 +138,10 @@ PropertyOutcome add_property(Store& s, const PropertyFields& f) {
         out.notice = warn("Immobili", "Esiste già un altro immobile con questo nome.");
         return out;
     }
+    if (!alloggiati_id_ok(f.alloggiati_id)) {
+        out.notice = warn("Immobili", ALLOGGIATI_ID_PROBLEM);
+        return out;
+    }
     const TaxTerms terms = tax_terms(f);
     if (terms.problem) {
         out.notice = warn("Immobili", terms.problem);
@@ -129,6 +153,7 @@ PropertyOutcome add_property(Store& s, const PropertyFields& f) {
         {f.name, f.address, f.owner, f.city, f.cin, f.cir, f.manager, beds_of(f.beds), f.notes,
          terms.period, terms.due_days});
     const std::int64_t id = s.last_insert_id();
+    s.run("UPDATE properties SET alloggiati_id = ? WHERE id = ?", {trim(f.alloggiati_id), id});
     out.written = true;
     out.id = id;
 
@@ -178,6 +203,10 @@ PropertyOutcome edit_property(Store& s, const std::vector<std::int64_t>& selecte
         out.notice = warn("Modifica immobile", "Esiste già un altro immobile con questo nome.");
         return out;
     }
+    if (!alloggiati_id_ok(t.alloggiati_id)) {
+        out.notice = warn("Modifica immobile", ALLOGGIATI_ID_PROBLEM);
+        return out;
+    }
     const TaxTerms terms = tax_terms(t);
     if (terms.problem) {
         out.notice = warn("Modifica immobile", terms.problem);
@@ -189,6 +218,7 @@ PropertyOutcome edit_property(Store& s, const std::vector<std::int64_t>& selecte
         "WHERE id = ?",
         {t.name, t.address, t.owner, t.city, t.cin, t.cir, t.manager, beds_of(t.beds), t.notes,
          terms.period, terms.due_days, id});
+    s.run("UPDATE properties SET alloggiati_id = ? WHERE id = ?", {t.alloggiati_id, id});
     if (is_ciampino(t.city))
         s.run(
             "UPDATE property_settings SET tax_exempt_age = CASE WHEN tax_exempt_age IS NULL OR "
@@ -221,7 +251,7 @@ LoadOutcome load_property(Store& s, const std::vector<std::int64_t>& selected) {
     }
     auto row = s.one(
         "SELECT name, address, owner, city, cin, cir, manager, beds, notes, city_tax_period, "
-        "city_tax_due_days FROM properties WHERE id = ?",
+        "city_tax_due_days, alloggiati_id FROM properties WHERE id = ?",
         {selected.front()});
     if (!row) return out;
     PropertyFields f;

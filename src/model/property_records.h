@@ -20,6 +20,8 @@ class Store;
 struct PropertyFields {
     std::string name, address, owner, city, cin, cir, manager, beds, notes;
     std::string city_tax_period = {}, city_tax_due_days = {};
+    // "ID appartamento Alloggiati": up to 6 letters or digits.
+    std::string alloggiati_id = {};
 
     // Form order; keys are the column names.
     static const std::vector<std::string>& keys();

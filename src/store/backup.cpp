@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "store/bin.h"
+#include "store/guest_store.h"
 #include "store/store.h"
 
 namespace rr {
@@ -176,6 +177,11 @@ StartNotes after_open(Store& s, const StartEnv& env) {
     const fs::path copy = daily_copy_path(db, day);
     std::error_code ec;
     n.first_of_day = !fs::exists(copy, ec);
+    // Before the day's copy, so the copy keeps no identity past its time.
+    try {
+        erase_expired_identities(s, day);
+    } catch (const std::exception&) {
+    }
     if (n.first_of_day) {
         try {
             make_private_dir(copy.parent_path());

@@ -92,9 +92,9 @@ const BinTable& bin_table(BinKind kind) {
 }
 
 const std::vector<std::string>& bin_table_names() {
-    static const std::vector<std::string> names = {"bin_bookings",   "bin_expenses",
-                                                   "bin_properties", BIN_PROPERTY_SETTINGS,
-                                                   "bin_contracts",  "bin_city_tax_payments"};
+    static const std::vector<std::string> names = {
+        "bin_bookings",  "bin_expenses",          "bin_properties", BIN_PROPERTY_SETTINGS,
+        "bin_contracts", "bin_city_tax_payments", BIN_GUESTS};
     return names;
 }
 
@@ -109,6 +109,9 @@ void migrate_bin(Store& s) {
             give_columns(s, BIN_PROPERTY_SETTINGS, "property_settings");
         }
     }
+    s.run(std::string("CREATE TABLE IF NOT EXISTS ") + BIN_GUESTS +
+          " (booking_bin_id INTEGER NOT NULL)");
+    give_columns(s, BIN_GUESTS, "guests");
 }
 
 BinKeeper::BinKeeper(Store& s, BinKind kind) : s_(s), t_(bin_table(kind)) {
@@ -120,6 +123,11 @@ BinKeeper::BinKeeper(Store& s, BinKind kind) : s_(s), t_(bin_table(kind)) {
         settings_insert_ = std::string("INSERT OR REPLACE INTO ") + BIN_PROPERTY_SETTINGS +
                            " (bin_id, " + sc + ") SELECT ?, " + sc +
                            " FROM property_settings WHERE property_id = ?";
+    }
+    if (kind == BinKind::booking) {
+        std::string gc = shared_columns(s, "guests", BIN_GUESTS);
+        guests_insert_ = std::string("INSERT INTO ") + BIN_GUESTS + " (booking_bin_id, " + gc +
+                         ") SELECT ?, " + gc + " FROM guests WHERE booking_id = ?";
     }
 }
 
@@ -134,6 +142,12 @@ void BinKeeper::keep_property_settings(const Value& property_id, std::int64_t bi
     s_.run(settings_insert_, {Value(static_cast<long long>(bin_id)), property_id});
 }
 
+void BinKeeper::keep_guests(const Value& booking_id, std::int64_t bin_id) {
+    if (guests_insert_.empty()) return;
+    s_.run(guests_insert_, {Value(static_cast<long long>(bin_id)), booking_id});
+    s_.run("DELETE FROM guests WHERE booking_id = ?", {booking_id});
+}
+
 void bin_put_back(Store& s, BinKind kind, std::int64_t bin_id) {
     const BinTable& t = bin_table(kind);
     const Value id(static_cast<long long>(bin_id));
@@ -143,6 +157,13 @@ void bin_put_back(Store& s, BinKind kind, std::int64_t bin_id) {
                   t.table + " WHERE bin_id = ?",
               {id});
         s.run(std::string("DELETE FROM ") + t.table + " WHERE bin_id = ?", {id});
+        if (kind == BinKind::booking) {
+            std::string gc = shared_columns(s, "guests", BIN_GUESTS);
+            s.run("INSERT OR IGNORE INTO guests (" + gc + ") SELECT " + gc + " FROM " + BIN_GUESTS +
+                      " WHERE booking_bin_id = ?",
+                  {id});
+            s.run(std::string("DELETE FROM ") + BIN_GUESTS + " WHERE booking_bin_id = ?", {id});
+        }
         if (kind != BinKind::property) return;
         std::string sc = shared_columns(s, "property_settings", BIN_PROPERTY_SETTINGS);
         // A settings row that exists for the apartment meanwhile is kept.
@@ -168,6 +189,8 @@ void bin_prune(Store& s, const Date& day) {
             s.run(std::string("DELETE FROM ") + t.table + " WHERE deleted_at < ?", {cutoff});
         s.run(std::string("DELETE FROM ") + BIN_PROPERTY_SETTINGS +
               " WHERE bin_id NOT IN (SELECT bin_id FROM bin_properties)");
+        s.run(std::string("DELETE FROM ") + BIN_GUESTS +
+              " WHERE booking_bin_id NOT IN (SELECT bin_id FROM bin_bookings)");
     });
 }
 

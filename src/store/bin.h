@@ -31,6 +31,9 @@ const std::vector<BinTable>& bin_tables();
 const BinTable& bin_table(BinKind kind);
 // An apartment's settings row, kept beside the apartment under its bin_id.
 inline constexpr const char* BIN_PROPERTY_SETTINGS = "bin_property_settings";
+// A booking's guests, kept beside the booking under its bin_id
+// (booking_bin_id), still sealed as they were.
+inline constexpr const char* BIN_GUESTS = "bin_guests";
 
 // Creates the bin's tables and gives them every column their source has
 // (a column a later migration adds to the source follows here). Part of the
@@ -48,12 +51,15 @@ class BinKeeper {
     std::optional<std::int64_t> keep(const Value& key, const std::string& deleted_at);
     // Copies the apartment's settings row (when there is one) under bin_id.
     void keep_property_settings(const Value& property_id, std::int64_t bin_id);
+    // Copies the booking's guests under bin_id and deletes them.
+    void keep_guests(const Value& booking_id, std::int64_t bin_id);
 
   private:
     Store& s_;
     const BinTable& t_;
     std::string insert_;
     std::string settings_insert_;
+    std::string guests_insert_;
 };
 
 // Copies a kept row back into its source table under its own key (the

@@ -10,6 +10,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "store/bin.h"
+#include "store/guest_store.h"
 #include "store/settings_columns.h"
 #include "store/store.h"
 
@@ -92,7 +93,10 @@ void step_properties(Store& s) {
              {"notes", "TEXT"},
              // The comune's return period and the days after its end the payment is due.
              {"city_tax_period", "TEXT DEFAULT 'quarterly'"},
-             {"city_tax_due_days", "INTEGER DEFAULT 15"}});
+             {"city_tax_due_days", "INTEGER DEFAULT 15"},
+
+             // The apartment's own id on an Alloggiati Web account of several.
+             {"alloggiati_id", "TEXT DEFAULT ''"}});
 }
 
 void step_settings(Store& s) {
@@ -412,6 +416,7 @@ void migrate(Store& s) {
     step_platform_defaults(s);
     step_rent_collected_by(s);
     step_city_tax_payments(s);
+    migrate_guests(s);
     migrate_bin(s);  // the bin follows its sources, last
 }
 
@@ -626,7 +631,14 @@ const std::vector<std::string>& schema_tables() {
                                       "checked_overlaps",
                                       "ical_feeds",
                                       "platform_defaults",
-                                      "city_tax_payments"};
+                                      "city_tax_payments",
+
+                                      "guests",
+                                      "alloggiati_places",
+                                      "alloggiati_document_types",
+                                      "alloggiati_guest_types",
+                                      "alloggiati_imports",
+                                      "guest_settings"};
         for (const std::string& b : bin_table_names()) t.push_back(b);
         return t;
     }();
@@ -653,6 +665,7 @@ bool start_rules_pending(Store& s) {
                "SELECT 1 FROM sqlite_master WHERE type = 'index' AND "
                "name = 'idx_bookings_external'") ||
            !any("SELECT 1 FROM settings WHERE id = 1") ||
+           !any("SELECT 1 FROM guest_settings WHERE id = 1") ||
            !any("SELECT 1 FROM lodgify_settings WHERE id = 1") ||
            any("SELECT 1 FROM lodgify_settings WHERE days_past IS NULL OR days_past < 3650") ||
            !any(

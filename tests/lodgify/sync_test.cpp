@@ -333,6 +333,22 @@ TEST_F(LodgifySync, ManualBookingEnteredAfterTheImportIsMerged) {
     EXPECT_EQ(run().counts, counts(0, 1, 0, 0, 0, 0, 0));
 }
 
+TEST_F(LodgifySync, TheGuestsOfAMergedCopyStayWithTheStay) {
+    serve(Json::array({rec(1)}));
+    run();
+    const std::int64_t imported = lodgify_row("1")->get("id").as_int();
+    s.run("INSERT INTO guests (booking_id, position, role) VALUES (?, 1, 17), (?, 2, 19)",
+          {imported, imported});
+    const std::int64_t typed = manual({{"guest", "mario rossi"},
+                                       {"checkin", "01/05/2030"},
+                                       {"checkout", "04/05/2030"},
+                                       {"platform", "Booking"},
+                                       {"gross", 450.0}});
+    EXPECT_EQ(run().counts, counts(0, 0, 0, 1, 0, 0, 0));
+    EXPECT_EQ(count("SELECT count(*) FROM guests WHERE booking_id = " + std::to_string(typed)), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM guests"), 2);
+}
+
 TEST_F(LodgifySync, ChildrenExemptFlagOfTheApartment) {
     s.run("UPDATE property_settings SET lodgify_children_exempt = 1 WHERE property_id = ?", {apt});
     serve(Json::array({rec(1)}));

@@ -42,8 +42,8 @@ TEST_F(PropertyRecords, AddStoresTextsAsTypedAndSeedsAllFourteenFromGlobal) {
         "pm = 22, cedolare = 10, cleaning = 35, city_tax_pppn = 2.5, tax_exempt_age = 12, "
         "tax_max_nights = 7, lodgify_children_exempt = 0, pm_mode = 'fixed_booking', "
         "pm_basis = 'minus_both', pm_fixed_monthly = 150, pm_fixed_booking = 20 WHERE id = 1");
-    PropertyFields f{"  Casa Blu ", " Via Roma 1", "Rossi", " Roma ", "IT123",
-                     "R9",          "Anna",        "3",     " note "};
+    PropertyFields f{"  Casa Blu ", " Via Roma 1", "Rossi",  " Roma ", "IT123", "R9",
+                     "Anna",        "3",           " note ", "",       "",      "AB12"};
     std::int64_t id = add(f);
 
     Row p = prop(id);
@@ -177,10 +177,10 @@ TEST_F(PropertyRecords, EditChecksSelectionNameAndDuplicatesInThatOrder) {
 }
 
 TEST_F(PropertyRecords, EditTrimsEveryFieldAndWritesIntoTheSelectedRow) {
-    std::int64_t id = add(PropertyFields{"  Villa  ", "x", "", "", "", "", "", "", ""});
+    std::int64_t id = add(PropertyFields{"  Villa  ", "x", "", "", "", "", "", "", "", ""});
     EXPECT_EQ(prop(id)["name"].text(), "  Villa  ");
-    PropertyFields f{"  Villa  ", " Via Po 2 ", " Bianchi ", " Torino ", " C1 ",
-                     " C2 ",      " Luca ",     " 2,9 ",     " n "};
+    PropertyFields f{"  Villa  ", " Via Po 2 ", " Bianchi ", " Torino ", " C1 ", " C2 ",
+                     " Luca ",    " 2,9 ",      " n ",       "",         "",     " x9 "};
     ASSERT_TRUE(edit_property(s, {id}, f).written);
     Row p = prop(id);
     EXPECT_EQ(p["name"].text(), "Villa");
@@ -192,6 +192,22 @@ TEST_F(PropertyRecords, EditTrimsEveryFieldAndWritesIntoTheSelectedRow) {
     EXPECT_EQ(p["manager"].text(), "Luca");
     EXPECT_EQ(p["beds"].as_int(), 2);
     EXPECT_EQ(p["notes"].text(), "n");
+    EXPECT_EQ(p["alloggiati_id"].text(), "x9");
+}
+
+TEST_F(PropertyRecords, TheAlloggiatiIdTakesSixLettersOrDigits) {
+    std::int64_t id =
+        add(PropertyFields{"Villa", "", "", "", "", "", "", "", "", "", "", "ABC123"});
+    EXPECT_EQ(prop(id)["alloggiati_id"].text(), "ABC123");
+    for (const char* bad : {"ABC1234", "AB-12", "àb"}) {
+        PropertyFields f{"Villa", "", "", "", "", "", "", "", "", "", "", bad};
+        PropertyOutcome o = edit_property(s, {id}, f);
+        EXPECT_FALSE(o.written) << bad;
+        EXPECT_EQ(o.notice.text, "L'ID appartamento Alloggiati ha al massimo 6 lettere o cifre.");
+        PropertyFields g{"Altra", "", "", "", "", "", "", "", "", "", "", bad};
+        EXPECT_FALSE(add_property(s, g).written) << bad;
+    }
+    EXPECT_EQ(prop(id)["alloggiati_id"].text(), "ABC123");
 }
 
 TEST_F(PropertyRecords, EditToCiampinoSetsAgeOnlyWhereItIsZeroOrEmpty) {
@@ -241,13 +257,13 @@ TEST_F(PropertyRecords, DeleteRemovesTheApartmentAndItsSettingsOnly) {
 }
 
 TEST_F(PropertyRecords, LoadGivesStoredTextsWithZeroAndNullAsEmpty) {
-    std::int64_t id = add(PropertyFields{"A", "Via 1", "", "Roma", "0", "", "M", "0", "n"});
+    std::int64_t id = add(PropertyFields{"A", "Via 1", "", "Roma", "0", "", "M", "0", "n", ""});
     s.run("UPDATE properties SET owner = NULL WHERE id = ?", {id});
     LoadOutcome out = load_property(s, {id});
     EXPECT_FALSE(out.notice);
     ASSERT_TRUE(out.fields);
     EXPECT_EQ(*out.fields, (PropertyFields{"A", "Via 1", "", "Roma", "0", "", "M", "", "n",
-                                           "Trimestrale", "15"}));
+                                           "Trimestrale", "15", ""}));
 
     EXPECT_FALSE(load_property(s, {}).fields);
     EXPECT_FALSE(load_property(s, {}).notice);

@@ -122,7 +122,7 @@ TEST(Store, NewFileColumnsStandInOrder) {
     };
     EXPECT_EQ(cols("properties"),
               "id,name,address,owner,city,cin,cir,manager,beds,notes,city_tax_period,"
-              "city_tax_due_days,");
+              "city_tax_due_days,alloggiati_id,");
     EXPECT_EQ(cols("bookings"),
               "id,property_id,platform,guest,checkin,checkout,gross,clean_income,platform_pct,"
               "pm_pct,cedolare_pct,manual_platform,manual_pm,clean_cost,extra,notes,created,"
@@ -342,7 +342,7 @@ TEST(Store, ReadsByNameAndBindsParameters) {
     EXPECT_THROW(s.cols("properties; DROP TABLE x"), StoreError);
     EXPECT_TRUE(s.cols("properties").count("beds"));
     s.addcol("properties", "beds", "INTEGER DEFAULT 0");  // present: nothing happens
-    EXPECT_EQ(s.cols("properties").size(), 12u);
+    EXPECT_EQ(s.cols("properties").size(), 13u);
 }
 
 TEST(Store, TransactionRollsBackWhole) {

@@ -18,12 +18,15 @@
 #include "base/dates.h"
 #include "base/names.h"
 #include "base/numbers.h"
+#include "channels/guest_import.h"
 #include "model/form_guards.h"
+#include "model/guest_form.h"
 #include "model/rent_collection.h"
 #include "model/totals.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
 #include "ui/models/booking_table_model.h"
+#include "ui/widgets/alloggiati_actions.h"
 #include "ui/widgets/column_fit.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/overlap_banner.h"
@@ -181,6 +184,11 @@ void BookingsTab::build_form() {
     delete_button = new QPushButton(QStringLiteral("Elimina selezionate"), box);
     clear_button = new QPushButton(QStringLiteral("Pulisci campi"), box);
     for (auto* b : {add_button, edit_button, delete_button, clear_button}) buttons->addWidget(b);
+    guests_button = new QPushButton(QStringLiteral("Ospiti"), box);
+    alloggiati_button = new QPushButton(QString::fromUtf8(ALLOGGIATI_WEB_TITLE), box);
+    import_guests_button = new QPushButton(QString::fromUtf8(GUEST_IMPORT_TITLE), box);
+    buttons->addSpacing(12);
+    for (auto* b : {guests_button, alloggiati_button, import_guests_button}) buttons->addWidget(b);
     buttons->addStretch(1);
     outer->addLayout(buttons);
     static_cast<QVBoxLayout*>(layout())->addWidget(box);
@@ -203,12 +211,27 @@ void BookingsTab::build_form() {
             set_combo_text(e_collected, q(rent_collected_for_platform(ctx().store(), u(platform))));
         });
     });
+    connect(guests_button, &QPushButton::clicked, this, [this] {
+        auto ids = selected_ids();
+        if (ids.size() != 1) {
+            ctx().warning(this, QString::fromUtf8(GUESTS_TITLE),
+                          QStringLiteral("Seleziona una sola prenotazione dell'elenco."));
+            return;
+        }
+        open_guests_window(ctx(), this, ids.front());
+    });
+    connect(alloggiati_button, &QPushButton::clicked, this,
+            [this] { alloggiati_web_asked(ctx(), this); });
+    connect(import_guests_button, &QPushButton::clicked, this,
+            [this] { import_guests_asked(ctx(), this); });
     clear_booking_form();
 }
 
 void BookingsTab::build_list() {
     overlap_banner = new OverlapBanner(ctx(), this);
     static_cast<QVBoxLayout*>(layout())->addWidget(overlap_banner);
+    alloggiati_banner = new AlloggiatiBanner(ctx(), this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(alloggiati_banner);
     list = new QTableView(this);
     model_ = new BookingTableModel(list);
     list->setModel(model_);
@@ -302,6 +325,7 @@ void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     model_->set_bookings(snap, std::move(rows));
     refresh_booking_month_summary(*snap);
     overlap_banner->show_for(*snap);
+    alloggiati_banner->show_due();
 }
 
 void BookingsTab::release() {

@@ -27,6 +27,7 @@ namespace rr {
 class BookingTableModel;
 class BookingSummaryModel;
 class ColumnFit;
+class AlloggiatiBanner;
 class OverlapBanner;
 class TabContext;
 
@@ -91,6 +92,12 @@ class BookingsTab : public Tab {
     QPushButton* edit_button = nullptr;
     QPushButton* delete_button = nullptr;
     QPushButton* clear_button = nullptr;
+    // The guest register: the loaded booking's guests, the file of the day
+    // and the guest file import.
+    QPushButton* guests_button = nullptr;
+    QPushButton* alloggiati_button = nullptr;
+    QPushButton* import_guests_button = nullptr;
+    AlloggiatiBanner* alloggiati_banner = nullptr;
 
     // "Cerca": narrows the list to the bookings whose guest, apartment or
     // platform holds the typed text, on top of the filter.

@@ -32,6 +32,7 @@ const FieldSpec FIELDS[] = {
     {"beds", "Posti letto", 10},
     {"city_tax_period", "Periodo imposta di soggiorno", 14},
     {"city_tax_due_days", "Giorni per il versamento", 10},
+    {"alloggiati_id", "ID appartamento Alloggiati", 10},
     // The notes fill the two columns they span.
     {"notes", "Note", 40, 2},
 };

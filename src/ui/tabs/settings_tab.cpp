@@ -20,6 +20,7 @@
 #include "model/settlement_store.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
+#include "ui/widgets/alloggiati_actions.h"
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/platform_defaults_table.h"
 #include "ui/widgets/widgets.h"
@@ -186,6 +187,8 @@ SettingsTab::SettingsTab(TabContext& ctx, QWidget* parent)
     outer->addWidget(box);
     manager_box(outer);
     platforms_box(outer);
+    alloggiati_tables = new AlloggiatiTablesBox(ctx, this);
+    outer->addWidget(alloggiati_tables);
     outer->addStretch(1);
 
     connect(save_button, &QPushButton::clicked, this, &SettingsTab::save_settings);
@@ -331,6 +334,7 @@ void SettingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     manager_fields.at("manager_email")->setText(q(snap->manager.email));
     manager_fields.at("manager_phone")->setText(q(snap->manager.phone));
     platform_defaults_table->set_defaults(platform_defaults(ctx().store()));
+    alloggiati_tables->show_status();
 }
 
 void SettingsTab::save_settings() {

@@ -22,6 +22,7 @@ class PlatformDefaultsTable;
 
 namespace rr {
 
+class AlloggiatiTablesBox;
 
 class SettingsTab : public Tab {
     Q_OBJECT
@@ -51,6 +52,7 @@ class SettingsTab : public Tab {
     ManagerProfile manager_form() const;
     // "Piattaforme": the per-platform defaults of new bookings.
     PlatformDefaultsTable* platform_defaults_table = nullptr;
+    AlloggiatiTablesBox* alloggiati_tables = nullptr;
 
   public slots:
     // Fills the form from the effective settings of the chosen property;
