@@ -66,6 +66,19 @@ static_assert(static_cast<double>(INT_LIMIT) == NUM_LIMIT);
 
 }  // namespace
 
+std::optional<double> reads_amount(std::string_view text) {
+    std::string s(strip(text));
+    for (char& c : s)
+        if (c == ',') c = '.';
+    if (!decimal_shape(s)) return std::nullopt;
+    const char* b = s.data();
+    if (*b == '+') ++b;
+    double v = 0.0;
+    auto res = std::from_chars(b, s.data() + s.size(), v);
+    if (res.ec != std::errc() || !std::isfinite(v) || std::fabs(v) > NUM_LIMIT) return std::nullopt;
+    return v;
+}
+
 double num_bounded(double v) { return std::isfinite(v) && std::fabs(v) <= NUM_LIMIT ? v : 0.0; }
 
 double num(std::string_view text) { return num_bounded(read_decimal(text)); }

@@ -21,6 +21,10 @@ double num(const Value& v);
 double num(std::string_view text);
 inline double num(const char* text) { return num(std::string_view(text)); }
 inline double num(const std::string& text) { return num(std::string_view(text)); }
+// Strict: an amount as num reads it (comma or point), but nothing for text
+// num would read as 0 because it is no number, not finite or above
+// NUM_LIMIT. Blanks around allowed; a blank text is nothing too.
+std::optional<double> reads_amount(std::string_view text);
 // A stored real as num reads it: itself, or 0 when not finite or too large.
 double num_bounded(double v);
 

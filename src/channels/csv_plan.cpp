@@ -1,6 +1,7 @@
 #include "channels/csv_plan.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
@@ -236,7 +237,9 @@ AmountReading read_amount(std::string_view text, NumberForm form) {
     double v = 0;
     auto res = std::from_chars(number.data(), number.data() + number.size(), v);
     if (res.ec != std::errc() || res.ptr != number.data() + number.size()) return r;
-    r.value = num_bounded(bare->negative ? -v : v);
+    // Past the bound no figure could hold it: no value, not 0.
+    if (!std::isfinite(v) || std::fabs(v) > NUM_LIMIT) return r;
+    r.value = bare->negative ? -v : v;
     return r;
 }
 
@@ -483,8 +486,15 @@ CsvBooking csv_row(const CsvPlan& plan, const std::vector<std::string>& row) {
     } else if (const std::string* v = first_cell(plan, CsvField::platform, row, false)) {
         b.platform = *v;
     }
-    if (const std::string* v = first_cell(plan, CsvField::gross, row, false))
-        b.gross = csv_amount(*v, plan.number_form);
+    if (!plan.of(CsvField::gross).empty()) b.amount = CsvBooking::Amount::empty;
+    if (const std::string* v = first_cell(plan, CsvField::gross, row, true)) {
+        if (const AmountReading r = read_amount(*v, plan.number_form); r.value) {
+            b.gross = *r.value;
+            b.amount = CsvBooking::Amount::read;
+        } else {
+            b.amount = CsvBooking::Amount::unreadable;
+        }
+    }
     if (const std::string* v = first_cell(plan, CsvField::status, row, false)) b.status = *v;
     return b;
 }

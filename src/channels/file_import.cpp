@@ -12,6 +12,7 @@
 
 #include "base/dates.h"
 #include "base/numbers.h"
+#include "base/stay_dates.h"
 #include "base/text.h"
 #include "channels/bookings.h"
 #include "model/settings.h"
@@ -367,6 +368,7 @@ class FileWrites {
 
     void truncated(std::int64_t n) { w_.truncated(n); }
     void skipped(SkipReason r) { w_.skipped(r); }
+    void without_amount() { w_.without_amount(); }
 
     std::int64_t count() const { return static_cast<std::int64_t>(w_.written().size()); }
 
@@ -430,6 +432,9 @@ std::int64_t csv_rows(Store& s, const fs::path& file, const CsvPlan& plan, Exist
                           if (b.checkin.empty() || b.checkout.empty())
                               return skip(SkipReason::no_dates);
                           if (csv_is_cancelled(b.status)) return skip(SkipReason::cancelled);
+                          if (stay_fault(b.checkin, b.checkout)) return skip(SkipReason::bad_date);
+                          if (b.amount == CsvBooking::Amount::unreadable)
+                              return skip(SkipReason::bad_amount);
                           std::string id =
                               b.id ? *b.id : "csv-" + plan.file_name + "-" + std::to_string(stored);
                           if (exists(id) || (!b.id && earlier.count({*pid, b.checkin, b.checkout})))
@@ -466,7 +471,10 @@ FileImportResult import_with(Store& s, const fs::path& file, const CsvPlan& plan
                 s, file, plan, [&](const std::string& id) { return w.exists(id); },
                 [&](SkipReason r) { w.skipped(r); },
                 [&](const CsvBooking& b, std::int64_t pid, const std::string& id) {
-                    return w.insert({pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
+                    const bool stored =
+                        w.insert({pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, id});
+                    if (stored && b.amount == CsvBooking::Amount::empty) w.without_amount();
+                    return stored;
                 }));
         } catch (...) {
             out.count = w.count();

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/numbers.h"
+#include "base/stay_dates.h"
 #include "base/text.h"
 #include "channels/config.h"
 #include "channels/file_import.h"
@@ -45,8 +46,9 @@ class CalendarWrites {
     CalendarWrites(Store& s, Target t) : w_(s), t_(std::move(t)) {}
 
     void take(const IcalEvent& e) {
-        if (e.checkin.empty() || e.checkout.empty() || e.checkout <= e.checkin)
-            return w_.skipped(SkipReason::no_dates);
+        if (e.checkin.empty() || e.checkout.empty()) return w_.skipped(SkipReason::no_dates);
+        if (stay_fault(e.checkin, e.checkout, e.guest == ICAL_BLOCK_GUEST))
+            return w_.skipped(SkipReason::bad_date);
         if (!first_checkin_ || e.checkin < *first_checkin_) first_checkin_ = e.checkin;
         if (e.uid.empty()) {
             fallback(e);

@@ -5,6 +5,7 @@
 
 #include "base/dates.h"
 #include "base/numbers.h"
+#include "base/stay_dates.h"
 #include "base/text.h"
 #include "model/calc.h"
 #include "store/bin.h"
@@ -62,6 +63,14 @@ std::variant<BookingEntry, FormProblem> read_booking_form(const BookingFormTexts
     if (!d_in || !d_out) return FormProblem{title, "Inserisci check-in e check-out validi" + stop};
     if (!(*d_out > *d_in))
         return FormProblem{title, "Il check-out deve essere successivo al check-in" + stop};
+    // The stored form is what every period reads, so that is what is checked.
+    if (auto fault = stay_fault(iso_date(*d_in), iso_date(*d_out)))
+        return FormProblem{title, stay_fault_text(*fault) + stop};
+    // A blank amount is none; anything else must read as a number.
+    for (const auto& [text, label] : {std::pair{&f.gross, "lordo"}, std::pair{&f.extra, "extra"}})
+        if (!trim(*text).empty() && !reads_amount(*text))
+            return FormProblem{
+                title, std::string("Importo ") + label + " non leggibile: " + trim(*text) + stop};
 
     BookingEntry in;
     in.property_id = *property_id;

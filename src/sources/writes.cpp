@@ -63,8 +63,10 @@ std::string truncated_text(std::int64_t n) { return "Campi troncati: " + std::to
 
 std::string skipped_text(const SkipCounts& c) {
     if (c.total() == 0) return "";
-    static constexpr const char* REASONS[] = {"senza immobile", "senza date", "già importate",
-                                              "cancellate"};
+    static constexpr const char* REASONS[] = {"senza immobile",  "senza date",
+                                              "già importate",   "cancellate",
+                                              "data non valida", "importo non leggibile"};
+    static_assert(std::size(REASONS) == std::tuple_size_v<decltype(c.n)>);
     std::string out = "Righe saltate: " + std::to_string(c.total()) + " (";
     bool first = true;
     for (std::size_t i = 0; i < c.n.size(); ++i) {
@@ -76,6 +78,10 @@ std::string skipped_text(const SkipCounts& c) {
     return out + ")";
 }
 
+std::string no_amount_text(std::int64_t n) {
+    return "Prenotazioni senza importo: " + std::to_string(n);
+}
+
 std::size_t BookingWrites::new_overlaps() const {
     if (!new_overlaps_) new_overlaps_ = overlaps_.count_new(s_);
     return *new_overlaps_;
@@ -83,6 +89,7 @@ std::size_t BookingWrites::new_overlaps() const {
 
 std::string BookingWrites::summary(std::string text) const {
     if (std::string line = skipped_text(skipped_); !line.empty()) text += "\n" + line;
+    if (without_amount_ > 0) text += "\n" + no_amount_text(without_amount_);
     if (truncated_ > 0) text += "\n" + truncated_text(truncated_);
     if (std::string line = new_overlaps_line(new_overlaps()); !line.empty()) text += "\n" + line;
     return text;

@@ -29,17 +29,32 @@ bool written_meanwhile(const StoreError& e);
 std::string truncated_text(std::int64_t n);
 
 // Why a row or event of a file is not stored.
-enum class SkipReason : std::uint8_t { no_apartment, no_dates, already_imported, cancelled };
+enum class SkipReason : std::uint8_t {
+    no_apartment,
+    no_dates,
+    already_imported,
+    cancelled,
+    bad_date,    // a date that is no day of a stay (base/stay_dates.h)
+    bad_amount,  // an amount that reads as no finite number
+    count_       // the number of reasons
+};
 struct SkipCounts {
-    std::array<std::int64_t, 4> n{};
+    std::array<std::int64_t, static_cast<std::size_t>(SkipReason::count_)> n{};
     void add(SkipReason r) { ++n[static_cast<std::size_t>(r)]; }
     std::int64_t of(SkipReason r) const { return n[static_cast<std::size_t>(r)]; }
-    std::int64_t total() const { return n[0] + n[1] + n[2] + n[3]; }
+    std::int64_t total() const {
+        std::int64_t t = 0;
+        for (std::int64_t v : n) t += v;
+        return t;
+    }
     bool operator==(const SkipCounts&) const = default;
 };
 // "Righe saltate: N (senza immobile: a, senza date: b, già importate: c,
-// cancellate: d)" naming only the reasons that occur; empty for none.
+// cancellate: d, data non valida: e, importo non leggibile: f)" naming only
+// the reasons that occur; empty for none.
 std::string skipped_text(const SkipCounts& c);
+// "Prenotazioni senza importo: N": rows stored with an empty amount.
+std::string no_amount_text(std::int64_t n);
 
 // With WAL, synchronous lowered to NORMAL for the life of the object: a
 // commit no longer waits for the disk, and a crash of the program loses
@@ -88,6 +103,8 @@ class BookingWrites {
     // A row or event of the source not stored.
     void skipped(SkipReason r) { skipped_.add(r); }
     const SkipCounts& skipped() const { return skipped_; }
+    // A row stored whose amount cell was empty.
+    void without_amount() { ++without_amount_; }
     // Overlapping pairs still to be checked that were not there before the
     // run: worked out once, after its last write, in the apartments it wrote.
     std::size_t new_overlaps() const;
@@ -103,6 +120,7 @@ class BookingWrites {
     std::vector<std::int64_t> written_;
     std::int64_t truncated_ = 0;
     SkipCounts skipped_;
+    std::int64_t without_amount_ = 0;
     RunOverlaps overlaps_;
     mutable std::optional<std::size_t> new_overlaps_;
 };

@@ -91,16 +91,16 @@ TEST_F(FileImport, HeaderNamesBomApartmentMatchingAndFallbackIdentifiers) {
                        "Mare,2024-05-09,,,Senza uscita,10\n"
                        "Mare,strano valore,2024-05-12,,Data strana,10\n");
     FileImportResult r = channel_import_csv(s, f);
-    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(r.count, 2);
     auto rows = bookings();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["guest"].text(), "Uno");
     EXPECT_EQ(rows[0]["external_id"].text(), "csv-con bom.csv-0");
     EXPECT_EQ(rows[1]["guest"].text(), "Tre");
     EXPECT_EQ(rows[1]["property_id"].as_int(), citta);
     EXPECT_EQ(rows[1]["external_id"].text(), "csv-con bom.csv-1");
-    EXPECT_EQ(rows[2]["checkin"].text(), "strano val");
-    EXPECT_EQ(rows[2]["external_id"].text(), "csv-con bom.csv-2");
+    // A date that reads as no day is no stay.
+    EXPECT_NE(r.notice.text.find("data non valida: 1"), std::string::npos) << r.notice.text;
 
     // The fallback counts imported bookings, not rows: a grown file adds none.
     fs::path grown = write("con bom.csv",
@@ -108,6 +108,60 @@ TEST_F(FileImport, HeaderNamesBomApartmentMatchingAndFallbackIdentifiers) {
                            "Mare,2024-05-01,2024-05-02\n"
                            "Mare,2024-09-01,2024-09-02\n");
     EXPECT_EQ(channel_import_csv(s, grown).count, 0);
+}
+
+// Every row that cannot be a stay or whose amount cannot be read is passed
+// over with its reason; the rest of the file is imported.
+TEST_F(FileImport, ImpossibleDatesAndUnreadableAmountsAreSkippedWithTheirReason) {
+    struct Row_ {
+        const char *checkin, *checkout, *gross;
+        bool stored;
+    };
+    const Row_ rows[] = {
+        {"2024-05-01", "2024-04-28", "100,00", false},  // check-out before check-in
+        {"2024-05-01", "2024-05-01", "100,00", false},  // no night
+        {"0000-01-01", "2024-05-01", "100,00", false},
+        {"2026-02-31", "2026-03-03", "100,00", false},
+        {"2024-05-01", "10000-01-01", "100,00", false},  // would be cut to 10000-01-0
+        {"1999-12-30", "2000-01-02", "100,00", false},
+        {"2024-01-01", "2025-01-02", "100,00", false},  // 367 nights
+        {"2024-05-01", "2024-05-03", "=1+1", false},
+        {"2024-05-01", "2024-05-03", "abc", false},
+        {"2024-05-01", "2024-05-03", "nan", false},
+        {"2024-05-01", "2024-05-03", "1e999", false},
+        {"2024-05-01", "2024-05-03", "99999999999999999999", false},
+        {"2024-05-01", "2024-05-03", "", true},  // empty: 0, counted apart
+        {"2024-05-05", "2024-05-07", "  ", true},
+        {"2024-06-01", "2024-06-04", "1.250,50", true},
+        {"2025-01-01", "2026-01-01", "10", true},  // 365 nights
+    };
+    std::string csv = "immobile;checkin;checkout;lordo;id\n";
+    int n = 0;
+    for (const Row_& r : rows)
+        csv += std::string("Mare;") + r.checkin + ";" + r.checkout + ";" + r.gross + ";R" +
+               std::to_string(n++) + "\n";
+    const FileImportResult r = channel_import_csv(s, write("errori.csv", csv));
+    EXPECT_TRUE(r.ok) << r.notice.text;
+    EXPECT_EQ(r.notice.text,
+              "Prenotazioni importate: 4\n"
+              "Righe saltate: 12 (data non valida: 7, importo non leggibile: 5)\n"
+              "Prenotazioni senza importo: 2");
+    const auto stored = bookings();
+    std::vector<std::string> ids;
+    for (const auto& b : stored) ids.push_back(b["external_id"].text());
+    std::vector<std::string> want;
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        if (rows[i].stored) want.push_back("R" + std::to_string(i));
+    EXPECT_EQ(ids, want);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[0]["gross"].as_real(), 0);
+    EXPECT_EQ(stored[2]["gross"].as_real(), 1250.5);
+
+    // The preview says the same before anything is written.
+    const fs::path again = write("errori2.csv", csv);
+    const CsvPreview p = csv_preview(s, again, csv_plan_file(again));
+    EXPECT_EQ(p.skipped.of(SkipReason::bad_date), 7);
+    EXPECT_EQ(p.skipped.of(SkipReason::bad_amount), 5);
 }
 
 TEST_F(FileImport, ReimportOfRowsWithAndWithoutIdentifierAddsNothing) {
