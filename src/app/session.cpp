@@ -47,6 +47,17 @@ bool Session::open() {
         // the command line cannot tell that it is open.
         lock_.reset();
     }
+    // Never an empty database in place of one a restore or a user lost.
+    if (auto copy = copy_for_missing_database(db_)) {
+        if (!dialogs::ask_yes_no(nullptr, QString::fromUtf8(APP), q(missing_database_text(*copy))))
+            return false;
+        RestoreOutcome o = restore_copy(db_, *copy, lock_.get());
+        if (!o.done) {
+            dialogs::error(nullptr, QString::fromUtf8(APP), q(o.problem));
+            return false;
+        }
+    }
+    remove_dead_temporaries(db_);
     window_ = std::make_unique<QMainWindow>();
     try {
         store_ = std::make_unique<Store>(db_);
@@ -117,14 +128,15 @@ void Session::restore(const std::filesystem::path& copy) {
     }
     if (!build()) return;
     const QString title = QStringLiteral("Ripristina copia");
-    if (o.done)
-        dialogs::information(window_.get(), title,
-                             o.kept.empty()
-                                 ? QStringLiteral("Copia ripristinata.")
-                                 : QStringLiteral("Copia ripristinata.\nIl database precedente è "
-                                                  "conservato in:\n%1")
-                                       .arg(q(o.kept.string())));
-    else
+    if (o.done) {
+        QString text = o.kept.empty() ? QStringLiteral("Copia ripristinata.")
+                                      : QStringLiteral(
+                                            "Copia ripristinata.\nIl database precedente è "
+                                            "conservato in:\n%1")
+                                            .arg(q(o.kept.string()));
+        if (!o.dropped.empty()) text += QStringLiteral("\n") + q(dropped_text(o.dropped));
+        dialogs::information(window_.get(), title, text);
+    } else
         dialogs::warning(window_.get(), title, q(o.problem));
 }
 

@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <exception>
+#include <optional>
 #include <ostream>
 
 #include "base/names.h"
@@ -80,6 +81,24 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
                 return 1;
             }
         }
+        // Every command that opens the store holds the database's lock
+        // shared, so that a restore, which takes it whole, never replaces
+        // the file under a command at work.
+        std::optional<DatabaseLock> lock;
+        try {
+            lock.emplace(file);
+        } catch (const std::exception&) {
+            // Without the lock file the command still runs, as the window does.
+        }
+        if (lock && !lock->share(RESTORE_WAIT)) {
+            err << RESTORE_UNDER_WAY << "\n";
+            return 1;
+        }
+        if (auto copy = copy_for_missing_database(file)) {
+            err << missing_database_text(*copy) << "\n";
+            return 1;
+        }
+        remove_dead_temporaries(file);
         try {
             Store store(file);
             StartNotes notes = after_open(store, env);
