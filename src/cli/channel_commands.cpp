@@ -166,7 +166,7 @@ int run_import(Store& s, const std::vector<std::string>& args, std::ostream& out
             if (auto unknown = unknown_property(map, property))
                 return finish(out, err, false, *unknown);
         // An address is read once, not saved as a feed.
-        const bool address = file.rfind("https://", 0) == 0 || file.rfind("http://", 0) == 0;
+        const bool address = ical_is_address(file);
         FileImportResult r = address ? ical_import_address(s, file, property)
                                      : channel_import_ical(s, file, property);
         return finish(out, err, r.ok, r.notice.text);
