@@ -10,6 +10,8 @@
 #include "app/app.h"
 #include "app/window_state.h"
 #include "base/names.h"
+#include "channels/config.h"
+#include "store/bin.h"
 #include "store/store.h"
 #include "ui/frame/background_task.h"
 #include "ui/frame/dialogs.h"
@@ -62,6 +64,12 @@ bool Session::open() {
     try {
         store_ = std::make_unique<Store>(db_);
         notes_ = after_open(*store_, env_);
+        // The log is told, never a reason to stop the start.
+        try {
+            for (const std::string& line : notes_.bin_log)
+                channel_log(*store_, BIN_LOG_SOURCE, "ATTENZIONE", line);
+        } catch (const std::exception&) {
+        }
     } catch (const std::exception& e) {
         store_.reset();
         window_.reset();

@@ -5,12 +5,14 @@
 #include <ostream>
 
 #include "base/names.h"
+#include "channels/config.h"
 #include "cli/backup_commands.h"
 #include "cli/channel_commands.h"
 #include "cli/overlap_command.h"
 #include "cli/period_commands.h"
 #include "cli/settlement_commands.h"
 #include "cli/sync_command.h"
+#include "store/bin.h"
 #include "store/store.h"
 
 namespace rr {
@@ -102,6 +104,12 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
         try {
             Store store(file);
             StartNotes notes = after_open(store, env);
+            // The log is told, never a reason to stop the start.
+            try {
+                for (const std::string& line : notes.bin_log)
+                    channel_log(store, BIN_LOG_SOURCE, "ATTENZIONE", line);
+            } catch (const std::exception&) {
+            }
             if (!notes.copy_problem.empty()) err << notes.copy_problem << "\n";
             if (notes.network_folder) err << NETWORK_FOLDER_WARNING << "\n";
             return c.run(store, rest, out, err);

@@ -217,7 +217,7 @@ StartNotes after_open(Store& s, const StartEnv& env) {
         // Another program's long write can delay this; the next day's first
         // start tries again.
         try {
-            bin_prune(s, day);
+            n.bin_log = bin_prune(s, day);
         } catch (const std::exception&) {
         }
     }

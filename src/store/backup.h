@@ -58,6 +58,8 @@ struct StartNotes {
     std::optional<std::filesystem::path> copy;  // the day's copy made now
     std::string copy_problem;                   // why it could not be made
     bool network_folder = false;
+    // Lines for the program's log from the bin's pruning (store/bin.h).
+    std::vector<std::string> bin_log;
 };
 inline constexpr const char* DAILY_COPY_FAILED = "Copia automatica del database non riuscita: ";
 
