@@ -23,7 +23,7 @@ bool one_file(const std::vector<std::string>& args, const char* usage, std::ostr
 
 void flush(std::ostream& out) {
     out.flush();
-    if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+    if (!out) throw OutputError();
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ int finish(std::ostream& out, std::ostream& err, bool ok, const std::string& tex
     }
     out << text << "\n";
     out.flush();
-    if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+    if (!out) throw OutputError();
     return 0;
 }
 
@@ -185,7 +185,7 @@ int run_ical_sync(Store& s, std::ostream& out, std::ostream& err) {
     if (!done.empty()) {
         out << done << "\n";
         out.flush();
-        if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+        if (!out) throw OutputError();
     }
     return o.ok ? 0 : 1;
 }

@@ -113,6 +113,10 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
             if (!notes.copy_problem.empty()) err << notes.copy_problem << "\n";
             if (notes.network_folder) err << NETWORK_FOLDER_WARNING << "\n";
             return c.run(store, rest, out, err);
+        } catch (const OutputError& e) {
+            // Not the database's fault: the file is not named.
+            err << "Errore: " << e.what() << "\n";
+            return 1;
         } catch (const std::exception& e) {
             err << "Errore: " << file.string() << ": " << store_error_text(e) << "\n";
             return 1;

@@ -147,7 +147,7 @@ int run(Store& store, const std::vector<std::string>& args, std::ostream& out, s
     text += any ? "\n]" : "]";
     out << text << "\n";
     out.flush();
-    if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+    if (!out) throw OutputError();
     if (pairs > OVERLAPS_SHOWN) err << overlaps_cut_text(pairs) << "\n";
     return 0;
 }

@@ -50,7 +50,7 @@ Subcommand period_command(const std::string& name, Print print) {
                           print(*snap, *filter, out);
                           out << "\n";
                           out.flush();
-                          if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+                          if (!out) throw OutputError();
                           return 0;
                       }};
 }
