@@ -626,6 +626,7 @@ CsvPreview csv_preview(Store& s, const fs::path& file, const CsvPlan& plan) {
             [&](const CsvBooking& b, std::int64_t, const std::string& id) {
                 known.insert(id);
                 ++out.stored;
+                if (b.amount == CsvBooking::Amount::empty) ++out.without_amount;
                 if (out.rows.size() < CSV_PREVIEW_ROWS)
                     out.rows.push_back(
                         {b.apartment, id, b.checkin, b.checkout, b.guest, b.platform, b.gross});
@@ -642,6 +643,7 @@ std::string csv_preview_text(const CsvPreview& p) {
     if (p.error) return *p.error + "\n" + CSV_NOTHING_WRITTEN;
     std::string text = "Righe da importare: " + std::to_string(p.stored);
     if (std::string line = skipped_text(p.skipped); !line.empty()) text += "\n" + line;
+    if (p.without_amount > 0) text += "\n" + no_amount_text(p.without_amount);
     if (p.truncated > 0) text += "\n" + truncated_text(p.truncated);
     return text;
 }

@@ -105,6 +105,7 @@ struct CsvPreview {
     std::vector<CsvPreviewRow> rows;  // the first CSV_PREVIEW_ROWS as they will be stored
     std::int64_t stored = 0;          // rows that will be stored
     SkipCounts skipped;
+    std::int64_t without_amount = 0;  // rows to store whose amount cell is empty
     std::int64_t truncated = 0;
     std::optional<std::string> error;  // nothing will be stored
 };

@@ -140,7 +140,14 @@ TEST_F(FileImport, ImpossibleDatesAndUnreadableAmountsAreSkippedWithTheirReason)
     for (const Row_& r : rows)
         csv += std::string("Mare;") + r.checkin + ";" + r.checkout + ";" + r.gross + ";R" +
                std::to_string(n++) + "\n";
-    const FileImportResult r = channel_import_csv(s, write("errori.csv", csv));
+    // The preview says it before anything is written.
+    const fs::path f = write("errori.csv", csv);
+    const CsvPreview p = csv_preview(s, f, csv_plan_file(f));
+    EXPECT_EQ(csv_preview_text(p),
+              "Righe da importare: 4\n"
+              "Righe saltate: 12 (data non valida: 7, importo non leggibile: 5)\n"
+              "Prenotazioni senza importo: 2");
+    const FileImportResult r = channel_import_csv(s, f);
     EXPECT_TRUE(r.ok) << r.notice.text;
     EXPECT_EQ(r.notice.text,
               "Prenotazioni importate: 4\n"
@@ -156,12 +163,6 @@ TEST_F(FileImport, ImpossibleDatesAndUnreadableAmountsAreSkippedWithTheirReason)
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored[0]["gross"].as_real(), 0);
     EXPECT_EQ(stored[2]["gross"].as_real(), 1250.5);
-
-    // The preview says the same before anything is written.
-    const fs::path again = write("errori2.csv", csv);
-    const CsvPreview p = csv_preview(s, again, csv_plan_file(again));
-    EXPECT_EQ(p.skipped.of(SkipReason::bad_date), 7);
-    EXPECT_EQ(p.skipped.of(SkipReason::bad_amount), 5);
 }
 
 TEST_F(FileImport, ReimportOfRowsWithAndWithoutIdentifierAddsNothing) {

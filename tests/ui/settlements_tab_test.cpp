@@ -132,8 +132,8 @@ TEST_F(SettlementsTabTest, UnendedMonthsAndUnreadableDatesAreNotClosed) {
     tab->select({"Casa Blu"});
     tab->close_selected();
     EXPECT_EQ(last().kind, "warning");
-    EXPECT_EQ(last().text.toStdString(),
-              "Correggi prima le date di 1 prenotazione di Casa Blu: " + std::to_string(typo) + ".");
+    EXPECT_EQ(last().text.toStdString(), "Correggi prima le date di 1 prenotazione di Casa Blu: " +
+                                             std::to_string(typo) + ".");
     EXPECT_EQ(row("Casa Blu").state, SettlementState::open);
 
     store->run("UPDATE bookings SET checkin = '2026-04-30' WHERE id = ?", {typo});
