@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -690,12 +691,19 @@ RestoreOutcome restore_copy(const fs::path& db_in, const fs::path& copy_in, Data
         } catch (const std::exception& e) {
             return fail(std::string("Ripristino non riuscito: ") + e.what());
         }
-        // The log was folded into the file: nothing of it may be read into
-        // the copy.
-        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-            fs::path p = db;
+        // Nothing of the former file's journal may be read into the copy. It
+        // was folded into the file; what a damaged file could not fold goes
+        // with the file kept.
+        for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+            fs::path p = db, to = kept;
             p += suffix;
-            fs::remove(p, ec);
+            to += suffix;
+            std::error_code size_ec;
+            const auto size = fs::file_size(p, size_ec);
+            if (!size_ec && size > 0 && std::string_view(suffix) != "-shm")
+                fs::rename(p, to, ec);
+            else
+                fs::remove(p, ec);
         }
         sync_dir(dir);
         o.kept = kept;
