@@ -39,9 +39,9 @@ bool Session::open() {
         lock_ = std::make_unique<DatabaseLock>(db_);
         // A restore under way ends in moments.
         if (!lock_->share(std::chrono::seconds(10))) {
-            dialogs::error(nullptr, QString::fromUtf8(APP),
-                           QStringLiteral("Un ripristino del database è in corso: riprova fra "
-                                          "poco."));
+            dialogs::error(
+                nullptr, QString::fromUtf8(APP),
+                QString::fromUtf8(RESTORE_UNDER_WAY) + QStringLiteral(" Riprova fra poco."));
             return false;
         }
     } catch (const std::exception&) {
