@@ -10,6 +10,8 @@
 #include "app/app.h"
 #include "app/window_state.h"
 #include "base/names.h"
+#include "channels/config.h"
+#include "store/bin.h"
 #include "store/store.h"
 #include "ui/frame/background_task.h"
 #include "ui/frame/dialogs.h"
@@ -37,9 +39,9 @@ bool Session::open() {
         lock_ = std::make_unique<DatabaseLock>(db_);
         // A restore under way ends in moments.
         if (!lock_->share(std::chrono::seconds(10))) {
-            dialogs::error(nullptr, QString::fromUtf8(APP),
-                           QStringLiteral("Un ripristino del database è in corso: riprova fra "
-                                          "poco."));
+            dialogs::error(
+                nullptr, QString::fromUtf8(APP),
+                QString::fromUtf8(RESTORE_UNDER_WAY) + QStringLiteral(" Riprova fra poco."));
             return false;
         }
     } catch (const std::exception&) {
@@ -47,10 +49,27 @@ bool Session::open() {
         // the command line cannot tell that it is open.
         lock_.reset();
     }
+    // Never an empty database in place of one a restore or a user lost.
+    if (auto copy = copy_for_missing_database(db_)) {
+        if (!dialogs::ask_yes_no(nullptr, QString::fromUtf8(APP), q(missing_database_text(*copy))))
+            return false;
+        RestoreOutcome o = restore_copy(db_, *copy, lock_.get());
+        if (!o.done) {
+            dialogs::error(nullptr, QString::fromUtf8(APP), q(o.problem));
+            return false;
+        }
+    }
+    remove_dead_temporaries(db_);
     window_ = std::make_unique<QMainWindow>();
     try {
         store_ = std::make_unique<Store>(db_);
         notes_ = after_open(*store_, env_);
+        // The log is told, never a reason to stop the start.
+        try {
+            for (const std::string& line : notes_.bin_log)
+                channel_log(*store_, BIN_LOG_SOURCE, "ATTENZIONE", line);
+        } catch (const std::exception&) {
+        }
     } catch (const std::exception& e) {
         store_.reset();
         window_.reset();
@@ -117,14 +136,15 @@ void Session::restore(const std::filesystem::path& copy) {
     }
     if (!build()) return;
     const QString title = QStringLiteral("Ripristina copia");
-    if (o.done)
-        dialogs::information(window_.get(), title,
-                             o.kept.empty()
-                                 ? QStringLiteral("Copia ripristinata.")
-                                 : QStringLiteral("Copia ripristinata.\nIl database precedente è "
-                                                  "conservato in:\n%1")
-                                       .arg(q(o.kept.string())));
-    else
+    if (o.done) {
+        QString text = o.kept.empty() ? QStringLiteral("Copia ripristinata.")
+                                      : QStringLiteral(
+                                            "Copia ripristinata.\nIl database precedente è "
+                                            "conservato in:\n%1")
+                                            .arg(q(o.kept.string()));
+        if (!o.dropped.empty()) text += QStringLiteral("\n") + q(dropped_text(o.dropped));
+        dialogs::information(window_.get(), title, text);
+    } else
         dialogs::warning(window_.get(), title, q(o.problem));
 }
 

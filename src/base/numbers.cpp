@@ -68,6 +68,7 @@ static_assert(static_cast<double>(INT_LIMIT) == NUM_LIMIT);
 
 }  // namespace
 
+
 double num_bounded(double v) { return std::isfinite(v) && std::fabs(v) <= NUM_LIMIT ? v : 0.0; }
 
 double num(std::string_view text) { return num_bounded(read_decimal(text)); }
@@ -266,7 +267,9 @@ AmountReading read_amount(std::string_view text, NumberForm form) {
     double v = 0;
     auto res = std::from_chars(number.data(), number.data() + number.size(), v);
     if (res.ec != std::errc() || res.ptr != number.data() + number.size()) return r;
-    r.value = num_bounded(bare->negative ? -v : v);
+    // Past the bound no figure could hold it: no value, not 0.
+    if (!std::isfinite(v) || std::fabs(v) > NUM_LIMIT) return r;
+    r.value = bare->negative ? -v : v;
     return r;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
@@ -379,8 +380,15 @@ CsvBooking csv_row(const CsvPlan& plan, const std::vector<std::string>& row) {
     } else if (const std::string* v = first_cell(plan, CsvField::platform, row, false)) {
         b.platform = *v;
     }
-    if (const std::string* v = first_cell(plan, CsvField::gross, row, false))
-        b.gross = csv_amount(*v, plan.number_form);
+    if (!plan.of(CsvField::gross).empty()) b.amount = CsvBooking::Amount::empty;
+    if (const std::string* v = first_cell(plan, CsvField::gross, row, true)) {
+        if (const AmountReading r = read_amount(*v, plan.number_form); r.value) {
+            b.gross = *r.value;
+            b.amount = CsvBooking::Amount::read;
+        } else {
+            b.amount = CsvBooking::Amount::unreadable;
+        }
+    }
     if (const std::string* v = first_cell(plan, CsvField::status, row, false)) b.status = *v;
     b.adults = count_cell(plan, CsvField::adults, row);
     b.children = count_cell(plan, CsvField::children, row);

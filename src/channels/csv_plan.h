@@ -39,6 +39,11 @@ struct CsvBooking {
     std::string guest;
     std::string platform = CSV_PLATFORM;
     double gross = 0;
+    // With no amount column gross is 0; an empty amount cell leaves gross 0
+    // and is told apart; one that does not read as a finite number in the
+    // plan's number form is a row not to store.
+    enum class Amount : std::uint8_t { no_column, read, empty, unreadable };
+    Amount amount = Amount::no_column;
     std::string status;
     // The party as the file gives it; nothing where it has no such column
     // or an unreadable cell.

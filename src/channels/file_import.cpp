@@ -18,6 +18,7 @@
 
 #include "base/dates.h"
 #include "base/numbers.h"
+#include "base/stay_dates.h"
 #include "base/text.h"
 #include "channels/bookings.h"
 #include "model/settings.h"
@@ -548,6 +549,7 @@ class FileWrites {
     void truncated(std::int64_t n) { w_.truncated(n); }
     void skipped(SkipReason r) { w_.skipped(r); }
     const Settings& settings(std::int64_t pid) { return w_.settings(pid); }
+    void without_amount() { w_.without_amount(); }
 
     // A booking imported under an older identifier takes the new one.
     void take_over(const std::string& old_id, const std::string& id) {
@@ -697,6 +699,8 @@ std::int64_t csv_rows(Store& s, const fs::path& file, const CsvPlan& plan, Exist
                 return skipped(SkipReason::not_stay);
             if (b.checkin.empty() || b.checkout.empty()) return skipped(SkipReason::no_dates);
             if (csv_is_cancelled(b.status)) return skipped(SkipReason::cancelled);
+            if (stay_fault(b.checkin, b.checkout)) return skipped(SkipReason::bad_date);
+            if (b.amount == CsvBooking::Amount::unreadable) return skipped(SkipReason::bad_amount);
             std::string id = b.id ? *b.id : csv_content_key(*pid, b);
             auto known = [&] {
                 skip(SkipReason::already_imported);
@@ -740,7 +744,11 @@ FileImportResult import_with(Store& s, const fs::path& file, const CsvPlan& plan
             w.truncated(csv_rows(
                 s, file, plan, [&](const std::string& id) { return w.exists(id); },
                 [&](SkipReason r) { w.skipped(r); },
-                [&](const CsvBooking&, const FileBooking& fb) { return w.insert(fb); },
+                [&](const CsvBooking& b, const FileBooking& fb) {
+                    const bool stored = w.insert(fb);
+                    if (stored && b.amount == CsvBooking::Amount::empty) w.without_amount();
+                    return stored;
+                },
                 [&](const std::string& old_id, const std::string& id) { w.take_over(old_id, id); },
                 [](const CsvBooking&, const RowFate&) {}));
         } catch (...) {
@@ -905,10 +913,11 @@ CsvPreview csv_preview(Store& s, const fs::path& file, const CsvPlan& plan) {
         out.truncated = csv_rows(
             s, file, plan, [&](const std::string& id) { return known.count(id) > 0; },
             [&](SkipReason r) { out.skipped.add(r); },
-            [&](const CsvBooking&, const FileBooking& fb) {
+            [&](const CsvBooking& b, const FileBooking& fb) {
                 known.insert(fb.external_id);
                 ++out.stored;
                 guests = fb.party.guests;
+                if (b.amount == CsvBooking::Amount::empty) ++out.without_amount;
                 return true;
             },
             [&](const std::string& old_id, const std::string& id) {
@@ -947,6 +956,7 @@ std::string csv_preview_text(const CsvPreview& p) {
     if (p.error) return *p.error + "\n" + CSV_NOTHING_WRITTEN;
     std::string text = "Righe da importare: " + std::to_string(p.stored);
     if (std::string line = skipped_text(p.skipped); !line.empty()) text += "\n" + line;
+    if (p.without_amount > 0) text += "\n" + no_amount_text(p.without_amount);
     if (p.truncated > 0) text += "\n" + truncated_text(p.truncated);
     if (!p.party) text += "\n" + std::string(CSV_NO_PARTY);
     return text;

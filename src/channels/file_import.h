@@ -132,6 +132,7 @@ struct CsvPreview {
     std::vector<CsvPreviewRow> rows;
     std::int64_t stored = 0;  // rows that will be stored
     SkipCounts skipped;
+    std::int64_t without_amount = 0;  // rows to store whose amount cell is empty
     std::int64_t truncated = 0;
     bool party = false;                // the plan reads a party-size column
     std::optional<std::string> error;  // nothing will be stored

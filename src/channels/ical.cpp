@@ -3,10 +3,12 @@
 #include <libical/ical.h>
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
 #include "base/text.h"
+#include "channels/csv_plan.h"
 
 namespace rr {
 
@@ -150,6 +152,15 @@ struct IcalReader::Impl {
     bool cut = false;
     std::string physical, logical;
     bool has_logical = false, cr = false, seen_calendar = false;
+    bool windows1252 = false, non_utf8 = false;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    std::size_t ticks = 0;
+
+    // Cheap enough for every line and every step of a rule.
+    void tick() {
+        if (!deadline || (++ticks & 1023) != 0) return;
+        if (std::chrono::steady_clock::now() > *deadline) throw ImportError(ICAL_TOO_SLOW);
+    }
     std::int64_t truncated = 0;
     // Occurrences given on their own, which their rule then leaves out.
     std::unordered_set<std::string> replaced;
@@ -178,7 +189,7 @@ struct IcalReader::Impl {
     }
 
     void finish() {
-        if (cr) push('\r');
+        if (cr) end_physical();
         cr = false;
         if (!physical.empty()) end_physical();
         if (has_logical) dispatch(logical);
@@ -205,7 +216,9 @@ struct IcalReader::Impl {
     }
 
     void dispatch(std::string& raw) {
-        std::string line = utf8_repair(raw);
+        tick();
+        std::string line = windows1252 ? windows1252_to_utf8(raw) : utf8_repair(raw);
+        if (!windows1252 && line != raw) non_utf8 = true;
         raw.clear();
         if (line.empty()) return;
         const bool begin = starts_ci(line, "BEGIN:"), end = starts_ci(line, "END:");
@@ -340,6 +353,7 @@ struct IcalReader::Impl {
                 std::size_t steps = 0;
                 for (icaltimetype at = icalrecur_iterator_next(it); !icaltime_is_null_time(at);
                      at = icalrecur_iterator_next(it)) {
+                    tick();
                     if (++steps > ICAL_RULE_STEPS) {
                         ++truncated;
                         break;
@@ -384,12 +398,10 @@ void IcalReader::feed(std::string_view text) {
     Impl& m = *impl_;
     for (char c : text) {
         if (m.cr) {
+            // CR LF ends a line, and so does a CR alone (old Mac files).
             m.cr = false;
-            if (c == '\n') {
-                m.end_physical();
-                continue;
-            }
-            m.push('\r');
+            m.end_physical();
+            if (c == '\n') continue;
         }
         if (c == '\r')
             m.cr = true;
@@ -405,6 +417,12 @@ void IcalReader::finish() { impl_->finish(); }
 std::int64_t IcalReader::truncated() const { return impl_->truncated; }
 
 bool IcalReader::calendar() const { return impl_->seen_calendar; }
+
+bool IcalReader::saw_non_utf8() const { return impl_->non_utf8; }
+
+void IcalReader::read_as_windows1252(bool on) { impl_->windows1252 = on; }
+
+void IcalReader::set_deadline(std::chrono::steady_clock::time_point t) { impl_->deadline = t; }
 
 std::vector<IcalEvent> ical_read(std::string_view bytes, std::optional<Date> today) {
     if (bytes.find('\0') != std::string_view::npos) throw ImportError(ICAL_NUL);

@@ -3,6 +3,7 @@
 // bounded whatever its length. Dates are the local dates in Italy.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,13 @@ inline constexpr int ICAL_YEARS_BACK = 10;
 inline constexpr int ICAL_YEARS_AHEAD = 2;
 // Steps of one recurrence rule at most: a rule by the second stays cheap.
 inline constexpr std::size_t ICAL_RULE_STEPS = 100000;
+// One calendar's bounds, recurrences expanded: past either it is refused
+// whole, so that a feed of repeats cannot fill the database or run for hours.
+inline constexpr std::size_t ICAL_MAX_EVENTS = 20000;
+inline constexpr int ICAL_MAX_SECONDS = 10;
+inline constexpr const char* ICAL_TOO_MANY = "Il calendario supera 20.000 eventi: non importato.";
+inline constexpr const char* ICAL_TOO_SLOW =
+    "Il calendario supera 10 secondi di lettura: non importato.";
 
 struct IcalEvent {
     // The event's UID; "UID@YYYYMMDD" (its check-in) for an occurrence of a
@@ -78,6 +86,12 @@ class IcalReader {
     // A "BEGIN:VCALENDAR" line was met: the text is a calendar, not only
     // loose events.
     bool calendar() const;
+    // A line was not UTF-8 (it was read with its faults replaced).
+    bool saw_non_utf8() const;
+    // Every line read as Windows-1252, for a calendar that is not UTF-8.
+    void read_as_windows1252(bool on);
+    // Past this instant the reading throws ImportError(ICAL_TOO_SLOW).
+    void set_deadline(std::chrono::steady_clock::time_point t);
 
   private:
     struct Impl;

@@ -2,14 +2,17 @@
 
 #include <sodium.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "base/numbers.h"
+#include "base/stay_dates.h"
 #include "base/text.h"
 #include "channels/config.h"
 #include "channels/file_import.h"
@@ -96,8 +99,9 @@ class CalendarWrites {
     void take(const IcalEvent& e) {
         ++events_;
         batches_.open();
-        if (e.checkin.empty() || e.checkout.empty() || e.checkout <= e.checkin)
-            return w_.skipped(SkipReason::no_dates);
+        if (e.checkin.empty() || e.checkout.empty()) return w_.skipped(SkipReason::no_dates);
+        if (stay_fault(e.checkin, e.checkout, e.guest == ICAL_BLOCK_GUEST))
+            return w_.skipped(SkipReason::bad_date);
         if (!first_checkin_ || e.checkin < *first_checkin_) first_checkin_ = e.checkin;
         // The stay is there with its money already: the event only stands
         // for it, and the reading neither adds nor removes it.
@@ -308,15 +312,50 @@ std::optional<std::int64_t> apartment_of(Store& s, std::string_view apartment,
     return pid;
 }
 
-// Reads a calendar given piece by piece into the target. whole_calendar:
-// the text must be a VCALENDAR (an answer from a server, which may be a
-// page of another kind).
+// What a first reading, which writes nothing, tells of a calendar: within
+// its bounds (else ImportError), a calendar at all, its text's encoding.
+struct CalendarShape {
+    std::size_t events = 0;
+    bool calendar = false;
+    bool windows1252 = false;
+};
+
 template <typename Next>
-FileImportResult read_calendar(Store& s, const Target& t, Next next, bool whole_calendar) {
+CalendarShape measure_calendar(Next next) {
+    CalendarShape shape;
+    IcalReader r([&](const IcalEvent&) {
+        if (++shape.events > ICAL_MAX_EVENTS) throw ImportError(ICAL_TOO_MANY);
+    });
+    r.set_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(ICAL_MAX_SECONDS));
+    for (std::string_view piece = next(); !piece.empty(); piece = next()) r.feed(piece);
+    r.finish();
+    shape.calendar = r.calendar();
+    shape.windows1252 = r.saw_non_utf8();
+    return shape;
+}
+
+// Reads a calendar into the target: once to measure it, writing nothing,
+// then again to write it. pieces() gives a fresh reading of the text piece
+// by piece. whole_calendar: the text must be a VCALENDAR (an answer from a
+// server, which may be a page of another kind); else loose events will do,
+// but text with neither is no calendar.
+template <typename Pieces>
+FileImportResult read_calendar(Store& s, const Target& t, Pieces pieces, bool whole_calendar) {
     FileImportResult out;
+    CalendarShape shape;
+    try {
+        shape = measure_calendar(pieces());
+        if (whole_calendar && !shape.calendar) throw ImportError(ICAL_NOT_CALENDAR);
+        if (!shape.calendar && shape.events == 0) throw ImportError(ICAL_NOT_A_FILE_CALENDAR);
+    } catch (const std::exception& e) {
+        out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
+        return out;
+    }
+    auto next = pieces();
     CalendarWrites w(s, t);
     try {
         IcalReader r([&](const IcalEvent& e) { w.take(e); });
+        r.read_as_windows1252(shape.windows1252);
         for (std::string_view piece = next(); !piece.empty(); piece = next()) r.feed(piece);
         r.finish();
         w.truncated(r.truncated());
@@ -352,13 +391,14 @@ FileImportResult read_body(Store& s, const Target& t, const std::string& body) {
         out.notice = Notice::error(ICAL_NUL, ICAL_TITLE);
         return out;
     }
-    bool given = false;
     return read_calendar(
         s, t,
-        [&]() -> std::string_view {
-            if (given) return {};
-            given = true;
-            return body;
+        [&] {
+            return [&body, given = false]() mutable -> std::string_view {
+                if (given) return {};
+                given = true;
+                return body;
+            };
         },
         true);
 }
@@ -423,10 +463,10 @@ FileImportResult channel_import_ical(Store& s, const fs::path& file, std::string
             for (std::string_view piece = check.next(); !piece.empty(); piece = check.next())
                 if (std::memchr(piece.data(), '\0', piece.size())) throw ImportError(ICAL_NUL);
         }
-        FileReader in(file);
         FileImportResult r = read_calendar(
             s, Target{*pid, ical_feed_key_of_file(file), file.filename().string()},
-            [&] { return in.next(); }, false);
+            [&] { return [in = std::make_shared<FileReader>(file)] { return in->next(); }; },
+            false);
         if (r.notice.kind == Notice::Kind::warning)
             channel_log(s, ICAL_TITLE, "ATTENZIONE",
                         file.filename().string() + ": " + r.notice.text);
@@ -443,10 +483,11 @@ FileImportResult ical_import_address(Store& s, const std::string& address,
     try {
         std::optional<std::int64_t> pid = apartment_of(s, apartment, out);
         if (!pid) return out;
-        FileImportResult r = read_address(
-            s, Target{*pid, ical_feed_key_of_address(address), host_of(address)}, address, abort);
+        const std::string url = ical_https_address(address);
+        FileImportResult r =
+            read_address(s, Target{*pid, ical_feed_key_of_address(url), host_of(url)}, url, abort);
         if (r.notice.kind == Notice::Kind::warning)
-            channel_log(s, ICAL_TITLE, "ATTENZIONE", host_of(address) + ": " + r.notice.text);
+            channel_log(s, ICAL_TITLE, "ATTENZIONE", host_of(url) + ": " + r.notice.text);
         return r;
     } catch (const std::exception& e) {
         out.notice = Notice::error(import_failure_text(e), ICAL_TITLE);
@@ -475,7 +516,7 @@ std::int64_t ical_feed_add(Store& s, std::string_view apartment, std::string_vie
                            std::string_view name) {
     std::optional<std::int64_t> pid = prop_id(props(s).map, apartment);
     if (!pid) throw ImportError("Immobile non trovato: " + std::string(apartment) + ".");
-    const std::string url = trim(address);
+    const std::string url = ical_https_address(address);
     if (!net::address_allowed(url) || host_of(url).empty()) throw ImportError(ICAL_BAD_ADDRESS);
     std::string title = trim(name);
     if (title.empty()) title = host_of(url);
@@ -501,11 +542,41 @@ std::string ical_address_shown(std::string_view address) {
     return std::string(address.substr(0, q)) + "?…";
 }
 
-std::string ical_fetch(const std::string& address, const std::atomic<bool>* abort) {
+std::string ical_https_address(std::string_view address) {
+    const std::string a = trim(address);
+    // webcal:// is how calendar pages hand a feed to a calendar program:
+    // the same address over HTTPS.
+    if (a.size() >= 9 && ascii_lower(a.substr(0, 9)) == "webcal://")
+        return "https://" + a.substr(9);
+    return a;
+}
+
+bool ical_is_address(std::string_view text) {
+    const std::string a = ascii_lower(ical_https_address(text));
+    return a.rfind("https://", 0) == 0 || a.rfind("http://", 0) == 0;
+}
+
+std::string ical_moved_text(long status, std::string_view location) {
+    return "Il calendario è stato spostato (HTTP " + std::to_string(status) + " verso " +
+           (location.empty() ? std::string("un indirizzo non indicato")
+                             : ical_address_shown(location)) +
+           "): indirizzo non seguito.";
+}
+
+std::string ical_fetch(const std::string& given, const std::atomic<bool>* abort) {
+    const std::string address = ical_https_address(given);
     if (!net::address_allowed(address)) throw ImportError(ICAL_BAD_ADDRESS);
     net::GetOptions opt;
     opt.abort = abort;
-    return net::http_get(address, {{"Accept", "text/calendar"}}, opt).body;
+    try {
+        return net::http_get(address, {{"Accept", "text/calendar"}}, opt).body;
+    } catch (const net::HttpStatusError& e) {
+        // A calendar that moved is followed only once the user saves the new
+        // address: a redirect could lead anywhere.
+        if (e.status() >= 300 && e.status() <= 399)
+            throw ImportError(ical_moved_text(e.status(), e.location()));
+        throw;
+    }
 }
 
 namespace {

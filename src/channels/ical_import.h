@@ -25,11 +25,22 @@ class Store;
 inline constexpr const char* ICAL_BAD_ADDRESS = "Indirizzo del calendario non valido: usa https://";
 inline constexpr const char* ICAL_NOT_CALENDAR =
     "La risposta non è un calendario iCalendar (manca BEGIN:VCALENDAR).";
+inline constexpr const char* ICAL_NOT_A_FILE_CALENDAR =
+    "Il file non è un calendario iCalendar: nessun BEGIN:VCALENDAR né BEGIN:VEVENT.";
 inline constexpr const char* ICAL_NO_FEEDS = "Nessun calendario iCal salvato.";
 // A valid calendar with no event where the earlier read had stays to come:
 // nothing is removed, and the read does not count as done.
 inline constexpr const char* ICAL_EMPTY =
     "Il calendario non contiene eventi: nessuna prenotazione rimossa.";
+
+// The address as it is fetched: "webcal://…" as "https://…", blanks around
+// dropped; any other text as it is.
+std::string ical_https_address(std::string_view address);
+// An http(s):// or webcal:// address rather than a file name.
+bool ical_is_address(std::string_view text);
+// "Il calendario è stato spostato (HTTP 302 verso https://…/nuovo?…):
+// indirizzo non seguito." (the query of the new address left out).
+std::string ical_moved_text(long status, std::string_view location);
 
 // "Eventi importati: {count}".
 std::string ical_import_text(std::int64_t count);

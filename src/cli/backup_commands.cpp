@@ -23,7 +23,7 @@ bool one_file(const std::vector<std::string>& args, const char* usage, std::ostr
 
 void flush(std::ostream& out) {
     out.flush();
-    if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+    if (!out) throw OutputError();
 }
 
 }  // namespace
@@ -58,6 +58,10 @@ Subcommand restore_command() {
         }
         out << "Copia ripristinata in " << db.string() << "\n";
         if (!o.kept.empty()) out << "Database precedente conservato in " << o.kept.string() << "\n";
+        if (!o.migrated_from.empty())
+            out << "Copia aggiornata alla versione attuale; com'era è conservata in "
+                << o.migrated_from.string() << "\n";
+        if (!o.dropped.empty()) out << dropped_text(o.dropped) << "\n";
         flush(out);
         return 0;
     };

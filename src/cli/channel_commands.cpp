@@ -38,7 +38,7 @@ int finish(std::ostream& out, std::ostream& err, bool ok, const std::string& tex
     }
     out << text << "\n";
     out.flush();
-    if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+    if (!out) throw OutputError();
     return 0;
 }
 
@@ -172,7 +172,7 @@ int run_import(Store& s, const std::vector<std::string>& args, std::ostream& out
             if (auto unknown = unknown_property(map, property))
                 return finish(out, err, false, *unknown);
         // An address is read once, not saved as a feed.
-        const bool address = file.rfind("https://", 0) == 0 || file.rfind("http://", 0) == 0;
+        const bool address = ical_is_address(file);
         FileImportResult r = address ? ical_import_address(s, file, property)
                                      : channel_import_ical(s, file, property);
         return finish(out, err, r.ok, r.notice.text);
@@ -191,7 +191,7 @@ int run_ical_sync(Store& s, std::ostream& out, std::ostream& err) {
     if (!done.empty()) {
         out << done << "\n";
         out.flush();
-        if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+        if (!out) throw OutputError();
     }
     return o.ok ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 #include "cli/cli.h"
 
 #include <exception>
+#include <optional>
 #include <ostream>
 
 #include "base/names.h"
+#include "channels/config.h"
 #include "cli/backup_commands.h"
 #include "cli/channel_commands.h"
 #include "cli/city_tax_commands.h"
@@ -12,6 +14,7 @@
 #include "cli/period_commands.h"
 #include "cli/settlement_commands.h"
 #include "cli/sync_command.h"
+#include "store/bin.h"
 #include "store/store.h"
 
 namespace rr {
@@ -83,12 +86,40 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
                 return 1;
             }
         }
+        // Every command that opens the store holds the database's lock
+        // shared, so that a restore, which takes it whole, never replaces
+        // the file under a command at work.
+        std::optional<DatabaseLock> lock;
+        try {
+            lock.emplace(file);
+        } catch (const std::exception&) {
+            // Without the lock file the command still runs, as the window does.
+        }
+        if (lock && !lock->share(RESTORE_WAIT)) {
+            err << RESTORE_UNDER_WAY << "\n";
+            return 1;
+        }
+        if (auto copy = copy_for_missing_database(file)) {
+            err << missing_database_text(*copy) << "\n";
+            return 1;
+        }
+        remove_dead_temporaries(file);
         try {
             Store store(file);
             StartNotes notes = after_open(store, env);
+            // The log is told, never a reason to stop the start.
+            try {
+                for (const std::string& line : notes.bin_log)
+                    channel_log(store, BIN_LOG_SOURCE, "ATTENZIONE", line);
+            } catch (const std::exception&) {
+            }
             if (!notes.copy_problem.empty()) err << notes.copy_problem << "\n";
             if (notes.network_folder) err << NETWORK_FOLDER_WARNING << "\n";
             return c.run(store, rest, out, err);
+        } catch (const OutputError& e) {
+            // Not the database's fault: the file is not named.
+            err << "Errore: " << e.what() << "\n";
+            return 1;
         } catch (const std::exception& e) {
             err << "Errore: " << file.string() << ": " << store_error_text(e) << "\n";
             return 1;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@ namespace rr {
 class Store;
 
 inline constexpr int EXIT_USAGE = 2;
+
+// The command's output could not be written (a closed pipe, a full disk):
+// what the command did is done, only its report is lost.
+class OutputError : public std::runtime_error {
+  public:
+    OutputError() : std::runtime_error(OUTPUT_FAILED) {}
+    static constexpr const char* OUTPUT_FAILED =
+        "scrittura dell'uscita non riuscita: il comando è stato eseguito, ma il suo risultato "
+        "non è stato scritto";
+};
 
 struct Subcommand {
     std::string name;

@@ -126,11 +126,15 @@ int run(Store& store, const std::vector<std::string>& args, std::ostream& out, s
         err << *unknown << "\n";
         return 1;
     }
-    // Every pair, written as it is found: no list of them is kept.
+    // Every pair, written as it is found: no list of them is kept. Past
+    // OVERLAPS_SHOWN they are only counted, so that the output stays within
+    // what a reader can use.
     std::string text = "[";
     bool any = false;
+    std::int64_t pairs = 0;
     visit_overlaps(*snap, prop_id(snap->prop_map, property), [&](const OverlapPair& p) {
         if (p.checked) return true;
+        if (++pairs > OVERLAPS_SHOWN) return true;
         text += any ? ",\n" : "\n";
         any = true;
         put_pair(text, p);
@@ -143,11 +147,25 @@ int run(Store& store, const std::vector<std::string>& args, std::ostream& out, s
     text += any ? "\n]" : "]";
     out << text << "\n";
     out.flush();
-    if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+    if (!out) throw OutputError();
+    if (pairs > OVERLAPS_SHOWN) err << overlaps_cut_text(pairs) << "\n";
     return 0;
 }
 
 }  // namespace
+
+std::string overlaps_cut_text(std::int64_t pairs) {
+    // Thousands with a point, as the Italian texts write them.
+    auto grouped = [](std::int64_t n) {
+        std::string d = std::to_string(n), out;
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            if (i > 0 && (d.size() - i) % 3 == 0) out += '.';
+            out += d[i];
+        }
+        return out;
+    };
+    return "Coppie: " + grouped(pairs) + ", mostrate le prime " + grouped(OVERLAPS_SHOWN) + ".";
+}
 
 Subcommand overlaps_command() { return Subcommand{"overlaps", USAGE, run}; }
 

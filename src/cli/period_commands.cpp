@@ -53,7 +53,7 @@ Subcommand period_command(const std::string& name, Print print) {
                           print(*snap, *filter, out);
                           out << "\n";
                           out.flush();
-                          if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+                          if (!out) throw OutputError();
                           return 0;
                       }};
 }
@@ -96,7 +96,10 @@ std::optional<PeriodFilter> parse_period_args(const std::vector<std::string>& ar
 }
 
 std::optional<std::string> unknown_property(const PropMap& map, const std::string& choice) {
-    if (choice == ALL || map.contains(choice)) return std::nullopt;
+    if (choice == ALL) return std::nullopt;
+    // One name for two apartments would silently mean one of them.
+    if (auto forms = map.same_name(choice); !forms.empty()) return same_name_text(choice, forms);
+    if (map.contains(choice)) return std::nullopt;
     return "Immobile non trovato: " + choice + ".";
 }
 

@@ -17,8 +17,10 @@ std::optional<PeriodFilter> parse_period_args(const std::vector<std::string>& ar
                                               std::string& error);
 
 // The exit-1 message for a --property that names no apartment (its exact
-// stored name; ALL means every apartment), or nothing when it is known. A
-// typo in a scheduled export must not silently mean every apartment.
+// stored name, or a shown form "NAME (CITY)" / "NAME (#ID)"; ALL means
+// every apartment) or a name that more than one apartment has, or nothing
+// when it names one. A typo in a scheduled export must not silently mean
+// every apartment.
 std::optional<std::string> unknown_property(const PropMap& map, const std::string& choice);
 
 Subcommand totals_command();

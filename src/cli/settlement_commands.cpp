@@ -84,7 +84,7 @@ std::optional<Options> read_options(const std::vector<std::string>& args, std::s
 void finish(std::ostream& out) {
     out << "\n";
     out.flush();
-    if (!out) throw std::runtime_error("scrittura dell'uscita non riuscita");
+    if (!out) throw OutputError();
 }
 
 Snapshot read_snapshot(Store& store) {

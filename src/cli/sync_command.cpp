@@ -52,8 +52,7 @@ Subcommand sync_command() {
                           if (o.completed) {
                               out << o.summary << "\n";
                               out.flush();
-                              if (!out)
-                                  throw std::runtime_error("scrittura dell'uscita non riuscita");
+                              if (!out) throw OutputError();
                               return 0;
                           }
                           err << o.problem << "\n";

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/files.h"
+#include "base/sys_errors.h"
 #include "base/text.h"
 #include "lodgify/documented.h"
 #include "lodgify/properties.h"
@@ -112,7 +113,7 @@ fs::path lodgify_diagnostic_folder(const fs::path& home, const std::string& stam
     const std::error_code ec = make_private_dirs(folder);
     if (ec || !fs::is_directory(folder))
         throw SourceError("Impossibile creare la cartella " + folder.string() + ": " +
-                          (ec ? ec.message() : std::string("non è una cartella")));
+                          (ec ? system_error_text(ec) : std::string("non è una cartella")));
     return folder;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/dates.h"
 #include "base/numbers.h"
+#include "base/stay_dates.h"
 #include "base/text.h"
 #include "model/calc.h"
 #include "model/form_guards.h"
@@ -70,7 +71,9 @@ std::variant<BookingEntry, FormProblem> read_booking_form(const BookingFormTexts
     if (!d_in || !d_out) return FormProblem{title, "Inserisci check-in e check-out validi" + stop};
     if (!(*d_out > *d_in))
         return FormProblem{title, "Il check-out deve essere successivo al check-in" + stop};
-
+    // The stored form is what every period reads, so that is what is checked.
+    if (auto fault = stay_fault(iso_date(*d_in), iso_date(*d_out)))
+        return FormProblem{title, stay_fault_text(*fault) + stop};
     BookingEntry in;
     in.property_id = *property_id;
     in.platform = f.platform;

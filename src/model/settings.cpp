@@ -17,9 +17,43 @@ namespace rr {
 PropMap::PropMap(const std::vector<Entry>& read) {
     entries_.reserve(read.size());
     for (const auto& [name, id] : read) add(name, id);
+    index_forms();
 }
 
-void PropMap::add(std::string_view name, std::int64_t id) {
+std::string property_shown_form(std::string_view name, std::string_view city, std::int64_t id) {
+    const std::string c = trim(city);
+    return std::string(name) + " (" + (c.empty() ? "#" + std::to_string(id) : c) + ")";
+}
+
+std::string same_name_text(std::string_view name, const std::vector<std::string>& forms) {
+    std::string out = "Più immobili si chiamano " + std::string(name) + ": ";
+    for (std::size_t i = 0; i < forms.size(); ++i) out += (i ? ", " : "") + forms[i];
+    return out + ".";
+}
+
+void PropMap::index_forms() {
+    std::unordered_map<std::string, int> names, cities;
+    for (const Read& r : read_) {
+        ++names[r.name];
+        ++cities[r.name + '\n' + trim(r.city)];
+    }
+    for (const Read& r : read_) {
+        // A city shared by two of one name tells them apart no more.
+        const bool by_city = !trim(r.city).empty() && cities[r.name + '\n' + trim(r.city)] == 1;
+        const std::string shown = property_shown_form(r.name, by_city ? r.city : "", r.id);
+        forms_.emplace(property_shown_form(r.name, "", r.id), r.id);
+        if (by_city) forms_.emplace(shown, r.id);
+        if (names[r.name] > 1) shared_[r.name].push_back(shown);
+    }
+}
+
+std::vector<std::string> PropMap::same_name(std::string_view name) const {
+    auto it = shared_.find(std::string(name));
+    return it == shared_.end() ? std::vector<std::string>{} : it->second;
+}
+
+void PropMap::add(std::string_view name, std::int64_t id, std::string_view city) {
+    read_.push_back({std::string(name), std::string(city), id});
     auto less = [this](std::uint32_t pos, std::string_view n) { return entries_[pos].first < n; };
     auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name, less);
     if (it != by_name_.end() && entries_[*it].first == name) {
@@ -35,18 +69,23 @@ PropMap PropMap::from_rows(const std::vector<Row>& rows) {
     m.entries_.reserve(rows.size());
     for (const auto& r : rows) {
         const Value& name = r.get("name");
+        const std::string city = r.get("city").text();
         if (name.is_text())
-            m.add(name.as_text(), whole(r.get("id")));
+            m.add(name.as_text(), whole(r.get("id")), city);
         else
-            m.add(name.text(), whole(r.get("id")));
+            m.add(name.text(), whole(r.get("id")), city);
     }
+    m.index_forms();
     return m;
 }
 
 std::optional<std::int64_t> PropMap::find(std::string_view name) const {
     auto less = [this](std::uint32_t pos, std::string_view n) { return entries_[pos].first < n; };
     auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name, less);
-    if (it == by_name_.end() || entries_[*it].first != name) return std::nullopt;
+    if (it == by_name_.end() || entries_[*it].first != name) {
+        if (auto f = forms_.find(std::string(name)); f != forms_.end()) return f->second;
+        return std::nullopt;
+    }
     return entries_[*it].second;
 }
 

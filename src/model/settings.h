@@ -31,19 +31,37 @@ class PropMap {
     // From `properties` rows in reading order (columns name and id).
     static PropMap from_rows(const std::vector<Row>& rows);
 
+    // The id of a name; failing that, of a shown form: "NAME (CITY)" of the
+    // one apartment of that name and city, "NAME (#ID)" of any.
     std::optional<std::int64_t> find(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name).has_value(); }
+    // The shown forms of the apartments when more than one has this exact
+    // name, in reading order; empty otherwise.
+    std::vector<std::string> same_name(std::string_view name) const;
     std::vector<std::string> names() const;
     const std::vector<Entry>& entries() const { return entries_; }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
 
   private:
-    void add(std::string_view name, std::int64_t id);
+    void add(std::string_view name, std::int64_t id, std::string_view city = {});
+    void index_forms();
 
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> by_name_;  // positions in entries_, sorted by name
+    struct Read {
+        std::string name, city;
+        std::int64_t id;
+    };
+    std::vector<Read> read_;  // every apartment, in reading order
+    std::unordered_map<std::string, std::int64_t> forms_;
+    std::unordered_map<std::string, std::vector<std::string>> shared_;
 };
+
+// "Casa Blu (Roma)"; "Casa Blu (#12)" without a city.
+std::string property_shown_form(std::string_view name, std::string_view city, std::int64_t id);
+// "Più immobili si chiamano Casa Blu: Casa Blu (Roma), Casa Blu (Milano)."
+std::string same_name_text(std::string_view name, const std::vector<std::string>& forms);
 
 struct PropsResult {
     std::vector<Row> rows;  // every `properties` row, by name in byte order

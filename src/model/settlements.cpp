@@ -261,6 +261,39 @@ std::string closing_stamp(const std::optional<Date>& on) {
     return iso_date(*on) + now.substr(std::min<std::size_t>(10, now.size()));
 }
 
+std::string month_not_ended_text(int year, int month) {
+    return "Il mese " + mm_yyyy(year, month) + " non è ancora finito.";
+}
+
+std::string dates_to_correct_text(const std::string& prop, const std::vector<std::int64_t>& ids) {
+    std::string list;
+    for (std::size_t i = 0; i < ids.size() && i < 10; ++i)
+        list += (i ? ", " : "") + std::to_string(ids[i]);
+    list += ids.size() > 10 ? ", ..." : ".";
+    return "Correggi prima le date di " + std::to_string(ids.size()) +
+           (ids.size() == 1 ? " prenotazione di " : " prenotazioni di ") + prop + ": " + list;
+}
+
+bool month_closable(int year, int month, const Date& today) {
+    const Date last{year, month, days_in_month(year, month)};
+    return today >= last;
+}
+
+bool month_running(int year, int month, const Date& today) {
+    return today.year == year && today.month == month;
+}
+
+std::vector<std::int64_t> bookings_with_bad_dates(const Snapshot& snap, std::int64_t pid, int year,
+                                                  int month) {
+    std::vector<std::int64_t> out;
+    for (const BookingRec* b : filtered_bookings(snap, ResolvedPeriod(pid, year, month, year)))
+        if (!b->availability_only && !has_nights(*b)) out.push_back(b->id);
+    // An unreadable check-in is placed in every month and so is listed; a
+    // readable one with a bad check-out only in its own month.
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year, int month,
                        const std::optional<std::string>& now) {
     const std::string stamp = now ? *now : now_iso();
@@ -291,6 +324,15 @@ void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year
             if (!contract) throw SettlementError(no_contract_text(*name));
             if (find_settlement(snap, pid, year, month))
                 throw SettlementError(already_closed_text(*name, year, month));
+            if (!month_closable(year, month, snap.today))
+                throw SettlementError(month_not_ended_text(year, month));
+            // A month recorded as closed on a past day had ended by then.
+            if (const auto on = parse_date(std::string_view(stamp).substr(0, 10));
+                on && *on < snap.today && !month_closable(year, month, *on))
+                throw SettlementError("Il mese " + mm_yyyy(year, month) + " non era finito il " +
+                                      dmy(*on) + ".");
+            if (const auto bad = bookings_with_bad_dates(snap, pid, year, month); !bad.empty())
+                throw SettlementError(dates_to_correct_text(*name, bad));
             const PeriodTotals t = current_totals(snap, pid, year, month);
             nlohmann::ordered_json books = nlohmann::ordered_json::array();
             // The rent each side collected; who collected it withholds.

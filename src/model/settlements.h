@@ -82,6 +82,20 @@ std::string already_paid_text(const std::string& prop, int year, int month, cons
 std::string reopen_paid_text(const std::string& prop, int year, int month, const Date& paid);
 std::string pay_before_close_text(const Date& closed);
 std::string no_contract_text(const std::string& prop);
+// "Il mese MM/YYYY non è ancora finito."
+std::string month_not_ended_text(int year, int month);
+// "Correggi prima le date di N prenotazioni di NAME: id, ..." (the first ten).
+std::string dates_to_correct_text(const std::string& prop, const std::vector<std::int64_t>& ids);
+
+// A month can be closed once it has ended, or on its own last day.
+bool month_closable(int year, int month, const Date& today);
+// Whether the month is still running on today (its last day included).
+bool month_running(int year, int month, const Date& today);
+// The bookings of pid, not cancelled, whose dates the figures of year/month
+// cannot place yet would count in them (an unreadable check-in counts in
+// every month), ascending id.
+std::vector<std::int64_t> bookings_with_bad_dates(const Snapshot& snap, std::int64_t pid, int year,
+                                                  int month);
 
 // The closing time stamp of a month closed on that day: now, on the day
 // chosen (today when none). A day after today is refused with SettlementError.
@@ -90,7 +104,9 @@ std::string future_closing_text();
 
 // Closes the month of every listed apartment in one write transaction, from
 // a snapshot read inside it: all or none. now: the closing time stamp
-// (default: the local time). Throws SettlementError.
+// (default: the local time). A month not yet closable, or an apartment with
+// bookings of the month whose dates cannot be read, is refused. Throws
+// SettlementError.
 void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year, int month,
                        const std::optional<std::string>& now = std::nullopt);
 // All or none, in one transaction; a date before the closing is refused.

@@ -345,8 +345,14 @@ Response send(const std::string& url, const Headers& headers, const GetOptions& 
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299)
-        throw HttpStatusError(status, utf8_prefix(utf8_repair(t.body), opt.error_body_chars));
+    if (status < 200 || status > 299) {
+        HttpStatusError e(status, utf8_prefix(utf8_repair(t.body), opt.error_body_chars));
+        char* location = nullptr;
+        if (status >= 300 && status <= 399 &&
+            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+            e.set_location(utf8_repair(location));
+        throw e;
+    }
     return Response{status, std::move(t.body)};
 }
 

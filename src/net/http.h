@@ -50,10 +50,14 @@ class HttpStatusError : public NetError {
     // The first characters of the answer (GetOptions::error_body_chars),
     // decoded as UTF-8.
     const std::string& body() const { return body_; }
+    // Where a redirect (3xx) pointed, empty when it named nowhere.
+    const std::string& location() const { return location_; }
+    void set_location(std::string l) { location_ = std::move(l); }
 
   private:
     long status_;
     std::string body_;
+    std::string location_;
 };
 
 using Headers = std::vector<std::pair<std::string, std::string>>;

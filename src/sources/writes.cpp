@@ -118,8 +118,9 @@ std::string truncated_text(std::int64_t n) { return "Campi troncati: " + std::to
 
 const char* skip_reason_text(SkipReason r) {
     static constexpr const char* REASONS[SKIP_REASONS] = {
-        "senza immobile", "senza date", "già importate",           "cancellate",
-        "pagamenti",      "rettifiche", "penali di cancellazione", "non soggiorni"};
+        "senza immobile",  "senza date",           "già importate",           "cancellate",
+        "pagamenti",       "rettifiche",           "penali di cancellazione", "non soggiorni",
+        "data non valida", "importo non leggibile"};
     return REASONS[static_cast<std::size_t>(r)];
 }
 
@@ -137,6 +138,10 @@ std::string skipped_text(const SkipCounts& c) {
     return out + ")";
 }
 
+std::string no_amount_text(std::int64_t n) {
+    return "Prenotazioni senza importo: " + std::to_string(n);
+}
+
 std::size_t BookingWrites::new_overlaps() const {
     if (!new_overlaps_) new_overlaps_ = overlaps_.count_new(s_);
     return *new_overlaps_;
@@ -144,6 +149,7 @@ std::size_t BookingWrites::new_overlaps() const {
 
 std::string BookingWrites::summary(std::string text) const {
     if (std::string line = skipped_text(skipped_); !line.empty()) text += "\n" + line;
+    if (without_amount_ > 0) text += "\n" + no_amount_text(without_amount_);
     if (truncated_ > 0) text += "\n" + truncated_text(truncated_);
     if (std::string line = new_overlaps_line(new_overlaps()); !line.empty()) text += "\n" + line;
     return text;

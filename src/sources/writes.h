@@ -42,9 +42,12 @@ enum class SkipReason : std::uint8_t {
     payout,
     adjustment,
     cancellation_fee,
-    not_stay
+    not_stay,
+    bad_date,    // a date that is no day of a stay (base/stay_dates.h)
+    bad_amount,  // an amount that reads as no finite number
+    count_       // the number of reasons
 };
-inline constexpr std::size_t SKIP_REASONS = 8;
+inline constexpr std::size_t SKIP_REASONS = static_cast<std::size_t>(SkipReason::count_);
 struct SkipCounts {
     std::array<std::int64_t, SKIP_REASONS> n{};
     void add(SkipReason r) { ++n[static_cast<std::size_t>(r)]; }
@@ -62,6 +65,8 @@ const char* skip_reason_text(SkipReason r);
 // "Righe saltate: N (senza immobile: a, senza date: b, già importate: c,
 // cancellate: d, ...)" naming only the reasons that occur; empty for none.
 std::string skipped_text(const SkipCounts& c);
+// "Prenotazioni senza importo: N": rows stored with an empty amount.
+std::string no_amount_text(std::int64_t n);
 
 // With WAL, synchronous lowered to NORMAL for the life of the object: a
 // commit no longer waits for the disk, and a crash of the program loses
@@ -155,6 +160,8 @@ class BookingWrites {
     // A row or event of the source not stored.
     void skipped(SkipReason r) { skipped_.add(r); }
     const SkipCounts& skipped() const { return skipped_; }
+    // A row stored whose amount cell was empty.
+    void without_amount() { ++without_amount_; }
     // Overlapping pairs still to be checked that were not there before the
     // run: worked out once, after its last write, in the apartments it wrote.
     std::size_t new_overlaps() const;
@@ -171,6 +178,7 @@ class BookingWrites {
     std::int64_t written_ = 0;
     std::int64_t truncated_ = 0;
     SkipCounts skipped_;
+    std::int64_t without_amount_ = 0;
     RunOverlaps overlaps_;
     mutable std::optional<std::size_t> new_overlaps_;
 };

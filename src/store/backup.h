@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/dates.h"
 
@@ -23,12 +24,23 @@ inline constexpr const char* NETWORK_FOLDER_WARNING =
 inline constexpr const char* CLOSE_PROGRAM_FIRST =
     "Chiudi il programma prima di ripristinare una copia.";
 inline constexpr const char* INVALID_COPY = "Copia non valida: ";
+inline constexpr const char* RESTORE_UNDER_WAY = "Il database è in fase di ripristino.";
+// How long a command or the window waits for a restore under way to end:
+// the store's busy time-out.
+inline constexpr std::chrono::milliseconds RESTORE_WAIT{5000};
+// With this variable naming a step of the restore ("locked", "copied",
+// "kept", "replaced"), the restore stops itself (SIGSTOP) right after that
+// step, so that a test can kill it there or run another command against
+// it. Inert when unset.
+inline constexpr const char* RESTORE_STOP_ENV = "RR_RESTORE_STOP";
 inline constexpr const char* COPY_FAILED = "Copia non riuscita: ";
 
 // Writes a consistent copy of the store's database to target: into a
 // temporary file of target's folder, owner-only, renamed to target once
 // complete, so target is never a partial file. Refuses the database itself
-// as target. Throws StoreError with the reason in Italian. The daily copy is
+// as target, and a target that exists and is no regular file (a symbolic
+// link, a device, a FIFO, a folder). Temporary files that dead copies left
+// beside target are removed first. Throws StoreError with the reason in Italian. The daily copy is
 // not durable: it is on its way to disk when the start goes on (a copy cut
 // short by a power failure fails the restore's checks).
 void write_copy(Store& s, const std::filesystem::path& target, bool durable = true);
@@ -46,6 +58,8 @@ struct StartNotes {
     std::optional<std::filesystem::path> copy;  // the day's copy made now
     std::string copy_problem;                   // why it could not be made
     bool network_folder = false;
+    // Lines for the program's log from the bin's pruning (store/bin.h).
+    std::vector<std::string> bin_log;
 };
 inline constexpr const char* DAILY_COPY_FAILED = "Copia automatica del database non riuscita: ";
 
@@ -82,9 +96,25 @@ class DatabaseLock {
     int fd_ = -1;
 };
 
+// What a start finds when the database file is missing: a restore's copy
+// that a dead restore left ready (or, from an older restore, its temporary
+// copy) and that passes the checks, else the newest kept file
+// ("….db.bak-…") newer than every daily copy. Nothing when the database
+// exists or none is there: the start then creates an empty database.
+std::optional<std::filesystem::path> copy_for_missing_database(const std::filesystem::path& db);
+// "Database non trovato: è presente la copia {copy}. Ripristinarla?"
+std::string missing_database_text(const std::filesystem::path& copy);
+// Removes what dead processes left beside an existing database and in its
+// backup folder: a restore's copies, a backup's and a daily copy's
+// temporary files.
+void remove_dead_temporaries(const std::filesystem::path& db);
+
 // The first reason a file is not a usable copy of the program's database,
 // empty when it is: it exists, opens as an SQLite database, passes
-// PRAGMA integrity_check and holds properties, bookings and settings.
+// PRAGMA integrity_check and PRAGMA foreign_key_check (it runs: a
+// reference to a table that is not there fails), holds properties,
+// bookings and settings, and has no column this program does not know in
+// a table of its schema (a newer program's file).
 std::string copy_problem(const std::filesystem::path& copy);
 
 // "Copia non valida: {reason}" when copy cannot replace db (db itself, or a
@@ -95,14 +125,25 @@ struct RestoreOutcome {
     bool done = false;
     std::string problem;         // the whole message when not done
     std::filesystem::path kept;  // the former database, kept
+    // Triggers, views and indexes of the copy that are not the program's,
+    // dropped from the restored file: "trigger purge", "vista v"...
+    std::vector<std::string> dropped;
+    // The copy was of an older layout and was brought up to date; this is
+    // the copy as it came, kept by the migration.
+    std::filesystem::path migrated_from;
 };
+// "Rimossi dalla copia perché non del programma: trigger purge, vista v."
+std::string dropped_text(const std::vector<std::string>& dropped);
 
 // Puts copy in db's place: checks the copy, takes the lock (held: the
 // caller's own, given up to exclusive for the time of the restore; else a
-// lock of its own), keeps the current file as db.bak-YYYYMMDD-HHMMSS and
-// moves a private copy in through a temporary name and a rename. Refused,
-// with nothing changed, when a check fails or another program has the
-// database open. The next start migrates the copy as usual.
+// lock of its own), makes a private copy under a temporary name, drops
+// from it what is not the program's, brings an older layout up to date
+// (checking then every table and column), keeps the current file as
+// db.bak-YYYYMMDD-HHMMSS by a hard link (a copy where links cannot be made)
+// and renames the copy over db in one rename: at every instant a database
+// file is there. Refused, with nothing changed, when a check fails or
+// another program has the database open.
 RestoreOutcome restore_copy(const std::filesystem::path& db, const std::filesystem::path& copy,
                             DatabaseLock* held = nullptr);
 

@@ -1,5 +1,6 @@
 #include "store/bin.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -174,24 +175,55 @@ void bin_put_back(Store& s, BinKind kind, std::int64_t bin_id) {
     });
 }
 
-void bin_prune(Store& s, const Date& day) {
-    const std::string cutoff = day_start(day, BIN_DAYS);
+std::vector<std::string> bin_prune(Store& s, const Date& day) {
+    const Date cutoff = add_days(day, -BIN_DAYS);
+    const std::string stamp = day_start(day, 0);
+    struct Found {
+        const BinTable* table;
+        std::vector<Value> gone, restamp;
+        std::vector<std::string> texts;
+    };
+    std::vector<Found> found;
     bool any = false;
     s.read_transaction([&] {
-        for (const BinTable& t : bin_tables())
-            if (s.one(std::string("SELECT 1 FROM ") + t.table + " WHERE deleted_at < ? LIMIT 1",
-                      {cutoff}))
-                any = true;
+        for (const BinTable& t : bin_tables()) {
+            Found f{&t, {}, {}, {}};
+            s.each(
+                std::string("SELECT bin_id, deleted_at FROM ") + t.table, {}, [&](const Cursor& c) {
+                    const std::string_view at = c.text(1);
+                    const auto d = parse_date(at.substr(0, std::min<std::size_t>(at.size(), 10)));
+                    if (d && *d <= day) {
+                        if (*d < cutoff) f.gone.push_back(c.value(0));
+                        return;
+                    }
+                    f.restamp.push_back(c.value(0));
+                    f.texts.emplace_back(utf8_prefix(std::string(at), 40));
+                });
+            any = any || !f.gone.empty() || !f.restamp.empty();
+            found.push_back(std::move(f));
+        }
     });
-    if (!any) return;
+    std::vector<std::string> log;
+    if (!any) return log;
     s.transaction([&] {
-        for (const BinTable& t : bin_tables())
-            s.run(std::string("DELETE FROM ") + t.table + " WHERE deleted_at < ?", {cutoff});
+        for (const Found& f : found) {
+            for (const Value& id : f.gone)
+                s.run(std::string("DELETE FROM ") + f.table->table + " WHERE bin_id = ?", {id});
+            for (std::size_t i = 0; i < f.restamp.size(); ++i) {
+                s.run(std::string("UPDATE ") + f.table->table +
+                          " SET deleted_at = ? WHERE bin_id = ?",
+                      {stamp, f.restamp[i]});
+                log.push_back("Cestino: data di eliminazione non valida o futura (\"" + f.texts[i] +
+                              "\") della voce " + f.restamp[i].text() + " di " + f.table->table +
+                              ": sarà eliminata fra " + std::to_string(BIN_DAYS) + " giorni.");
+            }
+        }
         s.run(std::string("DELETE FROM ") + BIN_PROPERTY_SETTINGS +
               " WHERE bin_id NOT IN (SELECT bin_id FROM bin_properties)");
         s.run(std::string("DELETE FROM ") + BIN_GUESTS +
               " WHERE booking_bin_id NOT IN (SELECT bin_id FROM bin_bookings)");
     });
+    return log;
 }
 
 }  // namespace rr

@@ -18,6 +18,8 @@ class Store;
 enum class BinKind { booking, expense, property, contract, city_tax_payment };
 
 inline constexpr int BIN_DAYS = 30;
+// The name the bin's lines go under in the program's log.
+inline constexpr const char* BIN_LOG_SOURCE = "Cestino";
 
 struct BinTable {
     BinKind kind;
@@ -66,8 +68,11 @@ class BinKeeper {
 // caller has checked that the key is free) and removes it from the bin.
 void bin_put_back(Store& s, BinKind kind, std::int64_t bin_id);
 
-// Removes the entries deleted before the start (local time) of the day
-// BIN_DAYS days before day. Writes only when there is something to remove.
-void bin_prune(Store& s, const Date& day);
+// Removes the entries deleted before the day BIN_DAYS days before day, the
+// deletion times read as days. An entry whose time reads as no day, or as a
+// day after day, counts from the start of day from now on: it is stamped so
+// and goes BIN_DAYS days later. Writes only when there is something to do;
+// returns a line for the log about each entry stamped.
+std::vector<std::string> bin_prune(Store& s, const Date& day);
 
 }  // namespace rr

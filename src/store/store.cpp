@@ -17,6 +17,7 @@
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/numbers.h"
+#include "base/sys_errors.h"
 #include "base/text.h"
 #include "store/schema.h"
 
@@ -72,7 +73,7 @@ void narrow_file(const fs::path& p) {
     mode_t mode = st.st_mode & 0600;
     if ((st.st_mode & 07777) != mode && ::chmod(p.c_str(), mode) != 0)
         throw StoreError(
-            "impossibile rendere privato il file " + p.string() + ": " + std::strerror(errno),
+            "impossibile rendere privato il file " + p.string() + ": " + system_error_text(errno),
             SQLITE_PERM);
 }
 
@@ -82,8 +83,9 @@ void make_folders(const fs::path& dir) {
         throw StoreError("impossibile creare la cartella " + dir.string() + ": non è una cartella",
                          SQLITE_CANTOPEN);
     if (ec)
-        throw StoreError("impossibile creare la cartella " + dir.string() + ": " + ec.message(),
-                         SQLITE_CANTOPEN);
+        throw StoreError(
+            "impossibile creare la cartella " + dir.string() + ": " + system_error_text(ec),
+            SQLITE_CANTOPEN);
 }
 
 bool is_file_name(const fs::path& file) {
@@ -492,7 +494,7 @@ fs::path Store::write_backup() {
     int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw StoreError(
-            "copia di sicurezza non riuscita: " + tmp.string() + ": " + std::strerror(errno),
+            "copia di sicurezza non riuscita: " + tmp.string() + ": " + system_error_text(errno),
             SQLITE_CANTOPEN);
     ::fchmod(fd, 0600);
     ::close(fd);
@@ -579,7 +581,7 @@ void copy_database(sqlite3* source, const fs::path& target, bool durable) {
     if (!ok) {
         int err = errno;
         if (fd >= 0) ::close(fd);
-        failed(std::strerror(err), SQLITE_IOERR);
+        failed(system_error_text(err), SQLITE_IOERR);
     }
     ::close(fd);
 }

@@ -102,16 +102,16 @@ TEST_F(FileImport, HeaderNamesBomApartmentMatchingAndFallbackIdentifiers) {
                        "Mare,2024-05-09,,,Senza uscita,10\n"
                        "Mare,strano valore,2024-05-12,,Data strana,10\n");
     FileImportResult r = channel_import_csv(s, f);
-    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(r.count, 2);
     auto rows = bookings();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["guest"].text(), "Uno");
     EXPECT_EQ(rows[0]["external_id"].text(), key(mare, "2024-05-01", "2024-05-02", "Uno"));
     EXPECT_EQ(rows[1]["guest"].text(), "Tre");
     EXPECT_EQ(rows[1]["property_id"].as_int(), citta);
     EXPECT_EQ(rows[1]["external_id"].text(), key(citta, "2024-05-05", "2024-05-06", "Tre"));
-    EXPECT_EQ(rows[2]["checkin"].text(), "strano val");
-    EXPECT_EQ(rows[2]["external_id"].text(), key(mare, "strano val", "2024-05-12", "Data strana"));
+    // A date that reads as no day is no stay.
+    EXPECT_NE(r.notice.text.find("data non valida: 1"), std::string::npos) << r.notice.text;
 
     // The key is the row's own: the file grown by a row on top adds that row.
     fs::path grown = write("con bom.csv",
@@ -121,6 +121,62 @@ TEST_F(FileImport, HeaderNamesBomApartmentMatchingAndFallbackIdentifiers) {
     FileImportResult again = channel_import_csv(s, grown);
     EXPECT_EQ(again.count, 1);
     EXPECT_EQ(again.notice.text, "Prenotazioni importate: 1\nRighe saltate: 1 (già importate: 1)");
+}
+
+// Every row that cannot be a stay or whose amount cannot be read is passed
+// over with its reason; the rest of the file is imported.
+TEST_F(FileImport, ImpossibleDatesAndUnreadableAmountsAreSkippedWithTheirReason) {
+    struct Row_ {
+        const char *checkin, *checkout, *gross;
+        bool stored;
+    };
+    const Row_ rows[] = {
+        {"2024-05-01", "2024-04-28", "100,00", false},  // check-out before check-in
+        {"2024-05-01", "2024-05-01", "100,00", false},  // no night
+        {"0000-01-01", "2024-05-01", "100,00", false},
+        {"2026-02-31", "2026-03-03", "100,00", false},
+        {"2024-05-01", "10000-01-01", "100,00", false},  // would be cut to 10000-01-0
+        {"1999-12-30", "2000-01-02", "100,00", false},
+        {"2024-01-01", "2025-01-02", "100,00", false},  // 367 nights
+        {"2024-05-01", "2024-05-03", "=1+1", false},
+        {"2024-05-01", "2024-05-03", "abc", false},
+        {"2024-05-01", "2024-05-03", "nan", false},
+        {"2024-05-01", "2024-05-03", "1e999", false},
+        {"2024-05-01", "2024-05-03", "99999999999999999999", false},
+        {"2024-05-01", "2024-05-03", "", true},  // empty: 0, counted apart
+        {"2024-05-05", "2024-05-07", "  ", true},
+        {"2024-06-01", "2024-06-04", "1.250,50", true},
+        {"2025-01-01", "2026-01-01", "10", true},  // 365 nights
+    };
+    std::string csv = "immobile;checkin;checkout;lordo;id\n";
+    int n = 0;
+    for (const Row_& r : rows)
+        csv += std::string("Mare;") + r.checkin + ";" + r.checkout + ";" + r.gross + ";R" +
+               std::to_string(n++) + "\n";
+    // The preview says it before anything is written.
+    const fs::path f = write("errori.csv", csv);
+    const CsvPreview p = csv_preview(s, f, csv_plan_file(f));
+    EXPECT_EQ(csv_preview_text(p),
+              "Righe da importare: 4\n"
+              "Righe saltate: 12 (data non valida: 7, importo non leggibile: 5)\n"
+              "Prenotazioni senza importo: 2\n"
+              "numero ospiti non presente nel file: 1 per prenotazione");
+    const FileImportResult r = channel_import_csv(s, f);
+    EXPECT_TRUE(r.ok) << r.notice.text;
+    EXPECT_EQ(r.notice.text,
+              "Prenotazioni importate: 4\n"
+              "Righe saltate: 12 (data non valida: 7, importo non leggibile: 5)\n"
+              "Prenotazioni senza importo: 2");
+    const auto stored = bookings();
+    std::vector<std::string> ids;
+    for (const auto& b : stored) ids.push_back(b["external_id"].text());
+    std::vector<std::string> want;
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        if (rows[i].stored) want.push_back("R" + std::to_string(i));
+    EXPECT_EQ(ids, want);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[0]["gross"].as_real(), 0);
+    EXPECT_EQ(stored[2]["gross"].as_real(), 1250.5);
 }
 
 TEST_F(FileImport, ReimportOfRowsWithAndWithoutIdentifierAddsNothing) {

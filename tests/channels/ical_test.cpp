@@ -391,7 +391,7 @@ TEST_F(IcalFeeds, FeedAddressesAreChecked) {
     } cases[] = {
         {"Mare", "http://example.com/cal.ics", ICAL_BAD_ADDRESS},
         {"Mare", "ftp://example.com/cal.ics", ICAL_BAD_ADDRESS},
-        {"Mare", "webcal://example.com/cal.ics", ICAL_BAD_ADDRESS},
+        {"Mare", "webcal://", ICAL_BAD_ADDRESS},  // webcal:// is read as https://
         {"Mare", "", ICAL_BAD_ADDRESS},
         {"Lago", "https://example.com/cal.ics", "Immobile non trovato: Lago."},
     };

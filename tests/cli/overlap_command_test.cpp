@@ -142,5 +142,28 @@ TEST_F(OverlapCommand, UnknownApartmentAndUsageErrors) {
     EXPECT_NE(r.out.find("rorora-rovorez overlaps [--property NOME]"), std::string::npos);
 }
 
+// 451 stays of one apartment on the same nights: 101,475 pairs, of which
+// the first 100,000 are written and the rest counted.
+TEST_F(OverlapCommand, TheOutputStopsAtAHundredThousandPairs) {
+    {
+        Store s(Store::default_file());
+        s.transaction([&] {
+            for (int i = 0; i < 449; ++i)
+                s.run(
+                    "INSERT INTO bookings (property_id, guest, platform, checkin, checkout, "
+                    "gross) VALUES (?, 'Ospite', 'Airbnb', '2024-03-01', '2024-03-05', 10)",
+                    {zeta});
+        });
+    }
+    test::RunResult r = test::run_binary({"overlaps", "--property", "Zeta"}, home);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Coppie: 101.475, mostrate le prime 100.000.\n");
+    EXPECT_EQ(json::parse(r.out).size(), 100000u);
+    EXPECT_EQ(overlaps_cut_text(1000000), "Coppie: 1.000.000, mostrate le prime 100.000.");
+    // Fewer pairs: all written, nothing said.
+    r = test::run_binary({"overlaps", "--property", "Alfa"}, home);
+    EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
 }  // namespace rr

@@ -236,5 +236,42 @@ TEST_F(SettlementCommands, AClosingDateAfterTodayIsRefused) {
     EXPECT_EQ(json::parse(run({"settlements"}).out), json::array());
 }
 
+// Nothing wrong is frozen into a settlement: a month still to come, or a
+// booking whose dates cannot be read, refuses the closing until corrected.
+TEST_F(SettlementCommands, UnendedMonthsAndUnreadableDatesAreNotClosed) {
+    for (const char* year : {"9999", "2099"}) {
+        Result r = run({"settlement", "close", "--property", "Attico Navigli", "--month", "12",
+                        "--year", year});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("Il mese 12/") + year + " non è ancora finito.\n");
+        EXPECT_TRUE(r.out.empty());
+    }
+    std::int64_t typo = 0;
+    {
+        Store s(Store::default_file());
+        s.run(
+            "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross) "
+            "SELECT id, 'Booking', 'Refuso', '2026-04-31', '2026-05-02', 500 FROM properties "
+            "WHERE name = 'Attico Navigli'");
+        typo = s.last_insert_id();
+    }
+    Result refused = run(CLOSE);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Correggi prima le date di 1 prenotazione di Attico Navigli: " +
+                               std::to_string(typo) + ".\n");
+    // Counted in every month, it holds back any month of its apartment.
+    Result march = run(
+        {"settlement", "close", "--property", "Attico Navigli", "--month", "3", "--year", "2026"});
+    EXPECT_EQ(march.status, 1);
+    {
+        Store s(Store::default_file());
+        EXPECT_TRUE(s.all("SELECT id FROM owner_settlements").empty());
+        s.run("UPDATE bookings SET checkin = '2026-04-30' WHERE id = ?", {typo});
+    }
+    Result closed = run(CLOSE);
+    ASSERT_EQ(closed.status, 0) << closed.err;
+    EXPECT_EQ(json::parse(closed.out)["figures"]["gross"], 640.5 + 500);
+}
+
 }  // namespace
 }  // namespace rr

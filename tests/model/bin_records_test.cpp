@@ -190,6 +190,61 @@ TEST_F(BinTest, EntriesOlderThanThirtyDaysGoAtTheFirstStartOfADay) {
     EXPECT_EQ(left[0].deleted_at, "02/01/2025 00:00:00");
 }
 
+// Deletion times are read as days: one in another form counts as its day,
+// one that reads as no day or as a day to come counts from the start that
+// met it, and goes thirty days after that start, with a line for the log.
+TEST_F(BinTest, DeletionTimesAreComparedAsDays) {
+    auto pid = db.property("Casa");
+    struct Case {
+        const char* deleted_at;
+        bool stamped;    // counted from the first start
+        bool gone_1125;  // after the start of 2026-11-25
+        bool gone_1221;  // after the start of 2026-12-21
+    };
+    const Case cases[] = {
+        {"20/11/2026", false, false, true},                  // day/month/year
+        {"2026-10-20T10:00:00.000000", false, true, true},   // 36 days before
+        {"2026-10-26T10:00:00.000000", false, false, true},  // 30 days before: stays
+        {"2099-01-01T00:00:00.000000", true, false, false},  // to come
+        {"garbage", true, false, false},
+        {"", true, false, false},
+    };
+    std::vector<std::int64_t> ids;
+    for (const Case& c : cases) {
+        const auto id = db.booking(pid, {{"guest", c.deleted_at}});
+        delete_bookings(s, plan_delete(s, {id}));
+        s.run("UPDATE bin_bookings SET deleted_at = ? WHERE id = ?", {c.deleted_at, id});
+        ids.push_back(id);
+    }
+    auto there = [&](std::int64_t id) {
+        return s.one("SELECT 1 FROM bin_bookings WHERE id = ?", {id}).has_value();
+    };
+    const auto log = bin_prune(s, Date{2026, 11, 25});
+    std::size_t stamped = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(there(ids[i]), !cases[i].gone_1125) << cases[i].deleted_at;
+        if (cases[i].stamped) {
+            ++stamped;
+            EXPECT_EQ(
+                s.one("SELECT deleted_at FROM bin_bookings WHERE id = ?", {ids[i]})->at(0).text(),
+                "2026-11-25T00:00:00");
+        }
+    }
+    ASSERT_EQ(log.size(), stamped);
+    EXPECT_EQ(log[1].rfind("Cestino: data di eliminazione non valida o futura (\"garbage\")", 0),
+              0u)
+        << log[1];
+    EXPECT_NE(log[1].find("sarà eliminata fra 30 giorni."), std::string::npos);
+    // Nothing more to say the next day; thirty days on they go.
+    EXPECT_TRUE(bin_prune(s, Date{2026, 11, 26}).empty());
+    bin_prune(s, Date{2026, 12, 21});
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(there(ids[i]), !cases[i].gone_1221) << cases[i].deleted_at;
+    bin_prune(s, Date{2026, 12, 26});
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_FALSE(there(ids[i]) && cases[i].stamped) << cases[i].deleted_at;
+}
+
 TEST(BinTime, StoredStampsShowAsDayMonthYear) {
     EXPECT_EQ(bin_time_text("2025-03-01T14:05:09.123456"), "01/03/2025 14:05:09");
     EXPECT_EQ(bin_time_text("2025-03-01 14:05:09"), "01/03/2025 14:05:09");

@@ -88,7 +88,7 @@ TEST(ReadBookingForm, EditRefusalsEndWithFullStop) {
 TEST(ReadBookingForm, AddKeepsDatesAsTypedEditTrimsThem) {
     auto f = form("05/03/2024", "2024-03-08");
     f.gross = "12,5";
-    f.extra = "";
+    f.extra = " ";  // blank: none
     auto in = std::get<BookingEntry>(read_booking_form(f, 7, FormAction::add));
     EXPECT_EQ(in.property_id, 7);
     EXPECT_EQ(in.checkin, "05/03/2024");
@@ -106,6 +106,54 @@ TEST(ReadBookingForm, AddKeepsDatesAsTypedEditTrimsThem) {
         read_booking_form(form(" 2024-03-01", "2024-03-04\t"), 7, FormAction::edit));
     EXPECT_EQ(e.checkin, "2024-03-01");
     EXPECT_EQ(e.checkout, "2024-03-04");
+}
+
+TEST(ReadBookingForm, ImpossibleStaysAndUnreadableAmountsAreRefused) {
+    static constexpr const char* GROSS_REFUSED =
+        "Importo non valido: scrivi per esempio 1.200,50.\nCampo: Incasso lordo";
+    static constexpr const char* EXTRA_REFUSED =
+        "Importo non valido: scrivi per esempio 1.200,50.\nCampo: Spese extra";
+    struct Case {
+        const char *checkin, *checkout, *gross, *extra;
+        const char* text;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"1999-12-31", "2000-01-02", "", "0",
+         "Data di check-in non valida (un giorno reale, anno da 2000 a 2100)"},
+        {"2100-12-30", "2101-01-02", "", "0",
+         "Data di check-out non valida (un giorno reale, anno da 2000 a 2100)"},
+        {"0001-01-01", "0001-01-05", "", "0",
+         "Data di check-in non valida (un giorno reale, anno da 2000 a 2100)"},
+        {"2024-01-01", "2025-01-01", "", "0", "Il soggiorno supera 365 notti"},  // 366: leap
+        {"2024-01-01", "2024-12-31", "", "0", ""},                               // 365 nights
+        {"2000-01-01", "2000-01-02", "", "0", ""},
+        {"2100-12-30", "2100-12-31", "", "0", ""},
+        {"2024-03-01", "2024-03-04", "abc", "0", GROSS_REFUSED},
+        {"2024-03-01", "2024-03-04", "=1+1", "0", GROSS_REFUSED},
+        {"2024-03-01", "2024-03-04", "nan", "0", GROSS_REFUSED},
+        {"2024-03-01", "2024-03-04", "1e999", "0", GROSS_REFUSED},
+        {"2024-03-01", "2024-03-04", "1e16", "0", GROSS_REFUSED},
+        {"2024-03-01", "2024-03-04", "100", "x", EXTRA_REFUSED},
+        {"2024-03-01", "2024-03-04", " 1250,50 ", "-3.5", ""},
+        {"2024-03-01", "2024-03-04", "1.250,50", "", ""},
+        {"2024-03-01", "2024-03-04", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        auto f = form(c.checkin, c.checkout);
+        f.gross = c.gross;
+        f.extra = c.extra;
+        const auto got = read_booking_form(f, 7, FormAction::add);
+        if (*c.text == '\0') {
+            EXPECT_TRUE(std::holds_alternative<BookingEntry>(got)) << c.checkin << " " << c.gross;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<FormProblem>(got)) << c.checkin << " " << c.gross;
+        EXPECT_EQ(std::get<FormProblem>(got), (FormProblem{"Prenotazioni", c.text}));
+        // Editing says the same, a date's text with a full stop.
+        const bool amount = c.text == GROSS_REFUSED || c.text == EXTRA_REFUSED;
+        EXPECT_EQ(std::get<FormProblem>(read_booking_form(f, 7, FormAction::edit)).text,
+                  std::string(c.text) + (amount ? "" : "."));
+    }
 }
 
 TEST(DefaultBookingForm, TodayAndDefaults) {

@@ -19,6 +19,44 @@ TEST(PropMap, DuplicateNameStandsOnceAtFirstPlaceWithLastId) {
     EXPECT_EQ(m.size(), 3u);
 }
 
+// Two apartments of one name are told apart by their city, or by their id
+// where the city does not do it; the name alone names neither.
+TEST(PropMap, ShownFormsTellApartmentsOfOneNameApart) {
+    auto row = [](std::int64_t id, const char* name, Value city) {
+        static const auto cols =
+            std::make_shared<const Row::Columns>(Row::Columns{"id", "name", "city"});
+        return Row(cols, {Value(static_cast<long long>(id)), Value(name), city});
+    };
+    const PropMap m = PropMap::from_rows(
+        {row(3, "Casa Blu", Value("Roma")), row(7, "Casa Blu", Value(" Milano ")),
+         row(9, "Casa Blu", Value()), row(11, "Casa Verde", Value("Roma")),
+         row(12, "Attico", Value("Torino")), row(13, "Attico", Value("Torino"))});
+    const struct {
+        const char* choice;
+        std::optional<std::int64_t> id;
+    } cases[] = {
+        {"Casa Blu (Roma)", 3},
+        {"Casa Blu (Milano)", 7},
+        {"Casa Blu (#9)", 9},
+        {"Casa Blu (#3)", 3},
+        {"Casa Verde", 11},
+        {"Casa Verde (Roma)", 11},
+        {"Casa Verde (#11)", 11},
+        {"Attico (#13)", 13},
+        {"Attico (Torino)", std::nullopt},
+        {"Casa Blu (Napoli)", std::nullopt},
+        {"Casa Blu (#11)", std::nullopt},
+        {"Casa Blu (#99)", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(m.find(c.choice), c.id) << c.choice;
+    EXPECT_EQ(m.same_name("Casa Blu"),
+              (std::vector<std::string>{"Casa Blu (Roma)", "Casa Blu (Milano)", "Casa Blu (#9)"}));
+    EXPECT_EQ(m.same_name("Attico"), (std::vector<std::string>{"Attico (#12)", "Attico (#13)"}));
+    EXPECT_TRUE(m.same_name("Casa Verde").empty());
+    EXPECT_EQ(same_name_text("Casa Blu", {"Casa Blu (Roma)", "Casa Blu (Milano)"}),
+              "Più immobili si chiamano Casa Blu: Casa Blu (Roma), Casa Blu (Milano).");
+}
+
 TEST(Props, OrdersByteWiseAndBuildsMap) {
     ModelDb db;
     auto bravo = db.property("bravo");

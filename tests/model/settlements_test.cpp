@@ -5,6 +5,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "base/clock.h"
 #include "base/numbers.h"
 #include "model/rent_collection.h"
 #include "model/settlement_store.h"
@@ -315,6 +316,110 @@ TEST(SettlementSchema, MigrationSeesAMissingTable) {
     Store again(dir / "a.db");
     EXPECT_FALSE(migration_needed(again));
     EXPECT_TRUE(again.backup().has_value());
+}
+
+// The clock fixed for one test, put back whatever the test does.
+struct FixedClock {
+    FixedClock(int y, int m, int d) { set_clock_local(y, m, d, 10, 0, 0); }
+    ~FixedClock() { reset_clock(); }
+};
+
+TEST(SettlementMonths, AMonthClosesFromItsLastDay) {
+    struct Case {
+        Date today;
+        int year, month;
+        bool closable, running;
+    };
+    const Case cases[] = {
+        {{2026, 3, 30}, 2026, 3, false, true},    // the day before its last
+        {{2026, 3, 31}, 2026, 3, true, true},     // its last day: with a question
+        {{2026, 4, 1}, 2026, 3, true, false},     // ended
+        {{2026, 2, 28}, 2026, 2, true, true},     // February's last day
+        {{2024, 2, 28}, 2024, 2, false, true},    // a leap year's February
+        {{2026, 3, 31}, 2026, 4, false, false},   // next month
+        {{2026, 3, 31}, 9999, 12, false, false},  // far ahead
+        {{2027, 1, 1}, 2026, 12, true, false},    // across the year
+        {{2026, 12, 1}, 2027, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(month_closable(c.year, c.month, c.today), c.closable)
+            << iso_date(c.today) << " " << c.month << "/" << c.year;
+        EXPECT_EQ(month_running(c.year, c.month, c.today), c.running) << iso_date(c.today);
+    }
+    EXPECT_EQ(month_not_ended_text(2026, 4), "Il mese 04/2026 non è ancora finito.");
+}
+
+TEST_F(Settlements, AMonthNotEndedIsRefused) {
+    FixedClock clock(2026, 3, 30);
+    try {
+        close_settlements(db.store(), {blu}, 2026, 3);
+        FAIL() << "closed a running month";
+    } catch (const SettlementError& e) {
+        EXPECT_STREQ(e.what(), "Il mese 03/2026 non è ancora finito.");
+    }
+    EXPECT_THROW(close_settlements(db.store(), {blu}, 9999, 12), SettlementError);
+    EXPECT_TRUE(db.store().all("SELECT id FROM owner_settlements").empty());
+    set_clock_local(2026, 3, 31, 23, 0, 0);
+    close_settlements(db.store(), {blu}, 2026, 3);
+    EXPECT_TRUE(find_settlement(Snapshot::load(db.store()), blu, 2026, 3));
+}
+
+TEST_F(Settlements, UnreadableDatesAreCorrectedBeforeClosing) {
+    FixedClock clock(2026, 5, 2);
+    // A check-in that cannot be read counts in every month, so it blocks
+    // every month of its apartment; a bad check-out only its own month.
+    const auto typo = db.booking(blu, {{"platform", "Airbnb"},
+                                       {"gross", 500},
+                                       {"checkin", "2026-02-31"},
+                                       {"checkout", "2026-03-02"}});
+    const auto reversed = db.booking(blu, {{"platform", "Booking"},
+                                           {"gross", 80},
+                                           {"checkin", "2026-03-20"},
+                                           {"checkout", "2026-03-18"}});
+    db.booking(blu, {{"platform", "Booking"},
+                     {"gross", 70},
+                     {"checkin", "2026-04-20"},
+                     {"checkout", "garbage"},
+                     {"external_status", "cancelled"}});
+    const std::string both =
+        "Correggi prima le date di 2 prenotazioni di Casa Blu: " + std::to_string(typo) + ", " +
+        std::to_string(reversed) + ".";
+    const std::string one =
+        "Correggi prima le date di 1 prenotazione di Casa Blu: " + std::to_string(typo) + ".";
+    struct Case {
+        std::vector<std::int64_t> pids;
+        int month;
+        std::string error;
+    };
+    const Case cases[] = {{{blu}, 3, both}, {{verde, blu}, 3, both}, {{blu}, 4, one}};
+    for (const Case& c : cases) {
+        try {
+            close_settlements(db.store(), c.pids, 2026, c.month);
+            ADD_FAILURE() << "closed month " << c.month;
+        } catch (const SettlementError& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+    EXPECT_TRUE(db.store().all("SELECT id FROM owner_settlements").empty());
+
+    // The other apartment is not held back by them.
+    close_settlements(db.store(), {verde}, 2026, 3);
+
+    db.store().run("UPDATE bookings SET checkin = '2026-02-28' WHERE id = ?", {typo});
+    db.store().run("UPDATE bookings SET checkout = '2026-03-22' WHERE id = ?", {reversed});
+    close_settlements(db.store(), {blu}, 2026, 3);
+    const Snapshot s = Snapshot::load(db.store());
+    const SettlementRec* r = find_settlement(s, blu, 2026, 3);
+    ASSERT_TRUE(r);
+    EXPECT_DOUBLE_EQ(settlement_totals(*r).gross, 333.33 + 512.77 + 80);
+}
+
+TEST(SettlementTexts, TheFirstTenIdsAreListed) {
+    std::vector<std::int64_t> ids;
+    for (std::int64_t i = 1; i <= 12; ++i) ids.push_back(i * 7);
+    EXPECT_EQ(dates_to_correct_text("Casa Blu", ids),
+              "Correggi prima le date di 12 prenotazioni di Casa Blu: 7, 14, 21, 28, 35, 42, 49, "
+              "56, 63, 70, ...");
 }
 
 }  // namespace

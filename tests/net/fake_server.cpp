@@ -58,6 +58,7 @@ struct FakeServer::Impl {
         }
         if (a.held) gate.pass();
         res.status = a.status;
+        for (const auto& [name, value] : a.headers) res.set_header(name, value);
         if (a.drip) {
             auto body = std::make_shared<std::string>(a.body);
             auto sent = std::make_shared<int>(0);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rr::test {
@@ -20,6 +21,8 @@ struct Answer {
     // Sends one blank every 20 ms until release() (or ten seconds), then
     // the body: an answer that never stalls and never ends.
     bool drip = false;
+    // Extra headers of the answer ("Location" of a redirect...).
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 struct Recorded {

@@ -176,6 +176,31 @@ TEST_F(WindowCopies, RipristinaCopiaPutsTheCopyBackAndTheWindowReloads) {
     EXPECT_FALSE(restore_copy(file, copy).done);  // still locked by the window
 }
 
+// The database gone, a kept file newer than every daily copy: the window
+// asks before anything is created, and puts the copy back when told to; told
+// not to, it does not open.
+TEST_F(WindowCopies, AMissingDatabaseWithACopyBesideItIsOffered) {
+    const fs::path kept = file.string() + ".bak-20250407-101010";
+    fs::copy_file(file, kept);
+    fs::remove(file);
+    const QString question = QString::fromStdString(missing_database_text(kept));
+    {
+        dialogs::queue_answer(false);
+        Session w(file, {day, EXT4});
+        EXPECT_FALSE(w.open());
+        ASSERT_EQ(dialogs::shown().size(), 1u);
+        EXPECT_EQ(dialogs::shown()[0].kind, "question");
+        EXPECT_EQ(dialogs::shown()[0].text, question);
+        EXPECT_FALSE(fs::exists(file));
+    }
+    dialogs::clear_shown();
+    dialogs::queue_answer(true);
+    Session w(file, {day, EXT4});
+    ASSERT_TRUE(w.open());
+    EXPECT_EQ(dialogs::shown().at(0).text, question);
+    EXPECT_EQ(count(*w.store(), "properties"), 1);
+}
+
 TEST_F(WindowCopies, AnInvalidCopyIsRefusedBeforeAnyQuestion) {
     Session w(file, {day, EXT4});
     ASSERT_TRUE(w.open());

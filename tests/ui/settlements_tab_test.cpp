@@ -13,6 +13,7 @@
 
 #include "app_fixture.h"
 #include "model/rent_collection.h"
+#include "base/clock.h"
 #include "model/settlement_store.h"
 #include "model/snapshot.h"
 #include "reports/pdf/pdf_report.h"
@@ -99,6 +100,52 @@ TEST_F(SettlementsTabTest, OneRowPerContractWithItsDueDate) {
     EXPECT_EQ(dmy(row("Casa Blu").due), "31/05/2026");
     tab->set_period(2026, 3);
     EXPECT_EQ(dmy(row("Casa Blu").due), "30/04/2026");  // day 31 in a 30-day month
+}
+
+// A month still running is refused; on its last day closing it is a choice
+// the question names; a booking of the month whose dates cannot be read
+// holds the closing back until corrected.
+TEST_F(SettlementsTabTest, UnendedMonthsAndUnreadableDatesAreNotClosed) {
+    struct Reset {
+        ~Reset() { reset_clock(); }
+    } reset;
+    set_clock_local(2026, 4, 29, 18, 0, 0);
+    tab->select({"Casa Blu"});
+    tab->close_selected();
+    EXPECT_EQ(last().kind, "warning");
+    EXPECT_EQ(last().text, "Il mese 04/2026 non è ancora finito.");
+
+    set_clock_local(2026, 4, 30, 18, 0, 0);
+    tab->select({"Casa Blu"});
+    tab->close_selected();  // answered No
+    EXPECT_EQ(last().kind, "question");
+    EXPECT_EQ(last().text,
+              "Chiudere la liquidazione di Casa Blu per aprile 2026?\nLe cifre chiuse resteranno "
+              "quelle dell'estratto inviato al proprietario.\nIl mese 04/2026 non è ancora finito: "
+              "le prenotazioni di oggi potrebbero cambiare.");
+    EXPECT_EQ(row("Casa Blu").state, SettlementState::open);
+
+    store->run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross) VALUES "
+        "(?, 'Booking', 'Refuso', '2026-04-31', '2026-05-02', 500)",
+        {blu});
+    const std::int64_t typo = store->last_insert_id();
+    app->refresh();
+    set_clock_local(2026, 5, 3, 9, 0, 0);
+    dialogs::queue_answer(true);
+    tab->select({"Casa Blu"});
+    tab->close_selected();
+    EXPECT_EQ(last().kind, "warning");
+    EXPECT_EQ(last().text.toStdString(), "Correggi prima le date di 1 prenotazione di Casa Blu: " +
+                                             std::to_string(typo) + ".");
+    EXPECT_EQ(row("Casa Blu").state, SettlementState::open);
+
+    store->run("UPDATE bookings SET checkin = '2026-04-30' WHERE id = ?", {typo});
+    app->refresh();
+    dialogs::queue_answer(true);
+    tab->select({"Casa Blu"});
+    tab->close_selected();
+    EXPECT_EQ(row("Casa Blu").state, SettlementState::closed);
 }
 
 TEST_F(SettlementsTabTest, CloseAsksPayRefusesEarlyDatesReopenRefusesPaid) {

@@ -232,13 +232,21 @@ void SettlementsTab::close_selected() {
     for (const SettlementRow* r : rows)
         if (r->state != SettlementState::open)
             return warn(already_closed_text(r->property, year_, month_));
+    const Date now = today();
+    if (!month_closable(year_, month_, now)) return warn(month_not_ended_text(year_, month_));
     const std::string period = month_year_name(year_, month_);
+    // On its last day the month is still running: closing it is a choice.
+    const std::string running =
+        month_running(year_, month_, now)
+            ? "\nIl mese " + mm_yyyy(year_, month_) +
+                  " non è ancora finito: le prenotazioni di oggi potrebbero cambiare."
+            : std::string();
     const std::string question =
         (rows.size() == 1
              ? "Chiudere la liquidazione di " + rows.front()->property + " per " + period + "?"
              : "Chiudere le liquidazioni di " + std::to_string(rows.size()) + " immobili per " +
                    period + "?") +
-        "\nLe cifre chiuse resteranno quelle dell'estratto inviato al proprietario.";
+        "\nLe cifre chiuse resteranno quelle dell'estratto inviato al proprietario." + running;
     // A month closed in the past is recorded on its real day.
     const auto answer =
         dialogs::ask_text(this, QString::fromUtf8(SETTLEMENTS_TITLE),
