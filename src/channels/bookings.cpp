@@ -148,6 +148,11 @@ ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::ato
     return page;
 }
 
+std::string channel_sync_counts_text(const ChannelSyncCounts& n) {
+    return std::to_string(n.added) + " nuove, " + std::to_string(n.updated) + " aggiornate, " +
+           std::to_string(n.cancelled) + " cancellate, " + std::to_string(n.skipped) + " ignorate";
+}
+
 std::string channel_no_mapping_text(const std::string& provider) {
     return "Associa almeno un immobile " + provider + ".";
 }
@@ -225,12 +230,16 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
         ++n.added;
     }
     w.finish();
+    if (!page.incomplete.empty()) {
+        // Written as read, but the run is no complete picture: last_sync stays.
+        if (run_lines) *run_lines = w.summary("");
+        throw SourceError(page.incomplete + "\n" +
+                          w.summary(channel_sync_counts_text(n) + " tramite " + page.path));
+    }
     s.run("UPDATE channel_integrations SET last_sync = ? WHERE provider = ?", {stamp, provider});
-    channel_log(
-        s, provider, "OK",
-        w.summary("Sync " + provider + ": " + std::to_string(n.added) + " nuove, " +
-                  std::to_string(n.updated) + " aggiornate, " + std::to_string(n.cancelled) +
-                  " cancellate, " + std::to_string(n.skipped) + " ignorate tramite " + page.path));
+    channel_log(s, provider, "OK",
+                w.summary("Sync " + provider + ": " + channel_sync_counts_text(n) + " tramite " +
+                          page.path));
     if (run_lines) *run_lines = w.summary("");
     return n;
 }
@@ -263,6 +272,7 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
         }
         channel_keep_token(s, c, vault);
         std::string run_lines;
+        out.refresh = true;  // what is written stays, even when the run fails after
         out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
         out.ok = true;
         out.refresh = true;

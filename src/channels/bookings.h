@@ -42,6 +42,8 @@ struct ChannelBookingPage {
     Json records = Json::array();
     std::string path;
     std::string received_at;
+    // Not every page could be read: why, as shown (empty: every page read).
+    std::string incomplete = {};
 };
 ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::atomic<bool>& cancel,
                                             const ChannelProgress& progress = {});
@@ -51,9 +53,15 @@ struct ChannelSyncCounts {
     bool operator==(const ChannelSyncCounts&) const = default;
 };
 
+// "{added} nuove, {updated} aggiornate, {cancelled} cancellate, {skipped}
+// ignorate": the log's counts.
+std::string channel_sync_counts_text(const ChannelSyncCounts& n);
+
 // Store part: applies the records in order, sets last_sync and logs the
 // summary. Throws on a store failure; writes before it stay, last_sync and
-// the summary are not written.
+// the summary are not written. A page that read only part of the list
+// (incomplete) is written the same, then thrown as its text and the counts:
+// last_sync stays.
 // run_lines, when given, gets the summary's lines about the whole run
 // (each after a line break), for the box that shows the counts.
 ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,

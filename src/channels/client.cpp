@@ -1,6 +1,7 @@
 #include "channels/client.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "base/text.h"
 #include "channels/documented.h"
@@ -108,11 +109,12 @@ Json channel_request(const ChannelConnection& c, std::string_view path, const Ch
         bool refused = text.rfind("HTTP 401", 0) == 0 || text.rfind("HTTP 403", 0) == 0;
         bool renewable = channel_uses_client_credentials(c) || c.provider == "Beds24";
         if (!refused || !renewable || dynamic_cast<const SourceCancelled*>(&e)) throw;
+        std::exception_ptr refusal = std::current_exception();
         try {
             channel_bearer(c, true);
         } catch (const SourceError&) {
             // Beds24: the key was no refresh token either; the refusal stands.
-            if (!channel_uses_client_credentials(c)) throw e;
+            if (!channel_uses_client_credentials(c)) std::rethrow_exception(refusal);
             throw;
         }
         return source_request(d, channel_source_connection(c), path, params, status);

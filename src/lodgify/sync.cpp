@@ -14,6 +14,7 @@
 #include "lodgify/documented.h"
 #include "lodgify/records.h"
 #include "model/settings.h"
+#include "sources/retry.h"
 #include "sources/writes.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
@@ -430,17 +431,20 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
     std::deque<std::string> notes;
     SourceTimeouts timeouts;
     // The lists as Lodgify documents them first; the older requests after,
-    // counting the same time-outs in a row.
-    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress, &timeouts))
+    // only when those lists are unknown to the service.
+    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress))
         return std::move(*documented);
+    SourceRetries retries(&cancel);
     for (const std::string& path : lodgify_booking_paths()) {
         for (const DateStyle& style : DATE_STYLES) {
+            std::vector<Json> got;
+            std::size_t read = 0;
+            int page = 1;
             try {
-                std::vector<Json> got;
-                std::unordered_set<std::string> known;
+                std::unordered_map<std::string, std::size_t> known;
                 std::vector<std::string> previous;
                 int offset = 0;
-                for (int page = 1; page <= MAX_PAGES; ++page) {
+                for (; page <= MAX_PAGES; ++page) {
                     if (cancel.load()) throw LodgifyCancelled();
                     if (progress) progress(path, page);
                     Query q;
@@ -450,16 +454,25 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
                     }
                     q.emplace_back("limit", PAGE_SIZE);
                     q.emplace_back("offset", offset);
-                    Json items = lodgify_items(lodgify_request(c, path, q));
+                    // The first page only tells whether this form is known;
+                    // a later one is asked again as its failure allows.
+                    Json items = lodgify_items(
+                        page == 1 ? lodgify_request(c, path, q)
+                                  : retries.ask([&] { return lodgify_request(c, path, q); }));
                     if (items.empty()) break;
                     std::vector<std::string> ids;
                     ids.reserve(items.size());
                     int fresh = 0;
                     for (Json& record : items) {
                         std::string id = lodgify_identity(record);
-                        if (known.insert(id).second) {
+                        ++read;
+                        auto at = known.find(id);
+                        if (at == known.end()) {
+                            known.emplace(id, got.size());
                             got.push_back(std::move(record));
                             ++fresh;
+                        } else {
+                            got[at->second] = std::move(record);  // the later one wins
                         }
                         ids.push_back(std::move(id));
                     }
@@ -469,11 +482,17 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
                     if (items.size() < static_cast<std::size_t>(PAGE_SIZE) || fresh == 0) break;
                     offset += PAGE_SIZE;
                 }
-                if (!got.empty()) return FetchedBookings{std::move(got), path};
+                if (!got.empty()) return FetchedBookings{std::move(got), path, {}};
                 timeouts.answered();
             } catch (const LodgifyCancelled&) {
                 throw;
             } catch (const std::exception& e) {
+                if (cancel.load()) throw LodgifyCancelled();
+                if (page > 1)
+                    return FetchedBookings{
+                        std::move(got), path,
+                        source_incomplete_text(read, std::nullopt, static_cast<std::size_t>(page),
+                                               source_failure_reason(e))};
                 timeouts.failed(e);
                 notes.push_back(path + ": " + e.what());
                 if (notes.size() > FETCH_NOTES) notes.pop_front();
@@ -557,6 +576,15 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
         }
         out.counts = filing.n;
         writes.finish();
+        if (!fetched.incomplete.empty()) {
+            // Written as read, but no complete picture: last_sync stays.
+            out.problem = fetched.incomplete + "\n" +
+                          writes.summary(lodgify_sync_summary(out.path, out.counts));
+            source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
+            out.refresh = true;
+            if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
+            return out;
+        }
         s.run("UPDATE lodgify_settings SET last_sync = ? WHERE id = 1", {writes.stamp()});
         out.summary = writes.summary(lodgify_sync_summary(out.path, out.counts));
         information = writes.summary(lodgify_sync_information(out.counts));

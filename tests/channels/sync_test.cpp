@@ -4,6 +4,7 @@
 #include "channels/bookings.h"
 #include "channels/channel_fixture.h"
 #include "channels/properties.h"
+#include "sources/instant_waits.h"
 
 namespace rr {
 namespace {
@@ -262,14 +263,15 @@ TEST_F(ChannelSync, PropertiesAreFetchedFirstWhenNoneIsStoredAndTheirFailureDoes
 }
 
 TEST_F(ChannelSync, FailedRequestIsLoggedAndLeavesLastSyncAlone) {
+    test::InstantWaits waits;
     server.answer("/api/reservations", Answer{502, "bad gateway"});
     ChannelSyncResult r = channel_sync(s, fields("Smoobu"), false, vault);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.refresh);
     ASSERT_EQ(r.notices.size(), 1u);
-    EXPECT_EQ(r.notices[0], Notice::error("Nessun endpoint disponibile.\n/reservations: "
-                                          "HTTP 502: bad gateway",
-                                          CHANNEL_TITLE));
+    // Asked again three times, then no older request: the service is down.
+    EXPECT_EQ(r.notices[0], Notice::error("HTTP 502: bad gateway", CHANNEL_TITLE));
+    EXPECT_EQ(waits.waits().size(), 3u);
     EXPECT_EQ(log("Smoobu")[0].level, "ERRORE");
     EXPECT_EQ(s.one("SELECT last_sync FROM channel_integrations WHERE provider = 'Smoobu'")
                   ->get("last_sync")

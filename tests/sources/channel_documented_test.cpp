@@ -10,6 +10,7 @@
 #include "channels/documented.h"
 #include "channels/properties.h"
 #include "model/model_fixture.h"
+#include "net/fake_server.h"
 #include "sources/service_fakes.h"
 #include "store/store.h"
 
@@ -307,9 +308,10 @@ TEST_F(ChannelDocumented, EachPageIsAskedAsDocumented) {
     EXPECT_EQ(asked[2].param("page"), "3");
 
     // An answer in another shape: nothing here, the older request runs.
-    test::HostawayFake hostaway;
-    ChannelFields f = fields(c, hostaway);
-    f.base = hostaway.host() + "/v1";
+    test::FakeServer other;
+    other.answer("/api/reservations", test::Answer{200, R"({"result":[]})"});
+    ChannelFields f = fields(c, smoobu);
+    f.base = other.base() + "/api";
     EXPECT_FALSE(channel_fetch_documented(channel_connection(f), w, cancel));
 }
 
