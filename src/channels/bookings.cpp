@@ -234,7 +234,8 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
         // Written as read, but the run is no complete picture: last_sync stays.
         if (run_lines) *run_lines = w.summary("");
         throw SourceError(page.incomplete + "\n" +
-                          w.summary(channel_sync_counts_text(n) + " tramite " + page.path));
+                          w.summary("Sync " + provider + ": " + channel_sync_counts_text(n) +
+                                    " tramite " + page.path));
     }
     s.run("UPDATE channel_integrations SET last_sync = ? WHERE provider = ?", {stamp, provider});
     channel_log(s, provider, "OK",

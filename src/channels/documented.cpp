@@ -81,7 +81,13 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
                      {"from", w.start},          {"to", w.end},      {"showCancellation", "true"},
                      {"excludeBlocked", "true"}, {"page", page + 1}, {"pageSize", 100}};
              },
-             {100, page_count_signal("page_count")},
+             {100,
+              [](const Json& a) {
+                  // page_count ends the list; total_items says how many it holds.
+                  PageSignal sig = page_count_signal("page_count")(a);
+                  sig.total = total_signal("total_items")(a).total;
+                  return sig;
+              }},
              [](const Json& a) { return has_array(a, "bookings") && a.contains("page_count"); },
              [](const Json& a) { return items_at(a, "bookings"); }}};
     }

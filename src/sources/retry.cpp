@@ -25,7 +25,7 @@ std::optional<ClockTime> http_date(std::string_view text) {
     char wd[4] = {}, mon[4] = {}, zone[4] = {};
     int day = 0, year = 0, h = 0, mi = 0, sec = 0;
     std::string s(text);
-    if (std::sscanf(s.c_str(), "%3s %d %3s %d %d:%d:%d %3s", wd, &day, mon, &year, &h, &mi, &sec,
+    if (std::sscanf(s.c_str(), "%3s, %d %3s %d %d:%d:%d %3s", wd, &day, mon, &year, &h, &mi, &sec,
                     zone) != 8)
         return std::nullopt;
     if (std::string(zone) != "GMT") return std::nullopt;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -134,8 +135,10 @@ struct ServiceFake::Impl {
     httplib::Server server;
     std::thread thread;
     int port = 0;
-    std::vector<SeenRequest> log;    // under mu_
-    std::vector<std::string> holds;  // under mu_
+    std::vector<SeenRequest> log;                  // under mu_
+    std::vector<std::string> holds;                // under mu_
+    std::vector<Fault> faults;                     // under mu_
+    std::function<void(const SeenRequest&)> hook;  // under mu_
     AnswerGate gate;
 };
 
@@ -161,12 +164,38 @@ void ServiceFake::start() {
             for (const auto& [k, v] : form) r.form[k] = v;
         }
         bool held = false;
+        std::optional<Fault> fault;
+        std::function<void(const SeenRequest&)> hook;
         {
             std::lock_guard lock(mu_);
             impl_->log.push_back(r);
             for (const std::string& suffix : impl_->holds) held = held || ends_with(r.path, suffix);
+            for (Fault& f : impl_->faults) {
+                if (f.times == 0 || !ends_with(r.path, f.suffix)) continue;
+                if (!f.param.empty() && r.param(f.param) != f.value) continue;
+                if (f.times > 0) --f.times;
+                fault = f;
+                break;
+            }
+            hook = impl_->hook;
         }
         if (held && !impl_->gate.pass()) return;
+        if (hook) hook(r);
+        if (fault && fault->status == 0) {
+            // Headers promise a body that never comes: the client sees the
+            // connection close mid-answer.
+            res.status = 200;
+            res.set_content_provider(
+                1000, "application/json",
+                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+        if (fault) {
+            res.status = fault->status;
+            if (!fault->retry_after.empty()) res.set_header("Retry-After", fault->retry_after);
+            res.set_content(R"({"error":"fault"})", "application/json");
+            return;
+        }
         FakeAnswer a = answer(r);
         res.status = a.status;
         res.set_content(a.body, "application/json");
@@ -177,6 +206,16 @@ void ServiceFake::start() {
     if (impl_->port <= 0) throw std::runtime_error("service fake: no port");
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void ServiceFake::fail(Fault f) {
+    std::lock_guard lock(mu_);
+    impl_->faults.push_back(std::move(f));
+}
+
+void ServiceFake::on_request(std::function<void(const SeenRequest&)> f) {
+    std::lock_guard lock(mu_);
+    impl_->hook = std::move(f);
 }
 
 void ServiceFake::stop() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,16 @@ struct FakeAnswer {
     std::string body;
 };
 
+// A fault of the service for the requests to paths ending with suffix (and,
+// when param is given, whose query has it with value), the first times of
+// them.
+struct Fault {
+    std::string suffix, param, value;
+    int status = 503;         // 0: the connection breaks before the answer is whole
+    std::string retry_after;  // the Retry-After header sent with it, when given
+    int times = 1;            // -1: every such request
+};
+
 class ServiceFake {
   public:
     virtual ~ServiceFake();
@@ -96,6 +107,11 @@ class ServiceFake {
     void hold(const std::string& suffix);
     // The held answers go, and every later one.
     void release();
+
+    void fail(Fault f);
+    // Runs before each request is answered, outside the lock (it may change
+    // the stays: a record removed between two pages).
+    void on_request(std::function<void(const SeenRequest&)> f);
     // Until n requests wait at once (false after ten seconds).
     bool wait_held(int n = 1);
 
