@@ -22,11 +22,9 @@ SourceDescription provider_source(std::string name, const char* auth_header, boo
     d.no_endpoint = CHANNEL_NO_ENDPOINT;
     d.auth = [auth_header, bearer](const SourceConnection& c) {
         // The key, or the access token that channel_source_connection put in
-        // its place; the secret of client credentials is not there.
-        net::Headers h = {{auth_header, bearer ? "Bearer " + c.key : c.key}};
-        if (!c.secret.empty()) h.emplace_back("X-Api-Secret", c.secret);
-        if (!c.account.empty()) h.emplace_back("X-Account-Id", c.account);
-        return h;
+        // its place. Nothing else: no provider documents a secret or an
+        // account header, and a secret is not sent where it is not asked for.
+        return net::Headers{{auth_header, bearer ? "Bearer " + c.key : c.key}};
     };
     d.property_paths = std::move(properties);
     d.booking_paths = std::move(bookings);

@@ -39,9 +39,9 @@ std::string channel_auto_step_text(std::string_view step);
 // "Inserisci le credenziali API per {provider}".
 std::string channel_no_key_text(std::string_view provider);
 
-// The provider as a source of the engine: the provider's authentication
-// header, then X-Api-Secret and X-Account-Id when those fields are not
-// empty; its paths and envelopes. An unknown provider has no paths.
+// The provider as a source of the engine: the provider's documented
+// authentication header alone; its paths and envelopes. An unknown provider
+// has no paths.
 const SourceDescription& channel_source(std::string_view provider);
 SourceConnection channel_source_connection(const ChannelConnection& c);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "channels/channel_fixture.h"
 
 namespace rr {
@@ -117,12 +119,17 @@ TEST_F(ChannelClient, EachProviderSendsItsHeadersAndNoEmptyOptionalOnes) {
             EXPECT_EQ(r.header("accept"), "application/json");
             EXPECT_EQ(r.header("user-agent"), "Varnolt-Rorora-Rovorez/3.0.2");
         }
-        EXPECT_EQ(reqs[0].headers.count("x-api-secret"), 0u);
-        EXPECT_EQ(reqs[0].headers.count("x-account-id"), 0u);
-        if (!client_credentials) {
-            EXPECT_EQ(reqs[1].header("x-api-secret"), "s-9");
+        // With or without a secret and an account filled in, exactly the
+        // documented headers: no provider asks for a secret or an account
+        // header.
+        for (const auto& r : reqs) {
+            std::set<std::string> names;
+            for (const auto& [name, value] : r.headers)
+                if (name.rfind("remote_", 0) != 0 && name.rfind("local_", 0) != 0)
+                    names.insert(name);
+            EXPECT_EQ(names, (std::set<std::string>{"accept", "host", "user-agent", c.header}))
+                << c.provider;
         }
-        EXPECT_EQ(reqs[1].header("x-account-id"), "a-1");
         // One authentication header only.
         for (const char* other : {"api-key", "token", "authorization"}) {
             if (std::string(other) != c.header) {
