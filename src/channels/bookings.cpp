@@ -64,6 +64,37 @@ std::string source_text(const Json& v, std::string_view provider) {
 
 }  // namespace
 
+double channel_gross(const Json& record, std::string_view provider) {
+    if (provider == "Guesty") {
+        // Before the channel's commission: hostPayout is after it, and for
+        // channel-collect portals (Airbnb, Booking.com) the commission would
+        // be taken twice (open-api-docs.guesty.com/docs/valid-enumerations).
+        const Json* sub = channel_at(record, "money.subTotalPrice");
+        if (channel_found(sub)) return json_num(*sub);
+        const Json* fare = channel_at(record, "money.fareAccommodation");
+        const Json* clean = channel_at(record, "money.fareCleaning");
+        if (channel_found(fare) || channel_found(clean))
+            return (channel_found(fare) ? json_num(*fare) : 0.0) +
+                   (channel_found(clean) ? json_num(*clean) : 0.0);
+        return 0;
+    }
+    if (provider == "Hostaway") {
+        // totalPrice is the guest's total, taxes included; taxAmount is
+        // listed beside it (Hostaway/api _reservation_reservationObject.md).
+        const Json* total = channel_at(record, "totalPrice");
+        if (channel_found(total)) {
+            const Json* tax = channel_at(record, "taxAmount");
+            return json_num(*total) - (channel_found(tax) ? json_num(*tax) : 0.0);
+        }
+    }
+    // Smoobu and Beds24 "price", Octorate "totalGross" (independent clients:
+    // totalGross ?? roomGross), then the names older answers used.
+    return json_num(channel_pick(
+        record,
+        {"totalPrice", "total_amount", "totalAmount", "amount", "price", "totalGross", "roomGross"},
+        0));
+}
+
 std::string channel_date(const Json& value) {
     if (falsy(value)) return "";
     std::string head = utf8_prefix(json_text(value), 10);
@@ -106,13 +137,7 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
     b.source = source.is_null() ? std::string(provider) : source_text(source, provider);
     b.status = json_text(
         channel_pick(record, {"status", "reservationStatus", "bookingStatus", "type"}, ""));
-    b.gross = json_num(channel_pick(record,
-                                    {"totalPrice", "total_amount", "totalAmount", "amount", "price",
-                                     "money.hostPayout", "financials.totalPaid", "totalGross",
-                                     // Octorate's room amount when no total is given
-                                     // (independent clients: totalGross ?? roomGross).
-                                     "roomGross"},
-                                    0));
+    b.gross = channel_gross(record, provider);
     Json count = channel_pick(
         record, {"guestsCount", "numberOfGuests", "guests", "occupancy.numberOfGuests"});
     // Else the documented adults and children (Smoobu, Hostaway; Beds24).

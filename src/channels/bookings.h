@@ -33,6 +33,11 @@ struct ChannelBooking {
 // provider: the source when the record names none.
 ChannelBooking channel_normalize_booking(const Json& record, std::string_view provider);
 
+// The stay's revenue as the host charges it to the guest (stay, cleaning,
+// the host's fees), before any channel commission and without the guest's
+// taxes: each provider's documented field (docs/booking-services.md).
+double channel_gross(const Json& record, std::string_view provider);
+
 // "cancel", "deleted", "declined" or "rejected" in the status, any case.
 bool channel_is_cancelled(std::string_view status);
 

@@ -130,7 +130,7 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
         std::string fields =
             "_id listingId confirmationCode status checkIn checkOut checkInDateLocalized "
             "checkOutDateLocalized guest.fullName guestsCount source integration.platform "
-            "money.hostPayout money.totalPaid";
+            "money.subTotalPrice money.fareAccommodation money.fareCleaning money.currency";
         return {{"/reservations",
                  [filters, fields](std::size_t page) -> ChannelQuery {
                      return {{"limit", 100},

@@ -49,7 +49,7 @@ TEST(ChannelNormalize, NineValuesFromTheirPaths) {
     ChannelBooking b = channel_normalize_booking(
         json_parse(R"({"reservationId":991,"listing":{"_id":"L7"},"checkInDateLocalized":
         "2024-06-01","checkOutDateLocalized":"2024-06-04","guest":{"fullName":"Anna Bianchi"},
-        "integration":{"name":"airbnb2"},"status":"confirmed","money":{"hostPayout":"412,50"},
+        "integration":{"name":"airbnb2"},"status":"confirmed","money":{"hostPayout":"350","subTotalPrice":"412,50"},
         "occupancy":{"numberOfGuests":3.9}})"),
         "Guesty");
     EXPECT_EQ(b, (ChannelBooking{"991", "L7", "2024-06-01", "2024-06-04", "Anna Bianchi", "airbnb2",

@@ -183,6 +183,39 @@ TEST_F(ChannelDocumented, EveryStayOfTheWindowWithItsGuestCountsAmountAndChannel
     }
 }
 
+// Each service lists several amounts; the one stored is the host's price to
+// the guest before any channel commission and without the guest's taxes.
+// The stay's figures all differ, so a wrong field shows.
+TEST_F(ChannelDocumented, GrossIsTheHostsPriceBeforeCommissionWithoutTaxes) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.provider);
+        auto fake = c.make();
+        map(c);
+        auto stays = test::stays_for(c.remote, c.prefix, 1, 5);
+        stays[0].total = 500;
+        stays[0].taxes = 20;
+        stays[0].commission = 75;
+        stays[0].cleaning = 50;
+        fake->set_properties({{c.remote, "Casa"}});
+        fake->set_stays(stays);
+        ChannelSyncResult r = channel_sync(s, fields(c, *fake), true, vault);
+        ASSERT_TRUE(r.ok);
+        auto row = s.one("SELECT gross FROM bookings WHERE external_source = ?", {c.provider});
+        ASSERT_TRUE(row);
+        EXPECT_DOUBLE_EQ(row->at(0).as_real(), 500);
+    }
+}
+
+TEST(ChannelGross, GuestyWithoutSubTotalAddsTheFaresAndNeverTakesThePayout) {
+    EXPECT_DOUBLE_EQ(channel_gross(json_parse(R"({"money":{"fareAccommodation":400,
+        "fareCleaning":60,"hostPayout":390}})"),
+                                   "Guesty"),
+                     460);
+    EXPECT_DOUBLE_EQ(channel_gross(json_parse(R"({"money":{"hostPayout":390}})"), "Guesty"), 0);
+    EXPECT_DOUBLE_EQ(
+        channel_gross(json_parse(R"({"totalPrice":267,"taxAmount":null})"), "Hostaway"), 267);
+}
+
 // What a support request shows of each provider: the first page of its
 // documented property and booking lists, as the synchronisation asks them,
 // with the status and the answer's shape; never the key.

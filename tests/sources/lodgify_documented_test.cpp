@@ -57,6 +57,17 @@ class LodgifyDocumented : public ::testing::Test {
     std::int64_t count(const std::string& sql) { return s.one(sql)->at(0).as_int(); }
 };
 
+// The total, not the amount paid so far.
+TEST_F(LodgifyDocumented, GrossIsTheTotalAmount) {
+    auto stays = test::stays_for("1001", "", 1, 5);
+    stays[0].total = 500;
+    stays[0].commission = 75;
+    lodgify.set_stays(stays);
+    SyncOutcome o = lodgify_sync(s, fields(), true, vault);
+    ASSERT_TRUE(o.completed) << o.problem;
+    EXPECT_DOUBLE_EQ(s.one("SELECT gross FROM bookings")->at(0).as_real(), 500);
+}
+
 TEST_F(LodgifyDocumented, EveryStayOfTheWindowWithItsGuestCountsAmountAndChannel) {
     std::vector<std::pair<std::string, int>> pages;
     std::atomic<bool> cancel{false};

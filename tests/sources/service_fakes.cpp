@@ -315,6 +315,7 @@ Json lodgify_v2(const Stay& s) {
                                  {{"adults", s.adults}, {"children", s.children}, {"infants", 0}}},
                                 {"people", s.adults + s.children}}})},
         {"total_amount", s.total},
+        {"amount_paid", s.total - s.commission},
         {"currency_code", "EUR"},
         {"source", s.channel},
         {"source_text", s.channel}};
@@ -438,6 +439,7 @@ FakeAnswer SmoobuFake::answer(const SeenRequest& r) {
                  {"adults", blocked ? 0 : s.adults},
                  {"children", blocked ? 0 : s.children},
                  {"price", blocked ? 0.0 : s.total},
+                 {"prepayment", blocked ? 0.0 : s.total - s.commission},
                  {"is-blocked-booking", blocked}});
         }
         std::size_t pages =
@@ -541,6 +543,7 @@ FakeAnswer Beds24Fake::answer(const SeenRequest& r) {
                             {"lastName", s.last},
                             {"email", "x@example.com"},
                             {"price", s.total},
+                            {"commission", s.commission},
                             {"referer", s.channel},
                             {"apiSource", s.channel}});
         Json link =
@@ -641,7 +644,10 @@ FakeAnswer HostawayFake::answer(const SeenRequest& r) {
                             {"infants", nullptr},
                             {"arrivalDate", s.checkin},
                             {"departureDate", s.checkout},
-                            {"totalPrice", s.total},
+                            {"totalPrice", s.total + s.taxes},
+                            {"taxAmount", s.taxes > 0 ? Json(s.taxes) : Json(nullptr)},
+                            {"channelCommissionAmount", s.commission},
+                            {"cleaningFee", s.cleaning},
                             {"currency", "EUR"},
                             {"status", hostaway_status(s.kind)}});
         return json_answer({{"status", "success"}, {"result", list}});
@@ -723,7 +729,13 @@ FakeAnswer GuestyFake::answer(const SeenRequest& r) {
                 {"guestsCount", s.adults + s.children},
                 {"source", s.channel},
                 {"integration", {{"platform", lower(s.channel)}}}};
-            if (money) rec["money"] = {{"hostPayout", s.total}, {"currency", "EUR"}};
+            if (money)
+                rec["money"] = {{"hostPayout", s.total - s.commission},
+                                {"subTotalPrice", s.total},
+                                {"fareAccommodation", s.total - s.cleaning},
+                                {"fareCleaning", s.cleaning},
+                                {"totalPaid", s.total + s.taxes},
+                                {"currency", "EUR"}};
             list.push_back(rec);
         }
         return json_answer(
@@ -780,6 +792,7 @@ FakeAnswer OctorateFake::answer(const SeenRequest& r) {
                             {"checkin", s.checkin + "T14:00:00"},
                             {"checkout", s.checkout + "T10:00:00"},
                             {"totalGross", s.total},
+                            {"roomGross", s.total - s.cleaning},
                             {"channelName", s.channel},
                             {"accommodation", {{"id", id_json(acc)}}}});
         }

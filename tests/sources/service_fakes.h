@@ -31,7 +31,11 @@ struct Stay {
     std::string checkin, checkout;  // YYYY-MM-DD
     std::string first, last;        // the guest
     int adults = 2, children = 0;
-    double total = 0;
+    double total = 0;  // the host's price to the guest: stay, cleaning, fees
+    // What a service lists beside it, each where it documents one: the
+    // guest's taxes (added to the guest's total), the channel's commission
+    // (taken off the payout), the cleaning fee (part of total).
+    double taxes = 0, commission = 0, cleaning = 0;
     std::string channel = "Airbnb";
     StayKind kind = StayKind::booked;
     std::string guest() const { return last.empty() ? first : first + " " + last; }
