@@ -207,10 +207,18 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             "SELECT id, manual_override, property_id, checkin, checkout, external_status "
             "FROM bookings WHERE external_source = ? AND external_id = ?",
             {provider, b.external_id});
-        if (channel_is_cancelled(b.status) || channel_no_stay(provider, record)) {
+        const bool block = channel_owner_block(provider, record);
+        if (!block && (channel_is_cancelled(b.status) || channel_no_stay(provider, record))) {
             if (local) s.run("DELETE FROM bookings WHERE id = ?", {local->get("id")});
             ++n.cancelled;
             continue;
+        }
+        if (block) {
+            // Availability, not a stay: no guest, no amount, no guest for
+            // the city tax, no fee, until the user edits it.
+            b.guest = OWNER_BLOCK_GUEST;
+            b.gross = 0;
+            b.guests = 1;
         }
         if (local) {
             const StayBefore was =
@@ -228,6 +236,12 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                     "external_status = ?, last_synced_at = ? WHERE id = ?",
                     {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
                      b.remote_property_id, b.status, stamp, local->get("id")});
+                if (block)
+                    s.run(
+                        "UPDATE bookings SET platform_pct = 0, pm_pct = 0, cedolare_pct = 0, "
+                        "clean_cost = 0, clean_income = 0, extra = 0, adults_taxable = 0, "
+                        "minors_taxable = 0, minors_exempt = 0, other_exempt = 1 WHERE id = ?",
+                        {local->get("id")});
             }
             w.changed(local->get("id").as_int(), now_in, was);
             ++n.updated;
@@ -238,12 +252,13 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             s.run(
                 "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
                 "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-                "clean_cost, extra, notes, created, guests, external_id, external_source, "
-                "external_property_id, external_status, last_synced_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
+                "clean_cost, extra, notes, created, guests, other_exempt, external_id, "
+                "external_source, external_property_id, external_status, last_synced_at) "
+                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross,
-                 platform_pct(b.source, st), st.pm, st.cedolare, st.cleaning,
-                 "Importata da " + provider, w.created(), b.guests, b.external_id, provider,
+                 block ? 0.0 : platform_pct(b.source, st), block ? 0.0 : st.pm,
+                 block ? 0.0 : st.cedolare, block ? 0.0 : st.cleaning, "Importata da " + provider,
+                 w.created(), b.guests, block ? 1 : 0, b.external_id, provider,
                  b.remote_property_id, b.status, stamp});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;

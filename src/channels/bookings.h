@@ -13,6 +13,9 @@
 
 namespace rr {
 
+// The guest of a period the owner closed (an owner block).
+inline constexpr const char* OWNER_BLOCK_GUEST = "Blocco proprietario";
+
 // Any value to a date text: empty for a value that is absent, null, "", 0,
 // false, [] or {}; else its first ten characters, rewritten as
 // year-month-day when parse_date reads them.

@@ -73,23 +73,24 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
     const std::string& p = c.provider;
     if (p == "Smoobu") {
         // page from 1, pageSize at most 100, page_count; cancellations only
-        // when shown, blocked periods left out.
-        return {
-            {"/reservations",
-             [w](std::size_t page) -> ChannelQuery {
-                 return {
-                     {"from", w.start},          {"to", w.end},      {"showCancellation", "true"},
-                     {"excludeBlocked", "true"}, {"page", page + 1}, {"pageSize", 100}};
-             },
-             {100,
-              [](const Json& a) {
-                  // page_count ends the list; total_items says how many it holds.
-                  PageSignal sig = page_count_signal("page_count")(a);
-                  sig.total = total_signal("total_items")(a).total;
-                  return sig;
-              }},
-             [](const Json& a) { return has_array(a, "bookings") && a.contains("page_count"); },
-             [](const Json& a) { return items_at(a, "bookings"); }}};
+        // when shown; blocked periods are listed (they are owner blocks).
+        return {{"/reservations",
+                 [w](std::size_t page) -> ChannelQuery {
+                     return {{"from", w.start},
+                             {"to", w.end},
+                             {"showCancellation", "true"},
+                             {"page", page + 1},
+                             {"pageSize", 100}};
+                 },
+                 {100,
+                  [](const Json& a) {
+                      // page_count ends the list; total_items says how many it holds.
+                      PageSignal sig = page_count_signal("page_count")(a);
+                      sig.total = total_signal("total_items")(a).total;
+                      return sig;
+                  }},
+                 [](const Json& a) { return has_array(a, "bookings") && a.contains("page_count"); },
+                 [](const Json& a) { return items_at(a, "bookings"); }}};
     }
     if (p == "Beds24") {
         // 100 a page, pages.nextPageExists; cancelled ones only when asked.
@@ -97,7 +98,8 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
                  [w](std::size_t page) -> ChannelQuery {
                      return {{"departureFrom", w.start},
                              {"arrivalTo", w.end},
-                             {"status", Json::array({"new", "request", "confirmed", "cancelled"})},
+                             {"status",
+                              Json::array({"new", "request", "confirmed", "cancelled", "black"})},
                              {"page", page + 1}};
                  },
                  {100, next_flag_signal("pages.nextPageExists", "pages.nextPageLink")},
@@ -249,6 +251,16 @@ ChannelWindow channel_window(const Date& today) {
 Json channel_records(std::string_view provider, const Json& data) {
     if (provider == "Hostaway" && has_array(data, "result")) return data.at("result");
     return channel_items(data);
+}
+
+bool channel_owner_block(std::string_view provider, const Json& record) {
+    static const std::vector<NoStayRule> smoobu = {{"is-blocked-booking", {}}};
+    static const std::vector<NoStayRule> beds24 = {{"status", {"black"}}};
+    static const std::vector<NoStayRule> hostaway = {{"status", {"ownerStay"}}};
+    if (provider == "Smoobu") return holds_no_stay(record, smoobu);
+    if (provider == "Beds24") return holds_no_stay(record, beds24);
+    if (provider == "Hostaway") return holds_no_stay(record, hostaway);
+    return false;
 }
 
 bool channel_no_stay(std::string_view provider, const Json& record) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/numbers.h"
 #include "channels/bookings.h"
 #include "channels/documented.h"
 #include "channels/properties.h"
@@ -49,7 +50,7 @@ std::vector<Case> cases() {
          {{0, StayKind::cancelled}, {1, StayKind::blocked}},
          "/api/reservations",
          3,
-         {228, 0, 1, 0},
+         {229, 0, 1, 0},  // the blocked period is stored as an owner block
          "S3",
          "Ospite 3",
          4,
@@ -64,7 +65,7 @@ std::vector<Case> cases() {
          {{0, StayKind::cancelled}, {1, StayKind::blocked}, {2, StayKind::enquiry}},
          "/v2/bookings",
          3,
-         {226, 0, 1, 0},
+         {227, 0, 1, 0},  // "black" is stored as an owner block
          "B4",
          "Ospite 4",
          2,
@@ -216,6 +217,40 @@ TEST(ChannelGross, GuestyWithoutSubTotalAddsTheFaresAndNeverTakesThePayout) {
         channel_gross(json_parse(R"({"totalPrice":267,"taxAmount":null})"), "Hostaway"), 267);
 }
 
+// An owner's period is availability: stored, in the calendar and the
+// overlap check, but with no guest, amount, city tax or fee; a booking that
+// becomes one loses its figures.
+TEST_F(ChannelDocumented, OwnerBlocksAreStoredAsAvailabilityWithEveryFigureZero) {
+    for (const Case& c : cases()) {
+        std::string provider = c.provider;
+        if (provider != "Smoobu" && provider != "Beds24" && provider != "Hostaway") continue;
+        SCOPED_TRACE(provider);
+        auto fake = c.make();
+        map(c);
+        auto stays = test::stays_for(c.remote, c.prefix, 2, 5);
+        stays[0].kind = StayKind::blocked;
+        stays[0].adults = 4;
+        stays[0].total = 0;
+        fake->set_properties({{c.remote, "Casa"}});
+        fake->set_stays(stays);
+        ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+        // The second run: the stay turned into a block at the service.
+        stays[1].kind = StayKind::blocked;
+        fake->set_stays(stays);
+        ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+        for (const char* id : {"1", "2"}) {
+            auto row = s.one(
+                "SELECT guest, gross, platform_pct, pm_pct, clean_cost, adults_taxable, "
+                "other_exempt FROM bookings WHERE external_source = ? AND external_id = ?",
+                {provider, c.prefix + id});
+            ASSERT_TRUE(row) << id;
+            EXPECT_EQ(row->at(0).text(), OWNER_BLOCK_GUEST);
+            for (int col = 1; col <= 5; ++col) EXPECT_DOUBLE_EQ(num(row->at(col)), 0) << col;
+            EXPECT_EQ(row->at(6).as_int(), 1);  // one exempt guest: no city tax
+        }
+    }
+}
+
 // What a support request shows of each provider: the first page of its
 // documented property and booking lists, as the synchronisation asks them,
 // with the status and the answer's shape; never the key.
@@ -318,7 +353,7 @@ TEST_F(ChannelDocumented, AStayCancelledAtTheServiceIsRemovedAtTheNextRun) {
     stays[4].kind = StayKind::cancelled;
     smoobu.set_stays(stays);
     ChannelSyncResult r = channel_sync(s, fields(c, smoobu), true, vault);
-    EXPECT_EQ(r.counts, (ChannelSyncCounts{0, 227, 2, 4}));
+    EXPECT_EQ(r.counts, (ChannelSyncCounts{0, 228, 2, 4}));
     EXPECT_FALSE(s.one("SELECT 1 FROM bookings WHERE external_id = 'S5'"));
 }
 
@@ -336,7 +371,8 @@ TEST_F(ChannelDocumented, EachPageIsAskedAsDocumented) {
     auto asked = smoobu.requests_to("/api/reservations");
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0].param("showCancellation"), "true");
-    EXPECT_EQ(asked[0].param("excludeBlocked"), "true");
+    // Blocked periods are asked for: they are stored as owner blocks.
+    EXPECT_EQ(asked[0].param("excludeBlocked"), "");
     EXPECT_EQ(asked[0].param("from"), w.start);
     EXPECT_EQ(asked[2].param("page"), "3");
 

@@ -568,7 +568,7 @@ const char* hostaway_status(StayKind k) {
         case StayKind::enquiry:
             return "inquiry";
         case StayKind::blocked:
-            return "expired";
+            return "ownerStay";
         default:
             return "new";
     }

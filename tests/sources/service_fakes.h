@@ -23,7 +23,8 @@ enum class StayKind {
 };
 // A service whose booking list has no such record leaves it out (Lodgify
 // and Octorate list no blocked periods, Smoobu and Octorate no enquiries);
-// Hostaway shows a blocked one as "expired", Guesty as "declined".
+// Hostaway shows a blocked one as an owner stay ("ownerStay"), Guesty as
+// "declined".
 
 struct Stay {
     std::string id;
