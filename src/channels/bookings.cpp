@@ -138,6 +138,11 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
     b.status = json_text(
         channel_pick(record, {"status", "reservationStatus", "bookingStatus", "type"}, ""));
     b.gross = channel_gross(record, provider);
+    // Hostaway "currency", Guesty "money.currency"; the euro when none is named.
+    std::string cur = trim(json_text(channel_pick(record, {"currency", "money.currency"}, "")));
+    for (char& ch : cur)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (!cur.empty()) b.currency = utf8_prefix(cur, 8);
     Json count = channel_pick(
         record, {"guestsCount", "numberOfGuests", "guests", "occupancy.numberOfGuests"});
     // Else the documented adults and children (Smoobu, Hostaway; Beds24).
@@ -232,10 +237,11 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             } else {
                 s.run(
                     "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
-                    "checkout = ?, gross = ?, guests = ?, external_property_id = ?, "
+                    "checkout = ?, gross = ?, guests = ?, currency = ?, external_property_id = ?, "
                     "external_status = ?, last_synced_at = ? WHERE id = ?",
                     {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
-                     b.remote_property_id, b.status, stamp, local->get("id")});
+                     b.currency, b.remote_property_id, b.status, stamp, local->get("id")});
+                if (b.currency != EURO) w.other_currency();
                 if (block)
                     s.run(
                         "UPDATE bookings SET platform_pct = 0, pm_pct = 0, cedolare_pct = 0, "
@@ -252,14 +258,29 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             s.run(
                 "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
                 "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-                "clean_cost, extra, notes, created, guests, other_exempt, external_id, "
+                "clean_cost, extra, notes, created, guests, other_exempt, currency, external_id, "
                 "external_source, external_property_id, external_status, last_synced_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross,
-                 block ? 0.0 : platform_pct(b.source, st), block ? 0.0 : st.pm,
-                 block ? 0.0 : st.cedolare, block ? 0.0 : st.cleaning, "Importata da " + provider,
-                 w.created(), b.guests, block ? 1 : 0, b.external_id, provider,
-                 b.remote_property_id, b.status, stamp});
+                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {apt->second,
+                 b.source,
+                 b.guest,
+                 b.checkin,
+                 b.checkout,
+                 b.gross,
+                 block ? 0.0 : platform_pct(b.source, st),
+                 block ? 0.0 : st.pm,
+                 block ? 0.0 : st.cedolare,
+                 block ? 0.0 : st.cleaning,
+                 "Importata da " + provider,
+                 w.created(),
+                 b.guests,
+                 block ? 1 : 0,
+                 b.currency,
+                 b.external_id,
+                 provider,
+                 b.remote_property_id,
+                 b.status,
+                 stamp});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w.written_by_another(provider, b.external_id, apt->second);
@@ -267,6 +288,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             continue;
         }
         w.inserted(s.last_insert_id(), apt->second);
+        if (b.currency != EURO) w.other_currency();
         ++n.added;
     }
     w.finish();

@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "channels/client.h"
+#include "model/calc.h"
 
 namespace rr {
-
-// The guest of a period the owner closed (an owner block).
-inline constexpr const char* OWNER_BLOCK_GUEST = "Blocco proprietario";
 
 // Any value to a date text: empty for a value that is absent, null, "", 0,
 // false, [] or {}; else its first ten characters, rewritten as
@@ -31,6 +29,7 @@ struct ChannelBooking {
     std::string status;
     double gross = 0;
     std::int64_t guests = 1;
+    std::string currency = EURO;  // of gross, as the record names it
     bool operator==(const ChannelBooking&) const = default;
 };
 // provider: the source when the record names none.

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "lodgify/documented.h"
 #include "lodgify/records.h"
+#include "model/calc.h"
 #include "model/settings.h"
 #include "sources/retry.h"
 #include "sources/writes.h"
@@ -296,6 +297,7 @@ class Filing {
             return;
         }
         LodgifyBooking b = lodgify_read_booking(record);
+        if (b.currency != EURO) w_.other_currency();
         Composition comp = lodgify_composition(b.breakdown, children_exempt(pid));
         std::string st = lodgify_normalize_text(status);
         Wanted w = wanted_of(b.checkin, b.checkout, b.guest, b.platform, b.gross);
@@ -342,10 +344,10 @@ class Filing {
             "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
             "minors_exempt = ?, other_exempt = ?, notes = ?, external_id = ?, "
             "external_source = ?, external_property_id = ?, external_status = ?, "
-            "last_synced_at = ? WHERE id = ?",
+            "last_synced_at = ?, currency = ? WHERE id = ?",
             {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
              comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
-             eid, LODGIFY_SOURCE, epid, st, stamp_, id});
+             eid, LODGIFY_SOURCE, epid, st, stamp_, b.currency, id});
         linked_.set(eid, Linked{id, notes, false, was});
         w_.changed(id, pid, was);
         ++(existing ? n.merged : n.linked);
@@ -367,10 +369,10 @@ class Filing {
                 "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
                 "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
                 "minors_exempt = ?, other_exempt = ?, notes = ?, external_property_id = ?, "
-                "external_status = ?, last_synced_at = ? WHERE id = ?",
+                "external_status = ?, last_synced_at = ?, currency = ? WHERE id = ?",
                 {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
                  comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
-                 e.notes, epid, st, stamp_, e.id});
+                 e.notes, epid, st, stamp_, b.currency, e.id});
         }
         w_.changed(e.id, now_in, e.was);
         linked_.set(eid, std::move(e));
@@ -386,10 +388,11 @@ class Filing {
                 "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, "
                 "notes, "
                 "created, external_id, external_source, external_property_id, external_status, "
-                "last_synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)",
+                "last_synced_at, currency) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
                  comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
-                 notes, stamp_, eid, LODGIFY_SOURCE, epid, st, stamp_});
+                 notes, stamp_, eid, LODGIFY_SOURCE, epid, st, stamp_, b.currency});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w_.written_by_another(LODGIFY_SOURCE, eid, pid);

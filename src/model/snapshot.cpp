@@ -127,7 +127,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
             "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
             " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
             " manual_platform, manual_pm, external_status, external_source, external_id,"
-            " manual_override FROM bookings ORDER BY id",
+            " manual_override, currency FROM bookings ORDER BY id",
             {}, [&](const Cursor& c) {
                 const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
                 BookingRec& b = snap.bookings.emplace_back();
@@ -158,8 +158,12 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                 in.manual_platform = c.number(14);
                 in.manual_pm = c.number(15);
                 b.figures = calc(in, snap.settings(b.property_id));
-                b.availability_only =
-                    is_availability_source(b.external_source) && c.integer(19) == 0;
+                if (std::string_view cur = c.text(20); !cur.empty() && cur != EURO) {
+                    b.currency.assign(cur);
+                    b.stated_gross = in.gross;
+                }
+                b.availability_only = counts_in_no_figure(b.external_source, b.guest, c.text(20)) &&
+                                      c.integer(19) == 0;
                 if (b.availability_only) b.figures = availability_figures(b.figures);
                 if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
                 add_search_texts(snap.booking_texts, b);

@@ -42,6 +42,10 @@ struct BookingRec {
     std::string checkout;
     std::string external_source;  // as stored, "" when absent
     std::string external_id;
+    // Another currency than the euro ("USD"...), empty for the euro; its
+    // amount as stated, which counts in no figure until its euros are given.
+    std::string currency;
+    double stated_gross = 0;
     BookingFigures figures;  // calc under the property's effective settings
 };
 

@@ -84,6 +84,8 @@ std::size_t BookingWrites::new_overlaps() const {
 std::string BookingWrites::summary(std::string text) const {
     if (std::string line = skipped_text(skipped_); !line.empty()) text += "\n" + line;
     if (truncated_ > 0) text += "\n" + truncated_text(truncated_);
+    if (other_currency_ > 0)
+        text += "\nIn altra valuta, da convertire: " + std::to_string(other_currency_);
     if (std::string line = new_overlaps_line(new_overlaps()); !line.empty()) text += "\n" + line;
     return text;
 }

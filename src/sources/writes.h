@@ -87,6 +87,9 @@ class BookingWrites {
     void truncated(std::int64_t n) { truncated_ += n; }
     // A row or event of the source not stored.
     void skipped(SkipReason r) { skipped_.add(r); }
+    // A stay written in another currency than the euro: counted in no figure
+    // until the user gives its amount in euros.
+    void other_currency() { ++other_currency_; }
     const SkipCounts& skipped() const { return skipped_; }
     // Overlapping pairs still to be checked that were not there before the
     // run: worked out once, after its last write, in the apartments it wrote.
@@ -102,6 +105,7 @@ class BookingWrites {
     std::unordered_map<std::int64_t, Settings> settings_;
     std::vector<std::int64_t> written_;
     std::int64_t truncated_ = 0;
+    std::int64_t other_currency_ = 0;
     SkipCounts skipped_;
     RunOverlaps overlaps_;
     mutable std::optional<std::size_t> new_overlaps_;

@@ -126,7 +126,10 @@ void step_bookings(Store& s) {
              {"minors_exempt", "INTEGER DEFAULT 0"},
              {"other_exempt", "INTEGER DEFAULT 0"},
              // The calendar an iCal event came from (channels/ical_import.h).
-             {"ical_feed", "TEXT"}});
+             {"ical_feed", "TEXT"},
+             // The currency of gross as the source gave it; a stay not in
+             // euros counts in no figure until its euros are entered.
+             {"currency", "TEXT DEFAULT 'EUR'"}});
     s.run(
         "CREATE UNIQUE INDEX IF NOT EXISTS idx_bookings_external "
         "ON bookings(external_source, external_id)");

@@ -10,7 +10,9 @@
 #include "channels/bookings.h"
 #include "channels/documented.h"
 #include "channels/properties.h"
+#include "model/booking_list.h"
 #include "model/model_fixture.h"
+#include "model/snapshot.h"
 #include "net/fake_server.h"
 #include "sources/service_fakes.h"
 #include "store/store.h"
@@ -248,6 +250,59 @@ TEST_F(ChannelDocumented, OwnerBlocksAreStoredAsAvailabilityWithEveryFigureZero)
             for (int col = 1; col <= 5; ++col) EXPECT_DOUBLE_EQ(num(row->at(col)), 0) << col;
             EXPECT_EQ(row->at(6).as_int(), 1);  // one exempt guest: no city tax
         }
+    }
+}
+
+// A stay in another currency keeps its amount and currency but counts in
+// no figure until its euros are entered; the summary says how many wait.
+TEST_F(ChannelDocumented, AStayInAnotherCurrencyCountsInNoFigureUntilGivenInEuros) {
+    for (const Case& c : cases()) {
+        std::string provider = c.provider;
+        if (provider != "Hostaway" && provider != "Guesty") continue;
+        SCOPED_TRACE(provider);
+        auto fake = c.make();
+        std::int64_t apt = map(c);
+        auto stays = test::stays_for(c.remote, c.prefix, 3, 5);
+        stays[0].total = 1000;
+        stays[0].currency = "USD";
+        stays[1].total = 800;
+        stays[1].currency = "gbp";
+        stays[2].total = 500;
+        fake->set_properties({{c.remote, "Casa"}});
+        fake->set_stays(stays);
+        ChannelSyncResult r = channel_sync(s, fields(c, *fake), false, vault);
+        ASSERT_TRUE(r.ok);
+        EXPECT_NE(r.notices.back().text.find("\nIn altra valuta, da convertire: 2"),
+                  std::string::npos)
+            << r.notices.back().text;
+        auto cur = [&](const std::string& id) {
+            return s.one("SELECT currency, gross FROM bookings WHERE external_id = ?", {id});
+        };
+        EXPECT_EQ(cur(c.prefix + "1")->at(0).text(), "USD");
+        EXPECT_EQ(cur(c.prefix + "2")->at(0).text(), "GBP");
+        EXPECT_EQ(cur(c.prefix + "3")->at(0).text(), "EUR");
+        EXPECT_DOUBLE_EQ(cur(c.prefix + "1")->at(1).as_real(), 1000);
+
+        Snapshot snap = Snapshot::load(s);
+        double gross = 0;
+        for (const BookingRec& b : snap.bookings)
+            if (b.property_id == apt) gross += b.figures.gross;
+        EXPECT_DOUBLE_EQ(gross, 500);  // never 1000 + 800 + 500 as euros
+        for (const BookingRec& b : snap.bookings) {
+            if (b.external_id == c.prefix + "1") {
+                EXPECT_EQ(booking_cell_text(b, 6), "1000,00 USD da convertire");
+            }
+        }
+
+        // The user gives the euros in the booking form: the override counts it.
+        s.run("UPDATE bookings SET gross = 920, manual_override = 1 WHERE external_id = ?",
+              {c.prefix + "1"});
+        snap = Snapshot::load(s);
+        gross = 0;
+        for (const BookingRec& b : snap.bookings)
+            if (b.property_id == apt) gross += b.figures.gross;
+        EXPECT_DOUBLE_EQ(gross, 1420);
+        s.run("DELETE FROM bookings");
     }
 }
 

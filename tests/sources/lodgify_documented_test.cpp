@@ -68,6 +68,18 @@ TEST_F(LodgifyDocumented, GrossIsTheTotalAmount) {
     EXPECT_DOUBLE_EQ(s.one("SELECT gross FROM bookings")->at(0).as_real(), 500);
 }
 
+TEST_F(LodgifyDocumented, AStayInAnotherCurrencyIsStoredWithItAndSaidInTheSummary) {
+    auto stays = test::stays_for("1001", "", 2, 5);
+    stays[0].currency = "USD";
+    lodgify.set_stays(stays);
+    SyncOutcome o = lodgify_sync(s, fields(), true, vault);
+    ASSERT_TRUE(o.completed) << o.problem;
+    EXPECT_NE(o.summary.find("\nIn altra valuta, da convertire: 1"), std::string::npos)
+        << o.summary;
+    EXPECT_EQ(s.one("SELECT currency FROM bookings WHERE external_id = '1'")->at(0).text(), "USD");
+    EXPECT_EQ(s.one("SELECT currency FROM bookings WHERE external_id = '2'")->at(0).text(), "EUR");
+}
+
 TEST_F(LodgifyDocumented, EveryStayOfTheWindowWithItsGuestCountsAmountAndChannel) {
     std::vector<std::pair<std::string, int>> pages;
     std::atomic<bool> cancel{false};

@@ -316,7 +316,7 @@ Json lodgify_v2(const Stay& s) {
                                 {"people", s.adults + s.children}}})},
         {"total_amount", s.total},
         {"amount_paid", s.total - s.commission},
-        {"currency_code", "EUR"},
+        {"currency_code", s.currency},
         {"source", s.channel},
         {"source_text", s.channel}};
 }
@@ -648,7 +648,7 @@ FakeAnswer HostawayFake::answer(const SeenRequest& r) {
                             {"taxAmount", s.taxes > 0 ? Json(s.taxes) : Json(nullptr)},
                             {"channelCommissionAmount", s.commission},
                             {"cleaningFee", s.cleaning},
-                            {"currency", "EUR"},
+                            {"currency", s.currency},
                             {"status", hostaway_status(s.kind)}});
         return json_answer({{"status", "success"}, {"result", list}});
     }
@@ -735,7 +735,7 @@ FakeAnswer GuestyFake::answer(const SeenRequest& r) {
                                 {"fareAccommodation", s.total - s.cleaning},
                                 {"fareCleaning", s.cleaning},
                                 {"totalPaid", s.total + s.taxes},
-                                {"currency", "EUR"}};
+                                {"currency", s.currency}};
             list.push_back(rec);
         }
         return json_answer(

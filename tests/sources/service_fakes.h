@@ -37,6 +37,7 @@ struct Stay {
     // guest's taxes (added to the guest's total), the channel's commission
     // (taken off the payout), the cleaning fee (part of total).
     double taxes = 0, commission = 0, cleaning = 0;
+    std::string currency = "EUR";  // where the service names one
     std::string channel = "Airbnb";
     StayKind kind = StayKind::booked;
     std::string guest() const { return last.empty() ? first : first + " " + last; }

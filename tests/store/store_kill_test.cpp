@@ -170,6 +170,11 @@ TEST(StoreKill, MigrationKilledAtRandomMomentsLeavesOldOrNewAndWholeBackups) {
     auto span = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - t0);
 
+    // The whole new layout's columns, as a fresh file has them.
+    const std::int64_t current_booking_columns = [] {
+        Store fresh(":memory:");
+        return fresh.one("SELECT count(*) FROM pragma_table_info('bookings')")->at(0).as_int();
+    }();
     std::mt19937 rng(1234);
     int before_backup = 0, during_migration = 0, migrated = 0, ended = 0, temps_left = 0;
     for (int k = 0; k < KILLS; ++k) {
@@ -186,7 +191,7 @@ TEST(StoreKill, MigrationKilledAtRandomMomentsLeavesOldOrNewAndWholeBackups) {
             ASSERT_EQ(db.text("PRAGMA integrity_check"), "ok") << "kill " << k;
             EXPECT_EQ(db.number("SELECT count(*) FROM bookings"), rows) << "kill " << k;
             std::int64_t cols = db.number("SELECT count(*) FROM pragma_table_info('bookings')");
-            done = cols == 30;
+            done = cols == current_booking_columns;
             // All or nothing: the old layout untouched, or the whole new one.
             if (done) {
                 EXPECT_EQ(db.number("SELECT count(*) FROM property_settings"), 4) << k;
