@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "base/clock.h"
 #include "channels/channel_fixture.h"
 
 namespace rr {
@@ -139,6 +140,42 @@ TEST_F(ChannelClient, EachProviderSendsItsHeadersAndNoEmptyOptionalOnes) {
     }
 }
 
+// A refusal of a form the service has left says what changed, from the day
+// it changed; before it, or for another status, the status speaks alone.
+TEST(ChannelRefusal, SaysWhatChangedFromTheDayItChanged) {
+    struct Row {
+        const char* provider;
+        const char* path;
+        long status;
+        Date today;
+        const char* starts;  // empty: no text
+    };
+    const Row rows[] = {
+        {"Smoobu",
+         "/reservations",
+         401,
+         {2026, 9, 25},
+         "Smoobu non accetta più la sola chiave API"},
+        {"Smoobu", "/apartments", 403, {2027, 1, 3}, "Smoobu non accetta più la sola chiave API"},
+        {"Smoobu", "/reservations", 401, {2026, 9, 24}, ""},
+        {"Smoobu", "/reservations", 500, {2027, 1, 3}, ""},
+        {"Guesty", "/reservations", 404, {2027, 3, 1}, "Guesty ha ritirato l'elenco"},
+        {"Guesty", "/reservations", 410, {2027, 6, 1}, "Guesty ha ritirato l'elenco"},
+        {"Guesty", "/reservations", 404, {2027, 2, 28}, ""},
+        {"Guesty", "/listings", 404, {2027, 6, 1}, ""},
+        {"Octorate", "/v1/reservation/1", 401, {2025, 1, 1}, "Octorate ha rifiutato"},
+        {"Beds24", "/bookings", 401, {2027, 1, 3}, ""},
+    };
+    for (const Row& r : rows) {
+        std::string text = channel_refusal_text(r.provider, r.path, r.status, r.today);
+        EXPECT_EQ(text.rfind(r.starts, 0), 0u) << r.provider << " " << r.status;
+        if (std::string(r.starts).empty())
+            EXPECT_EQ(text, "") << r.provider;
+        else
+            EXPECT_NE(text.find("docs/booking-services.md"), std::string::npos);
+    }
+}
+
 TEST_F(ChannelClient, AddressQueryUsesQuestionMarkOrAmpersandAndListValues) {
     EXPECT_EQ(channel_url(" https://h/v1/ ", "/listings", {{"limit", 100}}),
               "https://h/v1/listings?limit=100");
@@ -189,6 +226,8 @@ TEST_F(ChannelClient, OctorateFallsBackToItsSecondPath) {
 }
 
 TEST_F(ChannelClient, FailuresCarryStatusBodyCutAt700AndNeverTheCredentials) {
+    // Before Smoobu's end of the plain key, whose refusal reads otherwise.
+    set_clock_local(2026, 3, 10);
     // The server echoes the key back, after 690 characters and across the cut.
     std::string body = std::string(690, 'x') + "KEY-abcdef-123" + std::string(100, 'y');
     server.answer("/api/apartments", Answer{401, body});
@@ -211,6 +250,7 @@ TEST_F(ChannelClient, FailuresCarryStatusBodyCutAt700AndNeverTheCredentials) {
     f.base = "http://remote.example/api";  // credentials go over https only
     EXPECT_EQ(channel_test(s, f, vault).text,
               std::string("Nessun endpoint disponibile.\n/apartments: ") + net::BAD_ADDRESS);
+    reset_clock();
 }
 
 TEST_F(ChannelClient, CancelStopsBeforeTheNextRequest) {
