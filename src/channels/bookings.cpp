@@ -200,12 +200,34 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
     BookingWrites w(s, page.received_at);
     const std::string& stamp = w.stamp();
     ChannelSyncCounts n;
+    std::int64_t unassociated = 0;
     for (const Json& record : page.records) {
         ChannelBooking b = channel_normalize_booking(record, provider);
         auto apt = mapping.find(b.remote_property_id);
-        if (b.external_id.empty() || apt == mapping.end() || b.checkin.empty() ||
-            b.checkout.empty()) {
+        if (b.external_id.empty() || b.checkin.empty() || b.checkout.empty()) {
             ++n.skipped;
+            continue;
+        }
+        if (apt == mapping.end()) {
+            // Moved to a listing without an apartment: it leaves the old one
+            // (counted in no figure) until that listing is associated.
+            ++n.skipped;
+            if (channel_is_cancelled(b.status) || channel_no_stay(provider, record)) continue;
+            auto moved = s.one(
+                "SELECT id, property_id, checkin, checkout, external_status FROM bookings "
+                "WHERE external_source = ? AND external_id = ? AND property_id IS NOT NULL AND "
+                "coalesce(manual_override, 0) = 0",
+                {provider, b.external_id});
+            if (!moved) continue;
+            const StayBefore was =
+                stay_before(moved->get("property_id"), moved->get("checkin").text(),
+                            moved->get("checkout").text(), moved->get("external_status").text());
+            s.run(
+                "UPDATE bookings SET property_id = NULL, external_property_id = ?, "
+                "external_status = ?, last_synced_at = ? WHERE id = ?",
+                {b.remote_property_id, b.status, stamp, moved->get("id")});
+            w.changed(moved->get("id").as_int(), std::nullopt, was);
+            ++unassociated;
             continue;
         }
         auto local = s.one(
@@ -292,18 +314,18 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
         ++n.added;
     }
     w.finish();
-    if (!page.incomplete.empty()) {
+    // The stays that left their apartment for a listing without one.
+    const std::string moved =
+        unassociated ? "\nPrenotazioni da associare: " + std::to_string(unassociated) : "";
+    const std::string summary = w.summary("Sync " + provider + ": " + channel_sync_counts_text(n) +
+                                          " tramite " + page.path) +
+                                moved;
+    if (run_lines) *run_lines = w.summary("") + moved;
+    if (!page.incomplete.empty())
         // Written as read, but the run is no complete picture: last_sync stays.
-        if (run_lines) *run_lines = w.summary("");
-        throw SourceError(page.incomplete + "\n" +
-                          w.summary("Sync " + provider + ": " + channel_sync_counts_text(n) +
-                                    " tramite " + page.path));
-    }
+        throw SourceError(page.incomplete + "\n" + summary);
     s.run("UPDATE channel_integrations SET last_sync = ? WHERE provider = ?", {stamp, provider});
-    channel_log(s, provider, "OK",
-                w.summary("Sync " + provider + ": " + channel_sync_counts_text(n) + " tramite " +
-                          page.path));
-    if (run_lines) *run_lines = w.summary("");
+    channel_log(s, provider, "OK", summary);
     return n;
 }
 

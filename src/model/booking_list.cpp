@@ -33,7 +33,10 @@ std::string lower_key(std::string_view s) {
 
 const std::string NO_NAME;
 
-const std::string& name_of(const BookingRec& b) { return b.imm ? *b.imm : NO_NAME; }
+const std::string& name_of(const BookingRec& b) {
+    if (b.imm) return *b.imm;
+    return b.unassociated.empty() ? NO_NAME : b.unassociated;
+}
 
 // Column positions, as in booking_columns().
 enum Col : int {

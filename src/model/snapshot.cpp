@@ -127,7 +127,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
             "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
             " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests, city_tax,"
             " manual_platform, manual_pm, external_status, external_source, external_id,"
-            " manual_override, currency FROM bookings ORDER BY id",
+            " manual_override, currency, external_property_id FROM bookings ORDER BY id",
             {}, [&](const Cursor& c) {
                 const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
                 BookingRec& b = snap.bookings.emplace_back();
@@ -162,8 +162,12 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today) {
                     b.currency.assign(cur);
                     b.stated_gross = in.gross;
                 }
-                b.availability_only = counts_in_no_figure(b.external_source, b.guest, c.text(20)) &&
-                                      c.integer(19) == 0;
+                const bool placed = !c.is_null(1);
+                if (!placed && !b.external_source.empty())
+                    b.unassociated = unassociated_text(c.text(21));
+                b.availability_only =
+                    counts_in_no_figure(b.external_source, b.guest, c.text(20), placed) &&
+                    c.integer(19) == 0;
                 if (b.availability_only) b.figures = availability_figures(b.figures);
                 if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
                 add_search_texts(snap.booking_texts, b);

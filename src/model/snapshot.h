@@ -46,6 +46,9 @@ struct BookingRec {
     // amount as stated, which counts in no figure until its euros are given.
     std::string currency;
     double stated_gross = 0;
+    // A synchronised stay whose listing has no apartment: "Alloggio non
+    // associato: {listing}", shown in the apartment's place; else empty.
+    std::string unassociated;
     BookingFigures figures;  // calc under the property's effective settings
 };
 

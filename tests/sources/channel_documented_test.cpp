@@ -306,6 +306,52 @@ TEST_F(ChannelDocumented, AStayInAnotherCurrencyCountsInNoFigureUntilGivenInEuro
     }
 }
 
+// A stay moved at the service to a listing no apartment is associated with
+// leaves its old apartment: kept, shown with its listing, in no figure; once
+// the listing is associated the next run puts it there.
+TEST_F(ChannelDocumented, AStayMovedToAnUnassociatedListingLeavesItsApartment) {
+    Case c = cases()[2];  // Hostaway
+    auto fake = c.make();
+    std::int64_t apt = map(c);
+    auto stays = test::stays_for(c.remote, c.prefix, 2, 5);
+    stays[0].total = 300;
+    fake->set_properties({{c.remote, "Casa"}, {"999", "Altra"}});
+    fake->set_stays(stays);
+    ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+    stays[0].property = "999";
+    fake->set_stays(stays);
+    ChannelSyncResult r = channel_sync(s, fields(c, *fake), false, vault);
+    ASSERT_TRUE(r.ok);
+    EXPECT_NE(r.notices.back().text.find("\nPrenotazioni da associare: 1"), std::string::npos)
+        << r.notices.back().text;
+    auto row = s.one("SELECT property_id, external_property_id FROM bookings WHERE external_id = ?",
+                     {c.prefix + "1"});
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->at(0).is_null());
+    EXPECT_EQ(row->at(1).text(), "999");
+    Snapshot snap = Snapshot::load(s);
+    double gross = 0;
+    for (const BookingRec& b : snap.bookings) {
+        gross += b.figures.gross;
+        if (b.external_id == c.prefix + "1") {
+            EXPECT_EQ(booking_cell_text(b, 1), "Alloggio non associato: 999");
+        }
+    }
+    EXPECT_DOUBLE_EQ(gross, stays[1].total);  // in no apartment's figures, nor the whole's
+
+    std::int64_t other = db.property("Casa Altra");
+    s.run(
+        "INSERT INTO channel_property_mapping (provider, property_id, remote_id, remote_name) "
+        "VALUES ('Hostaway', ?, '999', 'Altra')",
+        {other});
+    ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+    EXPECT_EQ(s.one("SELECT property_id FROM bookings WHERE external_id = ?", {c.prefix + "1"})
+                  ->at(0)
+                  .as_int(),
+              other);
+    EXPECT_NE(other, apt);
+}
+
 // What a support request shows of each provider: the first page of its
 // documented property and booking lists, as the synchronisation asks them,
 // with the status and the answer's shape; never the key.
