@@ -57,6 +57,12 @@ std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
     } catch (const std::exception& e) {
         if (cancel.load()) throw ChannelCancelled();
         if (source_refused_as_unknown(e)) return std::nullopt;
+        // Not even the first page: the run read nothing, and says why.
+        if (source_retried_failure(e))
+            throw PagesIncomplete(
+                source_incomplete_text(0, std::nullopt, 1, source_failure_reason(e)) + "\n" +
+                    e.what(),
+                Json::array());
         throw;
     }
 }

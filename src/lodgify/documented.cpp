@@ -52,7 +52,10 @@ std::optional<FetchedBookings> read_list(const LodgifyConnection& c, const DateW
     } catch (const std::exception& e) {
         if (cancel.load()) throw LodgifyCancelled();
         if (source_refused_as_unknown(e)) return std::nullopt;
-        throw;
+        if (!source_retried_failure(e)) throw;
+        // Not even the first page: the run read nothing, and says why.
+        out.incomplete =
+            source_incomplete_text(0, std::nullopt, 1, source_failure_reason(e)) + "\n" + e.what();
     }
     for (Json& r : got.records) {
         std::string in = lodgify_date(

@@ -52,6 +52,10 @@ bool retried_server_failure(const std::exception& e) {
 
 }  // namespace
 
+bool source_retried_failure(const std::exception& e) {
+    return retried_server_failure(e) || source_failure_status(e) == 429;
+}
+
 bool source_wait(std::chrono::milliseconds d, const std::atomic<bool>* cancel) {
     SourceWaiter w;
     {

@@ -43,6 +43,9 @@ long source_failure_status(const std::exception& e);
 // The documented request refused as unknown to the service (400, 404, 405):
 // the only failure after which an older form of the request is tried.
 bool source_refused_as_unknown(const std::exception& e);
+// A rate limit, a server error or a broken connection: a failure the
+// retries were for, which still stood after them.
+bool source_retried_failure(const std::exception& e);
 // "HTTP 429", "connessione interrotta", "tempo scaduto" or the failure's
 // first line: what stopped a page, for the incomplete run's text.
 std::string source_failure_reason(const std::exception& e);

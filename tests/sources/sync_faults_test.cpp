@@ -182,6 +182,26 @@ TEST_F(SyncFaults, AServerErrorIsAskedAgainThreeTimesWithGrowingWaits) {
     EXPECT_EQ(level, "ERRORE");
 }
 
+// Not even the first page: the same error, nothing stored, last_sync kept.
+TEST_F(SyncFaults, AFirstPageThatCannotBeReadIsTheSameError) {
+    Provider p = providers()[2];  // Hostaway
+    map(p);
+    auto fake = p.make();
+    fake->set_properties({{p.remote, "Casa"}});
+    fake->set_stays(test::stays_for(p.remote, "R", 250, 5));
+    fake->fail({p.list, "offset", "0", 429, "2", -1});
+    ChannelSyncResult r = channel_sync(s, fields(p, *fake), false, vault);
+    EXPECT_FALSE(r.ok);
+    ASSERT_FALSE(r.notices.empty());
+    const std::string& text = r.notices.back().text;
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "Sincronizzazione incompleta: letti 0 record (pagina 1: HTTP 429).");
+    EXPECT_EQ(stored("Hostaway"), 0);
+    EXPECT_EQ(last_sync("Hostaway"), "before");
+    // The older request is no way around a rate limit.
+    for (const auto& req : fake->requests_to(p.list)) EXPECT_EQ(req.param("limit"), "100");
+}
+
 // Only a documented list unknown to the service (400, 404, 405 on its first
 // page) sends the run to the older request; any other failure is the run's.
 TEST_F(SyncFaults, TheOlderRequestOnlyWhenTheDocumentedOneIsUnknown) {
@@ -200,8 +220,17 @@ TEST_F(SyncFaults, TheOlderRequestOnlyWhenTheDocumentedOneIsUnknown) {
         bool older_asked = false;
         try {
             ChannelBookingPage page = channel_request_bookings(c, cancel);
-            EXPECT_EQ(page.records.size(), 3u);
+            // The older request read them all, or the run says it read none.
+            if (row.older) {
+                EXPECT_EQ(page.records.size(), 3u);
+                EXPECT_EQ(page.incomplete, "");
+            } else {
+                EXPECT_TRUE(page.records.empty());
+                EXPECT_EQ(page.incomplete.rfind("Sincronizzazione incompleta: letti 0 record", 0),
+                          0u);
+            }
         } catch (const SourceError&) {
+            EXPECT_FALSE(row.older);  // a refusal of the key stays its own error
         }
         for (const auto& req : fake.requests_to("/api/reservations"))
             older_asked = older_asked || req.param("page").empty();
