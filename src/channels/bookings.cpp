@@ -323,7 +323,8 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
     if (run_lines) *run_lines = w.summary("") + moved;
     if (!page.incomplete.empty())
         // Written as read, but the run is no complete picture: last_sync stays.
-        throw SourceError(page.incomplete + "\n" + summary);
+        throw SourceError(page.records.empty() ? page.incomplete
+                                               : page.incomplete + "\n" + summary);
     s.run("UPDATE channel_integrations SET last_sync = ? WHERE provider = ?", {stamp, provider});
     channel_log(s, provider, "OK", summary);
     return n;
@@ -357,7 +358,8 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
         }
         channel_keep_token(s, c, vault);
         std::string run_lines;
-        out.refresh = true;  // what is written stays, even when the run fails after
+        // What is written stays, even when the run fails after.
+        out.refresh = !page.records.empty();
         out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
         out.ok = true;
         out.refresh = true;

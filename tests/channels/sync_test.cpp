@@ -270,7 +270,9 @@ TEST_F(ChannelSync, FailedRequestIsLoggedAndLeavesLastSyncAlone) {
     EXPECT_FALSE(r.refresh);
     ASSERT_EQ(r.notices.size(), 1u);
     // Asked again three times, then no older request: the service is down.
-    EXPECT_EQ(r.notices[0], Notice::error("HTTP 502: bad gateway", CHANNEL_TITLE));
+    EXPECT_EQ(r.notices[0], Notice::error("Sincronizzazione incompleta: letti 0 record (pagina 1: "
+                                          "HTTP 502).\nHTTP 502: bad gateway",
+                                          CHANNEL_TITLE));
     EXPECT_EQ(waits.waits().size(), 3u);
     EXPECT_EQ(log("Smoobu")[0].level, "ERRORE");
     EXPECT_EQ(s.one("SELECT last_sync FROM channel_integrations WHERE provider = 'Smoobu'")

@@ -246,7 +246,8 @@ TEST_F(ChannelCommands, SyncChannelUsesTheStoredConfiguration) {
     err.str("");
     test::InstantWaits waits;
     EXPECT_EQ(run_channel_sync(s, "Hostaway", out, err, vault), 1);
-    EXPECT_EQ(err.str(), "HTTP 500: giù\n");
+    EXPECT_EQ(err.str(),
+              "Sincronizzazione incompleta: letti 0 record (pagina 1: HTTP 500).\nHTTP 500: giù\n");
 
     EXPECT_EQ(run_channel_sync(s, "Airbnb", out, err, vault), EXIT_USAGE);
 }
