@@ -278,6 +278,7 @@ class Filing {
         auto apartment = map_.find(epid);
         if (eid.empty() || apartment == map_.end()) {
             ++n.skipped;
+            if (!eid.empty()) leave_apartment(eid, epid, record);
             return;
         }
         std::int64_t pid = apartment->second;
@@ -317,8 +318,26 @@ class Filing {
     }
 
     SyncCounts n;
+    // Stays that left their apartment for a property without one.
+    int unassociated = 0;
 
   private:
+    // A linked stay whose property now has no apartment leaves the old one
+    // (counted in no figure) until that property is associated.
+    void leave_apartment(const std::string& eid, const std::string& epid, const Json& record) {
+        std::optional<Linked> e = linked_.find(eid);
+        if (!e || e->override_set || !e->was.property_id) return;
+        Json status = lodgify_pick(record, {"status", "booking_status", "bookingStatus"});
+        bool deleted = lodgify_set(lodgify_pick(record, {"is_deleted", "isDeleted", "deleted"}));
+        if (lodgify_is_cancelled(status, deleted)) return;
+        s_.run(
+            "UPDATE bookings SET property_id = NULL, external_property_id = ?, "
+            "last_synced_at = ? WHERE id = ?",
+            {epid, stamp_, e->id});
+        w_.changed(e->id, std::nullopt, e->was);
+        ++unassociated;
+    }
+
     bool children_exempt(std::int64_t pid) { return w_.settings(pid).lodgify_children_exempt != 0; }
 
     // Merge (with an existing linked copy) or link. False when the matched
@@ -579,18 +598,24 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
         }
         out.counts = filing.n;
         writes.finish();
+        const std::string moved = filing.unassociated ? "\nPrenotazioni da associare: " +
+                                                            std::to_string(filing.unassociated)
+                                                      : "";
         if (!fetched.incomplete.empty()) {
             // Written as read, but no complete picture: last_sync stays.
-            out.problem = fetched.incomplete + "\n" +
-                          writes.summary(lodgify_sync_summary(out.path, out.counts));
+            out.problem = fetched.records.empty()
+                              ? fetched.incomplete
+                              : fetched.incomplete + "\n" +
+                                    writes.summary(lodgify_sync_summary(out.path, out.counts)) +
+                                    moved;
             source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
             out.refresh = true;
             if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
             return out;
         }
         s.run("UPDATE lodgify_settings SET last_sync = ? WHERE id = 1", {writes.stamp()});
-        out.summary = writes.summary(lodgify_sync_summary(out.path, out.counts));
-        information = writes.summary(lodgify_sync_information(out.counts));
+        out.summary = writes.summary(lodgify_sync_summary(out.path, out.counts)) + moved;
+        information = writes.summary(lodgify_sync_information(out.counts)) + moved;
         lodgify_log(s, "OK", out.summary);
     } catch (const std::exception& e) {
         out.summary.clear();
