@@ -338,6 +338,10 @@ TEST_F(ChannelDocumented, AStayMovedToAnUnassociatedListingLeavesItsApartment) {
         }
     }
     EXPECT_DOUBLE_EQ(gross, stays[1].total);  // in no apartment's figures, nor the whole's
+    // The provider's page lists it with its listing.
+    EXPECT_EQ(channel_unassociated_text(s, "Hostaway"),
+              "Prenotazioni da associare: 1\nOspite 1 " + stays[0].checkin + " - " +
+                  stays[0].checkout + ": Alloggio non associato: 999");
 
     std::int64_t other = db.property("Casa Altra");
     s.run(
@@ -350,6 +354,7 @@ TEST_F(ChannelDocumented, AStayMovedToAnUnassociatedListingLeavesItsApartment) {
                   .as_int(),
               other);
     EXPECT_NE(other, apt);
+    EXPECT_EQ(channel_unassociated_text(s, "Hostaway"), "");
 }
 
 // What a support request shows of each provider: the first page of its
