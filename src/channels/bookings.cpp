@@ -64,6 +64,37 @@ std::string source_text(const Json& v, std::string_view provider) {
 
 }  // namespace
 
+double channel_gross(const Json& record, std::string_view provider) {
+    if (provider == "Guesty") {
+        // Before the channel's commission: hostPayout is after it, and for
+        // channel-collect portals (Airbnb, Booking.com) the commission would
+        // be taken twice (open-api-docs.guesty.com/docs/valid-enumerations).
+        const Json* sub = channel_at(record, "money.subTotalPrice");
+        if (channel_found(sub)) return json_num(*sub);
+        const Json* fare = channel_at(record, "money.fareAccommodation");
+        const Json* clean = channel_at(record, "money.fareCleaning");
+        if (channel_found(fare) || channel_found(clean))
+            return (channel_found(fare) ? json_num(*fare) : 0.0) +
+                   (channel_found(clean) ? json_num(*clean) : 0.0);
+        return 0;
+    }
+    if (provider == "Hostaway") {
+        // totalPrice is the guest's total, taxes included; taxAmount is
+        // listed beside it (Hostaway/api _reservation_reservationObject.md).
+        const Json* total = channel_at(record, "totalPrice");
+        if (channel_found(total)) {
+            const Json* tax = channel_at(record, "taxAmount");
+            return json_num(*total) - (channel_found(tax) ? json_num(*tax) : 0.0);
+        }
+    }
+    // Smoobu and Beds24 "price", Octorate "totalGross" (independent clients:
+    // totalGross ?? roomGross), then the names older answers used.
+    return json_num(channel_pick(
+        record,
+        {"totalPrice", "total_amount", "totalAmount", "amount", "price", "totalGross", "roomGross"},
+        0));
+}
+
 std::string channel_date(const Json& value) {
     if (falsy(value)) return "";
     std::string head = utf8_prefix(json_text(value), 10);
@@ -106,13 +137,12 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
     b.source = source.is_null() ? std::string(provider) : source_text(source, provider);
     b.status = json_text(
         channel_pick(record, {"status", "reservationStatus", "bookingStatus", "type"}, ""));
-    b.gross = json_num(channel_pick(record,
-                                    {"totalPrice", "total_amount", "totalAmount", "amount", "price",
-                                     "money.hostPayout", "financials.totalPaid", "totalGross",
-                                     // Octorate's room amount when no total is given
-                                     // (independent clients: totalGross ?? roomGross).
-                                     "roomGross"},
-                                    0));
+    b.gross = channel_gross(record, provider);
+    // Hostaway "currency", Guesty "money.currency"; the euro when none is named.
+    std::string cur = trim(json_text(channel_pick(record, {"currency", "money.currency"}, "")));
+    for (char& ch : cur)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (!cur.empty()) b.currency = utf8_prefix(cur, 8);
     Json count = channel_pick(
         record, {"guestsCount", "numberOfGuests", "guests", "occupancy.numberOfGuests"});
     // Else the documented adults and children (Smoobu, Hostaway; Beds24).
@@ -148,6 +178,28 @@ ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::ato
     return page;
 }
 
+std::string channel_sync_counts_text(const ChannelSyncCounts& n) {
+    return std::to_string(n.added) + " nuove, " + std::to_string(n.updated) + " aggiornate, " +
+           std::to_string(n.cancelled) + " cancellate, " + std::to_string(n.skipped) + " ignorate";
+}
+
+std::string channel_unassociated_text(Store& s, const std::string& provider) {
+    constexpr int SHOWN = 10;
+    std::int64_t n = 0;
+    std::string lines;
+    s.each(
+        "SELECT guest, checkin, checkout, external_property_id FROM bookings "
+        "WHERE external_source = ? AND property_id IS NULL ORDER BY checkin, id",
+        {provider}, [&](const Cursor& c) {
+            if (++n > SHOWN) return;
+            lines += "\n" + std::string(c.text(0)) + " " + std::string(c.text(1)) + " - " +
+                     std::string(c.text(2)) + ": " + unassociated_text(c.text(3));
+        });
+    if (n == 0) return "";
+    if (n > SHOWN) lines += "\n…";
+    return "Prenotazioni da associare: " + std::to_string(n) + lines;
+}
+
 std::string channel_no_mapping_text(const std::string& provider) {
     return "Associa almeno un immobile " + provider + ".";
 }
@@ -165,22 +217,52 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
     BookingWrites w(s, page.received_at);
     const std::string& stamp = w.stamp();
     ChannelSyncCounts n;
+    std::int64_t unassociated = 0;
     for (const Json& record : page.records) {
         ChannelBooking b = channel_normalize_booking(record, provider);
         auto apt = mapping.find(b.remote_property_id);
-        if (b.external_id.empty() || apt == mapping.end() || b.checkin.empty() ||
-            b.checkout.empty()) {
+        if (b.external_id.empty() || b.checkin.empty() || b.checkout.empty()) {
             ++n.skipped;
+            continue;
+        }
+        if (apt == mapping.end()) {
+            // Moved to a listing without an apartment: it leaves the old one
+            // (counted in no figure) until that listing is associated.
+            ++n.skipped;
+            if (channel_is_cancelled(b.status) || channel_no_stay(provider, record)) continue;
+            auto moved = s.one(
+                "SELECT id, property_id, checkin, checkout, external_status FROM bookings "
+                "WHERE external_source = ? AND external_id = ? AND property_id IS NOT NULL AND "
+                "coalesce(manual_override, 0) = 0",
+                {provider, b.external_id});
+            if (!moved) continue;
+            const StayBefore was =
+                stay_before(moved->get("property_id"), moved->get("checkin").text(),
+                            moved->get("checkout").text(), moved->get("external_status").text());
+            s.run(
+                "UPDATE bookings SET property_id = NULL, external_property_id = ?, "
+                "external_status = ?, last_synced_at = ? WHERE id = ?",
+                {b.remote_property_id, b.status, stamp, moved->get("id")});
+            w.changed(moved->get("id").as_int(), std::nullopt, was);
+            ++unassociated;
             continue;
         }
         auto local = s.one(
             "SELECT id, manual_override, property_id, checkin, checkout, external_status "
             "FROM bookings WHERE external_source = ? AND external_id = ?",
             {provider, b.external_id});
-        if (channel_is_cancelled(b.status) || channel_no_stay(provider, record)) {
+        const bool block = channel_owner_block(provider, record);
+        if (!block && (channel_is_cancelled(b.status) || channel_no_stay(provider, record))) {
             if (local) s.run("DELETE FROM bookings WHERE id = ?", {local->get("id")});
             ++n.cancelled;
             continue;
+        }
+        if (block) {
+            // Availability, not a stay: no guest, no amount, no guest for
+            // the city tax, no fee, until the user edits it.
+            b.guest = OWNER_BLOCK_GUEST;
+            b.gross = 0;
+            b.guests = 1;
         }
         if (local) {
             const StayBefore was =
@@ -194,10 +276,17 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             } else {
                 s.run(
                     "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
-                    "checkout = ?, gross = ?, guests = ?, external_property_id = ?, "
+                    "checkout = ?, gross = ?, guests = ?, currency = ?, external_property_id = ?, "
                     "external_status = ?, last_synced_at = ? WHERE id = ?",
                     {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
-                     b.remote_property_id, b.status, stamp, local->get("id")});
+                     b.currency, b.remote_property_id, b.status, stamp, local->get("id")});
+                if (b.currency != EURO) w.other_currency();
+                if (block)
+                    s.run(
+                        "UPDATE bookings SET platform_pct = 0, pm_pct = 0, cedolare_pct = 0, "
+                        "clean_cost = 0, clean_income = 0, extra = 0, adults_taxable = 0, "
+                        "minors_taxable = 0, minors_exempt = 0, other_exempt = 1 WHERE id = ?",
+                        {local->get("id")});
             }
             w.changed(local->get("id").as_int(), now_in, was);
             ++n.updated;
@@ -208,23 +297,27 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             s.run(
                 "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
                 "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-                "clean_cost, extra, notes, created, guests, external_id, external_source, "
-                "external_property_id, external_status, last_synced_at, rent_collected_by, "
-                "city_tax_collected_by) "
-                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                "clean_cost, extra, notes, created, guests, other_exempt, currency, external_id, "
+                "external_source, external_property_id, external_status, last_synced_at, "
+                "rent_collected_by, city_tax_collected_by) "
+                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, "
+                "?)",
                 {apt->second,
                  b.source,
                  b.guest,
                  b.checkin,
                  b.checkout,
                  b.gross,
-                 platform_pct(b.source, st),
-                 st.pm,
-                 st.cedolare,
-                 st.cleaning,
+                 block ? 0.0 : platform_pct(b.source, st),
+                 block ? 0.0 : st.pm,
+                 block ? 0.0 : st.cedolare,
+                 block ? 0.0 : st.cleaning,
                  "Importata da " + provider,
                  w.created(),
                  b.guests,
+                 block ? 1 : 0,
+                 b.currency,
                  b.external_id,
                  provider,
                  b.remote_property_id,
@@ -239,16 +332,23 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             continue;
         }
         w.inserted(s.last_insert_id(), apt->second);
+        if (b.currency != EURO) w.other_currency();
         ++n.added;
     }
     w.finish();
+    // The stays that left their apartment for a listing without one.
+    const std::string moved =
+        unassociated ? "\nPrenotazioni da associare: " + std::to_string(unassociated) : "";
+    const std::string summary = w.summary("Sync " + provider + ": " + channel_sync_counts_text(n) +
+                                          " tramite " + page.path) +
+                                moved;
+    if (run_lines) *run_lines = w.summary("") + moved;
+    if (!page.incomplete.empty())
+        // Written as read, but the run is no complete picture: last_sync stays.
+        throw SourceError(page.records.empty() ? page.incomplete
+                                               : page.incomplete + "\n" + summary);
     s.run("UPDATE channel_integrations SET last_sync = ? WHERE provider = ?", {stamp, provider});
-    channel_log(
-        s, provider, "OK",
-        w.summary("Sync " + provider + ": " + std::to_string(n.added) + " nuove, " +
-                  std::to_string(n.updated) + " aggiornate, " + std::to_string(n.cancelled) +
-                  " cancellate, " + std::to_string(n.skipped) + " ignorate tramite " + page.path));
-    if (run_lines) *run_lines = w.summary("");
+    channel_log(s, provider, "OK", summary);
     return n;
 }
 
@@ -280,6 +380,8 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
         }
         channel_keep_token(s, c, vault);
         std::string run_lines;
+        // What is written stays, even when the run fails after.
+        out.refresh = !page.records.empty();
         out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
         out.ok = true;
         out.refresh = true;

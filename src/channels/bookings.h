@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "channels/client.h"
+#include "model/calc.h"
 
 namespace rr {
 
@@ -28,10 +29,16 @@ struct ChannelBooking {
     std::string status;
     double gross = 0;
     std::int64_t guests = 1;
+    std::string currency = EURO;  // of gross, as the record names it
     bool operator==(const ChannelBooking&) const = default;
 };
 // provider: the source when the record names none.
 ChannelBooking channel_normalize_booking(const Json& record, std::string_view provider);
+
+// The stay's revenue as the host charges it to the guest (stay, cleaning,
+// the host's fees), before any channel commission and without the guest's
+// taxes: each provider's documented field (docs/booking-services.md).
+double channel_gross(const Json& record, std::string_view provider);
 
 // "cancel", "deleted", "declined" or "rejected" in the status, any case.
 bool channel_is_cancelled(std::string_view status);
@@ -42,6 +49,8 @@ struct ChannelBookingPage {
     Json records = Json::array();
     std::string path;
     std::string received_at;
+    // Not every page could be read: why, as shown (empty: every page read).
+    std::string incomplete = {};
 };
 ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::atomic<bool>& cancel,
                                             const ChannelProgress& progress = {});
@@ -51,14 +60,26 @@ struct ChannelSyncCounts {
     bool operator==(const ChannelSyncCounts&) const = default;
 };
 
+// "{added} nuove, {updated} aggiornate, {cancelled} cancellate, {skipped}
+// ignorate": the log's counts.
+std::string channel_sync_counts_text(const ChannelSyncCounts& n);
+
 // Store part: applies the records in order, sets last_sync and logs the
 // summary. Throws on a store failure; writes before it stay, last_sync and
-// the summary are not written.
+// the summary are not written. A page that read only part of the list
+// (incomplete) is written the same, then thrown as its text and the counts:
+// last_sync stays.
 // run_lines, when given, gets the summary's lines about the whole run
 // (each after a line break), for the box that shows the counts.
 ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                                          const ChannelBookingPage& page,
                                          std::string* run_lines = nullptr);
+
+// The provider's stays that left their apartment for a listing without one:
+// "Prenotazioni da associare: N" and, one a line, "{guest} {checkin} -
+// {checkout}: Alloggio non associato: {listing}" (the first ten); empty when
+// none.
+std::string channel_unassociated_text(Store& s, const std::string& provider);
 
 // "Associa almeno un immobile {provider}."
 std::string channel_no_mapping_text(const std::string& provider);

@@ -1,7 +1,9 @@
 #include "channels/client.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "base/dates.h"
 #include "base/text.h"
 #include "channels/documented.h"
 #include "channels/properties.h"
@@ -21,11 +23,9 @@ SourceDescription provider_source(std::string name, const char* auth_header, boo
     d.no_endpoint = CHANNEL_NO_ENDPOINT;
     d.auth = [auth_header, bearer](const SourceConnection& c) {
         // The key, or the access token that channel_source_connection put in
-        // its place; the secret of client credentials is not there.
-        net::Headers h = {{auth_header, bearer ? "Bearer " + c.key : c.key}};
-        if (!c.secret.empty()) h.emplace_back("X-Api-Secret", c.secret);
-        if (!c.account.empty()) h.emplace_back("X-Account-Id", c.account);
-        return h;
+        // its place. Nothing else: no provider documents a secret or an
+        // account header, and a secret is not sent where it is not asked for.
+        return net::Headers{{auth_header, bearer ? "Bearer " + c.key : c.key}};
     };
     d.property_paths = std::move(properties);
     d.booking_paths = std::move(bookings);
@@ -95,8 +95,52 @@ std::string channel_url(std::string_view base, std::string_view path, const Chan
     return source_url(channel_base(base), path, params);
 }
 
+namespace {
+
+Json request_renewing(const ChannelConnection& c, std::string_view path, const ChannelQuery& params,
+                      long* status);
+
+}  // namespace
+
+std::string channel_refusal_text(std::string_view provider, std::string_view path, long status,
+                                 const Date& today) {
+    auto since = [&](int y, int m, int d) { return today >= Date{y, m, d}; };
+    bool refused = status == 401 || status == 403;
+    if (provider == "Smoobu" && refused && since(2026, 9, 25))
+        // Announced in Smoobu's OpenAPI (securitySchemes.apiKey).
+        return "Smoobu non accetta più la sola chiave API: dal 25 settembre 2026 chiede richieste "
+               "firmate (intestazioni X-API-Key, X-Timestamp, X-Nonce, X-Signature) o OAuth 2, "
+               "che Smoobu concede ai partner. Chiedi a Smoobu (api@smoobu.com) come collegare "
+               "questo programma; vedi docs/booking-services.md.";
+    bool gone = status == 404 || status == 410;
+    if (provider == "Guesty" && gone && path.ends_with("/reservations") && since(2027, 3, 1))
+        return "Guesty ha ritirato l'elenco GET /v1/reservations il 1° marzo 2027 (sostituito da "
+               "GET /reservations-v3/search): questo programma non lo legge ancora; vedi "
+               "docs/booking-services.md.";
+    if (provider == "Octorate" && refused)
+        return "Octorate ha rifiutato le credenziali. Per leggere i dati Octorate documenta "
+               "l'accesso OAuth con token di rinnovo (refresh token), che questo programma non "
+               "ottiene ancora; vedi docs/booking-services.md.";
+    return "";
+}
+
 Json channel_request(const ChannelConnection& c, std::string_view path, const ChannelQuery& params,
                      long* status) {
+    try {
+        return request_renewing(c, path, params, status);
+    } catch (const SourceHttpError& e) {
+        // A form the service no longer accepts: what changed and where to
+        // look, with the service's own answer after it.
+        std::string why = channel_refusal_text(c.provider, path, e.status(), rr::today());
+        if (why.empty()) throw;
+        throw SourceHttpError(why + "\n" + e.what(), e.status(), e.retry_after());
+    }
+}
+
+namespace {
+
+Json request_renewing(const ChannelConnection& c, std::string_view path, const ChannelQuery& params,
+                      long* status) {
     const SourceDescription& d = channel_source(c.provider);
     if (status) *status = 0;
     if (!trim(c.key).empty()) channel_bearer(c, false);  // client credentials: a token first
@@ -108,16 +152,19 @@ Json channel_request(const ChannelConnection& c, std::string_view path, const Ch
         bool refused = text.rfind("HTTP 401", 0) == 0 || text.rfind("HTTP 403", 0) == 0;
         bool renewable = channel_uses_client_credentials(c) || c.provider == "Beds24";
         if (!refused || !renewable || dynamic_cast<const SourceCancelled*>(&e)) throw;
+        std::exception_ptr refusal = std::current_exception();
         try {
             channel_bearer(c, true);
         } catch (const SourceError&) {
             // Beds24: the key was no refresh token either; the refusal stands.
-            if (!channel_uses_client_credentials(c)) throw e;
+            if (!channel_uses_client_credentials(c)) std::rethrow_exception(refusal);
             throw;
         }
         return source_request(d, channel_source_connection(c), path, params, status);
     }
 }
+
+}  // namespace
 
 std::vector<std::string> channel_endpoints(std::string_view provider, std::string_view kind) {
     const SourceDescription& d = channel_source(provider);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/dates.h"
 #include "channels/config.h"
 #include "sources/source.h"
 
@@ -39,9 +40,9 @@ std::string channel_auto_step_text(std::string_view step);
 // "Inserisci le credenziali API per {provider}".
 std::string channel_no_key_text(std::string_view provider);
 
-// The provider as a source of the engine: the provider's authentication
-// header, then X-Api-Secret and X-Account-Id when those fields are not
-// empty; its paths and envelopes. An unknown provider has no paths.
+// The provider as a source of the engine: the provider's documented
+// authentication header alone; its paths and envelopes. An unknown provider
+// has no paths.
 const SourceDescription& channel_source(std::string_view provider);
 SourceConnection channel_source_connection(const ChannelConnection& c);
 
@@ -58,6 +59,13 @@ std::string channel_url(std::string_view base, std::string_view path, const Chan
 // status (when given): the last answer's HTTP status, 0 when none came.
 Json channel_request(const ChannelConnection& c, std::string_view path,
                      const ChannelQuery& params = {}, long* status = nullptr);
+
+// What a refusal means when a service has moved on from a form the program
+// sends (Smoobu's plain key after 2026-09-25, Guesty's reservations list
+// after 2027-03-01, Octorate's OAuth): the Italian text that says so and
+// where to look; empty when the status says nothing of the kind.
+std::string channel_refusal_text(std::string_view provider, std::string_view path, long status,
+                                 const Date& today);
 
 // The provider's paths for "properties" or "bookings", in the order tried;
 // empty for an unknown provider or kind.

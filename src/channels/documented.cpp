@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "sources/retry.h"
 
 namespace rr {
 
@@ -25,10 +26,13 @@ struct ListPlan {
 
 struct NotDocumented {};
 
-// The records of one list, or nothing when it is not there as documented.
+// The records of one list, or nothing when it is not there as documented:
+// its first page refused as unknown (400, 404, 405) or shaped otherwise.
+// Any other failure ends the run: after retries, a page that cannot be read
+// is no reason to read an older list instead.
 std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
                               std::atomic<bool>& cancel, const ChannelProgress& progress,
-                              const RecordIdentity& identity, SourceTimeouts& timeouts) {
+                              const RecordIdentity& identity, SourceRetries& retries) {
     try {
         PagedRecords got = read_pages(
             plan.paging,
@@ -37,23 +41,29 @@ std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
                 if (progress)
                     progress(c.provider + ": richiesta " + plan.path + ", pagina " +
                              std::to_string(page + 1));
-                Json answer = channel_request(c, plan.path, plan.query(page));
+                Json answer =
+                    retries.ask([&] { return channel_request(c, plan.path, plan.query(page)); });
                 if (!plan.documented(answer)) throw NotDocumented{};
                 return answer;
             },
             plan.items, identity);
-        timeouts.answered();
         return std::move(got.records);
-    } catch (const ChannelCancelled&) {
-        throw;
     } catch (const NotDocumented&) {
-        timeouts.answered();
         return std::nullopt;
+    } catch (const SourceCancelled&) {
+        throw;
+    } catch (const PagesIncomplete&) {
+        throw;
     } catch (const std::exception& e) {
-        // A second time-out in a row ends the run: a stalled server is not
-        // asked again by the older request.
-        timeouts.failed(e);
-        return std::nullopt;
+        if (cancel.load()) throw ChannelCancelled();
+        if (source_refused_as_unknown(e)) return std::nullopt;
+        // Not even the first page: the run read nothing, and says why.
+        if (source_retried_failure(e))
+            throw PagesIncomplete(
+                source_incomplete_text(0, std::nullopt, 1, source_failure_reason(e)) + "\n" +
+                    e.what(),
+                Json::array());
+        throw;
     }
 }
 
@@ -64,21 +74,29 @@ std::string octorate_path(const ChannelConnection& c, const std::string& path) {
 }
 
 std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow& w,
-                                std::atomic<bool>& cancel, const ChannelProgress& progress) {
+                                std::atomic<bool>& cancel, const ChannelProgress& progress,
+                                SourceRetries& retries) {
     const std::string& p = c.provider;
     if (p == "Smoobu") {
         // page from 1, pageSize at most 100, page_count; cancellations only
-        // when shown, blocked periods left out.
-        return {
-            {"/reservations",
-             [w](std::size_t page) -> ChannelQuery {
-                 return {
-                     {"from", w.start},          {"to", w.end},      {"showCancellation", "true"},
-                     {"excludeBlocked", "true"}, {"page", page + 1}, {"pageSize", 100}};
-             },
-             {100, page_count_signal("page_count")},
-             [](const Json& a) { return has_array(a, "bookings") && a.contains("page_count"); },
-             [](const Json& a) { return items_at(a, "bookings"); }}};
+        // when shown; blocked periods are listed (they are owner blocks).
+        return {{"/reservations",
+                 [w](std::size_t page) -> ChannelQuery {
+                     return {{"from", w.start},
+                             {"to", w.end},
+                             {"showCancellation", "true"},
+                             {"page", page + 1},
+                             {"pageSize", 100}};
+                 },
+                 {100,
+                  [](const Json& a) {
+                      // page_count ends the list; total_items says how many it holds.
+                      PageSignal sig = page_count_signal("page_count")(a);
+                      sig.total = total_signal("total_items")(a).total;
+                      return sig;
+                  }},
+                 [](const Json& a) { return has_array(a, "bookings") && a.contains("page_count"); },
+                 [](const Json& a) { return items_at(a, "bookings"); }}};
     }
     if (p == "Beds24") {
         // 100 a page, pages.nextPageExists; cancelled ones only when asked.
@@ -86,7 +104,8 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
                  [w](std::size_t page) -> ChannelQuery {
                      return {{"departureFrom", w.start},
                              {"arrivalTo", w.end},
-                             {"status", Json::array({"new", "request", "confirmed", "cancelled"})},
+                             {"status",
+                              Json::array({"new", "request", "confirmed", "cancelled", "black"})},
                              {"page", page + 1}};
                  },
                  {100, next_flag_signal("pages.nextPageExists", "pages.nextPageLink")},
@@ -119,7 +138,7 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
         std::string fields =
             "_id listingId confirmationCode status checkIn checkOut checkInDateLocalized "
             "checkOutDateLocalized guest.fullName guestsCount source integration.platform "
-            "money.hostPayout money.totalPaid";
+            "money.subTotalPrice money.fareAccommodation money.fareCleaning money.currency";
         return {{"/reservations",
                  [filters, fields](std::size_t page) -> ChannelQuery {
                      return {{"limit", 100},
@@ -127,7 +146,7 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
                              {"fields", fields},
                              {"filters", filters.dump()}};
                  },
-                 {100, total_signal("count")},
+                 {100, total_signal("count"), PAGING_CAP, true},
                  [](const Json& a) { return has_array(a, "results") && a.contains("count"); },
                  [](const Json& a) { return items_at(a, "results"); }}};
     }
@@ -141,11 +160,14 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
         if (progress) progress(c.provider + ": richiesta " + octorate_path(c, "/accommodation"));
         Json acc;
         try {
-            acc = channel_request(c, octorate_path(c, "/accommodation"));
-        } catch (const SourceTimeout&) {
+            acc =
+                retries.ask([&] { return channel_request(c, octorate_path(c, "/accommodation")); });
+        } catch (const SourceCancelled&) {
             throw;
-        } catch (const std::exception&) {
-            return {};
+        } catch (const std::exception& e) {
+            if (cancel.load()) throw ChannelCancelled();
+            if (source_refused_as_unknown(e)) return {};
+            throw;
         }
         for (const Json& a : channel_items(acc)) {
             std::string id = json_text(channel_pick(a, {"id"}, ""));
@@ -237,6 +259,16 @@ Json channel_records(std::string_view provider, const Json& data) {
     return channel_items(data);
 }
 
+bool channel_owner_block(std::string_view provider, const Json& record) {
+    static const std::vector<NoStayRule> smoobu = {{"is-blocked-booking", {}}};
+    static const std::vector<NoStayRule> beds24 = {{"status", {"black"}}};
+    static const std::vector<NoStayRule> hostaway = {{"status", {"ownerStay"}}};
+    if (provider == "Smoobu") return holds_no_stay(record, smoobu);
+    if (provider == "Beds24") return holds_no_stay(record, beds24);
+    if (provider == "Hostaway") return holds_no_stay(record, hostaway);
+    return false;
+}
+
 bool channel_no_stay(std::string_view provider, const Json& record) {
     static const std::vector<NoStayRule> smoobu = {{"is-blocked-booking", {}}};
     static const std::vector<NoStayRule> beds24 = {{"status", {"black", "inquiry"}}};
@@ -259,25 +291,46 @@ std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnecti
                                                            const ChannelWindow& w,
                                                            std::atomic<bool>& cancel,
                                                            const ChannelProgress& progress) {
-    std::vector<ListPlan> plans = plans_for(c, w, cancel, progress);
+    SourceRetries retries(&cancel);
+    std::vector<ListPlan> plans = plans_for(c, w, cancel, progress, retries);
     if (plans.empty()) return std::nullopt;
     ChannelBookingPage page;
     page.path = plans.front().path;
     std::size_t lists = 0;
-    SourceTimeouts timeouts;
-    for (const ListPlan& plan : plans) {
-        std::optional<Json> records = read_list(
-            c, plan, cancel, progress,
-            [&](const Json& r) { return channel_normalize_booking(r, c.provider).external_id; },
-            timeouts);
-        if (!records) continue;
-        ++lists;
-        for (Json& r : *records) {
+    auto keep = [&](Json& records) {
+        for (Json& r : records) {
             if (page.records.size() >= PAGING_CAP) break;
             ChannelBooking b = channel_normalize_booking(r, c.provider);
             if (stay_in_window(b.checkin, b.checkout, w.start, w.end))
                 page.records.push_back(std::move(r));
         }
+    };
+    for (const ListPlan& plan : plans) {
+        std::optional<Json> records;
+        try {
+            records = read_list(
+                c, plan, cancel, progress,
+                [&](const Json& r) { return channel_normalize_booking(r, c.provider).external_id; },
+                retries);
+        } catch (PagesIncomplete& e) {
+            // What was read is kept, and the run says it is not whole.
+            keep(e.records);
+            page.incomplete = e.what();
+            page.received_at = now_iso();
+            return page;
+        } catch (const SourceCancelled&) {
+            throw;
+        } catch (const std::exception& e) {
+            // Another accommodation's list after some were read.
+            if (lists == 0 || cancel.load()) throw;
+            page.incomplete = source_incomplete_text(page.records.size(), std::nullopt, 1,
+                                                     source_failure_reason(e));
+            page.received_at = now_iso();
+            return page;
+        }
+        if (!records) continue;
+        ++lists;
+        keep(*records);
     }
     if (lists == 0) return std::nullopt;
     page.received_at = now_iso();
@@ -321,7 +374,8 @@ std::vector<EndpointProbe> channel_probe_documented(const ChannelConnection& c,
         if (!paths.empty()) probe("Immobili", paths.front(), {{"limit", 100}});
     }
     // Octorate's plans ask for the accommodations first (probed above).
-    std::vector<ListPlan> plans = plans_for(c, w, cancel, {});
+    SourceRetries retries(&cancel);
+    std::vector<ListPlan> plans = plans_for(c, w, cancel, {}, retries);
     if (!plans.empty())
         probe("Prenotazioni, prima pagina", plans.front().path, plans.front().query(0));
     return out;
@@ -331,10 +385,10 @@ std::optional<ChannelPropertyPage> channel_fetch_documented_properties(
     const ChannelConnection& c, std::atomic<bool>& cancel, const ChannelProgress& progress) {
     std::optional<ListPlan> plan = property_plan(c);
     if (!plan) return std::nullopt;
-    SourceTimeouts timeouts;
+    SourceRetries retries(&cancel);
     std::optional<Json> records = read_list(
         c, *plan, cancel, progress, [](const Json& r) { return channel_property_record(r).id; },
-        timeouts);
+        retries);
     if (!records) return std::nullopt;
     return ChannelPropertyPage{std::move(*records), plan->path};
 }

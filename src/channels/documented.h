@@ -39,6 +39,11 @@ Json channel_records(std::string_view provider, const Json& data);
 // (enquiries, expired or declined requests, blocked periods).
 bool channel_no_stay(std::string_view provider, const Json& record);
 
+// A period the owner (or the manager) closed, as the provider marks it:
+// Smoobu's is-blocked-booking, Beds24's status "black", Hostaway's status
+// "ownerStay". Stored as availability, not as a stay.
+bool channel_owner_block(std::string_view provider, const Json& record);
+
 // Every booking of the window as the provider documents its list, page after
 // page until its own last-page signal, within PAGING_CAP; stays outside the
 // window left out. Nothing when the provider has no documented list here or

@@ -121,6 +121,7 @@ Subcommand bookings_command() {
                 item["id"] = b->id;
                 item["imm"] = b->imm ? nlohmann::ordered_json(*b->imm) : nlohmann::ordered_json();
                 item["figures"] = to_json(b->figures);
+                item["currency"] = b->currency.empty() ? std::string(EURO) : b->currency;
                 list.add(item);
             }
             list.finish();

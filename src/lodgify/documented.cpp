@@ -4,6 +4,7 @@
 #include "lodgify/client.h"
 #include "lodgify/diagnostics.h"
 #include "lodgify/records.h"
+#include "sources/retry.h"
 
 namespace rr {
 
@@ -18,39 +19,44 @@ bool documented_shape(const Json& answer, const char* count_member) {
 
 struct NotDocumented {};
 
+// The list's records, or nothing when it is not there as documented: its
+// first page refused as unknown (400, 404, 405), shaped otherwise or without
+// a stay of the window. Any other failure ends the fetch.
 std::optional<FetchedBookings> read_list(const LodgifyConnection& c, const DateWindow& w,
                                          const std::string& path, const char* count_member,
                                          const std::function<Query(std::size_t)>& query,
                                          std::atomic<bool>& cancel, const FetchProgress& progress,
-                                         SourceTimeouts& timeouts, bool& stalled) {
+                                         SourceRetries& retries) {
     PagedRecords got;
+    FetchedBookings out;
+    out.path = path;
     try {
         got = read_pages(
             {static_cast<std::size_t>(LODGIFY_V2_PAGE_SIZE), total_signal(count_member)},
             [&](std::size_t page) {
                 if (cancel.load()) throw LodgifyCancelled();
                 if (progress) progress(path, static_cast<int>(page) + 1);
-                Json answer = lodgify_request(c, path, query(page));
+                Json answer = retries.ask([&] { return lodgify_request(c, path, query(page)); });
                 if (!documented_shape(answer, count_member)) throw NotDocumented{};
                 return answer;
             },
             [](const Json& answer) { return answer.at("items"); }, lodgify_identity);
     } catch (const LodgifyCancelled&) {
         throw;
+    } catch (PagesIncomplete& e) {
+        got.records = std::move(e.records);
+        out.incomplete = e.what();
     } catch (const NotDocumented&) {
         // Another envelope: the older requests are there for it.
-        timeouts.answered();
         return std::nullopt;
     } catch (const std::exception& e) {
-        // A failure, which the older requests note in their own words; a
-        // second time-out in a row ends the fetch.
-        stalled = dynamic_cast<const SourceTimeout*>(&e) != nullptr;
-        timeouts.failed(e);
-        return std::nullopt;
+        if (cancel.load()) throw LodgifyCancelled();
+        if (source_refused_as_unknown(e)) return std::nullopt;
+        if (!source_retried_failure(e)) throw;
+        // Not even the first page: the run read nothing, and says why.
+        out.incomplete =
+            source_incomplete_text(0, std::nullopt, 1, source_failure_reason(e)) + "\n" + e.what();
     }
-    timeouts.answered();
-    FetchedBookings out;
-    out.path = path;
     for (Json& r : got.records) {
         std::string in = lodgify_date(
             lodgify_pick(r, {"arrival", "check_in", "checkIn", "start_date", "startDate"}));
@@ -58,7 +64,7 @@ std::optional<FetchedBookings> read_list(const LodgifyConnection& c, const DateW
             lodgify_pick(r, {"departure", "check_out", "checkOut", "end_date", "endDate"}));
         if (stay_in_window(in, end, w.start, w.end)) out.records.push_back(std::move(r));
     }
-    if (out.records.empty()) return std::nullopt;
+    if (out.records.empty() && out.incomplete.empty()) return std::nullopt;
     return out;
 }
 
@@ -113,23 +119,19 @@ Query lodgify_v1_bookings_query(const DateWindow& w, int offset) {
 std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection& c,
                                                         const DateWindow& w,
                                                         std::atomic<bool>& cancel,
-                                                        const FetchProgress& progress,
-                                                        SourceTimeouts* shared) {
-    SourceTimeouts own;
-    SourceTimeouts& timeouts = shared ? *shared : own;
-    bool stalled = false;
+                                                        const FetchProgress& progress) {
+    SourceRetries retries(&cancel);
     if (auto v2 = read_list(
             c, w, LODGIFY_V2_BOOKINGS, "count",
             [](std::size_t page) { return lodgify_v2_bookings_query(static_cast<int>(page) + 1); },
-            cancel, progress, timeouts, stalled))
+            cancel, progress, retries))
         return v2;
-    if (stalled) return std::nullopt;
     return read_list(
         c, w, LODGIFY_V1_BOOKINGS, "total",
         [&](std::size_t page) {
             return lodgify_v1_bookings_query(w, static_cast<int>(page) * LODGIFY_V2_PAGE_SIZE);
         },
-        cancel, progress, timeouts, stalled);
+        cancel, progress, retries);
 }
 
 std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyConnection& c) {

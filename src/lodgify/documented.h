@@ -36,14 +36,13 @@ Query lodgify_v1_bookings_query(const DateWindow& w, int offset);
 // outside the window left out. Nothing when neither list answers so (a
 // failure, another envelope, no record of the window): the older reading
 // then runs. progress gets the path and the page number before each request;
-// cancel is checked before every request.
-// timeouts (when given) counts time-outs in a row with the caller's reading:
-// a v2 list that times out is not followed by the v1 list of the same server.
+// cancel is checked before every request. Every other failure (after the
+// retries of sources/retry.h) is thrown; one after the first page gives the
+// records read and the incomplete text instead.
 std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection& c,
                                                         const DateWindow& w,
                                                         std::atomic<bool>& cancel,
-                                                        const FetchProgress& progress = {},
-                                                        SourceTimeouts* timeouts = nullptr);
+                                                        const FetchProgress& progress = {});
 
 // The first page of each documented list (v2 bookings of every stay, v1
 // bookings of the window, v2 properties) as the service answers it, for the

@@ -294,6 +294,10 @@ LodgifyBooking lodgify_read_booking(const Json& b) {
     r.platform = lodgify_source(b);
     r.breakdown = lodgify_guest_breakdown(b);
     r.gross = lodgify_amount(b);
+    std::string cur = trim(lodgify_pick_text(b, {"currency_code", "currencyCode", "currency"}));
+    for (char& ch : cur)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (!cur.empty()) r.currency = utf8_prefix(cur, 8);
     return r;
 }
 

@@ -61,6 +61,7 @@ struct LodgifyBooking {
     std::string platform;
     GuestBreakdown breakdown;
     double gross = 0;
+    std::string currency = "EUR";  // of gross: "currency_code", the euro when none
 };
 LodgifyBooking lodgify_read_booking(const Json& b);
 

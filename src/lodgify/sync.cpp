@@ -13,7 +13,9 @@
 #include "base/text.h"
 #include "lodgify/documented.h"
 #include "lodgify/records.h"
+#include "model/calc.h"
 #include "model/settings.h"
+#include "sources/retry.h"
 #include "sources/writes.h"
 #include "store/guest_store.h"
 #include "store/lodgify_tables.h"
@@ -277,6 +279,7 @@ class Filing {
         auto apartment = map_.find(epid);
         if (eid.empty() || apartment == map_.end()) {
             ++n.skipped;
+            if (!eid.empty()) leave_apartment(eid, epid, record);
             return;
         }
         std::int64_t pid = apartment->second;
@@ -296,6 +299,7 @@ class Filing {
             return;
         }
         LodgifyBooking b = lodgify_read_booking(record);
+        if (b.currency != EURO) w_.other_currency();
         Composition comp = lodgify_composition(b.breakdown, children_exempt(pid));
         std::string st = lodgify_normalize_text(status);
         Wanted w = wanted_of(b.checkin, b.checkout, b.guest, b.platform, b.gross);
@@ -315,8 +319,26 @@ class Filing {
     }
 
     SyncCounts n;
+    // Stays that left their apartment for a property without one.
+    int unassociated = 0;
 
   private:
+    // A linked stay whose property now has no apartment leaves the old one
+    // (counted in no figure) until that property is associated.
+    void leave_apartment(const std::string& eid, const std::string& epid, const Json& record) {
+        std::optional<Linked> e = linked_.find(eid);
+        if (!e || e->override_set || !e->was.property_id) return;
+        Json status = lodgify_pick(record, {"status", "booking_status", "bookingStatus"});
+        bool deleted = lodgify_set(lodgify_pick(record, {"is_deleted", "isDeleted", "deleted"}));
+        if (lodgify_is_cancelled(status, deleted)) return;
+        s_.run(
+            "UPDATE bookings SET property_id = NULL, external_property_id = ?, "
+            "last_synced_at = ? WHERE id = ?",
+            {epid, stamp_, e->id});
+        w_.changed(e->id, std::nullopt, e->was);
+        ++unassociated;
+    }
+
     bool children_exempt(std::int64_t pid) { return w_.settings(pid).lodgify_children_exempt != 0; }
 
     // Merge (with an existing linked copy) or link. False when the matched
@@ -344,10 +366,10 @@ class Filing {
             "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
             "minors_exempt = ?, other_exempt = ?, notes = ?, external_id = ?, "
             "external_source = ?, external_property_id = ?, external_status = ?, "
-            "last_synced_at = ? WHERE id = ?",
+            "last_synced_at = ?, currency = ? WHERE id = ?",
             {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
              comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
-             eid, LODGIFY_SOURCE, epid, st, stamp_, id});
+             eid, LODGIFY_SOURCE, epid, st, stamp_, b.currency, id});
         linked_.set(eid, Linked{id, notes, false, was});
         w_.changed(id, pid, was);
         ++(existing ? n.merged : n.linked);
@@ -369,10 +391,10 @@ class Filing {
                 "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
                 "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
                 "minors_exempt = ?, other_exempt = ?, notes = ?, external_property_id = ?, "
-                "external_status = ?, last_synced_at = ? WHERE id = ?",
+                "external_status = ?, last_synced_at = ?, currency = ? WHERE id = ?",
                 {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
                  comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
-                 e.notes, epid, st, stamp_, e.id});
+                 e.notes, epid, st, stamp_, b.currency, e.id});
         }
         w_.changed(e.id, now_in, e.was);
         linked_.set(eid, std::move(e));
@@ -388,9 +410,8 @@ class Filing {
                 "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, "
                 "notes, "
                 "created, external_id, external_source, external_property_id, external_status, "
-                "last_synced_at, rent_collected_by, city_tax_collected_by) VALUES (?, ?, ?, ?, ?, "
-                "?, "
-                "?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                "last_synced_at, rent_collected_by, city_tax_collected_by, currency) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {pid,
                  b.platform,
                  b.guest,
@@ -410,7 +431,8 @@ class Filing {
                  st,
                  stamp_,
                  w_.rent_collected_by(b.platform),
-                 w_.city_tax_collected_by(b.platform)});
+                 w_.city_tax_collected_by(b.platform),
+                 b.currency});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w_.written_by_another(LODGIFY_SOURCE, eid, pid);
@@ -452,17 +474,20 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
     std::deque<std::string> notes;
     SourceTimeouts timeouts;
     // The lists as Lodgify documents them first; the older requests after,
-    // counting the same time-outs in a row.
-    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress, &timeouts))
+    // only when those lists are unknown to the service.
+    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress))
         return std::move(*documented);
+    SourceRetries retries(&cancel);
     for (const std::string& path : lodgify_booking_paths()) {
         for (const DateStyle& style : DATE_STYLES) {
+            std::vector<Json> got;
+            std::size_t read = 0;
+            int page = 1;
             try {
-                std::vector<Json> got;
-                std::unordered_set<std::string> known;
+                std::unordered_map<std::string, std::size_t> known;
                 std::vector<std::string> previous;
                 int offset = 0;
-                for (int page = 1; page <= MAX_PAGES; ++page) {
+                for (; page <= MAX_PAGES; ++page) {
                     if (cancel.load()) throw LodgifyCancelled();
                     if (progress) progress(path, page);
                     Query q;
@@ -472,16 +497,25 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
                     }
                     q.emplace_back("limit", PAGE_SIZE);
                     q.emplace_back("offset", offset);
-                    Json items = lodgify_items(lodgify_request(c, path, q));
+                    // The first page only tells whether this form is known;
+                    // a later one is asked again as its failure allows.
+                    Json items = lodgify_items(
+                        page == 1 ? lodgify_request(c, path, q)
+                                  : retries.ask([&] { return lodgify_request(c, path, q); }));
                     if (items.empty()) break;
                     std::vector<std::string> ids;
                     ids.reserve(items.size());
                     int fresh = 0;
                     for (Json& record : items) {
                         std::string id = lodgify_identity(record);
-                        if (known.insert(id).second) {
+                        ++read;
+                        auto at = known.find(id);
+                        if (at == known.end()) {
+                            known.emplace(id, got.size());
                             got.push_back(std::move(record));
                             ++fresh;
+                        } else {
+                            got[at->second] = std::move(record);  // the later one wins
                         }
                         ids.push_back(std::move(id));
                     }
@@ -491,11 +525,17 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
                     if (items.size() < static_cast<std::size_t>(PAGE_SIZE) || fresh == 0) break;
                     offset += PAGE_SIZE;
                 }
-                if (!got.empty()) return FetchedBookings{std::move(got), path};
+                if (!got.empty()) return FetchedBookings{std::move(got), path, {}};
                 timeouts.answered();
             } catch (const LodgifyCancelled&) {
                 throw;
             } catch (const std::exception& e) {
+                if (cancel.load()) throw LodgifyCancelled();
+                if (page > 1)
+                    return FetchedBookings{
+                        std::move(got), path,
+                        source_incomplete_text(read, std::nullopt, static_cast<std::size_t>(page),
+                                               source_failure_reason(e))};
                 timeouts.failed(e);
                 notes.push_back(path + ": " + e.what());
                 if (notes.size() > FETCH_NOTES) notes.pop_front();
@@ -579,9 +619,24 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
         }
         out.counts = filing.n;
         writes.finish();
+        const std::string moved = filing.unassociated ? "\nPrenotazioni da associare: " +
+                                                            std::to_string(filing.unassociated)
+                                                      : "";
+        if (!fetched.incomplete.empty()) {
+            // Written as read, but no complete picture: last_sync stays.
+            out.problem = fetched.records.empty()
+                              ? fetched.incomplete
+                              : fetched.incomplete + "\n" +
+                                    writes.summary(lodgify_sync_summary(out.path, out.counts)) +
+                                    moved;
+            source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
+            out.refresh = true;
+            if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
+            return out;
+        }
         s.run("UPDATE lodgify_settings SET last_sync = ? WHERE id = 1", {writes.stamp()});
-        out.summary = writes.summary(lodgify_sync_summary(out.path, out.counts));
-        information = writes.summary(lodgify_sync_information(out.counts));
+        out.summary = writes.summary(lodgify_sync_summary(out.path, out.counts)) + moved;
+        information = writes.summary(lodgify_sync_information(out.counts)) + moved;
         lodgify_log(s, "OK", out.summary);
     } catch (const std::exception& e) {
         out.summary.clear();

@@ -60,6 +60,8 @@ using FetchProgress = std::function<void(const std::string& path, int page)>;
 struct FetchedBookings {
     std::vector<Json> records;  // in the order received, each identity once
     std::string path;
+    // Not every page could be read: why, as shown (empty: every page read).
+    std::string incomplete = {};
 };
 
 // Reads the bookings of the window. Throws NO_BOOKINGS with the last six
@@ -121,7 +123,8 @@ struct SyncOutcome {
 
 // Phase 3, after a successful fetch: every record in order, last_sync, the
 // summary line. A store failure is logged and reported; what was written
-// before it stays.
+// before it stays. A fetch that read only part of the list is written the
+// same, then reported as an error with its counts: last_sync stays.
 SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBookings& fetched,
                                bool quiet);
 

@@ -34,7 +34,10 @@ std::string lower_key(std::string_view s) {
 
 const std::string NO_NAME;
 
-const std::string& name_of(const BookingRec& b) { return b.imm ? *b.imm : NO_NAME; }
+const std::string& name_of(const BookingRec& b) {
+    if (b.imm) return *b.imm;
+    return b.unassociated.empty() ? NO_NAME : b.unassociated;
+}
 
 // Column positions, as in booking_columns().
 enum Col : int {
@@ -320,6 +323,13 @@ std::string booking_cell_text(const BookingRec& b, std::size_t col) {
         case 5:
             return b.checkout;
         case 6:
+            // A stay in another currency: its amount as stated, until its
+            // euros are entered (it counts in no figure meanwhile).
+            if (!b.currency.empty() && b.availability_only) {
+                std::string amount = euro(b.stated_gross);
+                amount.resize(amount.size() - std::string_view(" \u20ac").size());
+                return amount + " " + b.currency + " da convertire";
+            }
             return euro(f.gross);
         case 7:
             return euro(f.city_tax);

@@ -94,6 +94,19 @@ BookingFigures calc(const BookingInput& b, const Settings& st) {
 
 bool is_availability_source(std::string_view external_source) { return external_source == "iCal"; }
 
+std::string unassociated_text(std::string_view listing) {
+    return "Alloggio non associato: " + std::string(listing);
+}
+
+bool counts_in_no_figure(std::string_view external_source, std::string_view guest,
+                         std::string_view currency, bool has_property) {
+    if (is_availability_source(external_source)) return true;
+    if (!external_source.empty() && !has_property) return true;
+    if (!external_source.empty() && guest == OWNER_BLOCK_GUEST) return true;
+    // NULL or '' reads as the euro: rows from before the column.
+    return !currency.empty() && currency != EURO;
+}
+
 BookingFigures availability_figures(const BookingFigures& f) {
     BookingFigures out;
     out.pm_mode = f.pm_mode;
@@ -106,7 +119,9 @@ BookingFigures availability_figures(const BookingFigures& f) {
 BookingFigures calc(Store& s, const Row& booking) {
     BookingInput b = BookingInput::from_row(booking);
     BookingFigures f = calc(b, settings_of(s, b.property_id));
-    if (is_availability_source(booking.get("external_source").text()) &&
+    if (counts_in_no_figure(booking.get("external_source").text(), booking.get("guest").text(),
+                            booking.get("currency").text(),
+                            !booking.get("property_id").is_null()) &&
         whole(booking.get("manual_override")) == 0)
         return availability_figures(f);
     return f;

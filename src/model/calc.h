@@ -80,6 +80,18 @@ BookingFigures calc(const BookingInput& b, const Settings& st);
 // A source whose bookings are only the apartment's availability (a calendar
 // event): "iCal".
 bool is_availability_source(std::string_view external_source);
+
+// The guest of a period the owner closed, as a synchronisation stores it.
+inline constexpr const char* OWNER_BLOCK_GUEST = "Blocco proprietario";
+inline constexpr const char* EURO = "EUR";
+// A booking counted in no figure until edited by hand (manual_override): a
+// calendar event, an owner block of a synchronisation, a stay whose amount
+// is in another currency (no rate is guessed), a synchronised stay whose
+// listing no apartment is associated with (has_property false).
+bool counts_in_no_figure(std::string_view external_source, std::string_view guest,
+                         std::string_view currency, bool has_property = true);
+// "Alloggio non associato: {listing}": where such a stay shows its apartment.
+std::string unassociated_text(std::string_view listing);
 // The figures of such a booking until it is edited by hand: no amount and no
 // taxable count; the nights and guests of the stay stay.
 BookingFigures availability_figures(const BookingFigures& f);

@@ -125,17 +125,18 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
         snap.spans_.reserve(n_bookings);
         snap.gathered_ = true;
         BookingInput in;  // one for every row, so its text keeps its room
-        // A lean load leaves the texts it does not keep unread.
-        s.each(lean ? "SELECT id, property_id, platform, NULL, checkin, checkout, gross, extra,"
+        // A lean load leaves the texts it does not keep unread (the guest is
+        // read: an owner's block is told by it).
+        s.each(lean ? "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
                       " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests,"
                       " city_tax, manual_platform, manual_pm, external_status, external_source,"
-                      " NULL, manual_override, rent_collected_by, city_tax_collected_by"
-                      " FROM bookings ORDER BY id"
+                      " NULL, manual_override, rent_collected_by, city_tax_collected_by,"
+                      " currency, external_property_id FROM bookings ORDER BY id"
                     : "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
                       " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests,"
                       " city_tax, manual_platform, manual_pm, external_status, external_source,"
-                      " external_id, manual_override, rent_collected_by, city_tax_collected_by"
-                      " FROM bookings ORDER BY id",
+                      " external_id, manual_override, rent_collected_by, city_tax_collected_by,"
+                      " currency, external_property_id FROM bookings ORDER BY id",
                {}, [&](const Cursor& c) {
                    const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
                    BookingRec& b = snap.bookings.emplace_back();
@@ -144,7 +145,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
                    const Named* named = snap.named(b.property_id);
                    b.imm = named ? named->name : nullptr;
                    const std::string_view checkin = c.text(4), checkout = c.text(5);
-                   const std::string_view source = c.text(17);
+                   const std::string_view source = c.text(17), guest = c.text(3);
                    b.cancelled = is_cancelled_status(c.text(16));
                    b.portal_collected = is_portal_collected(c.text(20));
                    b.city_tax_by_portal = c.text(21) == COLLECTED_BY_PORTAL;
@@ -156,7 +157,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
                    }
                    if (!lean) {
                        b.platform = c.text(2);
-                       b.guest = c.text(3);
+                       b.guest = guest;
                        b.external_source = source;
                        b.external_id = c.text(18);
                    }
@@ -176,7 +177,14 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
                    in.manual_platform = c.number(14);
                    in.manual_pm = c.number(15);
                    b.figures = calc(in, snap.settings(b.property_id));
-                   b.availability_only = is_availability_source(source) && c.integer(19) == 0;
+                   if (std::string_view cur = c.text(22); !cur.empty() && cur != EURO) {
+                       b.currency.assign(cur);
+                       b.stated_gross = in.gross;
+                   }
+                   const bool placed = !c.is_null(1);
+                   if (!placed && !source.empty()) b.unassociated = unassociated_text(c.text(23));
+                   b.availability_only =
+                       counts_in_no_figure(source, guest, c.text(22), placed) && c.integer(19) == 0;
                    if (b.availability_only) b.figures = availability_figures(b.figures);
                    if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
                    gather(b, pos, named, snap.spans_, snap.booking_dates_);

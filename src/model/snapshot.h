@@ -45,7 +45,14 @@ struct BookingRec {
     bool portal_collected = false;    // rent_collected_by: the portal withholds, not the manager
     bool city_tax_by_portal = false;  // city_tax_collected_by is 'portal'
     bool no_composition = false;      // none of the four guest counts recorded
-    BookingFigures figures;           // calc under the property's effective settings
+    // Another currency than the euro ("USD"...), empty for the euro; its
+    // amount as stated, which counts in no figure until its euros are given.
+    std::string currency;
+    double stated_gross = 0;
+    // A synchronised stay whose listing has no apartment: "Alloggio non
+    // associato: {listing}", shown in the apartment's place; else empty.
+    std::string unassociated;
+    BookingFigures figures;  // calc under the property's effective settings
 };
 
 // A date the figures cannot place (model/overlaps.h lists them).

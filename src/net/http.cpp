@@ -69,6 +69,7 @@ struct Transfer {
     bool aborted = false;
     Clock::time_point last_activity = Clock::now();
     CURL* easy = nullptr;
+    std::string retry_after;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
@@ -83,8 +84,13 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     return len;
 }
 
-std::size_t on_header(char*, std::size_t size, std::size_t n, void* user) {
-    static_cast<Transfer*>(user)->last_activity = Clock::now();
+std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->last_activity = Clock::now();
+    std::string_view line(data, size * n);
+    constexpr std::string_view name = "retry-after:";
+    if (line.size() > name.size() && ascii_lower(std::string(line.substr(0, name.size()))) == name)
+        t->retry_after = utf8_repair(trim(std::string(line.substr(name.size()))));
     return size * n;
 }
 
@@ -236,8 +242,11 @@ std::string http_status_text(long status, std::string_view body) {
     return text;
 }
 
-HttpStatusError::HttpStatusError(long status, std::string body)
-    : NetError(http_status_text(status, body)), status_(status), body_(std::move(body)) {}
+HttpStatusError::HttpStatusError(long status, std::string body, std::string retry_after)
+    : NetError(http_status_text(status, body)),
+      status_(status),
+      body_(std::move(body)),
+      retry_after_(std::move(retry_after)) {}
 
 bool address_allowed(std::string_view url) {
     global_init();
@@ -341,12 +350,15 @@ Response send(const std::string& url, const Headers& headers, const GetOptions& 
             if (t.connected) throw NetTimeout(timeout_text(opt.total_timeout));
             throw NetTimeout("Connessione non riuscita: il server non risponde (" + reason + ")");
         }
-        throw NetError(network_failure_text(rc, reason));
+        // A connection that broke after it was made may come whole if asked again.
+        if (is_connect_failure(rc)) throw NetError(network_failure_text(rc, reason));
+        throw NetDropped(network_failure_text(rc, reason));
     }
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
-        HttpStatusError e(status, utf8_prefix(utf8_repair(t.body), opt.error_body_chars));
+        HttpStatusError e(status, utf8_prefix(utf8_repair(t.body), opt.error_body_chars),
+                          std::move(t.retry_after));
         char* location = nullptr;
         if (status >= 300 && status <= 399 &&
             curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)

@@ -45,8 +45,11 @@ std::string http_status_text(long status, std::string_view body);
 // The server answered outside 2xx: http_status_text of its status and body.
 class HttpStatusError : public NetError {
   public:
-    HttpStatusError(long status, std::string body);
+    HttpStatusError(long status, std::string body, std::string retry_after = {});
     long status() const { return status_; }
+    // The answer's Retry-After header as sent (seconds or an HTTP date),
+    // empty when it had none.
+    const std::string& retry_after() const { return retry_after_; }
     // The first characters of the answer (GetOptions::error_body_chars),
     // decoded as UTF-8.
     const std::string& body() const { return body_; }
@@ -58,6 +61,14 @@ class HttpStatusError : public NetError {
     long status_;
     std::string body_;
     std::string location_;
+    std::string retry_after_;
+};
+
+// The connection broke before a whole answer came (closed, reset, an empty
+// reply): asking again may succeed.
+class NetDropped : public NetError {
+  public:
+    using NetError::NetError;
 };
 
 using Headers = std::vector<std::pair<std::string, std::string>>;

@@ -1,9 +1,10 @@
 #include "sources/paging.h"
 
-#include <set>
+#include <unordered_map>
 
 #include "base/dates.h"
 #include "base/text.h"
+#include "sources/retry.h"
 
 namespace rr {
 
@@ -67,44 +68,81 @@ PageSignalReader page_count_signal(std::string pages_path) {
 PagedRecords read_pages(const PagingPlan& plan, const PageFetch& fetch, const PageItems& items,
                         const RecordIdentity& identity, const PageProgress& progress) {
     PagedRecords out;
-    std::set<std::string> known;
-    std::vector<std::string> previous;
-    for (std::size_t page = 0;; ++page) {
-        if (out.records.size() >= plan.cap) {
-            out.capped = true;
-            break;
-        }
-        Json answer = fetch(page);
-        Json recs = items(answer);
-        ++out.pages;
-        if (recs.empty()) break;
-        std::vector<std::string> ids;
-        std::size_t fresh = 0;
-        for (const Json& r : recs) {
-            std::string id = identity ? identity(r) : std::string();
-            if (id.empty()) id = "NOID:" + r.dump();
-            ids.push_back(id);
-            if (!known.insert(id).second) continue;
+    std::unordered_map<std::string, std::size_t> known;  // identity to its place
+    std::optional<std::size_t> first_total, last_total;
+    bool shrank = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::string> previous;
+        std::size_t read = 0;  // in this pass
+        for (std::size_t page = 0;; ++page) {
             if (out.records.size() >= plan.cap) {
                 out.capped = true;
-                continue;
+                break;
             }
-            out.records.push_back(r);
-            ++fresh;
+            Json answer;
+            Json recs;
+            try {
+                answer = fetch(page);
+                recs = items(answer);
+            } catch (const SourceCancelled&) {
+                throw;
+            } catch (const std::exception& e) {
+                if (page == 0 && pass == 0) throw;
+                throw PagesIncomplete(source_incomplete_text(out.read, last_total, page + 1,
+                                                             source_failure_reason(e)),
+                                      std::move(out.records));
+            } catch (...) {
+                if (page == 0 && pass == 0) throw;
+                throw PagesIncomplete(
+                    source_incomplete_text(out.read, last_total, page + 1, "risposta non prevista"),
+                    std::move(out.records));
+            }
+            ++out.pages;
+            if (recs.empty()) break;
+            std::vector<std::string> ids;
+            std::size_t fresh = 0;
+            for (Json& r : recs) {
+                std::string id = identity ? identity(r) : std::string();
+                if (id.empty()) id = "NOID:" + r.dump();
+                ids.push_back(id);
+                ++read;
+                if (pass == 0) ++out.read;
+                auto at = known.find(id);
+                if (at != known.end()) {
+                    // The later record of the same booking wins.
+                    out.records[at->second] = std::move(r);
+                    continue;
+                }
+                if (out.records.size() >= plan.cap) {
+                    out.capped = true;
+                    continue;
+                }
+                known.emplace(id, out.records.size());
+                out.records.push_back(std::move(r));
+                ++fresh;
+            }
+            if (progress) progress(page + 1, out.records.size());
+            if (out.capped || ids == previous) break;
+            if (fresh == 0 && pass == 0) break;
+            previous = std::move(ids);
+            PageSignal sig = plan.signal ? plan.signal(answer) : PageSignal{};
+            if (sig.total) {
+                if (!first_total) first_total = sig.total;
+                if (*sig.total < *first_total) shrank = true;
+                last_total = sig.total;
+            }
+            if (sig.more) {
+                if (!*sig.more) break;
+            } else if (sig.total) {
+                if (read >= *sig.total) break;
+            } else if (sig.pages) {
+                if (page + 1 >= *sig.pages) break;
+            } else if (recs.size() < plan.size) {
+                break;
+            }
         }
-        if (progress) progress(page + 1, out.records.size());
-        if (out.capped || fresh == 0 || ids == previous) break;
-        previous = std::move(ids);
-        PageSignal sig = plan.signal ? plan.signal(answer) : PageSignal{};
-        if (sig.more) {
-            if (!*sig.more) break;
-        } else if (sig.total) {
-            if (known.size() >= *sig.total) break;
-        } else if (sig.pages) {
-            if (page + 1 >= *sig.pages) break;
-        } else if (recs.size() < plan.size) {
-            break;
-        }
+        if (pass == 1 || !shrank || !plan.reread_on_shrink || out.capped) break;
+        out.reread = true;
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/json.h"
+#include "sources/source.h"
 
 namespace rr {
 
@@ -37,12 +38,27 @@ struct PagingPlan {
     std::size_t size = 100;   // records asked for on each page
     PageSignalReader signal;  // empty: the service gives none
     std::size_t cap = PAGING_CAP;
+    // Skip-based paging: a record removed between two pages moves the next
+    // one onto a page already read. When the count shrinks during the run
+    // the list is read again from the first page, once.
+    bool reread_on_shrink = false;
 };
 
 struct PagedRecords {
-    Json records = Json::array();
-    std::size_t pages = 0;  // pages read
-    bool capped = false;    // stopped at the cap with more to read
+    Json records = Json::array();  // each identity once, the last read
+    std::size_t pages = 0;         // pages read
+    std::size_t read = 0;          // records read, repeats included
+    bool capped = false;           // stopped at the cap with more to read
+    bool reread = false;           // read again from the first page
+};
+
+// A page after the first could not be had: the run cannot say it read every
+// record. records: those read before it, each whole.
+class PagesIncomplete : public SourceError {
+  public:
+    PagesIncomplete(const std::string& text, Json read_records)
+        : SourceError(text), records(std::move(read_records)) {}
+    Json records;
 };
 
 // Page n (from 0) as the service answers it; throws on failure.
@@ -53,11 +69,15 @@ using RecordIdentity = std::function<std::string(const Json& record)>;
 // After each page: its number (from 1) and the records collected so far.
 using PageProgress = std::function<void(std::size_t page, std::size_t records)>;
 
-// Asks for page 0, 1, 2... and collects the records, each identity once,
-// until a page has no record; the signal says there is no more (flag false,
-// total reached, last page read); without a signal in the answer, a page is
+// Asks for page 0, 1, 2... and collects the records, a later record of an
+// identity taking the place of the earlier one, until a page has no record;
+// the signal says there is no more (flag false, total reached by the
+// records read, last page read); without a signal in the answer, a page is
 // shorter than plan.size; a page brings nothing new or repeats the previous
 // page (a service that ignores the paging parameters); or the cap is reached.
+// A failure of the first page is thrown as it is (the caller may try an
+// older request); of a later one, as PagesIncomplete ("Annulla" stays
+// SourceCancelled).
 PagedRecords read_pages(const PagingPlan& plan, const PageFetch& fetch, const PageItems& items,
                         const RecordIdentity& identity, const PageProgress& progress = {});
 

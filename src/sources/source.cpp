@@ -98,11 +98,15 @@ Json source_request(const SourceDescription& d, const SourceConnection& given,
         if (status) *status = r.status;
     } catch (const net::HttpStatusError& e) {
         if (status) *status = e.status();
-        if (!d.error_body_chars) throw SourceError(source_redact(e.what(), c));
+        if (!d.error_body_chars)
+            throw SourceHttpError(source_redact(e.what(), c), e.status(), e.retry_after());
         std::string body = utf8_prefix(source_redact(e.body(), c), d.error_body_chars);
-        throw SourceError("HTTP " + std::to_string(e.status()) + ": " + body);
+        throw SourceHttpError("HTTP " + std::to_string(e.status()) + ": " + body, e.status(),
+                              e.retry_after());
     } catch (const net::NetTimeout& e) {
         throw SourceTimeout(source_redact(e.what(), c));
+    } catch (const net::NetDropped& e) {
+        throw SourceDropped(source_redact(e.what(), c));
     } catch (const std::exception& e) {
         // A server may echo the request back in its error answer.
         throw SourceError(source_redact(e.what(), c));

@@ -56,6 +56,25 @@ class SourceTimeouts {
     int row_ = 0;
 };
 
+// The service answered outside 2xx.
+class SourceHttpError : public SourceError {
+  public:
+    SourceHttpError(const std::string& text, long status, std::string retry_after)
+        : SourceError(text), status_(status), retry_after_(std::move(retry_after)) {}
+    long status() const { return status_; }
+    // Its Retry-After header as sent, empty when none.
+    const std::string& retry_after() const { return retry_after_; }
+
+  private:
+    long status_;
+    std::string retry_after_;
+};
+// The connection broke before a whole answer came.
+class SourceDropped : public SourceError {
+  public:
+    using SourceError::SourceError;
+};
+
 // The user pressed "Annulla".
 class SourceCancelled : public SourceError {
   public:

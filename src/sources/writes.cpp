@@ -151,6 +151,8 @@ std::string BookingWrites::summary(std::string text) const {
     if (std::string line = skipped_text(skipped_); !line.empty()) text += "\n" + line;
     if (without_amount_ > 0) text += "\n" + no_amount_text(without_amount_);
     if (truncated_ > 0) text += "\n" + truncated_text(truncated_);
+    if (other_currency_ > 0)
+        text += "\nIn altra valuta, da convertire: " + std::to_string(other_currency_);
     if (std::string line = new_overlaps_line(new_overlaps()); !line.empty()) text += "\n" + line;
     return text;
 }

@@ -159,6 +159,9 @@ class BookingWrites {
     void truncated(std::int64_t n) { truncated_ += n; }
     // A row or event of the source not stored.
     void skipped(SkipReason r) { skipped_.add(r); }
+    // A stay written in another currency than the euro: counted in no figure
+    // until the user gives its amount in euros.
+    void other_currency() { ++other_currency_; }
     const SkipCounts& skipped() const { return skipped_; }
     // A row stored whose amount cell was empty.
     void without_amount() { ++without_amount_; }
@@ -177,6 +180,7 @@ class BookingWrites {
     std::optional<std::vector<PlatformDefault>> platform_defaults_;
     std::int64_t written_ = 0;
     std::int64_t truncated_ = 0;
+    std::int64_t other_currency_ = 0;
     SkipCounts skipped_;
     std::int64_t without_amount_ = 0;
     RunOverlaps overlaps_;

@@ -140,7 +140,11 @@ void step_bookings(Store& s) {
              // Who took the guest's city tax: 'manager' or 'portal'.
              {"city_tax_collected_by", "TEXT DEFAULT 'manager'"},
              // The platform's confirmation code an iCal event carries.
-             {"stay_code", "TEXT"}});
+             {"stay_code", "TEXT"},
+
+             // The currency of gross as the source gave it; a stay not in
+             // euros counts in no figure until its euros are entered.
+             {"currency", "TEXT DEFAULT 'EUR'"}});
     s.run(
         "CREATE UNIQUE INDEX IF NOT EXISTS idx_bookings_external "
         "ON bookings(external_source, external_id)");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "base/clock.h"
 #include "channels/channel_fixture.h"
 
 namespace rr {
@@ -117,18 +120,59 @@ TEST_F(ChannelClient, EachProviderSendsItsHeadersAndNoEmptyOptionalOnes) {
             EXPECT_EQ(r.header("accept"), "application/json");
             EXPECT_EQ(r.header("user-agent"), "Varnolt-Rorora-Rovorez/3.0.2");
         }
-        EXPECT_EQ(reqs[0].headers.count("x-api-secret"), 0u);
-        EXPECT_EQ(reqs[0].headers.count("x-account-id"), 0u);
-        if (!client_credentials) {
-            EXPECT_EQ(reqs[1].header("x-api-secret"), "s-9");
+        // With or without a secret and an account filled in, exactly the
+        // documented headers: no provider asks for a secret or an account
+        // header.
+        for (const auto& r : reqs) {
+            std::set<std::string> names;
+            for (const auto& [name, value] : r.headers)
+                if (name.rfind("remote_", 0) != 0 && name.rfind("local_", 0) != 0)
+                    names.insert(name);
+            EXPECT_EQ(names, (std::set<std::string>{"accept", "host", "user-agent", c.header}))
+                << c.provider;
         }
-        EXPECT_EQ(reqs[1].header("x-account-id"), "a-1");
         // One authentication header only.
         for (const char* other : {"api-key", "token", "authorization"}) {
             if (std::string(other) != c.header) {
                 EXPECT_EQ(reqs[0].headers.count(other), 0u);
             }
         }
+    }
+}
+
+// A refusal of a form the service has left says what changed, from the day
+// it changed; before it, or for another status, the status speaks alone.
+TEST(ChannelRefusal, SaysWhatChangedFromTheDayItChanged) {
+    struct Row {
+        const char* provider;
+        const char* path;
+        long status;
+        Date today;
+        const char* starts;  // empty: no text
+    };
+    const Row rows[] = {
+        {"Smoobu",
+         "/reservations",
+         401,
+         {2026, 9, 25},
+         "Smoobu non accetta più la sola chiave API"},
+        {"Smoobu", "/apartments", 403, {2027, 1, 3}, "Smoobu non accetta più la sola chiave API"},
+        {"Smoobu", "/reservations", 401, {2026, 9, 24}, ""},
+        {"Smoobu", "/reservations", 500, {2027, 1, 3}, ""},
+        {"Guesty", "/reservations", 404, {2027, 3, 1}, "Guesty ha ritirato l'elenco"},
+        {"Guesty", "/reservations", 410, {2027, 6, 1}, "Guesty ha ritirato l'elenco"},
+        {"Guesty", "/reservations", 404, {2027, 2, 28}, ""},
+        {"Guesty", "/listings", 404, {2027, 6, 1}, ""},
+        {"Octorate", "/v1/reservation/1", 401, {2025, 1, 1}, "Octorate ha rifiutato"},
+        {"Beds24", "/bookings", 401, {2027, 1, 3}, ""},
+    };
+    for (const Row& r : rows) {
+        std::string text = channel_refusal_text(r.provider, r.path, r.status, r.today);
+        EXPECT_EQ(text.rfind(r.starts, 0), 0u) << r.provider << " " << r.status;
+        if (std::string(r.starts).empty())
+            EXPECT_EQ(text, "") << r.provider;
+        else
+            EXPECT_NE(text.find("docs/booking-services.md"), std::string::npos);
     }
 }
 
@@ -182,6 +226,8 @@ TEST_F(ChannelClient, OctorateFallsBackToItsSecondPath) {
 }
 
 TEST_F(ChannelClient, FailuresCarryStatusBodyCutAt700AndNeverTheCredentials) {
+    // Before Smoobu's end of the plain key, whose refusal reads otherwise.
+    set_clock_local(2026, 3, 10);
     // The server echoes the key back, after 690 characters and across the cut.
     std::string body = std::string(690, 'x') + "KEY-abcdef-123" + std::string(100, 'y');
     server.answer("/api/apartments", Answer{401, body});
@@ -204,6 +250,7 @@ TEST_F(ChannelClient, FailuresCarryStatusBodyCutAt700AndNeverTheCredentials) {
     f.base = "http://remote.example/api";  // credentials go over https only
     EXPECT_EQ(channel_test(s, f, vault).text,
               std::string("Nessun endpoint disponibile.\n/apartments: ") + net::BAD_ADDRESS);
+    reset_clock();
 }
 
 TEST_F(ChannelClient, CancelStopsBeforeTheNextRequest) {

@@ -75,9 +75,8 @@ TEST_F(ChannelProperties, FailureIsLoggedAndShownEvenWhenQuiet) {
     server.answer("/api/listings", Answer{403, "forbidden"});
     ChannelPropertyImport r = channel_fetch_properties(s, fields("Guesty"), true, vault);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.notice,
-              Notice::error("Nessun endpoint disponibile.\n/listings: HTTP 403: forbidden",
-                            CHANNEL_TITLE));
+    // A refusal of the documented list is no reason to try an older one.
+    EXPECT_EQ(r.notice, Notice::error("HTTP 403: forbidden", CHANNEL_TITLE));
     EXPECT_EQ(log("Guesty")[0].level, "ERRORE");
 }
 

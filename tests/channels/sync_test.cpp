@@ -4,6 +4,7 @@
 #include "channels/bookings.h"
 #include "channels/channel_fixture.h"
 #include "channels/properties.h"
+#include "sources/instant_waits.h"
 
 namespace rr {
 namespace {
@@ -48,7 +49,7 @@ TEST(ChannelNormalize, NineValuesFromTheirPaths) {
     ChannelBooking b = channel_normalize_booking(
         json_parse(R"({"reservationId":991,"listing":{"_id":"L7"},"checkInDateLocalized":
         "2024-06-01","checkOutDateLocalized":"2024-06-04","guest":{"fullName":"Anna Bianchi"},
-        "integration":{"name":"airbnb2"},"status":"confirmed","money":{"hostPayout":"412,50"},
+        "integration":{"name":"airbnb2"},"status":"confirmed","money":{"hostPayout":"350","subTotalPrice":"412,50"},
         "occupancy":{"numberOfGuests":3.9}})"),
         "Guesty");
     EXPECT_EQ(b, (ChannelBooking{"991", "L7", "2024-06-01", "2024-06-04", "Anna Bianchi", "airbnb2",
@@ -297,14 +298,17 @@ TEST_F(ChannelSync, PropertiesAreFetchedFirstWhenNoneIsStoredAndTheirFailureDoes
 }
 
 TEST_F(ChannelSync, FailedRequestIsLoggedAndLeavesLastSyncAlone) {
+    test::InstantWaits waits;
     server.answer("/api/reservations", Answer{502, "bad gateway"});
     ChannelSyncResult r = channel_sync(s, fields("Smoobu"), false, vault);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.refresh);
     ASSERT_EQ(r.notices.size(), 1u);
-    EXPECT_EQ(r.notices[0], Notice::error("Nessun endpoint disponibile.\n/reservations: "
-                                          "HTTP 502: bad gateway",
+    // Asked again three times, then no older request: the service is down.
+    EXPECT_EQ(r.notices[0], Notice::error("Sincronizzazione incompleta: letti 0 record (pagina 1: "
+                                          "HTTP 502).\nHTTP 502: bad gateway",
                                           CHANNEL_TITLE));
+    EXPECT_EQ(waits.waits().size(), 3u);
     EXPECT_EQ(log("Smoobu")[0].level, "ERRORE");
     EXPECT_EQ(s.one("SELECT last_sync FROM channel_integrations WHERE provider = 'Smoobu'")
                   ->get("last_sync")

@@ -12,6 +12,7 @@
 #include "channels/ical_import.h"
 #include "net/fake_server.h"
 #include "net/json.h"
+#include "sources/instant_waits.h"
 #include "sources/service_fakes.h"
 #include "store/store.h"
 #include "support/run_binary.h"
@@ -247,8 +248,7 @@ TEST_F(ChannelCommands, SyncChannelUsesTheStoredConfiguration) {
     EXPECT_EQ(run_channel_sync(s, "Hostaway", out, err, vault), 1);
     // No key stored yet: the property import fails first, then the warning.
     EXPECT_EQ(err.str(),
-              "Nessun endpoint disponibile.\n/listings: Inserisci le credenziali API per "
-              "Hostaway\nAssocia almeno un immobile Hostaway.\n");
+              "Inserisci le credenziali API per Hostaway\nAssocia almeno un immobile Hostaway.\n");
 
     s.run("UPDATE channel_integrations SET api_key = ?, base_url = ? WHERE provider = 'Hostaway'",
           {vault.protect("tok"), server.base() + "/api"});
@@ -268,8 +268,10 @@ TEST_F(ChannelCommands, SyncChannelUsesTheStoredConfiguration) {
 
     server.answer("/api/reservations", test::Answer{500, "giù"});
     err.str("");
+    test::InstantWaits waits;
     EXPECT_EQ(run_channel_sync(s, "Hostaway", out, err, vault), 1);
-    EXPECT_EQ(err.str(), "Nessun endpoint disponibile.\n/reservations: HTTP 500: giù\n");
+    EXPECT_EQ(err.str(),
+              "Sincronizzazione incompleta: letti 0 record (pagina 1: HTTP 500).\nHTTP 500: giù\n");
 
     EXPECT_EQ(run_channel_sync(s, "Airbnb", out, err, vault), EXIT_USAGE);
 }

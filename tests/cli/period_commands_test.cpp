@@ -208,7 +208,8 @@ TEST(PeriodCommandsOutput, BookingsIsTwoSpaceIndentedJson) {
               "      \"minors_exempt\": 0,\n"
               "      \"other_exempt\": 0,\n"
               "      \"total_guests\": 1\n"
-              "    }\n"
+              "    },\n"
+              "    \"currency\": \"EUR\"\n"
               "  }\n"
               "]\n");
 }

@@ -6,10 +6,14 @@
 #include <functional>
 #include <memory>
 
+#include "base/numbers.h"
 #include "channels/bookings.h"
 #include "channels/documented.h"
 #include "channels/properties.h"
+#include "model/booking_list.h"
 #include "model/model_fixture.h"
+#include "model/snapshot.h"
+#include "net/fake_server.h"
 #include "sources/service_fakes.h"
 #include "store/store.h"
 
@@ -48,7 +52,7 @@ std::vector<Case> cases() {
          {{0, StayKind::cancelled}, {1, StayKind::blocked}},
          "/api/reservations",
          3,
-         {228, 0, 1, 0},
+         {229, 0, 1, 0},  // the blocked period is stored as an owner block
          "S3",
          "Ospite 3",
          4,
@@ -63,7 +67,7 @@ std::vector<Case> cases() {
          {{0, StayKind::cancelled}, {1, StayKind::blocked}, {2, StayKind::enquiry}},
          "/v2/bookings",
          3,
-         {226, 0, 1, 0},
+         {227, 0, 1, 0},  // "black" is stored as an owner block
          "B4",
          "Ospite 4",
          2,
@@ -182,6 +186,177 @@ TEST_F(ChannelDocumented, EveryStayOfTheWindowWithItsGuestCountsAmountAndChannel
     }
 }
 
+// Each service lists several amounts; the one stored is the host's price to
+// the guest before any channel commission and without the guest's taxes.
+// The stay's figures all differ, so a wrong field shows.
+TEST_F(ChannelDocumented, GrossIsTheHostsPriceBeforeCommissionWithoutTaxes) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.provider);
+        auto fake = c.make();
+        map(c);
+        auto stays = test::stays_for(c.remote, c.prefix, 1, 5);
+        stays[0].total = 500;
+        stays[0].taxes = 20;
+        stays[0].commission = 75;
+        stays[0].cleaning = 50;
+        fake->set_properties({{c.remote, "Casa"}});
+        fake->set_stays(stays);
+        ChannelSyncResult r = channel_sync(s, fields(c, *fake), true, vault);
+        ASSERT_TRUE(r.ok);
+        auto row = s.one("SELECT gross FROM bookings WHERE external_source = ?", {c.provider});
+        ASSERT_TRUE(row);
+        EXPECT_DOUBLE_EQ(row->at(0).as_real(), 500);
+    }
+}
+
+TEST(ChannelGross, GuestyWithoutSubTotalAddsTheFaresAndNeverTakesThePayout) {
+    EXPECT_DOUBLE_EQ(channel_gross(json_parse(R"({"money":{"fareAccommodation":400,
+        "fareCleaning":60,"hostPayout":390}})"),
+                                   "Guesty"),
+                     460);
+    EXPECT_DOUBLE_EQ(channel_gross(json_parse(R"({"money":{"hostPayout":390}})"), "Guesty"), 0);
+    EXPECT_DOUBLE_EQ(
+        channel_gross(json_parse(R"({"totalPrice":267,"taxAmount":null})"), "Hostaway"), 267);
+}
+
+// An owner's period is availability: stored, in the calendar and the
+// overlap check, but with no guest, amount, city tax or fee; a booking that
+// becomes one loses its figures.
+TEST_F(ChannelDocumented, OwnerBlocksAreStoredAsAvailabilityWithEveryFigureZero) {
+    for (const Case& c : cases()) {
+        std::string provider = c.provider;
+        if (provider != "Smoobu" && provider != "Beds24" && provider != "Hostaway") continue;
+        SCOPED_TRACE(provider);
+        auto fake = c.make();
+        map(c);
+        auto stays = test::stays_for(c.remote, c.prefix, 2, 5);
+        stays[0].kind = StayKind::blocked;
+        stays[0].adults = 4;
+        stays[0].total = 0;
+        fake->set_properties({{c.remote, "Casa"}});
+        fake->set_stays(stays);
+        ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+        // The second run: the stay turned into a block at the service.
+        stays[1].kind = StayKind::blocked;
+        fake->set_stays(stays);
+        ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+        for (const char* id : {"1", "2"}) {
+            auto row = s.one(
+                "SELECT guest, gross, platform_pct, pm_pct, clean_cost, adults_taxable, "
+                "other_exempt FROM bookings WHERE external_source = ? AND external_id = ?",
+                {provider, c.prefix + id});
+            ASSERT_TRUE(row) << id;
+            EXPECT_EQ(row->at(0).text(), OWNER_BLOCK_GUEST);
+            for (int col = 1; col <= 5; ++col) EXPECT_DOUBLE_EQ(num(row->at(col)), 0) << col;
+            EXPECT_EQ(row->at(6).as_int(), 1);  // one exempt guest: no city tax
+        }
+    }
+}
+
+// A stay in another currency keeps its amount and currency but counts in
+// no figure until its euros are entered; the summary says how many wait.
+TEST_F(ChannelDocumented, AStayInAnotherCurrencyCountsInNoFigureUntilGivenInEuros) {
+    for (const Case& c : cases()) {
+        std::string provider = c.provider;
+        if (provider != "Hostaway" && provider != "Guesty") continue;
+        SCOPED_TRACE(provider);
+        auto fake = c.make();
+        std::int64_t apt = map(c);
+        auto stays = test::stays_for(c.remote, c.prefix, 3, 5);
+        stays[0].total = 1000;
+        stays[0].currency = "USD";
+        stays[1].total = 800;
+        stays[1].currency = "gbp";
+        stays[2].total = 500;
+        fake->set_properties({{c.remote, "Casa"}});
+        fake->set_stays(stays);
+        ChannelSyncResult r = channel_sync(s, fields(c, *fake), false, vault);
+        ASSERT_TRUE(r.ok);
+        EXPECT_NE(r.notices.back().text.find("\nIn altra valuta, da convertire: 2"),
+                  std::string::npos)
+            << r.notices.back().text;
+        auto cur = [&](const std::string& id) {
+            return s.one("SELECT currency, gross FROM bookings WHERE external_id = ?", {id});
+        };
+        EXPECT_EQ(cur(c.prefix + "1")->at(0).text(), "USD");
+        EXPECT_EQ(cur(c.prefix + "2")->at(0).text(), "GBP");
+        EXPECT_EQ(cur(c.prefix + "3")->at(0).text(), "EUR");
+        EXPECT_DOUBLE_EQ(cur(c.prefix + "1")->at(1).as_real(), 1000);
+
+        Snapshot snap = Snapshot::load(s);
+        double gross = 0;
+        for (const BookingRec& b : snap.bookings)
+            if (b.property_id == apt) gross += b.figures.gross;
+        EXPECT_DOUBLE_EQ(gross, 500);  // never 1000 + 800 + 500 as euros
+        for (const BookingRec& b : snap.bookings) {
+            if (b.external_id == c.prefix + "1") {
+                EXPECT_EQ(booking_cell_text(b, 6), "1000,00 USD da convertire");
+            }
+        }
+
+        // The user gives the euros in the booking form: the override counts it.
+        s.run("UPDATE bookings SET gross = 920, manual_override = 1 WHERE external_id = ?",
+              {c.prefix + "1"});
+        snap = Snapshot::load(s);
+        gross = 0;
+        for (const BookingRec& b : snap.bookings)
+            if (b.property_id == apt) gross += b.figures.gross;
+        EXPECT_DOUBLE_EQ(gross, 1420);
+        s.run("DELETE FROM bookings");
+    }
+}
+
+// A stay moved at the service to a listing no apartment is associated with
+// leaves its old apartment: kept, shown with its listing, in no figure; once
+// the listing is associated the next run puts it there.
+TEST_F(ChannelDocumented, AStayMovedToAnUnassociatedListingLeavesItsApartment) {
+    Case c = cases()[2];  // Hostaway
+    auto fake = c.make();
+    std::int64_t apt = map(c);
+    auto stays = test::stays_for(c.remote, c.prefix, 2, 5);
+    stays[0].total = 300;
+    fake->set_properties({{c.remote, "Casa"}, {"999", "Altra"}});
+    fake->set_stays(stays);
+    ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+    stays[0].property = "999";
+    fake->set_stays(stays);
+    ChannelSyncResult r = channel_sync(s, fields(c, *fake), false, vault);
+    ASSERT_TRUE(r.ok);
+    EXPECT_NE(r.notices.back().text.find("\nPrenotazioni da associare: 1"), std::string::npos)
+        << r.notices.back().text;
+    auto row = s.one("SELECT property_id, external_property_id FROM bookings WHERE external_id = ?",
+                     {c.prefix + "1"});
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->at(0).is_null());
+    EXPECT_EQ(row->at(1).text(), "999");
+    Snapshot snap = Snapshot::load(s);
+    double gross = 0;
+    for (const BookingRec& b : snap.bookings) {
+        gross += b.figures.gross;
+        if (b.external_id == c.prefix + "1") {
+            EXPECT_EQ(booking_cell_text(b, 1), "Alloggio non associato: 999");
+        }
+    }
+    EXPECT_DOUBLE_EQ(gross, stays[1].total);  // in no apartment's figures, nor the whole's
+    // The provider's page lists it with its listing.
+    EXPECT_EQ(channel_unassociated_text(s, "Hostaway"),
+              "Prenotazioni da associare: 1\nOspite 1 " + stays[0].checkin + " - " +
+                  stays[0].checkout + ": Alloggio non associato: 999");
+
+    std::int64_t other = db.property("Casa Altra");
+    s.run(
+        "INSERT INTO channel_property_mapping (provider, property_id, remote_id, remote_name) "
+        "VALUES ('Hostaway', ?, '999', 'Altra')",
+        {other});
+    ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+    EXPECT_EQ(s.one("SELECT property_id FROM bookings WHERE external_id = ?", {c.prefix + "1"})
+                  ->at(0)
+                  .as_int(),
+              other);
+    EXPECT_NE(other, apt);
+    EXPECT_EQ(channel_unassociated_text(s, "Hostaway"), "");
+}
+
 // What a support request shows of each provider: the first page of its
 // documented property and booking lists, as the synchronisation asks them,
 // with the status and the answer's shape; never the key.
@@ -284,7 +459,7 @@ TEST_F(ChannelDocumented, AStayCancelledAtTheServiceIsRemovedAtTheNextRun) {
     stays[4].kind = StayKind::cancelled;
     smoobu.set_stays(stays);
     ChannelSyncResult r = channel_sync(s, fields(c, smoobu), true, vault);
-    EXPECT_EQ(r.counts, (ChannelSyncCounts{0, 227, 2, 4}));
+    EXPECT_EQ(r.counts, (ChannelSyncCounts{0, 228, 2, 4}));
     EXPECT_FALSE(s.one("SELECT 1 FROM bookings WHERE external_id = 'S5'"));
 }
 
@@ -302,14 +477,16 @@ TEST_F(ChannelDocumented, EachPageIsAskedAsDocumented) {
     auto asked = smoobu.requests_to("/api/reservations");
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0].param("showCancellation"), "true");
-    EXPECT_EQ(asked[0].param("excludeBlocked"), "true");
+    // Blocked periods are asked for: they are stored as owner blocks.
+    EXPECT_EQ(asked[0].param("excludeBlocked"), "");
     EXPECT_EQ(asked[0].param("from"), w.start);
     EXPECT_EQ(asked[2].param("page"), "3");
 
     // An answer in another shape: nothing here, the older request runs.
-    test::HostawayFake hostaway;
-    ChannelFields f = fields(c, hostaway);
-    f.base = hostaway.host() + "/v1";
+    test::FakeServer other;
+    other.answer("/api/reservations", test::Answer{200, R"({"result":[]})"});
+    ChannelFields f = fields(c, smoobu);
+    f.base = other.base() + "/api";
     EXPECT_FALSE(channel_fetch_documented(channel_connection(f), w, cancel));
 }
 

@@ -57,6 +57,53 @@ class LodgifyDocumented : public ::testing::Test {
     std::int64_t count(const std::string& sql) { return s.one(sql)->at(0).as_int(); }
 };
 
+// The total, not the amount paid so far.
+TEST_F(LodgifyDocumented, GrossIsTheTotalAmount) {
+    auto stays = test::stays_for("1001", "", 1, 5);
+    stays[0].total = 500;
+    stays[0].commission = 75;
+    lodgify.set_stays(stays);
+    SyncOutcome o = lodgify_sync(s, fields(), true, vault);
+    ASSERT_TRUE(o.completed) << o.problem;
+    EXPECT_DOUBLE_EQ(s.one("SELECT gross FROM bookings")->at(0).as_real(), 500);
+}
+
+TEST_F(LodgifyDocumented, AStayInAnotherCurrencyIsStoredWithItAndSaidInTheSummary) {
+    auto stays = test::stays_for("1001", "", 2, 5);
+    stays[0].currency = "USD";
+    lodgify.set_stays(stays);
+    SyncOutcome o = lodgify_sync(s, fields(), true, vault);
+    ASSERT_TRUE(o.completed) << o.problem;
+    EXPECT_NE(o.summary.find("\nIn altra valuta, da convertire: 1"), std::string::npos)
+        << o.summary;
+    EXPECT_EQ(s.one("SELECT currency FROM bookings WHERE external_id = '1'")->at(0).text(), "USD");
+    EXPECT_EQ(s.one("SELECT currency FROM bookings WHERE external_id = '2'")->at(0).text(), "EUR");
+}
+
+// A stay moved to a property without an apartment leaves its old one until
+// that property is associated.
+TEST_F(LodgifyDocumented, AStayMovedToAnUnassociatedPropertyLeavesItsApartment) {
+    auto stays = test::stays_for("1001", "", 2, 5);
+    lodgify.set_stays(stays);
+    ASSERT_TRUE(lodgify_sync(s, fields(), true, vault).completed);
+    stays[0].property = "3003";
+    lodgify.set_stays(stays);
+    SyncOutcome o = lodgify_sync(s, fields(), true, vault);
+    ASSERT_TRUE(o.completed) << o.problem;
+    EXPECT_NE(o.summary.find("\nPrenotazioni da associare: 1"), std::string::npos) << o.summary;
+    auto row =
+        s.one("SELECT property_id, external_property_id FROM bookings WHERE external_id = '1'");
+    EXPECT_TRUE(row->at(0).is_null());
+    EXPECT_EQ(row->at(1).text(), "3003");
+
+    std::int64_t other = db.property("Casa Verde");
+    s.run("INSERT INTO lodgify_properties (lodgify_id, name) VALUES ('3003', 'Verde')");
+    s.run("INSERT INTO lodgify_property_mapping VALUES (?, '3003', 'Verde')", {other});
+    ASSERT_TRUE(lodgify_sync(s, fields(), true, vault).completed);
+    EXPECT_EQ(s.one("SELECT property_id FROM bookings WHERE external_id = '1'")->at(0).as_int(),
+              other);
+}
+
 TEST_F(LodgifyDocumented, EveryStayOfTheWindowWithItsGuestCountsAmountAndChannel) {
     std::vector<std::pair<std::string, int>> pages;
     std::atomic<bool> cancel{false};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -134,8 +135,10 @@ struct ServiceFake::Impl {
     httplib::Server server;
     std::thread thread;
     int port = 0;
-    std::vector<SeenRequest> log;    // under mu_
-    std::vector<std::string> holds;  // under mu_
+    std::vector<SeenRequest> log;                  // under mu_
+    std::vector<std::string> holds;                // under mu_
+    std::vector<Fault> faults;                     // under mu_
+    std::function<void(const SeenRequest&)> hook;  // under mu_
     AnswerGate gate;
 };
 
@@ -161,12 +164,38 @@ void ServiceFake::start() {
             for (const auto& [k, v] : form) r.form[k] = v;
         }
         bool held = false;
+        std::optional<Fault> fault;
+        std::function<void(const SeenRequest&)> hook;
         {
             std::lock_guard lock(mu_);
             impl_->log.push_back(r);
             for (const std::string& suffix : impl_->holds) held = held || ends_with(r.path, suffix);
+            for (Fault& f : impl_->faults) {
+                if (f.times == 0 || !ends_with(r.path, f.suffix)) continue;
+                if (!f.param.empty() && r.param(f.param) != f.value) continue;
+                if (f.times > 0) --f.times;
+                fault = f;
+                break;
+            }
+            hook = impl_->hook;
         }
         if (held && !impl_->gate.pass()) return;
+        if (hook) hook(r);
+        if (fault && fault->status == 0) {
+            // Headers promise a body that never comes: the client sees the
+            // connection close mid-answer.
+            res.status = 200;
+            res.set_content_provider(
+                1000, "application/json",
+                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+        if (fault) {
+            res.status = fault->status;
+            if (!fault->retry_after.empty()) res.set_header("Retry-After", fault->retry_after);
+            res.set_content(R"({"error":"fault"})", "application/json");
+            return;
+        }
         FakeAnswer a = answer(r);
         res.status = a.status;
         res.set_content(a.body, "application/json");
@@ -177,6 +206,16 @@ void ServiceFake::start() {
     if (impl_->port <= 0) throw std::runtime_error("service fake: no port");
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void ServiceFake::fail(Fault f) {
+    std::lock_guard lock(mu_);
+    impl_->faults.push_back(std::move(f));
+}
+
+void ServiceFake::on_request(std::function<void(const SeenRequest&)> f) {
+    std::lock_guard lock(mu_);
+    impl_->hook = std::move(f);
 }
 
 void ServiceFake::stop() {
@@ -276,7 +315,8 @@ Json lodgify_v2(const Stay& s) {
                                  {{"adults", s.adults}, {"children", s.children}, {"infants", 0}}},
                                 {"people", s.adults + s.children}}})},
         {"total_amount", s.total},
-        {"currency_code", "EUR"},
+        {"amount_paid", s.total - s.commission},
+        {"currency_code", s.currency},
         {"source", s.channel},
         {"source_text", s.channel}};
 }
@@ -399,6 +439,7 @@ FakeAnswer SmoobuFake::answer(const SeenRequest& r) {
                  {"adults", blocked ? 0 : s.adults},
                  {"children", blocked ? 0 : s.children},
                  {"price", blocked ? 0.0 : s.total},
+                 {"prepayment", blocked ? 0.0 : s.total - s.commission},
                  {"is-blocked-booking", blocked}});
         }
         std::size_t pages =
@@ -502,6 +543,7 @@ FakeAnswer Beds24Fake::answer(const SeenRequest& r) {
                             {"lastName", s.last},
                             {"email", "x@example.com"},
                             {"price", s.total},
+                            {"commission", s.commission},
                             {"referer", s.channel},
                             {"apiSource", s.channel}});
         Json link =
@@ -526,7 +568,7 @@ const char* hostaway_status(StayKind k) {
         case StayKind::enquiry:
             return "inquiry";
         case StayKind::blocked:
-            return "expired";
+            return "ownerStay";
         default:
             return "new";
     }
@@ -602,8 +644,11 @@ FakeAnswer HostawayFake::answer(const SeenRequest& r) {
                             {"infants", nullptr},
                             {"arrivalDate", s.checkin},
                             {"departureDate", s.checkout},
-                            {"totalPrice", s.total},
-                            {"currency", "EUR"},
+                            {"totalPrice", s.total + s.taxes},
+                            {"taxAmount", s.taxes > 0 ? Json(s.taxes) : Json(nullptr)},
+                            {"channelCommissionAmount", s.commission},
+                            {"cleaningFee", s.cleaning},
+                            {"currency", s.currency},
                             {"status", hostaway_status(s.kind)}});
         return json_answer({{"status", "success"}, {"result", list}});
     }
@@ -684,7 +729,13 @@ FakeAnswer GuestyFake::answer(const SeenRequest& r) {
                 {"guestsCount", s.adults + s.children},
                 {"source", s.channel},
                 {"integration", {{"platform", lower(s.channel)}}}};
-            if (money) rec["money"] = {{"hostPayout", s.total}, {"currency", "EUR"}};
+            if (money)
+                rec["money"] = {{"hostPayout", s.total - s.commission},
+                                {"subTotalPrice", s.total},
+                                {"fareAccommodation", s.total - s.cleaning},
+                                {"fareCleaning", s.cleaning},
+                                {"totalPaid", s.total + s.taxes},
+                                {"currency", s.currency}};
             list.push_back(rec);
         }
         return json_answer(
@@ -741,6 +792,7 @@ FakeAnswer OctorateFake::answer(const SeenRequest& r) {
                             {"checkin", s.checkin + "T14:00:00"},
                             {"checkout", s.checkout + "T10:00:00"},
                             {"totalGross", s.total},
+                            {"roomGross", s.total - s.cleaning},
                             {"channelName", s.channel},
                             {"accommodation", {{"id", id_json(acc)}}}});
         }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,7 +23,8 @@ enum class StayKind {
 };
 // A service whose booking list has no such record leaves it out (Lodgify
 // and Octorate list no blocked periods, Smoobu and Octorate no enquiries);
-// Hostaway shows a blocked one as "expired", Guesty as "declined".
+// Hostaway shows a blocked one as an owner stay ("ownerStay"), Guesty as
+// "declined".
 
 struct Stay {
     std::string id;
@@ -30,7 +32,12 @@ struct Stay {
     std::string checkin, checkout;  // YYYY-MM-DD
     std::string first, last;        // the guest
     int adults = 2, children = 0;
-    double total = 0;
+    double total = 0;  // the host's price to the guest: stay, cleaning, fees
+    // What a service lists beside it, each where it documents one: the
+    // guest's taxes (added to the guest's total), the channel's commission
+    // (taken off the payout), the cleaning fee (part of total).
+    double taxes = 0, commission = 0, cleaning = 0;
+    std::string currency = "EUR";  // where the service names one
     std::string channel = "Airbnb";
     StayKind kind = StayKind::booked;
     std::string guest() const { return last.empty() ? first : first + " " + last; }
@@ -65,6 +72,16 @@ struct FakeAnswer {
     std::string body;
 };
 
+// A fault of the service for the requests to paths ending with suffix (and,
+// when param is given, whose query has it with value), the first times of
+// them.
+struct Fault {
+    std::string suffix, param, value;
+    int status = 503;         // 0: the connection breaks before the answer is whole
+    std::string retry_after;  // the Retry-After header sent with it, when given
+    int times = 1;            // -1: every such request
+};
+
 class ServiceFake {
   public:
     virtual ~ServiceFake();
@@ -96,6 +113,11 @@ class ServiceFake {
     void hold(const std::string& suffix);
     // The held answers go, and every later one.
     void release();
+
+    void fail(Fault f);
+    // Runs before each request is answered, outside the lock (it may change
+    // the stays: a record removed between two pages).
+    void on_request(std::function<void(const SeenRequest&)> f);
     // Until n requests wait at once (false after ten seconds).
     bool wait_held(int n = 1);
 

@@ -75,8 +75,8 @@ TEST_F(SourceEngine, TwoTimeOutsInARowStopTheFallBack) {
 }
 
 // Lodgify's booking paths times date styles: a stalled server is asked
-// twice, not once per path and style.
-TEST_F(SourceEngine, StalledLodgifyIsAskedTwiceForBookings) {
+// once, not once per path and style: a time-out is no refusal of the form.
+TEST_F(SourceEngine, StalledLodgifyIsAskedOnceForBookings) {
     using namespace std::chrono_literals;
     test::FakeServer srv;
     for (const std::string& p : lodgify_booking_paths())
@@ -91,7 +91,7 @@ TEST_F(SourceEngine, StalledLodgifyIsAskedTwiceForBookings) {
     } catch (const SourceTimeout& e) {
         EXPECT_STREQ(e.what(), "Tempo scaduto in attesa della risposta (200 ms)");
     }
-    EXPECT_EQ(srv.requests().size(), 2u);
+    EXPECT_EQ(srv.requests().size(), 1u);
 }
 
 // Another program writes the run's booking while the run waits to insert

@@ -128,7 +128,7 @@ TEST(Store, NewFileColumnsStandInOrder) {
               "pm_pct,cedolare_pct,manual_platform,manual_pm,clean_cost,extra,notes,created,"
               "city_tax,guests,external_id,external_source,external_property_id,external_status,"
               "last_synced_at,manual_override,adults_taxable,minors_taxable,minors_exempt,"
-              "other_exempt,ical_feed,city_tax_collected_by,stay_code,rent_collected_by,");
+              "other_exempt,ical_feed,city_tax_collected_by,stay_code,currency,rent_collected_by,");
     EXPECT_EQ(cols("property_settings"),
               "property_id,platform,booking_platform,airbnb_platform,pm,cedolare,cleaning,"
               "city_tax_pppn,tax_exempt_age,tax_max_nights,lodgify_children_exempt,pm_mode,"

@@ -368,6 +368,13 @@ TEST(Screenshots, OtherChannelManagersPageWithMappedProperties) {
                   "c_0123456789abcdef0123456789abcdef%40group.calendar.google.com/basic.ics",
                   "");
     s.run("UPDATE ical_feeds SET last_read = '2026-12-21T08:00:00.000000' WHERE id < 3");
+    // Two stays moved to a listing that no apartment is associated with.
+    s.run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+        "external_id, external_source, external_property_id) VALUES "
+        "(NULL, 'Airbnb', 'Giulia Bianchi', '2027-02-10', '2027-02-14', 480, 'S9001', 'Smoobu', "
+        "'880001'), (NULL, 'Booking.com', 'Hans Müller', '2027-03-02', '2027-03-09', 910, "
+        "'S9002', 'Smoobu', '880002')");
 
     QMainWindow window;
     auto* app = new App(s, &window);

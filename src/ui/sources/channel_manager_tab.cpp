@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "channels/file_import.h"
@@ -98,7 +99,19 @@ ChannelManagerTab::ChannelManagerTab(TabContext& ctx, QWidget* parent, Credentia
     row->setSpacing(8);
     const int at = layout()->indexOf(ch_map_tree);
     layout()->removeWidget(ch_map_tree);
-    row->addWidget(ch_map_tree, 3);
+    // Under the table, in its column: the stays whose listing has no apartment.
+    auto* left = new QVBoxLayout;
+    left->setSpacing(2);
+    left->addWidget(ch_map_tree);
+    ch_unassociated = new QLabel(this);
+    ch_unassociated->setObjectName(QStringLiteral("ch_unassociated"));
+    ch_unassociated->setStyleSheet(QStringLiteral("color: #9a3412;"));
+    // One line that gives way to the window; the whole list in its tip.
+    ch_unassociated->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ch_unassociated->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ch_unassociated->hide();
+    left->addWidget(ch_unassociated);
+    row->addLayout(left, 3);
     row->addWidget(ical_feeds, 2);
     static_cast<QVBoxLayout*>(layout())->insertLayout(at, row);
     // Tab reads the section after the table beside it, before the log.
@@ -236,7 +249,8 @@ void ChannelManagerTab::build_tables() {
                ch_map_tree->verticalHeader()->defaultSectionSize() * n +
                2 * ch_map_tree->frameWidth();
     };
-    ch_map_tree->setMinimumHeight(rows_high(4));
+    map_min_height_ = rows_high(4);
+    ch_map_tree->setMinimumHeight(map_min_height_);
     ch_map_tree->setMaximumHeight(rows_high(7));
     layout()->addWidget(ch_map_tree);
 
@@ -283,6 +297,7 @@ void ChannelManagerTab::fill() {
     for (const ChannelPropertyOption& o : options) labels.push_back(o.label);
     std::vector<ChannelMappingRow> rows = channel_mapping_rows(s, p);
     std::vector<ChannelLogEntry> log = channel_log_entries(s, p, CHANNEL_LOG_VIEW_ROWS);
+    const std::string unassociated = channel_unassociated_text(s, p);
 
     // Both choices stay as they are, even when gone from the lists.
     set_choices(ch_local_cb, local);
@@ -292,6 +307,14 @@ void ChannelManagerTab::fill() {
     log_model_->set_rows(std::move(log));
     fit_log(ch_log);
     fit_columns(ch_map_tree);
+    QString whole = q(unassociated);
+    ch_unassociated->setToolTip(whole);
+    ch_unassociated->setText(whole.replace(QStringLiteral("\n"), QStringLiteral(" · ")));
+    ch_unassociated->setVisible(!unassociated.empty());
+    // The line takes its height from the table's, never from the boxes above.
+    const int line = ch_unassociated->sizeHint().height() + 2;
+    ch_map_tree->setMinimumHeight(unassociated.empty() ? map_min_height_
+                                                       : std::max(0, map_min_height_ - line));
 }
 
 void ChannelManagerTab::channel_refresh_ui() {

@@ -71,6 +71,9 @@ class ChannelManagerTab : public Tab {
     QPushButton* remove_mapping_button = nullptr;
 
     QTableView* ch_map_tree = nullptr;
+    // The stays whose listing has no apartment; hidden when there are none.
+    QLabel* ch_unassociated = nullptr;
+    int map_min_height_ = 0;  // the table's least height when the line is hidden
     // The provider's log, newest first, one entry a line.
     QTableView* ch_log = nullptr;
     // "Calendari iCal".
