@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/checkpoints.h"
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/numbers.h"
@@ -495,6 +496,7 @@ fs::path Store::write_backup() {
     ::fchmod(fd, 0600);
     ::close(fd);
     try {
+        checkpoint("backup-started");
         backup_to(tmp);
     } catch (...) {
         fs::remove(tmp, ec);
@@ -506,6 +508,7 @@ fs::path Store::write_backup() {
         throw StoreError("copia di sicurezza non riuscita: " + target.string(), SQLITE_CANTOPEN);
     }
     sync_folder(file_.parent_path());
+    checkpoint("backup-renamed");
     return target;
 }
 
@@ -706,8 +709,10 @@ void Store::transaction(const std::function<void()>& f) {
     tx_ = Tx::write;
     try {
         f();
+        checkpoint("transaction-written");
         exec("COMMIT");
         tx_ = Tx::none;
+        checkpoint("transaction-committed");
     } catch (...) {
         tx_ = Tx::none;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -221,6 +221,8 @@ TEST_F(SettlementsTabTest, TheOwnersDocumentReadsTheSameAndAddsUp) {
 }
 
 TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
+    // April closed and paid in May: the certification of 2026 has the payment.
+    set_clock_local(2026, 5, 12, 10, 0, 0);
     tab->export_month();
     EXPECT_EQ(last().text, "Nessuna liquidazione chiusa per aprile 2026.");
 
@@ -247,7 +249,6 @@ TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
     tab->select({"Casa Blu", "Casa Verde"});
     tab->pay_selected();
     tab->set_period(2026, 4);
-    if (today().year != 2026) GTEST_SKIP() << "the payment falls in " << today().year;
     EXPECT_EQ(tab->certification_button->text(), "Esporta dati certificazione 2026");
     EXPECT_EQ(tab->withholding_model()->rows().size(), 1u);
     const fs::path csv = dir / "cert.csv";
