@@ -9,6 +9,7 @@
 #include "model/model_fixture.h"
 #include "net/fake_server.h"
 #include "store/lodgify_tables.h"
+#include "support/fixed_clock.h"
 
 namespace rr {
 namespace {
@@ -48,6 +49,7 @@ Json rec(Json id, const std::string& status = "Booked", const std::string& guest
 
 class LodgifySync : public ::testing::Test {
   protected:
+    test::FixedClock fixed_clock;
     test::TempDir keys;
     CredentialVault vault{keys / "credentials.key"};
     test::ModelDb db;
@@ -130,6 +132,7 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     EXPECT_TRUE(b.get("manual_platform").is_null());
     // One time stamp for the whole run.
     std::string stamp = b.get("created").text();
+    EXPECT_EQ(stamp, "2026-06-10T10:00:00.000000");
     EXPECT_EQ(stamp.size(), 26u);
     EXPECT_EQ(b.get("last_synced_at").text(), stamp);
     EXPECT_EQ(lodgify_row("A-7")->get("created").text(), stamp);
@@ -143,6 +146,7 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     EXPECT_EQ(log()[0].level, "OK");
     EXPECT_EQ(log()[0].message, summary + "\nSovrapposizioni nuove: 1");
 
+    advance_clock(std::chrono::minutes(5));
     SyncOutcome second = run();
     EXPECT_EQ(second.counts, counts(0, 2, 0, 0, 0, 0, 0));
     EXPECT_FALSE(second.notice);  // quiet
@@ -153,7 +157,7 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     EXPECT_EQ(b.get("notes").text(),
               "Importata da Lodgify. Stato: booked\nCollegata a Lodgify. Stato: booked");
     EXPECT_EQ(b.get("created").text(), stamp);
-    EXPECT_NE(b.get("last_synced_at").text(), stamp);
+    EXPECT_EQ(b.get("last_synced_at").text(), "2026-06-10T10:05:00.000000");
     // A third run with nothing changed adds no further line.
     run();
     EXPECT_EQ(lodgify_row("501")->get("notes").text(),
