@@ -660,6 +660,8 @@ void Store::run(std::string_view sql, const Params& params) {
     // A write never lands in a file that is no longer the one at the path.
     reopen_if_replaced();
     exec(sql, params);
+    // Outside a transaction the statement committed on its own.
+    if (tx_ == Tx::none) checkpoint("statement-committed");
 }
 
 std::int64_t Store::run_many(std::string_view sql, const std::vector<Params>& rows) {
