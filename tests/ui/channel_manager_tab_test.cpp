@@ -425,13 +425,14 @@ TEST_F(ChannelTabTest, CsvImportThroughTheFileDialog) {
     auto rows = store.all("SELECT guest, gross = 120.5 FROM bookings");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at(1).text(), "1");
-    EXPECT_GE(ctx.refreshes, 1);
+    EXPECT_EQ(ctx.refreshes, 1);  // once, after the import
 
-    // Cancelled dialog: nothing.
+    // Cancelled dialog: nothing, and nothing to redraw.
     dialogs::clear_shown();
     tab()->csv_button->click();
     ASSERT_EQ(dialogs::shown().size(), 1u);
     EXPECT_EQ(dialogs::shown()[0].kind, "open");
+    EXPECT_EQ(ctx.refreshes, 1);
 }
 
 TEST_F(ChannelTabTest, CsvFileThatCannotBeReadGivesTheCsvErrorBoxWithTheReason) {
