@@ -20,6 +20,7 @@
 #include "base/numbers.h"
 #include "model/booking_records.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/frame/dialogs.h"
 #include "ui/models/booking_table_model.h"
@@ -32,6 +33,7 @@ using Ids = std::vector<std::int64_t>;
 
 class BookingsTabTest : public ::testing::Test {
   protected:
+    test::FixedClock fixed_clock;
     test::TempDir dir;
     Store s{dir / "db.sqlite"};
     std::unique_ptr<QMainWindow> win = std::make_unique<QMainWindow>();

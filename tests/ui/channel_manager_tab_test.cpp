@@ -26,6 +26,7 @@
 #include "lodgify/sync.h"
 #include "net/fake_server.h"
 #include "sources/service_fakes.h"
+#include "support/fixed_clock.h"
 #include "support/store_files.h"
 #include "tab_fixture.h"
 #include "ui/frame/background_task.h"
@@ -509,6 +510,7 @@ TEST_F(ChannelTabTest, LogViewShowsTheNewest80EntriesOfTheCurrentProviderOnly) {
 // start, without a box.
 class ChannelStartupTest : public ::testing::Test {
   protected:
+    test::FixedClock fixed_clock;
     test::TempDir dir;
     test::TempDir config;
     test::ScopedEnv env{"XDG_CONFIG_HOME", config.path().string()};
