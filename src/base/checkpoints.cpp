@@ -4,6 +4,7 @@
 
 #ifdef RR_TEST_HOOKS
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,7 +22,12 @@ int from_env() {
     if (!v || !*v) return -1;
     char* end = nullptr;
     long fd = std::strtol(v, &end, 10);
-    return *end == '\0' && fd >= 0 && fd < 65536 ? static_cast<int>(fd) : -1;
+    if (*end != '\0' || fd < 0 || fd > 65535) return -1;
+    // Only a socket open from the start: never a descriptor the program
+    // opens later for something else.
+    struct stat st {};
+    return ::fstat(static_cast<int>(fd), &st) == 0 && S_ISSOCK(st.st_mode) ? static_cast<int>(fd)
+                                                                           : -1;
 }
 
 std::atomic<int> fd_{from_env()};
