@@ -22,6 +22,13 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRR_SANITIZE=ON -DRR_STRICT=O
 cmake --build build/asan -j"$(nproc)"
 (cd build/asan && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 
+# The same core and window tests again, each test process started at an
+# instant that used to break them (libfaketime): a morning early in a month,
+# and the last fifth of a second of a year.
+for instant in "2027-03-05 10:00:00" "2027-12-31 23:59:59.8"; do
+    scripts/faketime_tests.sh "$instant" build/asan/rr_core_tests build/asan/rr_ui_tests
+done
+
 # ThreadSanitizer maps memory at fixed places: without address space
 # randomisation it runs whatever the kernel's randomisation settings.
 no_aslr() { setarch "$(uname -m)" -R "$@"; }

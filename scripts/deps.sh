@@ -8,7 +8,10 @@
 RR_PACKAGES_BUILD="g++ make cmake pkg-config qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libsqlite3-dev
 libcurl4-openssl-dev nlohmann-json3-dev libutf8proc-dev libsodium-dev libical-dev libzip-dev tzdata fonts-dejavu-core
 fonts-liberation2 qt6-translations-l10n"
-RR_PACKAGES_TEST="libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev poppler-utils"
+# faketime, libfaketime: the tests run again with the clock at instants that
+# used to break them.
+RR_PACKAGES_TEST="libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev poppler-utils faketime
+libfaketime"
 RR_PACKAGES_RUN="xvfb xauth"
 
 rr_install_missing() {

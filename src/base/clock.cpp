@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace rr {
 
@@ -15,6 +17,21 @@ using std::chrono::system_clock;
 std::atomic<bool> fixed_{false};
 std::atomic<std::int64_t> fixed_us_{0};
 
+#ifdef RR_TEST_HOOKS
+// A child started by a test runs at the test's instant.
+[[maybe_unused]] const bool from_env = [] {
+    const char* v = std::getenv(TEST_CLOCK_ENV);
+    if (!v || !*v) return false;
+    try {
+        fixed_us_.store(std::stoll(v));
+        fixed_.store(true);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}();
+#endif
+
 }  // namespace
 
 ClockTime clock_now() {
@@ -24,6 +41,10 @@ ClockTime clock_now() {
 }
 
 std::time_t clock_time_t() { return system_clock::to_time_t(clock_now()); }
+
+long long clock_epoch_us() {
+    return std::chrono::duration_cast<microseconds>(clock_now().time_since_epoch()).count();
+}
 
 void set_clock(ClockTime t) {
     fixed_us_.store(std::chrono::duration_cast<microseconds>(t.time_since_epoch()).count(),

@@ -24,4 +24,11 @@ void advance_clock(std::chrono::microseconds d);
 void reset_clock();
 bool clock_is_fixed();
 
+// The environment variable a test sets to start a child program with its
+// clock fixed at that many microseconds since the epoch. Read only in a build
+// with the tests; the program of a build without them never looks at it.
+inline constexpr const char* TEST_CLOCK_ENV = "RR_TEST_CLOCK_US";
+// Microseconds since the epoch of clock_now(), as that variable takes them.
+long long clock_epoch_us();
+
 }  // namespace rr

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/checkpoints.h"
 #include "base/clock.h"
 #include "base/files.h"
 #include "base/numbers.h"
@@ -499,6 +500,7 @@ fs::path Store::write_backup() {
     ::fchmod(fd, 0600);
     ::close(fd);
     try {
+        checkpoint("backup-started");
         backup_to(tmp);
     } catch (...) {
         fs::remove(tmp, ec);
@@ -510,6 +512,7 @@ fs::path Store::write_backup() {
         throw StoreError("copia di sicurezza non riuscita: " + target.string(), SQLITE_CANTOPEN);
     }
     sync_folder(file_.parent_path());
+    checkpoint("backup-renamed");
     return target;
 }
 
@@ -683,6 +686,8 @@ void Store::run(std::string_view sql, const Params& params) {
     // A write never lands in a file that is no longer the one at the path.
     reopen_if_replaced();
     exec(sql, params);
+    // Outside a transaction the statement committed on its own.
+    if (tx_ == Tx::none) checkpoint("statement-committed");
 }
 
 std::int64_t Store::run_many(std::string_view sql, const std::vector<Params>& rows) {
@@ -733,8 +738,10 @@ void Store::transaction(const std::function<void()>& f) {
     tx_ = Tx::write;
     try {
         f();
+        checkpoint("transaction-written");
         exec("COMMIT");
         tx_ = Tx::none;
+        checkpoint("transaction-committed");
     } catch (...) {
         tx_ = Tx::none;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

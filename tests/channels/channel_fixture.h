@@ -11,12 +11,14 @@
 #include "model/model_fixture.h"
 #include "net/fake_server.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/store_files.h"
 
 namespace rr::test {
 
 class ChannelTest : public ::testing::Test {
   protected:
+    FixedClock fixed_clock;
     TempDir keys;
     CredentialVault vault{keys / "credentials.key"};
     ModelDb db;

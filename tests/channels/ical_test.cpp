@@ -196,7 +196,7 @@ TEST(IcalGuest, BlockWordsAndReserved) {
     EXPECT_EQ(ical_removal_cutoff(std::string("2027-01-01"), TODAY), "2026-12-21");
 }
 
-// A calendar's versions, with dates around the real today.
+// A calendar's versions, with dates around the fixture's today.
 std::string day(int n) {
     Date d = add_days(today(), n);
     char buf[16];

@@ -1,6 +1,7 @@
-// The headless Lodgify run killed at random moments while it writes: the file
-// must stay whole, and the next run must reach the rows of a run that was
-// never interrupted.
+// The headless Lodgify run killed while it writes, at the points where its
+// statements and transactions are written and committed: the file must stay
+// whole, and the next run must reach the rows of a run that was never
+// interrupted.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,14 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <random>
-#include <thread>
+#include <string>
+#include <vector>
 
+#include "base/clock.h"
 #include "lodgify/sync.h"
 #include "net/fake_server.h"
 #include "store/store.h"
+#include "support/checkpoint_link.h"
 #include "support/temp_dir.h"
 
 namespace rr {
@@ -25,7 +29,7 @@ namespace fs = std::filesystem;
 using test::Answer;
 using test::FakeServer;
 
-constexpr int KILLS = 10;
+constexpr std::size_t KILLS = 10;
 constexpr int RECORDS = 1000;
 constexpr const char* FIRST = "/v2/reservations/bookings";
 
@@ -106,15 +110,31 @@ constexpr const char* ROWS =
     "CASE WHEN external_id IS NULL THEN notes ELSE instr(notes, 'Lodgify. Stato: booked') > 0 END "
     "FROM bookings ORDER BY id";
 
-pid_t spawn_sync() {
+extern "C" char** environ;
+
+// The program's run, at the test's instant, stopping at every checkpoint
+// until the link lets it go on.
+pid_t spawn_sync(test::CheckpointLink& link) {
+    // Built before the fork: the test has threads (the fake server's).
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back(test::CheckpointLink::env_entry());
+    env.push_back(std::string(TEST_CLOCK_ENV) + "=" + std::to_string(clock_epoch_us()));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(RR_BINARY), const_cast<char*>("sync"),
+                    const_cast<char*>("lodgify"), nullptr};
     pid_t pid = ::fork();
     if (pid == 0) {
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        ::execl(RR_BINARY, RR_BINARY, "sync", "lodgify", static_cast<char*>(nullptr));
+        link.child_before_exec();
+        ::execve(RR_BINARY, argv, envp.data());
         ::_exit(127);
     }
+    link.parent();
     return pid;
 }
 
@@ -125,6 +145,8 @@ int wait_exit(pid_t pid) {
 }
 
 TEST(LodgifySyncKill, KilledWhileWritingThenRunAgainReachesTheSameRows) {
+    // The run and the answers of the fake server share one date window.
+    set_clock_local(2026, 6, 10, 10, 0, 0);
     test::TempDir home, config, keep;
     test::ScopedEnv local("LOCALAPPDATA", home.path().string());
     test::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
@@ -166,37 +188,59 @@ TEST(LodgifySyncKill, KilledWhileWritingThenRunAgainReachesTheSameRows) {
     };
 
     restore();
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(wait_exit(spawn_sync()), 0);
-    auto span = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - t0);
+    std::vector<std::string> points;
+    {
+        test::CheckpointLink link;
+        pid_t pid = spawn_sync(link);
+        points = link.pass_all();
+        ASSERT_EQ(wait_exit(pid), 0);
+    }
+    ASSERT_GT(std::count(points.begin(), points.end(), "statement-committed"), RECORDS / 2)
+        << "the run writes a record at a time";
     const std::string reference = Raw(file).text(ROWS);
     ASSERT_EQ(std::count(reference.begin(), reference.end(), '\n'), RECORDS - 100);
     EXPECT_EQ(reference.find("|0\n"), std::string::npos) << "a Lodgify row without its marker";
     const std::string before = Raw(pristine).text(ROWS);
 
-    std::mt19937 rng(77);
-    int mid_write = 0;
-    for (int k = 0; k < KILLS; ++k) {
+    // Kills spread over the run's points: every other one on the point
+    // itself (a statement just committed), the others let go on and killed
+    // at once, wherever the run is then; and one inside every transaction,
+    // written and not committed.
+    std::vector<std::pair<std::size_t, bool>> kills;
+    for (std::size_t k = 0; k < KILLS; ++k)
+        kills.emplace_back((2 * k + 1) * points.size() / (2 * KILLS), k % 2 == 0);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (points[i] == "transaction-written") kills.emplace_back(i, true);
+    int mid_write = 0, ended = 0;
+    for (std::size_t k = 0; k < kills.size(); ++k) {
         restore();
-        pid_t pid = spawn_sync();
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(rng() % static_cast<unsigned>(span.count())));
-        ::kill(pid, SIGKILL);
-        int st = 0;
-        ::waitpid(pid, &st, 0);
+        const auto [at, on_the_point] = kills[k];
+        bool killed = false;
+        {
+            test::CheckpointLink link;
+            pid_t pid = spawn_sync(link);
+            killed = link.kill_at(pid, at, on_the_point);
+        }
+        if (on_the_point) {
+            EXPECT_TRUE(killed) << "kill " << k << " at " << points[at];
+        }
+        ended += !killed;
         {
             Raw db(file);
             ASSERT_EQ(db.text("PRAGMA integrity_check"), "ok\n") << "kill " << k;
             std::string rows = db.text(ROWS);
             mid_write += rows != before && rows != reference;
         }
-        ASSERT_EQ(wait_exit(spawn_sync()), 0) << "kill " << k;
+        test::CheckpointLink link;
+        pid_t pid = spawn_sync(link);
+        link.pass_all();
+        ASSERT_EQ(wait_exit(pid), 0) << "kill " << k;
         EXPECT_EQ(Raw(file).text(ROWS), reference) << "kill " << k;
     }
     EXPECT_GT(mid_write, 0) << "no kill landed while the run was writing";
-    std::cout << "[ figures  ] a whole run " << span.count() / 1000 << " ms; " << KILLS
-              << " kills, " << mid_write << " while it was writing\n";
+    std::cout << "[ figures  ] a whole run passes " << points.size() << " checkpoints; "
+              << kills.size() << " kills, " << mid_write << " while it was writing, " << ended
+              << " after the run ended\n";
 }
 
 }  // namespace

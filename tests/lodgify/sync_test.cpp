@@ -10,6 +10,7 @@
 #include "model/platform_defaults.h"
 #include "net/fake_server.h"
 #include "store/lodgify_tables.h"
+#include "support/fixed_clock.h"
 
 namespace rr {
 namespace {
@@ -49,6 +50,7 @@ Json rec(Json id, const std::string& status = "Booked", const std::string& guest
 
 class LodgifySync : public ::testing::Test {
   protected:
+    test::FixedClock fixed_clock;
     test::TempDir keys;
     CredentialVault vault{keys / "credentials.key"};
     test::ModelDb db;
@@ -132,6 +134,7 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     EXPECT_EQ(b.get("rent_collected_by").text(), "manager");  // Booking's default
     // One time stamp for the whole run.
     std::string stamp = b.get("created").text();
+    EXPECT_EQ(stamp, "2026-06-10T10:00:00.000000");
     EXPECT_EQ(stamp.size(), 26u);
     EXPECT_EQ(b.get("last_synced_at").text(), stamp);
     EXPECT_EQ(lodgify_row("A-7")->get("created").text(), stamp);
@@ -145,6 +148,7 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     EXPECT_EQ(log()[0].level, "OK");
     EXPECT_EQ(log()[0].message, summary + "\nSovrapposizioni nuove: 1");
 
+    advance_clock(std::chrono::minutes(5));
     SyncOutcome second = run();
     EXPECT_EQ(second.counts, counts(0, 2, 0, 0, 0, 0, 0));
     EXPECT_FALSE(second.notice);  // quiet
@@ -155,7 +159,7 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     EXPECT_EQ(b.get("notes").text(),
               "Importata da Lodgify. Stato: booked\nCollegata a Lodgify. Stato: booked");
     EXPECT_EQ(b.get("created").text(), stamp);
-    EXPECT_NE(b.get("last_synced_at").text(), stamp);
+    EXPECT_EQ(b.get("last_synced_at").text(), "2026-06-10T10:05:00.000000");
     // A third run with nothing changed adds no further line.
     run();
     EXPECT_EQ(lodgify_row("501")->get("notes").text(),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "model/platform_defaults.h"
@@ -157,10 +158,11 @@ TEST(ReadBookingForm, ImpossibleStaysAndUnreadableAmountsAreRefused) {
 }
 
 TEST(DefaultBookingForm, TodayAndDefaults) {
+    set_clock_local(2028, 2, 29, 23, 59, 0);
     auto f = default_booking_form();
     auto d = parse_date(f.checkin);
     ASSERT_TRUE(d);
-    EXPECT_EQ(*d, today());
+    EXPECT_EQ(*d, (Date{2028, 2, 29}));
     EXPECT_EQ(f.checkin.size(), 10u);
     EXPECT_EQ(f.property, "");
     EXPECT_EQ(f.platform, "Booking");

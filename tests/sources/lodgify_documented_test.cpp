@@ -10,12 +10,14 @@
 #include "model/model_fixture.h"
 #include "sources/service_fakes.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 
 namespace rr {
 namespace {
 
 class LodgifyDocumented : public ::testing::Test {
   protected:
+    test::FixedClock fixed_clock;
     test::TempDir keys;
     CredentialVault vault{keys / "credentials.key"};
     test::ModelDb db;

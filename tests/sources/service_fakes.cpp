@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/dates.h"
 #include "net/answer_gate.h"
 #include "net/json.h"
 
@@ -81,19 +82,7 @@ std::string bearer(const SeenRequest& r) {
 
 }  // namespace
 
-std::string day_from_today(int days) {
-    using namespace std::chrono;
-    auto now = system_clock::to_time_t(system_clock::now());
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    sys_days d = year{tm.tm_year + 1900} / month{static_cast<unsigned>(tm.tm_mon + 1)} /
-                 day{static_cast<unsigned>(tm.tm_mday)};
-    year_month_day ymd{d + std::chrono::days{days}};
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-    return buf;
-}
+std::string day_from_today(int days) { return iso_date(add_days(today(), days)); }
 
 std::vector<Stay> stays_for(const std::string& property, const std::string& prefix, int n,
                             int first_day) {

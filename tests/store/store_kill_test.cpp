@@ -1,20 +1,22 @@
-// A process that uses the store, killed at random moments: while it writes
-// and while it migrates an older file. After every kill the file must be
-// whole, keep every committed row, and no backup may be empty or partial.
+// A process that uses the store, killed while it writes and while it
+// migrates an older file, at the checkpoints it passes (and straight after
+// them): after every kill the file must be whole, keep every committed row,
+// and no backup may be empty or partial.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
-#include <random>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "store/schema.h"
 #include "store/store.h"
+#include "support/checkpoint_link.h"
 #include "support/store_files.h"
 #include "support/temp_dir.h"
 
@@ -58,15 +60,17 @@ class Raw {
     sqlite3* db_ = nullptr;
 };
 
-// Runs body in a child process; returns its pid and the read end of a pipe
-// the child writes its progress to.
+// Runs body in a child process that stops at every checkpoint until the
+// link lets it go on; returns its pid and the read end of a pipe the child
+// writes its progress to.
 template <typename Body>
-std::pair<pid_t, int> spawn(Body body) {
+std::pair<pid_t, int> spawn(test::CheckpointLink& link, Body body) {
     int p[2];
     EXPECT_EQ(::pipe(p), 0);
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(p[0]);
+        link.child_in_process();
         int status = 0;
         try {
             body(p[1]);
@@ -76,28 +80,29 @@ std::pair<pid_t, int> spawn(Body body) {
         ::_exit(status);
     }
     ::close(p[1]);
+    link.parent();
     return {pid, p[0]};
 }
 
-// SIGKILLs the child after delay (unless it ended first); true when killed.
-bool kill_after(pid_t pid, std::chrono::microseconds delay) {
-    std::this_thread::sleep_for(delay);
-    ::kill(pid, SIGKILL);
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    return WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL;
-}
-
-TEST(StoreKill, WriterKilledAtRandomMomentsKeepsEveryCommittedRow) {
+TEST(StoreKill, WriterKilledAtItsCommitsKeepsEveryCommittedRow) {
     TempDir dir;
     fs::path file = dir / "rorora_rovorez.db";
     { Store s(file); }
-    std::mt19937 rng(20240301);
     std::int64_t acked = 0;  // the highest booking id a child saw committed
     int killed = 0, mid_transaction = 0;
     for (int k = 0; k < KILLS; ++k) {
-        auto [pid, fd] = spawn([&](int out) {
+        const std::int64_t had = Raw(file).number("SELECT count(*) FROM bookings");
+        // A round of the child passes its transaction written, then
+        // committed, and every seventh round a plain write committed.
+        static const char* const points[] = {"transaction-written", "transaction-committed",
+                                             "statement-committed"};
+        const std::string want = points[k % 3];
+        const std::int64_t want_round = 1 + k % 5;
+        const bool on_the_point = k % 2 == 0;
+        test::CheckpointLink link;
+        auto [pid, fd] = spawn(link, [&](int out) {
             Store s(file);
+            checkpoint("writer-open");
             for (;;) {
                 // One booking and its expense per transaction, then a plain
                 // one-statement write now and then.
@@ -112,7 +117,24 @@ TEST(StoreKill, WriterKilledAtRandomMomentsKeepsEveryCommittedRow) {
                 if (id % 7 == 0) s.run("INSERT INTO lodgify_sync_log (level) VALUES ('OK')");
             }
         });
-        killed += kill_after(pid, std::chrono::microseconds(rng() % 60'000));
+        // Let through to the wanted point of the wanted round (or straight
+        // after it), counting the child's commits on the way.
+        while (link.next() != "writer-open") link.go();
+        link.go();
+        std::int64_t rounds_done = 0;
+        while (true) {
+            auto n = link.next();
+            ASSERT_TRUE(n) << "kill " << k << ": the writer ended";
+            if (*n == "transaction-committed") ++rounds_done;
+            const std::int64_t current = rounds_done + (*n == "transaction-written");
+            if (*n == want && current >= want_round) break;
+            link.go();
+        }
+        if (!on_the_point) link.go();
+        ::kill(pid, SIGKILL);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        killed += WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL;
         std::int64_t id = 0;
         while (::read(fd, &id, sizeof id) == sizeof id) acked = std::max(acked, id);
         ::close(fd);
@@ -125,9 +147,15 @@ TEST(StoreKill, WriterKilledAtRandomMomentsKeepsEveryCommittedRow) {
         EXPECT_EQ(bookings, top) << "kill " << k << ": ids have a gap";
         // A booking without its expense would be half a transaction.
         EXPECT_EQ(db.number("SELECT count(*) FROM expenses"), bookings) << "kill " << k;
+        if (on_the_point) {
+            // Killed at the point itself: what committed is there, a
+            // transaction written and not committed is not.
+            EXPECT_EQ(bookings, had + rounds_done) << "kill " << k << " at " << want;
+        }
         mid_transaction += top > acked;
     }
     EXPECT_EQ(killed, KILLS);
+    EXPECT_GT(mid_transaction, 0) << "no kill between a commit and its acknowledgement";
     std::cout << "[ figures  ] writer: " << killed << " kills, " << acked
               << " committed transactions acknowledged, " << mid_transaction
               << " kills between a commit and its acknowledgement\n";
@@ -154,7 +182,7 @@ void remove_all_but(const fs::path& dir, const fs::path& keep) {
         if (e.path() != keep) fs::remove(e.path());
 }
 
-TEST(StoreKill, MigrationKilledAtRandomMomentsLeavesOldOrNewAndWholeBackups) {
+TEST(StoreKill, MigrationKilledAtEachStepLeavesOldOrNewAndWholeBackups) {
     TempDir src, dir;
     fs::path pristine = src / "old.db";
     write_big_old_layout(pristine);
@@ -167,26 +195,46 @@ TEST(StoreKill, MigrationKilledAtRandomMomentsLeavesOldOrNewAndWholeBackups) {
         fs::remove(file);
         fs::copy_file(pristine, file);
     };
-    // How long a whole start takes here, to spread the kills over it.
+    // The points a whole start passes: the kills land on each of them in
+    // turn, and straight after each. The schema's list of columns is built
+    // once per program: built here, the children inherit it and all pass the
+    // same points.
+    schema_columns();
     restore();
-    auto t0 = std::chrono::steady_clock::now();
-    auto [whole_pid, whole_fd] = spawn([&](int) { Store s(file); });
-    int st = 0;
-    ::waitpid(whole_pid, &st, 0);
-    ::close(whole_fd);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    auto span = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - t0);
+    std::vector<std::string> points;
+    {
+        test::CheckpointLink link;
+        auto [whole_pid, whole_fd] = spawn(link, [&](int) { Store s(file); });
+        points = link.pass_all();
+        int st = 0;
+        ::waitpid(whole_pid, &st, 0);
+        ::close(whole_fd);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    // The backup's start, and the migration's commit after it.
+    const std::size_t backup_at = static_cast<std::size_t>(
+        std::find(points.begin(), points.end(), "backup-started") - points.begin());
+    const std::size_t migrated_at = static_cast<std::size_t>(
+        std::find(points.begin() + static_cast<std::ptrdiff_t>(std::min(backup_at, points.size())),
+                  points.end(), "transaction-committed") -
+        points.begin());
+    ASSERT_LT(backup_at, points.size());
+    ASSERT_LT(migrated_at, points.size());
+    ASSERT_NE(std::find(points.begin(), points.end(), "backup-renamed"), points.end());
 
-    std::mt19937 rng(1234);
     int before_backup = 0, during_migration = 0, migrated = 0, ended = 0, temps_left = 0;
     for (int k = 0; k < KILLS; ++k) {
         restore();
-        auto [pid, fd] = spawn([&](int) { Store s(file); });
-        bool killed = kill_after(
-            pid, std::chrono::microseconds(rng() % static_cast<unsigned>(span.count() + 1)));
+        const std::size_t at = static_cast<std::size_t>(k) % points.size();
+        const bool on_the_point = (static_cast<std::size_t>(k) / points.size()) % 2 == 0;
+        test::CheckpointLink link;
+        auto [pid, fd] = spawn(link, [&](int) { Store s(file); });
+        bool killed = link.kill_at(pid, at, on_the_point);
         ::close(fd);
         ended += !killed;
+        if (on_the_point) {
+            EXPECT_TRUE(killed) << "kill " << k << " at " << at << " " << points[at];
+        }
 
         bool done;
         {
@@ -223,6 +271,16 @@ TEST(StoreKill, MigrationKilledAtRandomMomentsLeavesOldOrNewAndWholeBackups) {
             ++before_backup;
         else
             ++during_migration;
+        // On the point itself, each step leaves what it must: the old file
+        // and no backup up to the backup's start, then the old file and its
+        // whole backup until the migration commits.
+        if (on_the_point) {
+            const std::string& step = points[at];
+            const bool backed_up = at > backup_at;
+            const bool committed = backed_up && at >= migrated_at;
+            EXPECT_EQ(done, committed) << "kill " << k << " at " << step;
+            EXPECT_EQ(baks.size(), backed_up ? 1u : 0u) << "kill " << k << " at " << step;
+        }
 
         // The next start cleans up what a killed one left and succeeds.
         for (const auto& e : fs::directory_iterator(dir.path()))
@@ -235,9 +293,12 @@ TEST(StoreKill, MigrationKilledAtRandomMomentsLeavesOldOrNewAndWholeBackups) {
             EXPECT_EQ(e.path().filename().string().find(".tmp-backup-"), std::string::npos)
                 << e.path();
     }
-    EXPECT_GT(before_backup + during_migration, 0);
-    std::cout << "[ figures  ] migration (a whole start " << span.count() / 1000
-              << " ms): " << KILLS << " kills; " << before_backup << " before the backup was "
+    EXPECT_GT(before_backup, 0);
+    EXPECT_GT(during_migration, 0);
+    EXPECT_GT(migrated, 0);
+    std::cout << "[ figures  ] migration (a whole start passes " << points.size()
+              << " checkpoints): " << KILLS << " kills; " << before_backup
+              << " before the backup was "
               << "complete, " << during_migration << " after it during the migration, " << migrated
               << " once migrated (" << ended << " starts ended before the kill); " << temps_left
               << " temporary files left, removed by the next start\n";

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/clock.h"
+
 namespace rr::test {
 
 namespace {
@@ -19,8 +21,11 @@ std::string shell_quote(const std::string& s) {
 
 RunResult run_binary(const std::vector<std::string>& args, const TempDir& home) {
     std::string errfile = (home / "stderr.txt").string();
-    std::string cmd =
-        "LOCALAPPDATA=" + shell_quote(home.path().string()) + " " + shell_quote(RR_BINARY);
+    std::string cmd = "LOCALAPPDATA=" + shell_quote(home.path().string()) + " ";
+    // The program runs at the instant the test fixed, if it fixed one.
+    if (clock_is_fixed())
+        cmd += std::string(TEST_CLOCK_ENV) + "=" + std::to_string(clock_epoch_us()) + " ";
+    cmd += shell_quote(RR_BINARY);
     for (const auto& a : args) cmd += " " + shell_quote(a);
     cmd += " 2>" + shell_quote(errfile);
     RunResult r;

@@ -14,7 +14,8 @@ struct RunResult {
 };
 
 // Runs the program with LOCALAPPDATA pointing at home and the arguments
-// quoted for the shell; captures exit status, stdout and stderr.
+// quoted for the shell; captures exit status, stdout and stderr. When the
+// test has fixed the clock, the program's clock is fixed at the same instant.
 RunResult run_binary(const std::vector<std::string>& args, const TempDir& home);
 
 }  // namespace rr::test

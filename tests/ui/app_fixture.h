@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/frame/dialogs.h"
 
@@ -43,6 +44,7 @@ class AppFixture : public ::testing::Test {
         return out;
     }
 
+    FixedClock fixed_clock;
     TempDir dir;
     std::unique_ptr<Store> store;
     std::unique_ptr<QMainWindow> window;

@@ -1,13 +1,17 @@
+#include <sys/wait.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <cstdio>
 #include <fstream>
 #include <random>
 
 #include "app/gui_main.h"
 #include "app_fixture.h"
+#include "base/clock.h"
 #include "ui/models/property_table_model.h"
 #include "ui/tabs/bookings_tab.h"
 #include "ui/tabs/properties_tab.h"
@@ -290,18 +294,39 @@ TEST(Dialogs, TestModeRecordsAndAnswersFromTheQueues) {
 }
 
 // Run as one program (not one process per test, as ctest does), the second
-// test would get the first one's leftovers without the reset before each.
-TEST(DialogQueues, ATestMayLeaveAnswersAndFilesBehind) {
+// test would get the first one's leftovers without the reset before each:
+// the test after them runs the pair so.
+TEST(DialogQueues, ATestMayLeaveAnswersFilesAndAFixedClockBehind) {
     dialogs::queue_answer(true);
     dialogs::queue_file("/tmp/left-over.pdf");
     dialogs::warning(nullptr, "W", "w");
+    set_clock_local(2027, 12, 31, 23, 59, 59);
     SUCCEED();
 }
 
-TEST(DialogQueues, TheNextTestStartsWithNoAnswerFileOrRecord) {
+TEST(DialogQueues, TheNextTestStartsWithNoAnswerFileRecordOrFixedClock) {
     EXPECT_TRUE(dialogs::shown().empty());
     EXPECT_FALSE(dialogs::ask_yes_no(nullptr, "T", "Q"));
     EXPECT_EQ(dialogs::save_file(nullptr, "Salva", "a.pdf", "PDF (*.pdf)"), "");
+    EXPECT_FALSE(clock_is_fixed());
+}
+
+TEST(DialogQueuesInOneProgram, ThePairPassesOneAfterTheOther) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const std::string cmd = "'" + self.string() + "' --gtest_filter='DialogQueues.*' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int st = pclose(p);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
+    // Both ran, in that order, in the one process.
+    const auto first = out.find("[       OK ] DialogQueues.ATestMayLeave");
+    const auto second = out.find("[       OK ] DialogQueues.TheNextTestStarts");
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_NE(second, std::string::npos) << out;
+    EXPECT_LT(first, second) << out;
 }
 
 }  // namespace

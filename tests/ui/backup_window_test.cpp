@@ -19,6 +19,7 @@
 #include "model/booking_records.h"
 #include "store/backup.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/frame/dialogs.h"
 #include "ui/models/property_table_model.h"
@@ -38,6 +39,7 @@ std::int64_t count(Store& s, const char* table) {
 
 class WindowCopies : public ::testing::Test {
   protected:
+    test::FixedClock fixed_clock;
     void SetUp() override {
         Store s(file);
         s.run("INSERT INTO properties (name) VALUES ('Casa Blu')");

@@ -23,6 +23,7 @@
 #include "model/booking_records.h"
 #include "model/platform_defaults.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/frame/dialogs.h"
 #include "ui/models/booking_table_model.h"
@@ -35,6 +36,7 @@ using Ids = std::vector<std::int64_t>;
 
 class BookingsTabTest : public ::testing::Test {
   protected:
+    test::FixedClock fixed_clock;
     test::TempDir dir;
     Store s{dir / "db.sqlite"};
     std::unique_ptr<QMainWindow> win = std::make_unique<QMainWindow>();

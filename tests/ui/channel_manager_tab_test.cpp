@@ -26,6 +26,7 @@
 #include "lodgify/sync.h"
 #include "net/fake_server.h"
 #include "sources/service_fakes.h"
+#include "support/fixed_clock.h"
 #include "support/store_files.h"
 #include "tab_fixture.h"
 #include "ui/frame/background_task.h"
@@ -425,13 +426,14 @@ TEST_F(ChannelTabTest, CsvImportThroughTheFileDialog) {
     auto rows = store.all("SELECT guest, gross = 120.5 FROM bookings");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at(1).text(), "1");
-    EXPECT_GE(ctx.refreshes, 1);
+    EXPECT_EQ(ctx.refreshes, 1);  // once, after the import
 
-    // Cancelled dialog: nothing.
+    // Cancelled dialog: nothing, and nothing to redraw.
     dialogs::clear_shown();
     tab()->csv_button->click();
     ASSERT_EQ(dialogs::shown().size(), 1u);
     EXPECT_EQ(dialogs::shown()[0].kind, "open");
+    EXPECT_EQ(ctx.refreshes, 1);
 }
 
 TEST_F(ChannelTabTest, CsvFileThatCannotBeReadGivesTheCsvErrorBoxWithTheReason) {
@@ -508,6 +510,7 @@ TEST_F(ChannelTabTest, LogViewShowsTheNewest80EntriesOfTheCurrentProviderOnly) {
 // start, without a box.
 class ChannelStartupTest : public ::testing::Test {
   protected:
+    test::FixedClock fixed_clock;
     test::TempDir dir;
     test::TempDir config;
     test::ScopedEnv env{"XDG_CONFIG_HOME", config.path().string()};

@@ -137,7 +137,7 @@ ASSERT_EQ(rows.size(), 2u);
 EXPECT_EQ(rows[0].at(0).text(), "Casa Verde");
 EXPECT_EQ(rows[0].at(1).text(), "2026-09-02");
 EXPECT_EQ(rows[1].at(2).as_real(), 480.5);
-EXPECT_GE(ctx.refreshes, 1);
+EXPECT_EQ(ctx.refreshes, 1);  // once, after the import
 }  // namespace
 
 TEST_F(CsvDialogTest, AnnullaWritesNothing) {

@@ -22,7 +22,8 @@
 namespace rr {
 namespace {
 
-const std::string YEAR = std::to_string(today().year);
+// The fixture's year, in which the tab opens.
+const std::string YEAR = std::to_string(test::FixedClock::YEAR);
 
 class DashboardTabTest : public test::TabFixture {
   protected:

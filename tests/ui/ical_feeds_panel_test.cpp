@@ -16,6 +16,7 @@
 #include "base/dates.h"
 #include "channels/config.h"
 #include "net/fake_server.h"
+#include "support/fixed_clock.h"
 #include "tab_fixture.h"
 #include "ui/frame/background_task.h"
 #include "ui/sources/channel_manager_tab.h"
@@ -191,6 +192,7 @@ TEST_F(IcalPanelTest, ReadNowReadsEveryFeedOffTheInterfaceThreadAndTellsEachOutc
 // The main window reads the feeds at start, after the providers, without a
 // box.
 TEST(IcalStartup, FeedsAreReadQuietlyAtStart) {
+    const test::FixedClock fixed_clock;
     test::TempDir dir, config;
     test::ScopedEnv env{"XDG_CONFIG_HOME", config.path().string()};
     dialogs::clear_shown();

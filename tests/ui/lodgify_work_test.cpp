@@ -22,6 +22,7 @@
 #include "lodgify/tab_support.h"
 #include "net/fake_server.h"
 #include "store/lodgify_tables.h"
+#include "support/fixed_clock.h"
 #include "tab_fixture.h"
 #include "ui/frame/background_task.h"
 #include "ui/sources/ignored_bookings_window.h"
@@ -350,6 +351,7 @@ TEST(LodgifyProgressTexts, SayPathPageAndProbe) {
 // the status bar.
 class LodgifyStartupTest : public ::testing::Test {
   protected:
+    test::FixedClock fixed_clock;
     test::TempDir dir;
     test::TempDir config;
     test::ScopedEnv env{"XDG_CONFIG_HOME", config.path().string()};
@@ -487,6 +489,7 @@ namespace {
 // the progress dialog over it, and the window of the locally deleted
 // bookings.
 TEST(LodgifyWorkScreenshots, ProgressDialogOverThePageAndTheIgnoredWindow) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;

@@ -20,6 +20,7 @@
 #include "model/snapshot.h"
 #include "reports/pdf/pdf_report.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/tabs/dashboard_tab.h"
 
@@ -61,6 +62,7 @@ void fill(Store& s) {
 }
 
 TEST(Screenshots, DashboardOccupancyCardsAndLastYearsSeries) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;

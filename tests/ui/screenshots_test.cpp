@@ -29,6 +29,7 @@
 #include "model/property_records.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/sources/channel_manager_tab.h"
 #include "ui/sources/lodgify_tab.h"
@@ -91,6 +92,7 @@ void shoot(QMainWindow& window, App* app, const QString& out, std::initializer_l
 }
 
 TEST(Screenshots, BothTabsWithWideValuesAtUsualAndMinimumSize) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;
@@ -102,6 +104,7 @@ TEST(Screenshots, BothTabsWithWideValuesAtUsualAndMinimumSize) {
 }
 
 TEST(Screenshots, SettingsAndContractsWithWideValuesAtUsualAndMinimumSize) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;
@@ -132,6 +135,7 @@ TEST(Screenshots, SettingsAndContractsWithWideValuesAtUsualAndMinimumSize) {
 // the list with its red ids, and the window at what both screen sizes
 // leave it.
 TEST(Screenshots, OverlappingBookingsListAndWindow) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     const std::string year = std::to_string(today().year);
@@ -195,6 +199,7 @@ TEST(Screenshots, OverlappingBookingsListAndWindow) {
 // The dashboard, property-manager and report tabs over a year of ordinary
 // figures (several months, expenses, fee methods) and over wide amounts.
 TEST(Screenshots, DashboardPmAndReportTabsWithData) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     const std::string year = std::to_string(today().year);
@@ -267,6 +272,7 @@ TEST(Screenshots, DashboardPmAndReportTabsWithData) {
 }
 
 TEST(Screenshots, LodgifyPageWithMappedProperties) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;
@@ -318,6 +324,7 @@ TEST(Screenshots, LodgifyPageWithMappedProperties) {
 }
 
 TEST(Screenshots, OtherChannelManagersPageWithMappedProperties) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;
@@ -395,6 +402,7 @@ TEST(Screenshots, OtherChannelManagersPageWithMappedProperties) {
 }
 
 TEST(Screenshots, ExpensesTabAndMonthDialogWithWideValues) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     const QString dir_name = QString::fromUtf8(out);
@@ -454,6 +462,7 @@ TEST(Screenshots, ExpensesTabAndMonthDialogWithWideValues) {
 // The calendar over one and three months: 70-character names, stays of
 // every channel back to back, one overlapping pair, stays across the edges.
 TEST(Screenshots, CalendarOneAndThreeMonths) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;
@@ -529,6 +538,7 @@ namespace {
 // Every tab and page over the widest values: ids above 1,000, seven- and
 // eight-digit amounts, 70-character names.
 TEST(Screenshots, EveryTabWithTheWidestValues) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;
@@ -562,6 +572,7 @@ TEST(Screenshots, EveryTabWithTheWidestValues) {
 // The "File" menu open over the window, and the window "Cestino" over it
 // with deleted rows of every kind, at both sizes.
 TEST(Screenshots, FileMenuAndBinWindow) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;

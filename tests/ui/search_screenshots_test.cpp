@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "base/dates.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/tabs/bookings_tab.h"
 #include "ui/tabs/expenses_tab.h"
@@ -53,6 +54,7 @@ void fill(Store& s) {
 }
 
 TEST(Screenshots, BookingAndExpenseListsNarrowedBySearch) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;

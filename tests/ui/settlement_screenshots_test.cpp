@@ -12,6 +12,7 @@
 #include "model/settlements.h"
 #include "reports/pdf/pdf_report.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/tabs/settlements_tab.h"
 
@@ -19,6 +20,7 @@ namespace rr {
 namespace {
 
 TEST(Screenshots, SettlementsTabAndOwnersDocument) {
+    const test::FixedClock fixed_clock;
     const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
     test::TempDir dir;

@@ -404,6 +404,8 @@ TEST_F(SettlementsTabTest, OwnersDocumentPicture) {
 }
 
 TEST_F(SettlementsTabTest, ExportsTheMonthsDocumentsAndTheCertification) {
+    // April closed and paid in May: the certification of 2026 has the payment.
+    set_clock_local(2026, 5, 12, 10, 0, 0);
     tab->export_month();
     EXPECT_EQ(last().text, "Nessuna liquidazione chiusa per aprile 2026.");
 

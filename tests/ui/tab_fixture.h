@@ -14,6 +14,7 @@
 #include "base/names.h"
 #include "model/snapshot.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/frame/dialogs.h"
 #include "ui/frame/tab.h"
@@ -95,6 +96,7 @@ class TabFixture : public ::testing::Test {
         return store.last_insert_id();
     }
 
+    FixedClock fixed_clock;
     TempDir dir;
     Store store;
     FakeContext ctx;

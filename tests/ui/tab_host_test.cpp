@@ -20,6 +20,7 @@
 #include "app/app.h"
 #include "base/dates.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/frame/dialogs.h"
 #include "ui/models/booking_table_model.h"
@@ -34,6 +35,7 @@ using Ids = std::vector<std::int64_t>;
 
 class TabHostTest : public ::testing::Test {
   protected:
+    test::FixedClock fixed_clock;
     test::TempDir dir;
     std::unique_ptr<Store> s = std::make_unique<Store>(dir / "db.sqlite");
     // Another program on the same file, such as a scheduled import.

@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/widgets/column_fit.h"
 #include "wide_data.h"
@@ -74,6 +75,7 @@ void check_shown_tables(QWidget* window, const std::string& where) {
 }
 
 TEST(TablesFit, EveryColumnOfEveryTabAtBothSizes) {
+    const test::FixedClock fixed_clock;
     test::TempDir dir;
     test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
     Store s(dir / "rr.db");

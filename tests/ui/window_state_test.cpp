@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/session.h"
 #include "store/store.h"
+#include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/models/booking_table_model.h"
 #include "ui/tabs/bookings_tab.h"
@@ -58,6 +59,7 @@ class WindowState : public ::testing::Test {
     }
     void close() { session.reset(); }
 
+    test::FixedClock fixed_clock;
     test::TempDir dir;
     fs::path file = dir / "rorora_rovorez.db";
     fs::path state = window_state_file(file);
