@@ -18,7 +18,8 @@ if [ -z "$lib" ]; then
     echo "libfaketime not found (Debian package libfaketime)" >&2
     exit 1
 fi
-slow='^(StoreKill|LodgifySyncKill|HeadlessWithWriter|StoreWriters)\.|^Copies\.ACopyMadeWhileAnotherProgramCommits|^ChannelCommands\.TwoImportsOfOneFileAtOnce'
+# The slow tests' gtest patterns (one list, with CMakeLists.txt) as one regex.
+slow=$(grep -v '^#' "$(dirname "$0")/../tests/slow_tests.txt" | sed -e 's/\./\\./g' -e 's/\*/.*/g' -e 's/^/^/' -e 's/$/$/' | paste -sd'|')
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
@@ -35,7 +36,10 @@ allowed_skips='RR_SCREENSHOT_DIR not set|no leak check|no race check|needs to ru
 run_one() {
     local prog=$1 name=$2 log rc=0
     log=$logs/$(echo "$name" | tr '/' '_').log
+    # Files keep their real times (NO_FAKE_STAT): the program compares them
+    # with each other, and the test sets them from what it reads.
     env -u FAKETIME_SHARED LD_PRELOAD="$lib" FAKETIME="@$instant" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        NO_FAKE_STAT=1 \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
         timeout 300 "$prog" --gtest_filter="$name" >"$log" 2>&1 || rc=$?
     if [ "$rc" -eq 0 ] && { ! grep -q '^\[  SKIPPED \]' "$log" || grep -Eq "$allowed_skips" "$log"; }; then

@@ -252,6 +252,8 @@ TEST_F(GuestCommands, NoIdentityInClearInTheFileItsCopiesTheBinOrTheExports) {
 }
 
 TEST_F(GuestCommands, TheBinaryImportsTablesAndWritesTheFileOfAnotherDayWithAWarning) {
+    // A day within a year of the stays: the binary's start erases none of them.
+    set_clock_local(2026, 9, 1, 10, 0, 0);
     auto tables = test::run_binary(
         {"import", "alloggiati-tables", test::alloggiati_data("Luoghi.csv").string(),
          test::alloggiati_data("Tipi_Documento.csv").string()},
