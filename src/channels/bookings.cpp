@@ -183,23 +183,6 @@ std::string channel_sync_counts_text(const ChannelSyncCounts& n) {
            std::to_string(n.cancelled) + " cancellate, " + std::to_string(n.skipped) + " ignorate";
 }
 
-std::string channel_unassociated_text(Store& s, const std::string& provider) {
-    constexpr int SHOWN = 10;
-    std::int64_t n = 0;
-    std::string lines;
-    s.each(
-        "SELECT guest, checkin, checkout, external_property_id FROM bookings "
-        "WHERE external_source = ? AND property_id IS NULL ORDER BY checkin, id",
-        {provider}, [&](const Cursor& c) {
-            if (++n > SHOWN) return;
-            lines += "\n" + std::string(c.text(0)) + " " + std::string(c.text(1)) + " - " +
-                     std::string(c.text(2)) + ": " + unassociated_text(c.text(3));
-        });
-    if (n == 0) return "";
-    if (n > SHOWN) lines += "\n…";
-    return "Prenotazioni da associare: " + std::to_string(n) + lines;
-}
-
 std::string channel_no_mapping_text(const std::string& provider) {
     return "Associa almeno un immobile " + provider + ".";
 }

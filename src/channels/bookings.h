@@ -75,12 +75,6 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                                          const ChannelBookingPage& page,
                                          std::string* run_lines = nullptr);
 
-// The provider's stays that left their apartment for a listing without one:
-// "Prenotazioni da associare: N" and, one a line, "{guest} {checkin} -
-// {checkout}: Alloggio non associato: {listing}" (the first ten); empty when
-// none.
-std::string channel_unassociated_text(Store& s, const std::string& provider);
-
 // "Associa almeno un immobile {provider}."
 std::string channel_no_mapping_text(const std::string& provider);
 // "Sincronizzazione {provider} completata.\nNuove: ..." — the information box

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/dates.h"
 #include "base/text.h"
+#include "model/calc.h"
 #include "model/rent_collection.h"
 #include "store/store.h"
 
@@ -155,6 +156,23 @@ std::string BookingWrites::summary(std::string text) const {
         text += "\nIn altra valuta, da convertire: " + std::to_string(other_currency_);
     if (std::string line = new_overlaps_line(new_overlaps()); !line.empty()) text += "\n" + line;
     return text;
+}
+
+std::string unassociated_stays_text(Store& s, const std::string& source) {
+    constexpr int SHOWN = 10;
+    std::int64_t n = 0;
+    std::string lines;
+    s.each(
+        "SELECT guest, checkin, checkout, external_property_id FROM bookings "
+        "WHERE external_source = ? AND property_id IS NULL ORDER BY checkin, id",
+        {source}, [&](const Cursor& c) {
+            if (++n > SHOWN) return;
+            lines += "\n" + std::string(c.text(0)) + " " + std::string(c.text(1)) + " - " +
+                     std::string(c.text(2)) + ": " + unassociated_text(c.text(3));
+        });
+    if (n == 0) return "";
+    if (n > SHOWN) lines += "\n…";
+    return "Prenotazioni da associare: " + std::to_string(n) + lines;
 }
 
 }  // namespace rr

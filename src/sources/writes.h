@@ -187,4 +187,10 @@ class BookingWrites {
     mutable std::optional<std::size_t> new_overlaps_;
 };
 
+// A source's stays that left their apartment for a listing without one:
+// "Prenotazioni da associare: N" and, one a line, "{guest} {checkin} -
+// {checkout}: Alloggio non associato: {listing}" (the first ten); empty when
+// none. For the channel managers' page and Lodgify's alike.
+std::string unassociated_stays_text(Store& s, const std::string& source);
+
 }  // namespace rr

@@ -15,6 +15,7 @@
 #include "model/snapshot.h"
 #include "net/fake_server.h"
 #include "sources/service_fakes.h"
+#include "sources/writes.h"
 #include "store/store.h"
 
 namespace rr {
@@ -339,7 +340,7 @@ TEST_F(ChannelDocumented, AStayMovedToAnUnassociatedListingLeavesItsApartment) {
     }
     EXPECT_DOUBLE_EQ(gross, stays[1].total);  // in no apartment's figures, nor the whole's
     // The provider's page lists it with its listing.
-    EXPECT_EQ(channel_unassociated_text(s, "Hostaway"),
+    EXPECT_EQ(unassociated_stays_text(s, "Hostaway"),
               "Prenotazioni da associare: 1\nOspite 1 " + stays[0].checkin + " - " +
                   stays[0].checkout + ": Alloggio non associato: 999");
 
@@ -354,7 +355,7 @@ TEST_F(ChannelDocumented, AStayMovedToAnUnassociatedListingLeavesItsApartment) {
                   .as_int(),
               other);
     EXPECT_NE(other, apt);
-    EXPECT_EQ(channel_unassociated_text(s, "Hostaway"), "");
+    EXPECT_EQ(unassociated_stays_text(s, "Hostaway"), "");
 }
 
 // What a support request shows of each provider: the first page of its

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <iterator>
 
 #include "app_fixture.h"
+#include "model/calc.h"
 #include "net/fake_server.h"
 #include "store/lodgify_tables.h"
 #include "tab_fixture.h"
@@ -200,6 +202,25 @@ TEST_F(LodgifyTabTest, ImportStoresTheFirstPageAndOffersEachPropertyByItsLabel) 
     EXPECT_EQ(newest_shown().level, "ERRORE");
     EXPECT_EQ(newest_shown().message, why);
     EXPECT_EQ(choices(tab()->lod_remote).size(), 3);
+}
+
+TEST_F(LodgifyTabTest, StaysWhoseListingHasNoApartmentAreListedUnderTheAssociations) {
+    tab()->lodgify_refresh_ui();
+    EXPECT_FALSE(tab()->lod_unassociated->isVisibleTo(tab()));
+    store.run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+        "external_id, external_source, external_property_id) VALUES (NULL, 'Airbnb', 'Rossi', "
+        "'2026-07-01', '2026-07-04', 300, 'L-9', 'Lodgify', '4242')");
+    // Another source's stay is that source's to list.
+    store.run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
+        "external_id, external_source, external_property_id) VALUES (NULL, 'Airbnb', 'Verdi', "
+        "'2026-07-01', '2026-07-04', 300, 'H-9', 'Hostaway', '77')");
+    tab()->lodgify_refresh_ui();
+    EXPECT_TRUE(tab()->lod_unassociated->isVisibleTo(tab()));
+    EXPECT_EQ(tab()->lod_unassociated->toolTip(),
+              QString::fromUtf8("Prenotazioni da associare: 1\nRossi 2026-07-01 - 2026-07-04: ") +
+                  QString::fromStdString(unassociated_text("4242")));
 }
 
 TEST_F(LodgifyTabTest, MappingSaveMoveRefuseAndRemove) {

@@ -297,7 +297,7 @@ void ChannelManagerTab::fill() {
     for (const ChannelPropertyOption& o : options) labels.push_back(o.label);
     std::vector<ChannelMappingRow> rows = channel_mapping_rows(s, p);
     std::vector<ChannelLogEntry> log = channel_log_entries(s, p, CHANNEL_LOG_VIEW_ROWS);
-    const std::string unassociated = channel_unassociated_text(s, p);
+    const std::string unassociated = unassociated_stays_text(s, p);
 
     // Both choices stay as they are, even when gone from the lists.
     set_choices(ch_local_cb, local);

@@ -19,8 +19,10 @@
 #include <optional>
 
 #include "lodgify/diagnostics.h"
+#include "lodgify/sync.h"
 #include "lodgify/tab_support.h"
 #include "model/settings.h"
+#include "sources/writes.h"
 #include "store/lodgify_tables.h"
 #include "ui/frame/background_task.h"
 #include "ui/frame/style.h"
@@ -165,6 +167,14 @@ void LodgifyTab::build_mapping() {
     grid->addWidget(save_mapping_button, 1, 2);
     grid->addWidget(remove_mapping_button, 1, 3);
     grid->setColumnStretch(4, 1);
+    // The stays whose listing has no apartment: one line, the list in its tip.
+    lod_unassociated = new QLabel(group);
+    lod_unassociated->setObjectName(QStringLiteral("lod_unassociated"));
+    lod_unassociated->setStyleSheet(QStringLiteral("color: #9a3412;"));
+    lod_unassociated->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lod_unassociated->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lod_unassociated->hide();
+    grid->addWidget(lod_unassociated, 2, 0, 1, 5);
     static_cast<QVBoxLayout*>(layout())->addWidget(group);
 
     connect(save_mapping_button, &QPushButton::clicked, this, &LodgifyTab::lodgify_save_mapping);
@@ -233,6 +243,11 @@ void LodgifyTab::fill(const std::vector<std::string>& local_names) {
     lod_remote_values = lodgify_remote_values(options);
     mapping_model_->set_rows(std::move(mappings));
     fit_columns(mapping_table);
+    const std::string unassociated = unassociated_stays_text(s, LODGIFY_SOURCE);
+    QString whole = q(unassociated);
+    lod_unassociated->setToolTip(whole);
+    lod_unassociated->setText(whole.replace(QStringLiteral("\n"), QStringLiteral(" \u00b7 ")));
+    lod_unassociated->setVisible(!unassociated.empty());
 }
 
 void LodgifyTab::fill_logs() {

@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
@@ -58,6 +59,8 @@ class LodgifyTab : public Tab {
 
     QComboBox* lod_local = nullptr;
     QComboBox* lod_remote = nullptr;
+    // "Prenotazioni da associare: N · …": the stays whose listing has no apartment.
+    QLabel* lod_unassociated = nullptr;
     QPushButton* save_mapping_button = nullptr;
     QPushButton* remove_mapping_button = nullptr;
 
