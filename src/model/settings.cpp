@@ -9,45 +9,65 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "model/property_names.h"
 #include "store/settings_columns.h"
 #include "store/store.h"
 
 namespace rr {
 
 PropMap::PropMap(const std::vector<Entry>& read) {
-    entries_.reserve(read.size());
-    for (const auto& [name, id] : read) add(name, id);
+    std::vector<PropertyName> named;
+    named.reserve(read.size());
+    for (const auto& [name, id] : read) named.push_back({name, "", id});
+    const std::vector<std::string> shown = shown_property_names(named);
+    std::vector<Entry> entries;
+    entries.reserve(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) entries.emplace_back(shown[i], read[i].second);
+    build(std::move(entries), read);
 }
 
-void PropMap::add(std::string_view name, std::int64_t id) {
-    auto less = [this](std::uint32_t pos, std::string_view n) { return entries_[pos].first < n; };
-    auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name, less);
-    if (it != by_name_.end() && entries_[*it].first == name) {
-        entries_[*it].second = id;
-        return;
-    }
-    by_name_.insert(it, static_cast<std::uint32_t>(entries_.size()));
-    entries_.emplace_back(std::string(name), id);
+void PropMap::build(std::vector<Entry> shown, const std::vector<Entry>& plain) {
+    entries_ = std::move(shown);
+    by_name_.resize(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) by_name_[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(by_name_.begin(), by_name_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return entries_[a].first < entries_[b].first;
+    });
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        if (plain[i].first != entries_[i].first) shared_.push_back(plain[i]);
+    // Sorted by name, the last read first within a name, then one per name.
+    std::vector<Entry> last(shared_.rbegin(), shared_.rend());
+    std::stable_sort(last.begin(), last.end(),
+                     [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    last.erase(std::unique(last.begin(), last.end(),
+                           [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+               last.end());
+    shared_ = std::move(last);
 }
 
 PropMap PropMap::from_rows(const std::vector<Row>& rows) {
     PropMap m;
-    m.entries_.reserve(rows.size());
-    for (const auto& r : rows) {
-        const Value& name = r.get("name");
-        if (name.is_text())
-            m.add(name.as_text(), whole(r.get("id")));
-        else
-            m.add(name.text(), whole(r.get("id")));
+    const std::vector<std::string> shown = shown_property_names(rows);
+    std::vector<Entry> entries, plain;
+    entries.reserve(rows.size());
+    plain.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::int64_t id = whole(rows[i].get("id"));
+        entries.emplace_back(shown[i], id);
+        plain.emplace_back(rows[i].get("name").text(), id);
     }
+    m.build(std::move(entries), plain);
     return m;
 }
 
 std::optional<std::int64_t> PropMap::find(std::string_view name) const {
     auto less = [this](std::uint32_t pos, std::string_view n) { return entries_[pos].first < n; };
     auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name, less);
-    if (it == by_name_.end() || entries_[*it].first != name) return std::nullopt;
-    return entries_[*it].second;
+    if (it != by_name_.end() && entries_[*it].first == name) return entries_[*it].second;
+    auto s = std::lower_bound(shared_.begin(), shared_.end(), name,
+                              [](const Entry& e, std::string_view n) { return e.first < n; });
+    if (s != shared_.end() && s->first == name) return s->second;
+    return std::nullopt;
 }
 
 std::vector<std::string> PropMap::names() const {
@@ -57,11 +77,25 @@ std::vector<std::string> PropMap::names() const {
     return out;
 }
 
+const std::string* PropMap::shown(std::optional<std::int64_t> id) const {
+    if (!id) return nullptr;
+    for (const auto& e : entries_)
+        if (e.second == *id) return &e.first;
+    return nullptr;
+}
+
 PropsResult props(Store& s) {
     PropsResult r;
     r.rows = s.all("SELECT * FROM properties ORDER BY name");
     r.map = PropMap::from_rows(r.rows);
     return r;
+}
+
+std::optional<std::string> shown_property_name(Store& s, std::optional<std::int64_t> pid) {
+    if (!pid) return std::nullopt;
+    const PropsResult r = props(s);
+    if (const std::string* n = r.map.shown(pid)) return *n;
+    return std::nullopt;
 }
 
 std::optional<std::int64_t> prop_id(const PropMap& map, std::string_view choice) {

@@ -18,31 +18,34 @@ namespace rr {
 
 class Store;
 
-// Property names in selector order, each mapped to a property id. A name
-// shared by several properties stands once, at its first place, and maps to
-// the id read last.
+// Every property in selector order under the name it is shown by (see
+// shown_property_names), each mapped to its id. A name shared by several
+// properties also finds, as it stands, the id read last.
 class PropMap {
   public:
     using Entry = std::pair<std::string, std::int64_t>;
 
     PropMap() = default;
-    // From (name, id) pairs in reading order.
+    // From (name, id) pairs in reading order; shared names are told apart by id.
     explicit PropMap(const std::vector<Entry>& read);
-    // From `properties` rows in reading order (columns name and id).
+    // From `properties` rows in reading order (columns name, id and city).
     static PropMap from_rows(const std::vector<Row>& rows);
 
     std::optional<std::int64_t> find(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name).has_value(); }
     std::vector<std::string> names() const;
+    // The shown name of property id, or null when it is not in the map.
+    const std::string* shown(std::optional<std::int64_t> id) const;
     const std::vector<Entry>& entries() const { return entries_; }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
 
   private:
-    void add(std::string_view name, std::int64_t id);
+    void build(std::vector<Entry> shown, const std::vector<Entry>& plain);
 
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;          // shown names
     std::vector<std::uint32_t> by_name_;  // positions in entries_, sorted by name
+    std::vector<Entry> shared_;           // plain shared names, sorted, with the last id
 };
 
 struct PropsResult {
@@ -52,6 +55,10 @@ struct PropsResult {
 
 // Reads every property ordered by name and builds the map.
 PropsResult props(Store& s);
+
+// The shown name of property pid read from the store, or nothing for none
+// or a vanished one.
+std::optional<std::string> shown_property_name(Store& s, std::optional<std::int64_t> pid);
 
 // The id a selector's choice stands for: nothing for an empty text, ALL,
 // GENERAL and any name not in the map.

@@ -183,7 +183,8 @@ std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int m
         if (c == snap.contracts.end() && !s) continue;
         SettlementRow r;
         r.property_id = pid;
-        r.property = p.get("name").text();
+        const std::string* shown = snap.prop_map.shown(pid);
+        r.property = shown ? *shown : p.get("name").text();
         r.current = current_totals(snap, pid, year, month).final;
         r.owner = s ? s->owner : statement_owner(snap, pid);
         if (s) {

@@ -445,7 +445,8 @@ bool BookingsTab::show_booking(std::int64_t id) {
             if (it == snap->bookings.end() || it->id != id || it->cancelled) return;
             // Its apartment (every one when it has none) and its check-in
             // year; an unreadable check-in is listed under any year.
-            const int at = it->imm ? filter_prop->findText(q(*it->imm), Qt::MatchExactly) : -1;
+            const std::string* apartment = snap->prop_map.shown(it->property_id);
+            const int at = apartment ? filter_prop->findText(q(*apartment), Qt::MatchExactly) : -1;
             filter_prop->setCurrentIndex(
                 at >= 0 ? at : filter_prop->findText(QString::fromUtf8(ALL), Qt::MatchExactly));
             filter_month->setCurrentText(QString::fromUtf8(ALL_MONTHS));
