@@ -846,5 +846,35 @@ TEST_F(BookingsTabTest, ListShowsDaysTheItalianWayAndUnreadableOnesInRed) {
     }
 }
 
+// A search looks in every month of the year, accents and case aside; the
+// line beside it says what it found and how many are in the month chosen.
+TEST_F(BookingsTabTest, SearchLooksInEveryMonthAndSaysWhatItFound) {
+    const auto march = book(1, "Jürgen Müller", "2024-03-05", "2024-03-08");
+    const auto june = book(2, "Anna Muller", "2024-06-01", "2024-06-04");
+    book(1, "Rossi", "2024-03-10", "2024-03-12");
+    book(1, "Muller vecchio", "2023-03-10", "2023-03-12");  // another year
+    start();
+    tab->filter_year->setText("2024");
+    tab->filter_month->setCurrentText("3");
+    tab->refresh_bookings();
+    EXPECT_EQ(tab->list_model()->rowCount(), 2);
+    EXPECT_FALSE(tab->search_result->isVisibleTo(tab));
+
+    tab->search->setText("MULLER");
+    Ids found = shown_ids();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Ids{march, june}));
+    EXPECT_TRUE(tab->search_result->isVisibleTo(tab));
+    EXPECT_EQ(tab->search_result->text(), "2 risultati in tutti i mesi, 1 in marzo");
+
+    tab->search->setText("zzz");
+    EXPECT_EQ(tab->list_model()->rowCount(), 0);
+    EXPECT_EQ(tab->search_result->text(), "nessun risultato");
+
+    tab->search->clear();
+    EXPECT_EQ(tab->list_model()->rowCount(), 2);  // the month again
+    EXPECT_FALSE(tab->search_result->isVisibleTo(tab));
+}
+
 }  // namespace
 }  // namespace rr

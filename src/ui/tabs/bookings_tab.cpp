@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/dates.h"
 #include "base/names.h"
@@ -94,6 +95,7 @@ void BookingsTab::build_filter_bar() {
     // narrowest window anyway: the list keeps its rows.
     SearchRow sr = search_row(bar_box, QStringLiteral("Ospite, appartamento o piattaforma"));
     search = sr.field;
+    search_result = sr.result;
     bar->addWidget(sr.row);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar_box);
     ctx().add_selector(filter_prop, Choices::all_and_names);
@@ -309,8 +311,22 @@ ExportRequest BookingsTab::bookings_export() const {
 }
 
 void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
-    std::vector<const BookingRec*> rows = filtered_bookings(*snap, filter());
-    search_.narrow(snap, rows, u(search->text()));
+    // A search looks in every month of the year; the month chosen is told
+    // apart in the line beside it.
+    const std::string typed = u(search->text());
+    PeriodFilter period = filter();
+    const int chosen_month = typed.empty() ? 0 : std::atoi(period.month.c_str());
+    if (!search_key(typed).empty()) period.month = ALL_MONTHS;
+    std::vector<const BookingRec*> rows = filtered_bookings(*snap, period);
+    search_.narrow(snap, rows, typed);
+    if (search_key(typed).empty()) {
+        show_search_result(search_result, {});
+    } else {
+        std::size_t in_month = 0;
+        for (const BookingRec* b : rows)
+            in_month += b->checkin_date && b->checkin_date->month == chosen_month;
+        show_search_result(search_result, search_result_text(rows.size(), chosen_month, in_month));
+    }
     order_.arrange(snap, rows, sort_);
     show_sort_indicator();
     // The widths of the rows shown: the widest of each column, in one pass;

@@ -102,6 +102,7 @@ class BookingsTab : public Tab {
     // "Cerca": narrows the list to the bookings whose guest, apartment or
     // platform holds the typed text, on top of the filter.
     QLineEdit* search = nullptr;
+    QLabel* search_result = nullptr;  // what the search found
     // "⚠ N coppie sovrapposte, ..." above the list, while there is any.
     OverlapBanner* overlap_banner = nullptr;
     QTableView* list = nullptr;
