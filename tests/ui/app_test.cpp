@@ -304,5 +304,31 @@ TEST(DialogQueues, TheNextTestStartsWithNoAnswerFileOrRecord) {
     EXPECT_EQ(dialogs::save_file(nullptr, "Salva", "a.pdf", "PDF (*.pdf)"), "");
 }
 
+// A first start with no apartment: every tab says where to begin, the
+// apartments' tab what to do there; the line goes with the first apartment.
+TEST_F(AppTest, FirstStartSaysOnEveryTabWhereToBegin) {
+    app->refresh();
+    int with_line = 0;
+    for (Tab* t : app->all_tabs()) {
+        const QLabel* line = t->first_step_line();
+        if (!line) continue;
+        ++with_line;
+        EXPECT_TRUE(line->isVisibleTo(t)) << qPrintable(t->title());
+        EXPECT_TRUE(line->text().startsWith("Per cominciare")) << qPrintable(t->title());
+    }
+    EXPECT_GE(with_line, 11);
+    const QLabel* here = app->tab<PropertiesTab>()->first_step_line();
+    ASSERT_NE(here, nullptr);
+    EXPECT_TRUE(here->text().contains("Aggiungi immobile")) << qPrintable(here->text());
+
+    insert_property("Casa Blu");
+    app->refresh();
+    for (Tab* t : app->all_tabs()) {
+        if (const QLabel* line = t->first_step_line()) {
+            EXPECT_FALSE(line->isVisibleTo(t)) << qPrintable(t->title());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rr

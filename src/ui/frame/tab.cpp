@@ -1,6 +1,8 @@
 #include "ui/frame/tab.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QShowEvent>
@@ -26,6 +28,7 @@ void Tab::ensure_drawn() {
 }
 
 void Tab::refreshed(const std::shared_ptr<const Snapshot>& snap) {
+    show_first_step(snap.get());
     if (isVisible())
         draw_counted(snap);
     else
@@ -89,7 +92,29 @@ void Tab::restore_choices(const std::map<QString, QString>& kept) {
         stale_ = true;
 }
 
+QString Tab::first_step() const {
+    return QString::fromUtf8(
+        "Per cominciare, aggiungi un appartamento nella scheda \u00abImmobili\u00bb.");
+}
+
+void Tab::show_first_step(const Snapshot* snap) {
+    const bool empty = snap && snap->properties.empty();
+    if (!empty && !first_step_) return;
+    if (!first_step_) {
+        auto* box = qobject_cast<QBoxLayout*>(layout());
+        if (!box) return;
+        first_step_ = new QLabel(first_step(), this);
+        first_step_->setObjectName(QStringLiteral("firstStep"));
+        first_step_->setWordWrap(true);
+        first_step_->setStyleSheet(QStringLiteral(
+            "QLabel { background: #fff8e1; border: 1px solid #f0c36d; padding: 6px; }"));
+        box->insertWidget(0, first_step_);
+    }
+    first_step_->setVisible(empty);
+}
+
 void Tab::draw_counted(const std::shared_ptr<const Snapshot>& snap) {
+    show_first_step(snap.get());
     draw(snap);
     stale_ = false;
     ++draws_;

@@ -20,6 +20,7 @@
 #include "model/snapshot.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QShowEvent;
 
@@ -52,6 +53,8 @@ class Tab : public QWidget {
     // goes away, so every pointer into it is released.
     void refreshed(const std::shared_ptr<const Snapshot>& snap);
     void dropped();
+    // The line of first_step(), shown now (for tests).
+    const QLabel* first_step_line() const { return first_step_; }
 
     // The window's keyboard commands on the tab shown (Ctrl+F, Ctrl+N,
     // Delete). Each is false when the tab has no such thing.
@@ -86,8 +89,13 @@ class Tab : public QWidget {
 
     void showEvent(QShowEvent* e) override;
 
+    // The line at the top of the tab while there is no apartment yet: where
+    // to begin.
+    virtual QString first_step() const;
+
   private:
     void draw_counted(const std::shared_ptr<const Snapshot>& snap);
+    void show_first_step(const Snapshot* snap);
 
     TabContext& ctx_;
     QString title_;
@@ -95,6 +103,7 @@ class Tab : public QWidget {
     std::vector<std::pair<QString, QLineEdit*>> kept_years_;
     bool stale_ = true;
     int draws_ = 0;
+    QLabel* first_step_ = nullptr;
 };
 
 }  // namespace rr
