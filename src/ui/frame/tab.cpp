@@ -1,5 +1,6 @@
 #include "ui/frame/tab.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
@@ -55,14 +56,25 @@ void Tab::remember(const QString& key, QComboBox* cb) { kept_combos_.emplace_bac
 
 void Tab::remember(const QString& key, QLineEdit* year) { kept_years_.emplace_back(key, year); }
 
+void Tab::remember(const QString& key, QAbstractButton* toggle) {
+    kept_toggles_.emplace_back(key, toggle);
+}
+
 std::map<QString, QString> Tab::choices() const {
     std::map<QString, QString> out;
     for (const auto& [key, cb] : kept_combos_) out[key] = cb->currentText();
     for (const auto& [key, e] : kept_years_) out[key] = e->text();
+    for (const auto& [key, b] : kept_toggles_)
+        out[key] = b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     return out;
 }
 
 void Tab::restore_choices(const std::map<QString, QString>& kept) {
+    for (const auto& [key, b] : kept_toggles_) {
+        auto it = kept.find(key);
+        if (it != kept.end() && (it->second == "1" || it->second == "0"))
+            b->setChecked(it->second == "1");
+    }
     bool changed = false;
     for (const auto& [key, cb] : kept_combos_) {
         auto it = kept.find(key);

@@ -19,6 +19,7 @@
 
 #include "model/snapshot.h"
 
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -86,6 +87,8 @@ class Tab : public QWidget {
     // A drop-down or a year field whose choice the window keeps.
     void remember(const QString& key, QComboBox* cb);
     void remember(const QString& key, QLineEdit* year);
+    // A checkable button whose state the window keeps ("1" or "0").
+    void remember(const QString& key, QAbstractButton* toggle);
 
     void showEvent(QShowEvent* e) override;
 
@@ -101,6 +104,7 @@ class Tab : public QWidget {
     QString title_;
     std::vector<std::pair<QString, QComboBox*>> kept_combos_;
     std::vector<std::pair<QString, QLineEdit*>> kept_years_;
+    std::vector<std::pair<QString, QAbstractButton*>> kept_toggles_;
     bool stale_ = true;
     int draws_ = 0;
     QLabel* first_step_ = nullptr;

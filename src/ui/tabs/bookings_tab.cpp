@@ -68,6 +68,17 @@ BookingsTab::BookingsTab(TabContext& ctx, QWidget* parent)
     build_form();
     build_list();
     build_summary();
+    // Folded, the list has the tab's height: the form and the monthly
+    // summary step aside until the button is pressed again.
+    fold_button->setToolTip(
+        QStringLiteral("Nasconde il modulo e il riepilogo mensile: l'elenco usa tutta l'altezza"));
+    connect(fold_button, &QPushButton::toggled, this, [this](bool folded) {
+        for (QWidget* w :
+             {form_box, static_cast<QWidget*>(summary_label), static_cast<QWidget*>(summary)})
+            w->setVisible(!folded);
+        fold_button->setText(folded ? QStringLiteral("Mostra modulo")
+                                    : QStringLiteral("Nascondi modulo"));
+    });
 }
 
 void BookingsTab::build_filter_bar() {
@@ -90,7 +101,11 @@ void BookingsTab::build_filter_bar() {
     prev_button = new QPushButton(QStringLiteral("Mese precedente"), bar_box);
     next_button = new QPushButton(QStringLiteral("Mese successivo"), bar_box);
     pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), bar_box);
-    for (auto* b : {refresh_button, prev_button, next_button, pdf_button}) bar->addWidget(b);
+    fold_button = new QPushButton(QStringLiteral("Nascondi modulo"), bar_box);
+    fold_button->setObjectName(QStringLiteral("fold_form"));
+    fold_button->setCheckable(true);
+    for (auto* b : {refresh_button, prev_button, next_button, pdf_button, fold_button})
+        bar->addWidget(b);
     // With the filters it narrows, on the line the bar wraps to at the
     // narrowest window anyway: the list keeps its rows.
     SearchRow sr = search_row(bar_box, QStringLiteral("Ospite, appartamento o piattaforma"));
@@ -102,6 +117,7 @@ void BookingsTab::build_filter_bar() {
     remember(QStringLiteral("bookings/property"), filter_prop);
     remember(QStringLiteral("bookings/month"), filter_month);
     remember(QStringLiteral("bookings/year"), filter_year);
+    remember(QStringLiteral("bookings/form_folded"), fold_button);
 
     connect(filter_prop, &QComboBox::activated, this, [this] { refresh_bookings(); });
     connect(filter_month, &QComboBox::activated, this, [this] { refresh_bookings(); });
@@ -116,6 +132,7 @@ void BookingsTab::build_filter_bar() {
 void BookingsTab::build_form() {
     auto* box = new QFrame(this);
     box->setObjectName(style::BOX);
+    form_box = box;
     auto* outer = new QVBoxLayout(box);
     outer->setContentsMargins(10, 8, 10, 8);
     outer->setSpacing(6);
@@ -523,6 +540,7 @@ void BookingsTab::add_book() {
 void BookingsTab::load_selected_booking() {
     auto ids = selected_ids();
     if (ids.empty()) return;
+    fold_button->setChecked(false);  // the form it fills is in sight
     if (ids.size() > 1) {
         ctx().warning(this, QStringLiteral("Modifica prenotazione"),
                       QStringLiteral("Per modificare seleziona una sola prenotazione."));
@@ -615,6 +633,7 @@ bool BookingsTab::focus_search() {
 }
 
 bool BookingsTab::new_entry() {
+    fold_button->setChecked(false);
     list->clearSelection();
     clear_booking_form();
     bcombo->setFocus(Qt::ShortcutFocusReason);
@@ -627,6 +646,7 @@ bool BookingsTab::delete_selection() {
 }
 
 void BookingsTab::start_new_booking(const std::string& property, const Date& checkin) {
+    fold_button->setChecked(false);
     list->clearSelection();
     BookingFormTexts f = default_booking_form();
     run([&] { f.city_tax_by = default_city_tax_by(ctx().store(), f.platform); });

@@ -68,6 +68,9 @@ class BookingsTab : public Tab {
     QPushButton* refresh_button = nullptr;
     QPushButton* prev_button = nullptr;
     QPushButton* next_button = nullptr;
+    // "Nascondi modulo": the form folded away, so the list has the room.
+    QPushButton* fold_button = nullptr;
+    QWidget* form_box = nullptr;
     QPushButton* pdf_button = nullptr;
 
     // Entry form. loaded_label names the stored booking loaded into it
