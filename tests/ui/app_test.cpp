@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <fstream>
@@ -327,6 +328,21 @@ TEST_F(AppTest, FirstStartSaysOnEveryTabWhereToBegin) {
         if (const QLabel* line = t->first_step_line()) {
             EXPECT_FALSE(line->isVisibleTo(t)) << qPrintable(t->title());
         }
+    }
+}
+
+// At the smallest window every tab is on the bar, none behind scroll arrows;
+// a title cut shows whole on pointing at it.
+TEST_F(AppTest, EveryTabInSightAtTheSmallestWindow) {
+    window->show();
+    window->resize(1150, 720);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    QTabBar* bar = app->nb->tabBar();
+    EXPECT_FALSE(app->nb->usesScrollButtons());
+    ASSERT_EQ(bar->count(), 12);
+    for (int i = 0; i < bar->count(); ++i) {
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << qPrintable(bar->tabText(i));
+        EXPECT_EQ(bar->tabToolTip(i), bar->tabText(i));
     }
 }
 
