@@ -170,6 +170,11 @@ void App::tabs() {
     nb->addTab(tsettle, QString::fromUtf8(SETTLEMENTS_TITLE));
     nb->addTab(tcitytax, QString::fromUtf8(CITY_TAX_TAB_TITLE));
     nb->addTab(tchannels, QStringLiteral("Channel Manager"));
+    // Every tab in sight at the smallest window: the titles give way (cut,
+    // the whole one on pointing at it) instead of hiding behind arrows.
+    nb->setUsesScrollButtons(false);
+    nb->setElideMode(Qt::ElideRight);
+    for (int i = 0; i < nb->count(); ++i) nb->setTabToolTip(i, nb->tabText(i));
 
     tchannels->layout()->setContentsMargins(8, 8, 8, 8);
     channels_nb = new QTabWidget(tchannels);

@@ -72,10 +72,9 @@ void App::restore_copy() {
     }
     if (!ask_yes_no(root, RESTORE_TITLE_FILE,
                     QStringLiteral("Ripristinare la copia\n%1?\n\nIl database attuale sarà "
-                                   "conservato nella cartella dei dati come "
-                                   "rorora_rovorez.db.bak-AAAAMMGG-HHMMSS e il programma "
+                                   "conservato nella cartella dei dati come\n%2\ne il programma "
                                    "riaprirà i dati della copia.")
-                        .arg(path)))
+                        .arg(path, q(backup_name(s.file()).filename().string()))))
         return;
     if (!restorer) return;
     // The window is built again: not from inside this window's own slot.

@@ -12,6 +12,7 @@
 #include "model/form_guards.h"
 #include "model/platform_defaults.h"
 #include "model/rent_collection.h"
+#include "model/settings.h"
 #include "store/bin.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
@@ -145,7 +146,9 @@ std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
     if (!r) return std::nullopt;
     const Row& b = *r;
     BookingFormTexts f;
-    f.property = b.get("imm").text();
+    const Value& pid = b.get("property_id");
+    auto shown = pid.is_null() ? std::nullopt : shown_property_name(s, whole(pid));
+    f.property = shown ? *shown : b.get("imm").text();
     f.platform = b.get("platform").text();
     f.guest = b.get("guest").text();
     f.checkin = b.get("checkin").text();

@@ -57,10 +57,14 @@ CalendarIndex CalendarIndex::build(const Snapshot& snap) {
     idx.rows_.reserve(snap.properties.size());
     std::unordered_map<std::int64_t, std::size_t> by_id;
     by_id.reserve(snap.properties.size());
-    for (const Row& p : snap.properties) {
+    // The map holds every property in the same order, under its shown name.
+    const auto& shown = snap.prop_map.entries();
+    for (std::size_t i = 0; i < snap.properties.size(); ++i) {
         CalendarRow r;
-        r.property_id = whole(p.get("id"));
-        r.name = snap.property_name(r.property_id);
+        r.property_id = whole(snap.properties[i].get("id"));
+        r.name = i < shown.size() && shown[i].second == r.property_id
+                     ? &shown[i].first
+                     : snap.property_name(r.property_id);
         by_id.emplace(r.property_id, idx.rows_.size());
         idx.rows_.push_back(std::move(r));
     }

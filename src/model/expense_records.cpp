@@ -8,6 +8,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "model/form_guards.h"
+#include "model/settings.h"
 #include "store/bin.h"
 #include "store/store.h"
 
@@ -299,7 +300,9 @@ std::optional<ExpenseFormTexts> expense_form_texts(Store& s, std::int64_t id) {
     if (!r) return std::nullopt;
     ExpenseFormTexts f;
     const Value& imm = r->get("imm");
-    f.property = imm.is_null() ? GENERAL : imm.text();
+    const Value& pid = r->get("property_id");
+    auto shown = imm.is_null() ? std::nullopt : shown_property_name(s, whole(pid));
+    f.property = imm.is_null() ? GENERAL : shown ? *shown : imm.text();
     f.date = r->get("date").text();
     f.category = r->get("category").text();
     f.description = r->get("description").text();

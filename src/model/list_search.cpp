@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/dates.h"
 #include "base/names.h"
 #include "base/text.h"
 
@@ -33,6 +34,15 @@ std::string search_key(std::string_view typed) {
     std::string out;
     append_folded(out, trim(kept));
     return out;
+}
+
+std::string search_result_text(std::size_t found, int chosen_month, std::size_t in_month) {
+    if (found == 0) return "nessun risultato";
+    std::string t = std::to_string(found) + (found == 1 ? " risultato" : " risultati");
+    if (chosen_month < 1 || chosen_month > 12) return t;
+    std::string month = month_name(chosen_month);
+    if (!month.empty()) month[0] = static_cast<char>(month[0] - 'A' + 'a');
+    return t + " in tutti i mesi, " + std::to_string(in_month) + " in " + month;
 }
 
 void add_search_texts(SearchTexts& texts, const BookingRec& b) {

@@ -1,7 +1,7 @@
 // The "Cerca" field of the booking and expense lists: a row stays when one of
-// its texts contains the typed text, letter case ignored (accents count as
-// typed). Bookings are searched in guest, apartment and platform; expenses in
-// apartment (as the list shows it), category and description.
+// its texts contains the typed text, letter case and accents ignored. Bookings are searched in
+// guest, apartment and platform; expenses in apartment (as the list shows it), category and
+// description.
 #pragma once
 
 #include <memory>
@@ -24,6 +24,12 @@ SearchTexts booking_search_texts(const Snapshot& snap);
 SearchTexts expense_search_texts(const Snapshot& snap);
 void add_search_texts(SearchTexts& texts, const BookingRec& b);
 void add_search_texts(SearchTexts& texts, const ExpenseRec& e);
+
+// The line beside the field once something is typed: "nessun risultato",
+// "1 risultato", "14 risultati"; with every month searched and one month
+// chosen, also how many of them are in that month ("14 risultati in tutti i
+// mesi, 2 in marzo").
+std::string search_result_text(std::size_t found, int chosen_month = 0, std::size_t in_month = 0);
 
 // Narrows rows (records of one snapshot) to those that hold the typed text,
 // in their order. Uses the snapshot's texts; for a snapshot put together

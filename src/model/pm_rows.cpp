@@ -56,6 +56,24 @@ OccupancyFigures figures_of(const OccupancyReport& r, std::int64_t pid) {
     return p ? p->figures : OccupancyFigures{};
 }
 
+// The bookings of the period whose apartment no longer exists (or never
+// did), which no row of the table counts.
+std::string others_line(const std::vector<const BookingRec*>& period) {
+    std::size_t count = 0;
+    double gross = 0;
+    std::int64_t nights = 0;
+    for (const BookingRec* b : period) {
+        if (b->imm || b->availability_only) continue;
+        ++count;
+        gross += b->figures.gross;
+        nights += b->figures.nights;
+    }
+    if (count == 0) return {};
+    return "Altre prenotazioni (appartamenti eliminati): " + std::to_string(count) +
+           (count == 1 ? " prenotazione, lordo " : " prenotazioni, lordo ") + euro(gross) + ", " +
+           std::to_string(nights) + (nights == 1 ? " notte" : " notti");
+}
+
 }  // namespace
 
 PmRow pm_row(const Snapshot& snap, const std::string& name, std::int64_t pid,
@@ -92,8 +110,13 @@ PmTable pm_table(const Snapshot& snap, const PeriodFilter& f) {
         nights.nights_sold += of.nights_sold;
         nights.room_revenue += of.room_revenue;
     }
-    out.total[0] = TOTAL_LABEL;
     put_figures(out.total, sum, nights);
+    if (p.property) {
+        out.total[0] = TOTAL_LABEL;
+        return out;
+    }
+    out.total[0] = PM_LISTED_TOTAL_LABEL;
+    out.others = others_line(filtered_bookings(snap, p));
     return out;
 }
 

@@ -33,10 +33,15 @@ std::vector<PmRow> pm_rows(const Snapshot& snap, const PeriodFilter& f);
 // The rows of f and, under them, the "Totale" line: each amount column
 // summed over the rows in row order from the unrounded amounts (so it may
 // differ by a cent from the sum of the texts), the text columns empty.
+// With every apartment listed, the line is "Totale degli appartamenti
+// elencati" (general expenses and the bookings of no apartment are not in
+// it), and `others` says what those bookings hold; empty when there are none.
 struct PmTable {
     std::vector<PmRow> rows;
     PmRow total;
+    std::string others;
 };
+inline constexpr const char* PM_LISTED_TOTAL_LABEL = "Totale degli appartamenti elencati";
 PmTable pm_table(const Snapshot& snap, const PeriodFilter& f);
 // The totals line of pm_table alone.
 PmRow pm_total_row(const Snapshot& snap, const PeriodFilter& f);

@@ -22,7 +22,7 @@ void append_folded(std::string& out, std::string_view s) {
         if (j == s.size()) break;
         std::size_t e = j;
         while (e < s.size() && static_cast<unsigned char>(s[e]) >= 0x80) ++e;
-        out += text_lower(s.substr(j, e - j));
+        out += text_fold(s.substr(j, e - j));
         i = e;
     }
 }

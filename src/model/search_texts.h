@@ -13,8 +13,8 @@
 
 namespace rr {
 
-// Appends s lower-cased: plain ASCII byte by byte, the rest through the
-// Unicode tables (text_lower); accents stay as they are.
+// Appends s lower-cased: plain ASCII byte by byte, the rest folded as names
+// are (text_fold), so "Müller" is found by "muller" and "MÜLLER".
 void append_folded(std::string& out, std::string_view s);
 
 class SearchTexts {

@@ -9,15 +9,54 @@
 #include "base/names.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "model/property_names.h"
 #include "store/settings_columns.h"
 #include "store/store.h"
 
 namespace rr {
 
 PropMap::PropMap(const std::vector<Entry>& read) {
-    entries_.reserve(read.size());
-    for (const auto& [name, id] : read) add(name, id);
-    index_forms();
+    std::vector<PropertyName> named;
+    named.reserve(read.size());
+    for (const auto& [name, id] : read) named.push_back({name, "", id});
+    const std::vector<std::string> shown = shown_property_names(named);
+    std::vector<Entry> entries;
+    entries.reserve(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) entries.emplace_back(shown[i], read[i].second);
+    build(std::move(entries), read, {});
+}
+
+void PropMap::build(std::vector<Entry> shown, const std::vector<Entry>& plain,
+                    const std::vector<std::string>& cities) {
+    entries_ = std::move(shown);
+    by_name_.resize(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) by_name_[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(by_name_.begin(), by_name_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return entries_[a].first < entries_[b].first;
+    });
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        if (plain[i].first != entries_[i].first) shared_.push_back(plain[i]);
+    // Sorted by name, the last read first within a name, then one per name.
+    std::vector<Entry> last(shared_.rbegin(), shared_.rend());
+    std::stable_sort(last.begin(), last.end(),
+                     [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    last.erase(std::unique(last.begin(), last.end(),
+                           [](const Entry& a, const Entry& b) { return a.first == b.first; }),
+               last.end());
+    shared_ = std::move(last);
+    // Every apartment also by "NAME (#ID)"; the shown forms of a shared name,
+    // for whoever must say that the plain name is not enough.
+    std::unordered_map<std::string, int> by_city;
+    for (std::size_t i = 0; i < cities.size(); ++i)
+        if (!trim(cities[i]).empty()) ++by_city[plain[i].first + '\n' + trim(cities[i])];
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        forms_.emplace(property_shown_form(plain[i].first, "", plain[i].second), plain[i].second);
+        // "NAME (CITY)" too, while no other of that name has that city.
+        if (i < cities.size() && by_city[plain[i].first + '\n' + trim(cities[i])] == 1)
+            forms_.emplace(property_shown_form(plain[i].first, cities[i], plain[i].second),
+                           plain[i].second);
+        if (plain[i].first != entries_[i].first) same_[plain[i].first].push_back(entries_[i].first);
+    }
 }
 
 std::string property_shown_form(std::string_view name, std::string_view city, std::int64_t id) {
@@ -31,62 +70,38 @@ std::string same_name_text(std::string_view name, const std::vector<std::string>
     return out + ".";
 }
 
-void PropMap::index_forms() {
-    std::unordered_map<std::string, int> names, cities;
-    for (const Read& r : read_) {
-        ++names[r.name];
-        ++cities[r.name + '\n' + trim(r.city)];
-    }
-    for (const Read& r : read_) {
-        // A city shared by two of one name tells them apart no more.
-        const bool by_city = !trim(r.city).empty() && cities[r.name + '\n' + trim(r.city)] == 1;
-        const std::string shown = property_shown_form(r.name, by_city ? r.city : "", r.id);
-        forms_.emplace(property_shown_form(r.name, "", r.id), r.id);
-        if (by_city) forms_.emplace(shown, r.id);
-        if (names[r.name] > 1) shared_[r.name].push_back(shown);
-    }
-}
-
 std::vector<std::string> PropMap::same_name(std::string_view name) const {
-    auto it = shared_.find(std::string(name));
-    return it == shared_.end() ? std::vector<std::string>{} : it->second;
-}
-
-void PropMap::add(std::string_view name, std::int64_t id, std::string_view city) {
-    read_.push_back({std::string(name), std::string(city), id});
-    auto less = [this](std::uint32_t pos, std::string_view n) { return entries_[pos].first < n; };
-    auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name, less);
-    if (it != by_name_.end() && entries_[*it].first == name) {
-        entries_[*it].second = id;
-        return;
-    }
-    by_name_.insert(it, static_cast<std::uint32_t>(entries_.size()));
-    entries_.emplace_back(std::string(name), id);
+    auto it = same_.find(std::string(name));
+    return it == same_.end() ? std::vector<std::string>{} : it->second;
 }
 
 PropMap PropMap::from_rows(const std::vector<Row>& rows) {
     PropMap m;
-    m.entries_.reserve(rows.size());
-    for (const auto& r : rows) {
-        const Value& name = r.get("name");
-        const std::string city = r.get("city").text();
-        if (name.is_text())
-            m.add(name.as_text(), whole(r.get("id")), city);
-        else
-            m.add(name.text(), whole(r.get("id")), city);
+    const std::vector<std::string> shown = shown_property_names(rows);
+    std::vector<Entry> entries, plain;
+    std::vector<std::string> cities;
+    entries.reserve(rows.size());
+    plain.reserve(rows.size());
+    cities.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::int64_t id = whole(rows[i].get("id"));
+        entries.emplace_back(shown[i], id);
+        plain.emplace_back(rows[i].get("name").text(), id);
+        cities.push_back(rows[i].get("city").text());
     }
-    m.index_forms();
+    m.build(std::move(entries), plain, cities);
     return m;
 }
 
 std::optional<std::int64_t> PropMap::find(std::string_view name) const {
     auto less = [this](std::uint32_t pos, std::string_view n) { return entries_[pos].first < n; };
     auto it = std::lower_bound(by_name_.begin(), by_name_.end(), name, less);
-    if (it == by_name_.end() || entries_[*it].first != name) {
-        if (auto f = forms_.find(std::string(name)); f != forms_.end()) return f->second;
-        return std::nullopt;
-    }
-    return entries_[*it].second;
+    if (it != by_name_.end() && entries_[*it].first == name) return entries_[*it].second;
+    if (auto f = forms_.find(std::string(name)); f != forms_.end()) return f->second;
+    auto s = std::lower_bound(shared_.begin(), shared_.end(), name,
+                              [](const Entry& e, std::string_view n) { return e.first < n; });
+    if (s != shared_.end() && s->first == name) return s->second;
+    return std::nullopt;
 }
 
 std::vector<std::string> PropMap::names() const {
@@ -96,11 +111,25 @@ std::vector<std::string> PropMap::names() const {
     return out;
 }
 
+const std::string* PropMap::shown(std::optional<std::int64_t> id) const {
+    if (!id) return nullptr;
+    for (const auto& e : entries_)
+        if (e.second == *id) return &e.first;
+    return nullptr;
+}
+
 PropsResult props(Store& s) {
     PropsResult r;
     r.rows = s.all("SELECT * FROM properties ORDER BY name");
     r.map = PropMap::from_rows(r.rows);
     return r;
+}
+
+std::optional<std::string> shown_property_name(Store& s, std::optional<std::int64_t> pid) {
+    if (!pid) return std::nullopt;
+    const PropsResult r = props(s);
+    if (const std::string* n = r.map.shown(pid)) return *n;
+    return std::nullopt;
 }
 
 std::optional<std::int64_t> prop_id(const PropMap& map, std::string_view choice) {

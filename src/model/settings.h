@@ -18,44 +18,45 @@ namespace rr {
 
 class Store;
 
-// Property names in selector order, each mapped to a property id. A name
-// shared by several properties stands once, at its first place, and maps to
-// the id read last.
+// Every property in selector order under the name it is shown by (see
+// shown_property_names), each mapped to its id. A name shared by several
+// properties also finds, as it stands, the id read last.
 class PropMap {
   public:
     using Entry = std::pair<std::string, std::int64_t>;
 
     PropMap() = default;
-    // From (name, id) pairs in reading order.
+    // From (name, id) pairs in reading order; shared names are told apart by id.
     explicit PropMap(const std::vector<Entry>& read);
-    // From `properties` rows in reading order (columns name and id).
+    // From `properties` rows in reading order (columns name, id and city).
     static PropMap from_rows(const std::vector<Row>& rows);
 
-    // The id of a name; failing that, of a shown form: "NAME (CITY)" of the
-    // one apartment of that name and city, "NAME (#ID)" of any.
+    // The id of a shown name, of "NAME (#ID)" of any apartment or "NAME
+    // (CITY)" of the one of that name and city; a plain
+    // name shared by several finds the id read last (a caller that must not
+    // guess asks same_name first).
     std::optional<std::int64_t> find(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name).has_value(); }
     // The shown forms of the apartments when more than one has this exact
     // name, in reading order; empty otherwise.
     std::vector<std::string> same_name(std::string_view name) const;
     std::vector<std::string> names() const;
+    // The shown name of property id, or null when it is not in the map.
+    const std::string* shown(std::optional<std::int64_t> id) const;
     const std::vector<Entry>& entries() const { return entries_; }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
 
   private:
-    void add(std::string_view name, std::int64_t id, std::string_view city = {});
-    void index_forms();
+    void build(std::vector<Entry> shown, const std::vector<Entry>& plain,
+               const std::vector<std::string>& cities);
 
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;          // shown names
     std::vector<std::uint32_t> by_name_;  // positions in entries_, sorted by name
-    struct Read {
-        std::string name, city;
-        std::int64_t id;
-    };
-    std::vector<Read> read_;  // every apartment, in reading order
-    std::unordered_map<std::string, std::int64_t> forms_;
-    std::unordered_map<std::string, std::vector<std::string>> shared_;
+    std::vector<Entry> shared_;           // plain shared names, sorted, with the last id
+    std::unordered_map<std::string, std::int64_t> forms_;  // "NAME (#ID)" of every one
+    // A plain name shared by several: their shown names, in reading order.
+    std::unordered_map<std::string, std::vector<std::string>> same_;
 };
 
 // "Casa Blu (Roma)"; "Casa Blu (#12)" without a city.
@@ -70,6 +71,10 @@ struct PropsResult {
 
 // Reads every property ordered by name and builds the map.
 PropsResult props(Store& s);
+
+// The shown name of property pid read from the store, or nothing for none
+// or a vanished one.
+std::optional<std::string> shown_property_name(Store& s, std::optional<std::int64_t> pid);
 
 // The id a selector's choice stands for: nothing for an empty text, ALL,
 // GENERAL and any name not in the map.

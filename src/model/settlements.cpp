@@ -183,7 +183,8 @@ std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int m
         if (c == snap.contracts.end() && !s) continue;
         SettlementRow r;
         r.property_id = pid;
-        r.property = p.get("name").text();
+        const std::string* shown = snap.prop_map.shown(pid);
+        r.property = shown ? *shown : p.get("name").text();
         r.current = current_totals(snap, pid, year, month).final;
         r.owner = s ? s->owner : statement_owner(snap, pid);
         if (s) {
@@ -746,12 +747,22 @@ ReportDoc settlement_doc(const SettlementDetail& d) {
         {},
         {false, false, false, false, true, true},
         false};
-    for (const SettlementBooking& b : d.bookings)
-        books.rows.push_back({shown_date(b.checkin), shown_date(b.checkout), b.guest, b.platform,
-                              euro(b.gross), euro(b.net)});
+    // A stay whose days do not read counts in every month (so the figures
+    // hold it) but is no stay of this month: it is listed apart.
+    DocTable to_fix = books;
+    for (const SettlementBooking& b : d.bookings) {
+        const auto in = parse_date(b.checkin), out = parse_date(b.checkout);
+        DocTable& into = in && out && *out > *in ? books : to_fix;
+        into.rows.push_back({shown_date(b.checkin), shown_date(b.checkout), b.guest, b.platform,
+                             euro(b.gross), euro(b.net)});
+    }
     if (books.rows.empty())
         books.rows.push_back({"-", "-", "Nessuna prenotazione nel mese", "-", "", ""});
     doc.blocks.push_back(std::move(books));
+    if (!to_fix.rows.empty()) {
+        doc.blocks.push_back(DocParagraph{ParagraphStyle::section, UNREADABLE_STAYS_HEADING});
+        doc.blocks.push_back(std::move(to_fix));
+    }
 
     doc.blocks.push_back(DocParagraph{ParagraphStyle::section, "Calcolo del netto"});
     DocTable calc{{"Voce", "Importo"}, {130, 48}, {}, {false, true}, true, true};

@@ -206,7 +206,11 @@ std::vector<std::pair<std::string, double>> settlement_cash_lines(const Settleme
 // "Cedolare secca stimata a carico del proprietario: X — già trattenuti in
 // acconto: Y — differenza da regolare in dichiarazione: X − Y".
 std::string cedolare_balance_text(const SettlementRec& r);
-// The owner's document, drawn from the stored settlement alone.
+// The owner's document, drawn from the stored settlement alone; a booking
+// whose days do not read is listed under a heading of its own.
+inline constexpr const char* UNREADABLE_STAYS_HEADING =
+    "Prenotazioni con date da correggere \u2014 contano in ogni mese finch\u00e9 non sono "
+    "corrette";
 ReportDoc settlement_doc(const SettlementDetail& d);
 // "estratto_{apartment id}_{YYYY-MM}.pdf".
 std::string settlement_file_name(std::int64_t pid, int year, int month);

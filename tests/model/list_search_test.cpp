@@ -32,6 +32,7 @@ std::shared_ptr<const Snapshot> bookings() {
         {"Anna Bianchi", nullptr, "AIRBNB"},               // 4
         {"Ospite", "Villa Rossini", ""},                   // 5
         {"Niccolò Fà", "Mansarda", "booking.com"},         // 6
+        {"Jürgen Müller", "Attico", "Diretto"},            // 7
     };
     std::int64_t id = 1;
     for (const B& r : rows) {
@@ -58,27 +59,33 @@ std::vector<const BookingRec*> every(const Snapshot& snap) {
 
 TEST(SearchKey, LowerCasedTrimmedWithoutControls) {
     EXPECT_EQ(search_key("  ROSSI "), "rossi");
-    EXPECT_EQ(search_key("ÉLODIE"), "élodie");
+    EXPECT_EQ(search_key("ÉLODIE"), "elodie");
+    EXPECT_EQ(search_key("MÜLLER"), "muller");
     EXPECT_EQ(search_key("a\x1f\tb"), "ab");
     EXPECT_EQ(search_key("   "), "");
 }
 
-TEST(ListSearch, BookingsByGuestApartmentOrPlatformCaseIgnoredAccentsAsTyped) {
+TEST(ListSearch, BookingsByGuestApartmentOrPlatformCaseAndAccentsIgnored) {
     const auto snap = bookings();
     struct Case {
         const char* typed;
         std::vector<std::int64_t> ids;
     };
     const Case cases[] = {
-        {"", {1, 2, 3, 4, 5, 6}},
+        {"", {1, 2, 3, 4, 5, 6, 7}},
         {"rossi", {1, 5}},   // guest in capitals, apartment "Villa Rossini"
         {"airbnb", {1, 4}},  // platform in any case
-        {"ÉLODIE", {2}},     // accented capital finds the accented name only
-        {"elodie", {3}},     // and the plain one the plain name
-        {"àrco", {3}},       // an accented apartment
+        {"ÉLODIE", {2, 3}},  // accented or not, in any case
+        {"elodie", {2, 3}},
+        {"àrco", {3}},  // an accented apartment
+        {"arco", {3}},
+        {"muller", {7}},
+        {"MÜLLER", {7}},
+        {"jurgen mu", {7}},
         {"sant'agata", {2}},
         {"booking", {2, 6}},
         {"niccolò fà", {6}},
+        {"NICCOLO FA", {6}},
         {"blu airbnb", {}},  // never across two texts
         {"rossi\x1f"
          "casa",
@@ -179,6 +186,16 @@ TEST(ListSearch, ALoadedSnapshotBringsItsTexts) {
     std::vector<const ExpenseRec*> ex{&snap->expenses[0]};
     search.narrow(snap, ex, "generale");
     EXPECT_EQ(ex.size(), 1u);
+}
+
+TEST(SearchResultText, CountsInTheSingularAndPluralAndTheChosenMonth) {
+    EXPECT_EQ(search_result_text(0), "nessun risultato");
+    EXPECT_EQ(search_result_text(0, 3, 0), "nessun risultato");
+    EXPECT_EQ(search_result_text(1), "1 risultato");
+    EXPECT_EQ(search_result_text(14), "14 risultati");
+    EXPECT_EQ(search_result_text(14, 3, 2), "14 risultati in tutti i mesi, 2 in marzo");
+    EXPECT_EQ(search_result_text(1, 12, 0), "1 risultato in tutti i mesi, 0 in dicembre");
+    EXPECT_EQ(search_result_text(5, 13, 1), "5 risultati");  // no month
 }
 
 }  // namespace

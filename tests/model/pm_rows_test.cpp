@@ -72,8 +72,9 @@ TEST_F(PmRowsTest, TotalLineAddsTheUnroundedAmountsOfTheRowsShown) {
     auto s = snap();
     const PmTable t = pm_table(s, {ALL, ALL_MONTHS, "2024"});
     EXPECT_EQ(t.rows, pm_rows(s, {ALL, ALL_MONTHS, "2024"}));
-    EXPECT_EQ(t.total, (PmRow{"Totale", "", "", "1200,00 €", "100,00 €", "200,00 €", "721,00 €",
-                              "30,00 €", "40,00 €", "711,00 €", "0", "0,0 %"}));
+    EXPECT_EQ(t.total,
+              (PmRow{"Totale degli appartamenti elencati", "", "", "1200,00 €", "100,00 €",
+                     "200,00 €", "721,00 €", "30,00 €", "40,00 €", "711,00 €", "0", "0,0 %"}));
     EXPECT_EQ(pm_total_row(s, {"Casa Blu", ALL_MONTHS, "2024"}),
               (PmRow{"Totale", "", "", "200,00 €", "0,00 €", "0,00 €", "25,00 €", "0,00 €",
                      "0,00 €", "25,00 €", "0", "0,0 %"}));
@@ -174,6 +175,54 @@ TEST(PmColumns, HeadingsWidthsAlignment) {
     EXPECT_STREQ(c[10].heading, "Notti");
     EXPECT_STREQ(c[11].heading, "Occupazione");
     for (std::size_t i = 0; i < PM_COLUMNS; ++i) EXPECT_EQ(c[i].right, i >= 3) << i;
+}
+
+// Two apartments of one name are two rows, each chosen by its shown name;
+// the listed total is the sum of the rows, and the bookings of a deleted
+// apartment are on a line of their own, so that rows and line add up to the
+// report's gross and nights.
+TEST(PmTable, SameNameTwoRowsAndDeletedApartmentsOnTheirOwnLine) {
+    ModelDb db;
+    const Cols none{{"platform", 0}, {"cedolare", 0}, {"pm", 0}};
+    const auto roma = db.property("Casa Blu", none);
+    const auto milano = db.property("Casa Blu", none);
+    const auto gone = db.property("Vecchia", none);
+    db.store().run("UPDATE properties SET city = 'Roma' WHERE id = ?", {roma});
+    db.store().run("UPDATE properties SET city = 'Milano' WHERE id = ?", {milano});
+    auto stay = [](double gross, const char* in, const char* out) {
+        return Cols{{"platform", "Diretto"}, {"gross", gross}, {"checkin", in}, {"checkout", out}};
+    };
+    db.booking(roma, stay(100, "2024-03-01", "2024-03-03"));
+    db.booking(milano, stay(250, "2024-03-05", "2024-03-10"));
+    db.booking(gone, stay(40, "2024-03-11", "2024-03-12"));
+    db.booking(gone, stay(60, "2024-03-20", "2024-03-23"));
+    db.store().run("DELETE FROM properties WHERE id = ?", {gone});
+    const Snapshot s = Snapshot::load(db.store(), TODAY);
+    const PeriodFilter all{ALL, "3", "2024"};
+
+    const PmTable t = pm_table(s, all);
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows[0][0], "Casa Blu (Roma)");
+    EXPECT_EQ(t.rows[0][3], "100,00 €");
+    EXPECT_EQ(t.rows[1][0], "Casa Blu (Milano)");
+    EXPECT_EQ(t.rows[1][3], "250,00 €");
+    EXPECT_EQ(t.total[0], "Totale degli appartamenti elencati");
+    EXPECT_EQ(t.total[3], "350,00 €");
+    EXPECT_EQ(t.total[10], "7");
+    EXPECT_EQ(t.others,
+              "Altre prenotazioni (appartamenti eliminati): 2 prenotazioni, lordo "
+              "100,00 €, 4 notti");
+    EXPECT_EQ(euro(totals(s, all).gross), "450,00 €");  // 350 listed + 100 on the line
+
+    // One apartment chosen by its shown name: its own figures, "Totale", no line.
+    const PeriodFilter one{"Casa Blu (Milano)", "3", "2024"};
+    const PmTable m = pm_table(s, one);
+    ASSERT_EQ(m.rows.size(), 1u);
+    EXPECT_EQ(m.rows[0][0], "Casa Blu (Milano)");
+    EXPECT_EQ(m.total[0], "Totale");
+    EXPECT_EQ(m.total[3], euro(totals(s, one).gross));
+    EXPECT_EQ(m.total[3], "250,00 €");
+    EXPECT_TRUE(m.others.empty());
 }
 
 }  // namespace

@@ -12,11 +12,13 @@ namespace {
 
 using test::ModelDb;
 
-TEST(PropMap, DuplicateNameStandsOnceAtFirstPlaceWithLastId) {
+TEST(PropMap, DuplicateNameStandsForEachByIdAndFindsTheLastAsItStands) {
     PropMap m({{"Alfa", 1}, {"Casa", 2}, {"Beta", 3}, {"Casa", 4}});
-    EXPECT_EQ(m.names(), (std::vector<std::string>{"Alfa", "Casa", "Beta"}));
+    EXPECT_EQ(m.names(), (std::vector<std::string>{"Alfa", "Casa (#2)", "Beta", "Casa (#4)"}));
     EXPECT_EQ(m.find("Casa"), 4);
-    EXPECT_EQ(m.size(), 3u);
+    EXPECT_EQ(m.find("Casa (#2)"), 2);
+    EXPECT_EQ(m.find("Casa (#4)"), 4);
+    EXPECT_EQ(m.size(), 4u);
 }
 
 // Two apartments of one name are told apart by their city, or by their id
@@ -68,9 +70,11 @@ TEST(Props, OrdersByteWiseAndBuildsMap) {
     auto zeta2 = db.property("Zeta");
     auto r = props(db.store());
     ASSERT_EQ(r.rows.size(), 5u);
-    EXPECT_EQ(r.map.names(), (std::vector<std::string>{"Alpha", "Zeta", "bravo",
-                                                       "\xC3\x88"
-                                                       "cole"}));
+    EXPECT_EQ(r.map.names(),
+              (std::vector<std::string>{"Alpha", "Zeta (#" + std::to_string(zeta) + ")",
+                                        "Zeta (#" + std::to_string(zeta2) + ")", "bravo",
+                                        "\xC3\x88"
+                                        "cole"}));
     EXPECT_EQ(r.map.find("Alpha"), alpha);
     EXPECT_EQ(r.map.find("bravo"), bravo);
     EXPECT_EQ(r.map.find("\xC3\x88"

@@ -422,5 +422,56 @@ TEST(SettlementTexts, TheFirstTenIdsAreListed) {
               "56, 63, 70, ...");
 }
 
+// A booking whose days do not read is under a heading of its own, not among
+// the month's stays; a readable one in any stored form stays in the month.
+TEST(SettlementDocument, BookingsWithUnreadableDaysListedApart) {
+    SettlementDetail d;
+    d.head.property_name = "Casa Blu";
+    d.head.year = 2026;
+    d.head.month = 12;
+    d.head.closed_at = "2027-01-02T09:00:00.000000";
+    d.head.payment_day = 10;
+    d.bookings = {{1, "2026-12-03", "2026-12-05", "Anna", "Airbnb", 200, 150},
+                  {2, "abc", "2022-03-09", "Bruno", "Diretto", 90, 70},
+                  {3, "04/12/2026", "06/12/2026", "Carla", "Diretto", 120, 100},
+                  {4, "02028-6-26", "2028-06-30", "Dario", "Diretto", 60, 40},
+                  {5, " 07/03/2022", "09/03/2022", "Elena", "Diretto", 30, 20},
+                  {6, "2026-12-10", "2026-12-10", "Franco", "Diretto", 10, 5}};
+    const ReportDoc doc = settlement_doc(d);
+    std::vector<std::vector<std::string>> month, to_fix;
+    std::string section;
+    int headings = 0;
+    for (const DocBlock& b : doc.blocks) {
+        if (const auto* p = std::get_if<DocParagraph>(&b)) {
+            section = p->text;
+            headings += p->text == UNREADABLE_STAYS_HEADING;
+        }
+        const auto* t = std::get_if<DocTable>(&b);
+        if (!t) continue;
+        if (section == "Prenotazioni del mese") month = t->rows;
+        if (section == UNREADABLE_STAYS_HEADING) to_fix = t->rows;
+    }
+    EXPECT_EQ(headings, 1);
+    auto guests = [](const std::vector<std::vector<std::string>>& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows) out.push_back(r.at(2));
+        return out;
+    };
+    EXPECT_EQ(guests(month), (std::vector<std::string>{"Anna", "Carla"}));
+    EXPECT_EQ(guests(to_fix), (std::vector<std::string>{"Bruno", "Dario", "Elena", "Franco"}));
+    ASSERT_EQ(to_fix.size(), 4u);
+    EXPECT_EQ(to_fix[0][0], "abc");         // as stored
+    EXPECT_EQ(to_fix[0][1], "09/03/2022");  // a day that reads, the Italian way
+    EXPECT_EQ(month[0][0], "03/12/2026");
+
+    // None of them: the heading is not there.
+    d.bookings.resize(1);
+    for (const DocBlock& b : settlement_doc(d).blocks) {
+        if (const auto* p = std::get_if<DocParagraph>(&b)) {
+            EXPECT_NE(p->text, UNREADABLE_STAYS_HEADING);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rr

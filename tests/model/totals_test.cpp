@@ -387,18 +387,26 @@ TEST(Totals, DeletedOrGeneralChoiceMeansEveryProperty) {
     EXPECT_EQ(rows[1]->imm, nullptr);
 }
 
-TEST(Totals, DuplicateNamesCountTheIdOfTheMap) {
+// Two apartments of one name are both in the map, each under its shown
+// name: every one's monthly fee counts in the total of all, and each is
+// chosen alone; the plain shared name still finds the one read last.
+TEST(Totals, DuplicateNamesEachCountAndEachCanBeChosen) {
     ModelDb db;
     auto first = db.property("Casa", {{"pm_mode", "fixed_monthly"}, {"pm_fixed_monthly", 10}});
     auto second = db.property("Casa", {{"pm_mode", "fixed_monthly"}, {"pm_fixed_monthly", 20}});
     Snapshot snap = Snapshot::load(db.store(), TODAY);
+    EXPECT_EQ(snap.prop_map.size(), 2u);
+    const std::string one = "Casa (#" + std::to_string(first) + ")";
+    const std::string two = "Casa (#" + std::to_string(second) + ")";
+    EXPECT_EQ(snap.prop_map.find(one), first);
+    EXPECT_EQ(snap.prop_map.find(two), second);
+    EXPECT_DOUBLE_EQ(pm_monthly_fixed_total(snap, period(ALL, "1", "2024")), 30);
+    EXPECT_DOUBLE_EQ(pm_monthly_fixed_total(snap, period(one, "1", "2024")), 10);
+    EXPECT_DOUBLE_EQ(pm_monthly_fixed_total(snap, period(two, "1", "2024")), 20);
     auto mapped = snap.prop_map.find("Casa");
     ASSERT_TRUE(mapped);
-    EXPECT_TRUE(*mapped == first || *mapped == second);
-    double fee = *mapped == first ? 10 : 20;
-    EXPECT_EQ(snap.prop_map.size(), 1u);
-    EXPECT_DOUBLE_EQ(pm_monthly_fixed_total(snap, period(ALL, "1", "2024")), fee);
-    EXPECT_DOUBLE_EQ(pm_monthly_fixed_total(snap, period("Casa", "1", "2024")), fee);
+    EXPECT_EQ(*mapped, second);
+    EXPECT_DOUBLE_EQ(pm_monthly_fixed_total(snap, period("Casa", "1", "2024")), 20);
 }
 
 TEST(FilteredExpenseRows, DayDescendingWhateverTheFormThenIdDescending) {

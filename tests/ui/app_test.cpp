@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <cstdio>
@@ -327,6 +328,47 @@ TEST(DialogQueuesInOneProgram, ThePairPassesOneAfterTheOther) {
     EXPECT_NE(first, std::string::npos) << out;
     EXPECT_NE(second, std::string::npos) << out;
     EXPECT_LT(first, second) << out;
+}
+
+// A first start with no apartment: every tab says where to begin, the
+// apartments' tab what to do there; the line goes with the first apartment.
+TEST_F(AppTest, FirstStartSaysOnEveryTabWhereToBegin) {
+    app->refresh();
+    int with_line = 0;
+    for (Tab* t : app->all_tabs()) {
+        const QLabel* line = t->first_step_line();
+        if (!line) continue;
+        ++with_line;
+        EXPECT_TRUE(line->isVisibleTo(t)) << qPrintable(t->title());
+        EXPECT_TRUE(line->text().startsWith("Per cominciare")) << qPrintable(t->title());
+    }
+    EXPECT_GE(with_line, 11);
+    const QLabel* here = app->tab<PropertiesTab>()->first_step_line();
+    ASSERT_NE(here, nullptr);
+    EXPECT_TRUE(here->text().contains("Aggiungi immobile")) << qPrintable(here->text());
+
+    insert_property("Casa Blu");
+    app->refresh();
+    for (Tab* t : app->all_tabs()) {
+        if (const QLabel* line = t->first_step_line()) {
+            EXPECT_FALSE(line->isVisibleTo(t)) << qPrintable(t->title());
+        }
+    }
+}
+
+// At the smallest window every tab is on the bar, none behind scroll arrows;
+// a title cut shows whole on pointing at it.
+TEST_F(AppTest, EveryTabInSightAtTheSmallestWindow) {
+    window->show();
+    window->resize(1150, 720);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    QTabBar* bar = app->nb->tabBar();
+    EXPECT_FALSE(app->nb->usesScrollButtons());
+    ASSERT_EQ(bar->count(), 12);
+    for (int i = 0; i < bar->count(); ++i) {
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << qPrintable(bar->tabText(i));
+        EXPECT_EQ(bar->tabToolTip(i), bar->tabText(i));
+    }
 }
 
 }  // namespace

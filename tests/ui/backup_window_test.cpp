@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "app/session.h"
+#include "base/clock.h"
 #include "model/booking_records.h"
 #include "store/backup.h"
 #include "store/store.h"
@@ -157,6 +158,8 @@ TEST_F(WindowCopies, RipristinaCopiaPutsTheCopyBackAndTheWindowReloads) {
     App* before = w.app();
     dialogs::queue_file(QString::fromStdString(copy.string()));
     dialogs::queue_answer(true);
+    // The question names the very file the current database is kept as.
+    rr::set_clock_local(2026, 5, 4, 9, 30, 15);
     w.app()->restore_action->trigger();
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     ASSERT_TRUE(w.app());
@@ -170,6 +173,12 @@ TEST_F(WindowCopies, RipristinaCopiaPutsTheCopyBackAndTheWindowReloads) {
     EXPECT_EQ(dialogs::shown()[2].kind, "information");
     EXPECT_TRUE(dialogs::shown()[2].text.startsWith(
         "Copia ripristinata.\nIl database precedente è conservato in:\n"));
+    const QString kept = QString::fromStdString(file.filename().string()) + ".bak-20260504-093015";
+    EXPECT_TRUE(dialogs::shown()[1].text.contains("\n" + kept + "\n"))
+        << dialogs::shown()[1].text.toStdString();
+    EXPECT_TRUE(dialogs::shown()[2].text.contains(kept)) << dialogs::shown()[2].text.toStdString();
+    EXPECT_FALSE(dialogs::shown()[1].text.contains("AAAAMMGG"));
+    rr::reset_clock();
     EXPECT_EQ(count(*w.store(), "properties"), 1);
     // The menu is there once, and works on the new store.
     QStringList menus;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "app/app.h"
 #include "base/dates.h"
@@ -766,6 +767,115 @@ TEST_F(BookingsTabTest, CityTaxCollectorFollowsThePlatformAndIsWritten) {
     tab->e_city_tax_by->setCurrentText("Portale");
     tab->edit_button->click();
     EXPECT_EQ(row(id)["city_tax_collected_by"].text(), "portal");
+}
+
+// Two apartments of one name, told apart by city (a third by id), each in
+// every apartment drop-down of the window; a booking saved for either lands
+// on that one and loads back under its shown name.
+TEST_F(BookingsTabTest, ApartmentsOfOneNameAreEachChosenInEveryDropDown) {
+    s.run("INSERT INTO properties (name, city) VALUES ('Casa Rosa', 'Roma')");
+    const auto roma = s.last_insert_id();
+    s.run("INSERT INTO properties (name, city) VALUES ('Casa Rosa', 'Milano')");
+    const auto milano = s.last_insert_id();
+    s.run("INSERT INTO properties (name) VALUES ('Casa Rosa')");
+    const auto bare = s.last_insert_id();
+    start();
+    app->refresh();
+    const QStringList shown{"Casa Rosa (Roma)", "Casa Rosa (Milano)",
+                            "Casa Rosa (#" + QString::number(bare) + ")"};
+    int selectors = 0;
+    for (QComboBox* cb : win->findChildren<QComboBox*>()) {
+        if (cb->findText("Casa Verde", Qt::MatchExactly) < 0) continue;
+        ++selectors;
+        for (const QString& n : shown)
+            EXPECT_GE(cb->findText(n, Qt::MatchExactly), 0)
+                << qPrintable(cb->objectName()) << " " << qPrintable(n);
+        EXPECT_LT(cb->findText("Casa Rosa", Qt::MatchExactly), 0) << qPrintable(cb->objectName());
+    }
+    EXPECT_GE(selectors, 10);
+    EXPECT_EQ(app->prop_id(shown[0]), roma);
+    EXPECT_EQ(app->prop_id(shown[1]), milano);
+    EXPECT_EQ(app->prop_id(shown[2]), bare);
+
+    for (const auto& [name, pid] : {std::pair{shown[1], milano}, std::pair{shown[0], roma}}) {
+        fill("Casa Verde", "2024-03-01", "2024-03-04");
+        tab->bcombo->setCurrentText(name);
+        tab->add_button->click();
+        const Row r = newest();
+        EXPECT_EQ(whole(r["property_id"]), pid) << qPrintable(name);
+        tab->filter_year->setText("2024");
+        tab->refresh_bookings();
+        select({whole(r["id"])});
+        tab->load_selected_booking();
+        EXPECT_EQ(tab->bcombo->currentText(), name);
+    }
+}
+
+// Days in the list as gg/mm/aaaa whatever form they were stored in, the
+// stored text left as it was; one that does not read shown as stored, in
+// red, with a word on why.
+TEST_F(BookingsTabTest, ListShowsDaysTheItalianWayAndUnreadableOnesInRed) {
+    const struct {
+        const char *ci, *co, *shown_ci, *shown_co;
+        bool ci_red, co_red;
+    } cases[] = {
+        {"2024-03-05", "2024-03-08", "05/03/2024", "08/03/2024", false, false},
+        {"06/03/2024", "2024-03-09", "06/03/2024", "09/03/2024", false, false},
+        {" 07/03/2024", "2024-03-09", " 07/03/2024", "09/03/2024", true, false},
+        {"abc", "2024-03-10", "abc", "10/03/2024", true, false},
+        {"2024-03-07", "02028-6-26", "07/03/2024", "02028-6-26", false, true},
+    };
+    Ids ids;
+    for (const auto& c : cases) ids.push_back(book(1, "Rossi", c.ci, c.co));
+    start();
+    tab->filter_year->setText("");
+    tab->refresh_bookings();
+    auto* m = tab->list_model();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        int r = 0;
+        while (r < m->rowCount() && m->id_at(r) != ids[i]) ++r;
+        ASSERT_LT(r, m->rowCount()) << i;
+        const auto& c = cases[i];
+        for (const auto& [col, shown, red, stored] : {std::tuple{4, c.shown_ci, c.ci_red, c.ci},
+                                                      std::tuple{5, c.shown_co, c.co_red, c.co}}) {
+            const QModelIndex at = m->index(r, col);
+            EXPECT_EQ(at.data().toString(), QString::fromUtf8(shown)) << i << " " << col;
+            EXPECT_EQ(at.data(Qt::ForegroundRole).isValid(), red) << i << " " << col;
+            const QString tip = at.data(Qt::ToolTipRole).toString();
+            EXPECT_EQ(tip.contains(QString::fromUtf8(stored)), red) << qPrintable(tip);
+        }
+        EXPECT_EQ(row(ids[i])["checkin"].text(), c.ci);  // stored as it was
+    }
+}
+
+// A search looks in every month of the year, accents and case aside; the
+// line beside it says what it found and how many are in the month chosen.
+TEST_F(BookingsTabTest, SearchLooksInEveryMonthAndSaysWhatItFound) {
+    const auto march = book(1, "Jürgen Müller", "2024-03-05", "2024-03-08");
+    const auto june = book(2, "Anna Muller", "2024-06-01", "2024-06-04");
+    book(1, "Rossi", "2024-03-10", "2024-03-12");
+    book(1, "Muller vecchio", "2023-03-10", "2023-03-12");  // another year
+    start();
+    tab->filter_year->setText("2024");
+    tab->filter_month->setCurrentText("3");
+    tab->refresh_bookings();
+    EXPECT_EQ(tab->list_model()->rowCount(), 2);
+    EXPECT_FALSE(tab->search_result->isVisibleTo(tab));
+
+    tab->search->setText("MULLER");
+    Ids found = shown_ids();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Ids{march, june}));
+    EXPECT_TRUE(tab->search_result->isVisibleTo(tab));
+    EXPECT_EQ(tab->search_result->text(), "2 risultati in tutti i mesi, 1 in marzo");
+
+    tab->search->setText("zzz");
+    EXPECT_EQ(tab->list_model()->rowCount(), 0);
+    EXPECT_EQ(tab->search_result->text(), "nessun risultato");
+
+    tab->search->clear();
+    EXPECT_EQ(tab->list_model()->rowCount(), 2);  // the month again
+    EXPECT_FALSE(tab->search_result->isVisibleTo(tab));
 }
 
 }  // namespace

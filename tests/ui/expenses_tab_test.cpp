@@ -177,7 +177,9 @@ TEST_F(ExpensesTabTest, RepeatedEntryTakesTheLastDayOfShorterMonths) {
         // Kept: the apartment of the entry.
         EXPECT_EQ(tab->ecombo->currentText(), "Casa Blu");
         ASSERT_EQ(tab->model->rowCount(), 3);
-        EXPECT_EQ(cell(0, 2), QString::fromStdString(c.expected[2]));
+        // Stored as ISO days, listed as gg/mm/aaaa.
+        const QString iso = QString::fromStdString(c.expected[2]);
+        EXPECT_EQ(cell(0, 2), iso.mid(8, 2) + "/" + iso.mid(5, 2) + "/" + iso.left(4));
         EXPECT_EQ(cell(2, 1), "Casa Blu");
         EXPECT_EQ(cell(2, 6), q("40,00 €"));
     }

@@ -133,7 +133,7 @@ TEST_F(ExpensesWindowTest, AHiddenTabIsStaleAfterABookingWriteAndDrawsWhenShown)
     EXPECT_EQ(tab->draws(), 1);
     EXPECT_EQ(app->snapshot_loads(), loads) << "the refresh's snapshot serves";
     ASSERT_EQ(tab->model->rowCount(), 2);
-    EXPECT_EQ(tab->model->data(tab->model->index(0, 2)).toString(), "2025-02-10");
+    EXPECT_EQ(tab->model->data(tab->model->index(0, 2)).toString(), "10/02/2025");
 
     // Away and back with nothing written: no new drawing.
     app->nb->setCurrentWidget(app->tbook);

@@ -208,7 +208,7 @@ TEST_F(ExportsTest, PdfTablesEndWithTheirTotalsLineAndTheCsvHasNone) {
     book->filter_year->setText(QStringLiteral("2024"));
     const std::vector<std::string> total = pm->total();
     ASSERT_EQ(total.size(), 12u);
-    EXPECT_EQ(total[0], "Totale");
+    EXPECT_EQ(total[0], "Totale degli appartamenti elencati");
     EXPECT_EQ(total[3], "1000512,44 \u20ac");  // 512,34 + 1000000,10
 
     dialogs::queue_file(qs(dir / "pm.pdf"));
@@ -217,12 +217,16 @@ TEST_F(ExportsTest, PdfTablesEndWithTheirTotalsLineAndTheCsvHasNone) {
     pm->csv_button->click();
     dialogs::queue_file(qs(dir / "pren.pdf"));
     book->pdf_button->click();
-    std::string line = "Totale";
-    for (std::size_t c = 3; c < 10; ++c) line += " " + total[c];
+    // The label wraps in its column; the amounts follow it on one line.
+    std::string line = total[3];
+    for (std::size_t c = 4; c < 10; ++c) line += " " + total[c];
     const std::string pm_text = test::pdf_text(dir / "pm.pdf");
     EXPECT_NE(pm_text.find(line), std::string::npos) << pm_text;
+    const std::size_t label = pm_text.find("Totale degli");
+    ASSERT_NE(label, std::string::npos) << pm_text;
+    EXPECT_LT(label, pm_text.find(line));
     // Under the last apartment.
-    EXPECT_GT(pm_text.find(line), pm_text.find("Casa Verde"));
+    EXPECT_GT(label, pm_text.find("Casa Verde"));
     EXPECT_EQ(test::read_bytes(dir / "pm.csv").find("Totale"), std::string::npos);
 
     const auto snap = Snapshot::load(*store);

@@ -88,16 +88,26 @@ TEST_F(IcalPanelTest, AddingAndRemovingFeeds) {
     EXPECT_EQ(last_shown().text, "Indirizzo del calendario non valido: usa https://");
     EXPECT_EQ(panel()->table->rowCount(), 0);
 
-    type("Mare", "Airbnb", "https://www.airbnb.it/calendar/ical/1.ics?s=segreto");
+    // Added, then read at once.
+    server.answer("/calendar/ical/1.ics", Answer{200, calendar("a1@airbnb.com", 3, 9)});
+    const std::string address = server.base() + "/calendar/ical/1.ics?s=segreto";
+    type("Mare", "Airbnb", address);
     panel()->add_button->click();
     ASSERT_EQ(panel()->table->rowCount(), 1);
     EXPECT_EQ(cell(0, 0), "Mare");
     EXPECT_EQ(cell(0, 1), "Airbnb");
-    EXPECT_EQ(cell(0, 2), "https://www.airbnb.it/calendar/ical/1.ics?…");  // the token is not shown
-    EXPECT_EQ(cell(0, 3), "Mai");
+    EXPECT_EQ(cell(0, 2), QString::fromStdString(server.base() + "/calendar/ical/1.ics?…"))
+        << "the token is not shown";
     EXPECT_TRUE(panel()->address->text().isEmpty());
+    ASSERT_NE(panel()->task(), nullptr);
+    ASSERT_TRUE(wait_until([&] { return panel()->task() == nullptr; }));
+    EXPECT_EQ(last_shown().kind, "information");
+    EXPECT_TRUE(last_shown().text.endsWith("Eventi importati: 1"))
+        << last_shown().text.toStdString();
+    EXPECT_NE(cell(0, 3), "Mai");
+    EXPECT_EQ(store.one("SELECT count(*) FROM bookings")->at(0).as_int(), 1);
 
-    type("Mare", "Di nuovo", "https://www.airbnb.it/calendar/ical/1.ics?s=segreto");
+    type("Mare", "Di nuovo", address);
     panel()->add_button->click();
     EXPECT_EQ(last_shown().text, "Questo calendario è già salvato per Mare.");
     EXPECT_EQ(panel()->table->rowCount(), 1);
@@ -187,6 +197,33 @@ TEST_F(IcalPanelTest, ReadNowReadsEveryFeedOffTheInterfaceThreadAndTellsEachOutc
     auto log = channel_log_entries(store, "iCal", 1);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].message, "Operazione annullata dall'utente.");
+}
+
+// "Aggiorna ora" with a feed selected reads that one alone; with none
+// selected, every one.
+TEST_F(IcalPanelTest, ReadNowReadsTheSelectedFeedElseEveryOne) {
+    insert_property("Mare");
+    server.answer("/a.ics", Answer{200, calendar("a1@airbnb.com", 3, 5)});
+    server.answer("/b.ics", Answer{200, calendar("b1@booking.com", 8, 9)});
+    ical_feed_add(store, "Mare", server.base() + "/a.ics", "Airbnb");
+    ical_feed_add(store, "Mare", server.base() + "/b.ics", "Booking.com");
+    panel();
+    ASSERT_EQ(panel()->table->rowCount(), 2);
+    panel()->table->selectRow(1);
+    const std::string chosen = panel()->table->item(1, 1)->text().toStdString();
+    panel()->read_button->click();
+    ASSERT_TRUE(wait_until([&] { return panel()->task() == nullptr; }));
+    EXPECT_EQ(last_shown().text,
+              QString::fromStdString("Calendario " + chosen + " (Mare):\nEventi importati: 1"));
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(cell(0, 3), "Mai");
+    EXPECT_NE(cell(1, 3), "Mai");
+
+    panel()->table->clearSelection();
+    panel()->read_button->click();
+    ASSERT_TRUE(wait_until([&] { return panel()->task() == nullptr; }));
+    EXPECT_EQ(server.requests().size(), 3u);
+    EXPECT_NE(cell(0, 3), "Mai");
 }
 
 // The main window reads the feeds at start, after the providers, without a

@@ -90,7 +90,7 @@ TEST_F(PmReportTabsTest, PmRowsLeaveOutGeneralExpensesTheReportCountsThem) {
     ASSERT_EQ(pm.pmtree->model()->rowCount(), 3);
     EXPECT_EQ(pm.rows().size(), 2u);
     EXPECT_EQ(pm.pmtree->model()->columnCount(), 12);
-    EXPECT_EQ(cell(pm.pmtree, 2, 0), QStringLiteral("Totale"));
+    EXPECT_EQ(cell(pm.pmtree, 2, 0), QStringLiteral("Totale degli appartamenti elencati"));
     EXPECT_EQ(cell(pm.pmtree, 2, 1), QString());
     EXPECT_EQ(cell(pm.pmtree, 2, 8), QStringLiteral("20,00 €"));
     EXPECT_TRUE(pm.pmtree->model()->index(2, 0).data(Qt::FontRole).value<QFont>().bold());

@@ -106,14 +106,16 @@ TEST_F(HabitsTest, BookingSearchNarrowsAsTypedOnTopOfTheFilter) {
     EXPECT_EQ(guests(), (QStringList{"Anna Rossini"}));
     bookings->filter_prop->setCurrentText("Tutti gli appartamenti");
     emit bookings->filter_prop->activated(bookings->filter_prop->currentIndex());
-    // Apartment and platform too; accents as typed.
+    // Apartment and platform too; accents and case aside.
     bookings->search->setText("casa blu");
     EXPECT_EQ(guests(), (QStringList{"Mario Rossi", "Élodie Durand"}));
     bookings->search->setText("AIRBNB");
     EXPECT_EQ(guests(), (QStringList{"Luca Bianchi", "Mario Rossi"}));
     bookings->search->setText("élodie");
     EXPECT_EQ(guests(), (QStringList{"Élodie Durand"}));
-    bookings->search->setText("elodie");
+    bookings->search->setText("ELODIE");
+    EXPECT_EQ(guests(), (QStringList{"Élodie Durand"}));
+    bookings->search->setText("zzz");
     EXPECT_TRUE(guests().isEmpty());
     bookings->search->clear();
     EXPECT_EQ(guests().size(), 4);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -509,6 +511,27 @@ TEST(SettlementPdf, PageTotalEverywhereFixedFooterOnTheOwnersDocumentOnly) {
     // Every document counts its pages.
     EXPECT_NE(text.find("Pagina 1 di 1"), std::string::npos);
     EXPECT_NE(text.find("Generato il"), std::string::npos);
+}
+
+// After closing (and after paying) the rows written stay selected, so the
+// document or the payment is the next click.
+TEST_F(SettlementsTabTest, TheRowsWrittenStaySelected) {
+    dialogs::queue_answer(true);
+    tab->select({"Casa Blu", "Casa Verde"});
+    tab->close_selected();
+    ASSERT_EQ(row("Casa Blu").state, SettlementState::closed);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const QModelIndex& i : tab->table->selectionModel()->selectedRows())
+            out.push_back(tab->table_model()->rows()[static_cast<std::size_t>(i.row())].property);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Casa Blu", "Casa Verde"}));
+    tab->select({"Casa Verde"});
+    tab->pay_selected();  // today, as offered
+    EXPECT_EQ(row("Casa Verde").state, SettlementState::paid);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Casa Verde"}));
 }
 
 }  // namespace

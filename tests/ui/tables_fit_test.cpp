@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include "store/store.h"
 #include "support/fixed_clock.h"
 #include "support/temp_dir.h"
+#include "ui/tabs/bookings_tab.h"
 #include "ui/widgets/column_fit.h"
 #include "wide_data.h"
 
@@ -103,6 +105,47 @@ TEST(TablesFit, EveryColumnOfEveryTabAtBothSizes) {
         }
     }
     EXPECT_GE(checked, 22);
+}
+
+// With the form folded the bookings list shows at least fourteen rows at
+// the smallest size; the choice is kept for the next start, and loading a
+// booking unfolds it.
+TEST(TablesFit, TheBookingsFormFoldsAwayForFourteenRows) {
+    test::TempDir dir;
+    test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
+    Store s(dir / "rr.db");
+    test::fill_widest(s);
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    window.show();
+    window.resize(1150, 720);
+    auto* book = app->tab<BookingsTab>();
+    app->nb->setCurrentWidget(app->tbook);
+    auto rows_shown = [&] {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        return book->list->viewport()->height() /
+               book->list->verticalHeader()->defaultSectionSize();
+    };
+    const int unfolded = rows_shown();
+    EXPECT_EQ(book->fold_button->text(), "Nascondi modulo");
+    book->fold_button->click();
+    EXPECT_FALSE(book->form_box->isVisible());
+    EXPECT_EQ(book->fold_button->text(), "Mostra modulo");
+    EXPECT_GE(rows_shown(), 14) << "unfolded: " << unfolded;
+    if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
+        window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) + "/folded_1150x720.png");
+    EXPECT_EQ(book->choices().at("bookings/form_folded"), "1");
+
+    // A new window with the kept choices starts folded.
+    QMainWindow again;
+    auto* app2 = new App(s, &again);
+    app2->tab<BookingsTab>()->restore_choices(book->choices());
+    EXPECT_TRUE(app2->tab<BookingsTab>()->fold_button->isChecked());
+
+    book->list->selectRow(0);
+    book->load_selected_booking();
+    EXPECT_FALSE(book->fold_button->isChecked());
+    EXPECT_TRUE(book->form_box->isVisible());
 }
 
 }  // namespace

@@ -140,9 +140,17 @@ class Flow {
                                      : para->style == ParagraphStyle::letterhead ? s.letterhead
                                                                                  : s.section;
             const DocTable* table = next ? std::get_if<DocTable>(next) : nullptr;
+            const DocParagraph* text = next ? std::get_if<DocParagraph>(next) : nullptr;
             if (table && !at_top()) {
                 const double need =
                     (st.space_before + st.leading + st.space_after) * K + table_kept_height(*table);
+                if (room() < need) new_page();
+            } else if (text && para->style == ParagraphStyle::section && !at_top()) {
+                // A heading over text keeps at least the text's first line.
+                const PdfTextStyle& under =
+                    text->style == ParagraphStyle::section ? s.section : s.body;
+                const double need = (st.space_before + st.leading + st.space_after) * K +
+                                    (under.space_before + under.leading) * K;
                 if (room() < need) new_page();
             }
             paragraph(st, para->text);

@@ -1,6 +1,9 @@
 #include "ui/frame/tab.h"
 
+#include <QAbstractButton>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QShowEvent>
@@ -26,6 +29,7 @@ void Tab::ensure_drawn() {
 }
 
 void Tab::refreshed(const std::shared_ptr<const Snapshot>& snap) {
+    show_first_step(snap.get());
     if (isVisible())
         draw_counted(snap);
     else
@@ -52,14 +56,25 @@ void Tab::remember(const QString& key, QComboBox* cb) { kept_combos_.emplace_bac
 
 void Tab::remember(const QString& key, QLineEdit* year) { kept_years_.emplace_back(key, year); }
 
+void Tab::remember(const QString& key, QAbstractButton* toggle) {
+    kept_toggles_.emplace_back(key, toggle);
+}
+
 std::map<QString, QString> Tab::choices() const {
     std::map<QString, QString> out;
     for (const auto& [key, cb] : kept_combos_) out[key] = cb->currentText();
     for (const auto& [key, e] : kept_years_) out[key] = e->text();
+    for (const auto& [key, b] : kept_toggles_)
+        out[key] = b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     return out;
 }
 
 void Tab::restore_choices(const std::map<QString, QString>& kept) {
+    for (const auto& [key, b] : kept_toggles_) {
+        auto it = kept.find(key);
+        if (it != kept.end() && (it->second == "1" || it->second == "0"))
+            b->setChecked(it->second == "1");
+    }
     bool changed = false;
     for (const auto& [key, cb] : kept_combos_) {
         auto it = kept.find(key);
@@ -89,7 +104,29 @@ void Tab::restore_choices(const std::map<QString, QString>& kept) {
         stale_ = true;
 }
 
+QString Tab::first_step() const {
+    return QString::fromUtf8(
+        "Per cominciare, aggiungi un appartamento nella scheda \u00abImmobili\u00bb.");
+}
+
+void Tab::show_first_step(const Snapshot* snap) {
+    const bool empty = snap && snap->properties.empty();
+    if (!empty && !first_step_) return;
+    if (!first_step_) {
+        auto* box = qobject_cast<QBoxLayout*>(layout());
+        if (!box) return;
+        first_step_ = new QLabel(first_step(), this);
+        first_step_->setObjectName(QStringLiteral("firstStep"));
+        first_step_->setWordWrap(true);
+        first_step_->setStyleSheet(QStringLiteral(
+            "QLabel { background: #fff8e1; border: 1px solid #f0c36d; padding: 6px; }"));
+        box->insertWidget(0, first_step_);
+    }
+    first_step_->setVisible(empty);
+}
+
 void Tab::draw_counted(const std::shared_ptr<const Snapshot>& snap) {
+    show_first_step(snap.get());
     draw(snap);
     stale_ = false;
     ++draws_;

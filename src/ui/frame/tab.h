@@ -19,7 +19,9 @@
 
 #include "model/snapshot.h"
 
+class QAbstractButton;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QShowEvent;
 
@@ -52,6 +54,8 @@ class Tab : public QWidget {
     // goes away, so every pointer into it is released.
     void refreshed(const std::shared_ptr<const Snapshot>& snap);
     void dropped();
+    // The line of first_step(), shown now (for tests).
+    const QLabel* first_step_line() const { return first_step_; }
 
     // The window's keyboard commands on the tab shown (Ctrl+F, Ctrl+N,
     // Delete). Each is false when the tab has no such thing.
@@ -83,18 +87,27 @@ class Tab : public QWidget {
     // A drop-down or a year field whose choice the window keeps.
     void remember(const QString& key, QComboBox* cb);
     void remember(const QString& key, QLineEdit* year);
+    // A checkable button whose state the window keeps ("1" or "0").
+    void remember(const QString& key, QAbstractButton* toggle);
 
     void showEvent(QShowEvent* e) override;
 
+    // The line at the top of the tab while there is no apartment yet: where
+    // to begin.
+    virtual QString first_step() const;
+
   private:
     void draw_counted(const std::shared_ptr<const Snapshot>& snap);
+    void show_first_step(const Snapshot* snap);
 
     TabContext& ctx_;
     QString title_;
     std::vector<std::pair<QString, QComboBox*>> kept_combos_;
     std::vector<std::pair<QString, QLineEdit*>> kept_years_;
+    std::vector<std::pair<QString, QAbstractButton*>> kept_toggles_;
     bool stale_ = true;
     int draws_ = 0;
+    QLabel* first_step_ = nullptr;
 };
 
 }  // namespace rr

@@ -4,6 +4,7 @@
 #include <QColor>
 
 #include "model/overlaps.h"
+#include "model/shown_dates.h"
 
 namespace rr {
 
@@ -11,6 +12,8 @@ namespace {
 
 // Gross and the figures after it, right-aligned as amounts.
 constexpr int FIRST_AMOUNT = 6;
+constexpr int CHECKIN_COLUMN = 4;
+constexpr int CHECKOUT_COLUMN = 5;
 
 }  // namespace
 
@@ -42,6 +45,18 @@ int BookingTableModel::columnCount(const QModelIndex& parent) const {
 QVariant BookingTableModel::data(const QModelIndex& index, int role) const {
     const BookingRec* b = booking_at(index.row());
     if (!b || index.column() < 0 || index.column() >= static_cast<int>(BOOKING_COLUMNS)) return {};
+    if (index.column() == CHECKIN_COLUMN || index.column() == CHECKOUT_COLUMN) {
+        const bool in = index.column() == CHECKIN_COLUMN;
+        const std::string& stored = in ? b->checkin : b->checkout;
+        const std::optional<Date>& read = in ? b->checkin_date : b->checkout_date;
+        if (role == Qt::DisplayRole) return QString::fromStdString(shown_day(stored, read));
+        if (read) return {};
+        if (role == Qt::ForegroundRole)
+            return QBrush(QColor(QString::fromUtf8(UNREADABLE_DAY_COLOUR)));
+        if (role == Qt::ToolTipRole)
+            return QString::fromStdString(unreadable_day_tip(stored, read));
+        return {};
+    }
     if (role == Qt::DisplayRole)
         return QString::fromStdString(
             booking_cell_text(*b, static_cast<std::size_t>(index.column())));

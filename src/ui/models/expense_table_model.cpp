@@ -1,11 +1,16 @@
 #include "ui/models/expense_table_model.h"
 
+#include <QBrush>
+#include <QColor>
+
 #include "model/expense_records.h"
+#include "model/shown_dates.h"
 
 namespace rr {
 
 namespace {
 
+constexpr int DATE_COLUMN = 2;
 constexpr int DESCRIPTION_COLUMN = 4;
 constexpr int AMOUNT_COLUMN = 6;
 
@@ -40,6 +45,15 @@ int ExpenseTableModel::columnCount(const QModelIndex& parent) const {
 QVariant ExpenseTableModel::data(const QModelIndex& index, int role) const {
     const ExpenseRec* e = expense_at(index.row());
     if (!e || index.column() < 0 || index.column() >= static_cast<int>(EXPENSE_COLUMNS)) return {};
+    if (index.column() == DATE_COLUMN) {
+        if (role == Qt::DisplayRole) return QString::fromStdString(shown_day(e->date, e->when));
+        if (e->when) return {};
+        if (role == Qt::ForegroundRole)
+            return QBrush(QColor(QString::fromUtf8(UNREADABLE_DAY_COLOUR)));
+        if (role == Qt::ToolTipRole)
+            return QString::fromStdString(unreadable_day_tip(e->date, e->when));
+        return {};
+    }
     if (role == Qt::DisplayRole)
         return QString::fromStdString(
             expense_cell_text(*e, static_cast<std::size_t>(index.column())));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "channels/config.h"
 #include "net/http.h"
@@ -117,10 +118,11 @@ void IcalFeedsPanel::fill() {
 }
 
 void IcalFeedsPanel::add() {
+    std::int64_t added = 0;
     ctx_.run(this, feeds_title(), [&] {
         try {
-            ical_feed_add(ctx_.store(), u(apartment->currentText()), u(address->text()),
-                          u(name->text()));
+            added = ical_feed_add(ctx_.store(), u(apartment->currentText()), u(address->text()),
+                                  u(name->text()));
         } catch (const ImportError& e) {
             ctx_.warning(this, feeds_title(), QString::fromUtf8(e.what()));
             return;
@@ -129,6 +131,8 @@ void IcalFeedsPanel::add() {
         address->clear();
         fill();
     });
+    // Its bookings at once, as the user expects of a calendar just added.
+    if (added && !task_) start(false, nullptr, {added});
 }
 
 void IcalFeedsPanel::remove() {
@@ -155,7 +159,12 @@ void IcalFeedsPanel::read_now() {
         ctx_.information(this, feeds_title(), QString::fromUtf8(ICAL_NO_FEEDS));
         return;
     }
-    start(false, nullptr);
+    std::vector<std::int64_t> chosen;
+    for (const QModelIndex& at : table->selectionModel()->selectedRows()) {
+        const auto row = static_cast<std::size_t>(at.row());
+        if (row < feeds_.size()) chosen.push_back(feeds_[row].id);
+    }
+    start(false, nullptr, chosen);
 }
 
 void IcalFeedsPanel::read_quietly(QStatusBar* bar) {
@@ -164,10 +173,12 @@ void IcalFeedsPanel::read_quietly(QStatusBar* bar) {
     start(true, bar);
 }
 
-void IcalFeedsPanel::start(bool quiet, QStatusBar* bar) {
+void IcalFeedsPanel::start(bool quiet, QStatusBar* bar, const std::vector<std::int64_t>& ids) {
     Run run;
-    for (const IcalFeed& f : feeds_)
+    for (const IcalFeed& f : feeds_) {
+        if (!ids.empty() && std::find(ids.begin(), ids.end(), f.id) == ids.end()) continue;
         if (!f.apartment.empty()) run.feeds.push_back(f);  // an apartment in the bin waits
+    }
     if (run.feeds.empty()) return;
     run.quiet = quiet;
     wrote_ = false;

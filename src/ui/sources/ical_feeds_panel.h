@@ -49,7 +49,8 @@ class IcalFeedsPanel : public QGroupBox {
     void fill();
     void add();
     void remove();
-    // "Aggiorna ora": every feed, then one box with each one's outcome.
+    // "Aggiorna ora": the feeds selected in the table, every one when none
+    // is, then one box with each one's outcome. A feed added is read at once.
     void read_now();
 
   private:
@@ -60,7 +61,8 @@ class IcalFeedsPanel : public QGroupBox {
         bool wrote = false;
         std::vector<std::string> done, failed;
     };
-    void start(bool quiet, QStatusBar* bar);
+    // The feeds of ids (every one when empty).
+    void start(bool quiet, QStatusBar* bar, const std::vector<std::int64_t>& ids = {});
     void read_next(BackgroundTask* t, Run run);
     void finished(BackgroundTask* t, const Run& run);
 

@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/dates.h"
 #include "base/names.h"
@@ -67,6 +68,17 @@ BookingsTab::BookingsTab(TabContext& ctx, QWidget* parent)
     build_form();
     build_list();
     build_summary();
+    // Folded, the list has the tab's height: the form and the monthly
+    // summary step aside until the button is pressed again.
+    fold_button->setToolTip(
+        QStringLiteral("Nasconde il modulo e il riepilogo mensile: l'elenco usa tutta l'altezza"));
+    connect(fold_button, &QPushButton::toggled, this, [this](bool folded) {
+        for (QWidget* w :
+             {form_box, static_cast<QWidget*>(summary_label), static_cast<QWidget*>(summary)})
+            w->setVisible(!folded);
+        fold_button->setText(folded ? QStringLiteral("Mostra modulo")
+                                    : QStringLiteral("Nascondi modulo"));
+    });
 }
 
 void BookingsTab::build_filter_bar() {
@@ -89,17 +101,23 @@ void BookingsTab::build_filter_bar() {
     prev_button = new QPushButton(QStringLiteral("Mese precedente"), bar_box);
     next_button = new QPushButton(QStringLiteral("Mese successivo"), bar_box);
     pdf_button = new QPushButton(QStringLiteral("Esporta PDF"), bar_box);
-    for (auto* b : {refresh_button, prev_button, next_button, pdf_button}) bar->addWidget(b);
+    fold_button = new QPushButton(QStringLiteral("Nascondi modulo"), bar_box);
+    fold_button->setObjectName(QStringLiteral("fold_form"));
+    fold_button->setCheckable(true);
+    for (auto* b : {refresh_button, prev_button, next_button, pdf_button, fold_button})
+        bar->addWidget(b);
     // With the filters it narrows, on the line the bar wraps to at the
     // narrowest window anyway: the list keeps its rows.
     SearchRow sr = search_row(bar_box, QStringLiteral("Ospite, appartamento o piattaforma"));
     search = sr.field;
+    search_result = sr.result;
     bar->addWidget(sr.row);
     static_cast<QVBoxLayout*>(layout())->addWidget(bar_box);
     ctx().add_selector(filter_prop, Choices::all_and_names);
     remember(QStringLiteral("bookings/property"), filter_prop);
     remember(QStringLiteral("bookings/month"), filter_month);
     remember(QStringLiteral("bookings/year"), filter_year);
+    remember(QStringLiteral("bookings/form_folded"), fold_button);
 
     connect(filter_prop, &QComboBox::activated, this, [this] { refresh_bookings(); });
     connect(filter_month, &QComboBox::activated, this, [this] { refresh_bookings(); });
@@ -114,6 +132,7 @@ void BookingsTab::build_filter_bar() {
 void BookingsTab::build_form() {
     auto* box = new QFrame(this);
     box->setObjectName(style::BOX);
+    form_box = box;
     auto* outer = new QVBoxLayout(box);
     outer->setContentsMargins(10, 8, 10, 8);
     outer->setSpacing(6);
@@ -309,8 +328,22 @@ ExportRequest BookingsTab::bookings_export() const {
 }
 
 void BookingsTab::draw(const std::shared_ptr<const Snapshot>& snap) {
-    std::vector<const BookingRec*> rows = filtered_bookings(*snap, filter());
-    search_.narrow(snap, rows, u(search->text()));
+    // A search looks in every month of the year; the month chosen is told
+    // apart in the line beside it.
+    const std::string typed = u(search->text());
+    PeriodFilter period = filter();
+    const int chosen_month = typed.empty() ? 0 : std::atoi(period.month.c_str());
+    if (!search_key(typed).empty()) period.month = ALL_MONTHS;
+    std::vector<const BookingRec*> rows = filtered_bookings(*snap, period);
+    search_.narrow(snap, rows, typed);
+    if (search_key(typed).empty()) {
+        show_search_result(search_result, {});
+    } else {
+        std::size_t in_month = 0;
+        for (const BookingRec* b : rows)
+            in_month += b->checkin_date && b->checkin_date->month == chosen_month;
+        show_search_result(search_result, search_result_text(rows.size(), chosen_month, in_month));
+    }
     order_.arrange(snap, rows, sort_);
     show_sort_indicator();
     // The widths of the rows shown: the widest of each column, in one pass;
@@ -445,7 +478,8 @@ bool BookingsTab::show_booking(std::int64_t id) {
             if (it == snap->bookings.end() || it->id != id || it->cancelled) return;
             // Its apartment (every one when it has none) and its check-in
             // year; an unreadable check-in is listed under any year.
-            const int at = it->imm ? filter_prop->findText(q(*it->imm), Qt::MatchExactly) : -1;
+            const std::string* apartment = snap->prop_map.shown(it->property_id);
+            const int at = apartment ? filter_prop->findText(q(*apartment), Qt::MatchExactly) : -1;
             filter_prop->setCurrentIndex(
                 at >= 0 ? at : filter_prop->findText(QString::fromUtf8(ALL), Qt::MatchExactly));
             filter_month->setCurrentText(QString::fromUtf8(ALL_MONTHS));
@@ -506,6 +540,7 @@ void BookingsTab::add_book() {
 void BookingsTab::load_selected_booking() {
     auto ids = selected_ids();
     if (ids.empty()) return;
+    fold_button->setChecked(false);  // the form it fills is in sight
     if (ids.size() > 1) {
         ctx().warning(this, QStringLiteral("Modifica prenotazione"),
                       QStringLiteral("Per modificare seleziona una sola prenotazione."));
@@ -598,6 +633,7 @@ bool BookingsTab::focus_search() {
 }
 
 bool BookingsTab::new_entry() {
+    fold_button->setChecked(false);
     list->clearSelection();
     clear_booking_form();
     bcombo->setFocus(Qt::ShortcutFocusReason);
@@ -610,6 +646,7 @@ bool BookingsTab::delete_selection() {
 }
 
 void BookingsTab::start_new_booking(const std::string& property, const Date& checkin) {
+    fold_button->setChecked(false);
     list->clearSelection();
     BookingFormTexts f = default_booking_form();
     run([&] { f.city_tax_by = default_city_tax_by(ctx().store(), f.platform); });

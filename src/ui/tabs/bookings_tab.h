@@ -68,6 +68,9 @@ class BookingsTab : public Tab {
     QPushButton* refresh_button = nullptr;
     QPushButton* prev_button = nullptr;
     QPushButton* next_button = nullptr;
+    // "Nascondi modulo": the form folded away, so the list has the room.
+    QPushButton* fold_button = nullptr;
+    QWidget* form_box = nullptr;
     QPushButton* pdf_button = nullptr;
 
     // Entry form. loaded_label names the stored booking loaded into it
@@ -102,6 +105,7 @@ class BookingsTab : public Tab {
     // "Cerca": narrows the list to the bookings whose guest, apartment or
     // platform holds the typed text, on top of the filter.
     QLineEdit* search = nullptr;
+    QLabel* search_result = nullptr;  // what the search found
     // "⚠ N coppie sovrapposte, ..." above the list, while there is any.
     OverlapBanner* overlap_banner = nullptr;
     QTableView* list = nullptr;

@@ -71,6 +71,7 @@ ExpensesTab::ExpensesTab(TabContext& ctx, QWidget* parent) : Tab(ctx, q(EXPENSES
     bar.add_spacing(12);
     SearchRow sr = search_row(bar.bar, QStringLiteral("Appartamento, categoria o descrizione"));
     search = sr.field;
+    search_result = sr.result;
     bar.add(sr.row);
     connect(search, &QLineEdit::textChanged, this, [this] { refresh_expenses(); });
     lay->addWidget(bar.bar);
@@ -299,6 +300,9 @@ void ExpensesTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     auto rows =
         filtered_expense_rows(*snap, PeriodFilter{u(eviewcombo->currentText()), ALL_MONTHS, ""});
     search_.narrow(snap, rows, u(search->text()));
+    show_search_result(search_result, search_key(u(search->text())).empty()
+                                          ? std::string()
+                                          : search_result_text(rows.size()));
     // The widths of the rows shown.
     auto widest = expense_widest_texts(rows);
     fit_->fit({std::make_move_iterator(widest.begin()), std::make_move_iterator(widest.end())});

@@ -65,6 +65,7 @@ class ExpensesTab : public Tab {
     // "Cerca": narrows the list to the expenses whose apartment, category or
     // description holds the typed text, on top of the apartment filter.
     QLineEdit* search = nullptr;
+    QLabel* search_result = nullptr;  // what the search found
     QTableView* et = nullptr;
     ExpenseTableModel* model = nullptr;  // as last drawn; list_model() draws first
 

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -29,6 +30,12 @@ PeriodTableTab::PeriodTableTab(TabContext& context, const QString& title, const 
     table_->setObjectName(table_name);
     lay->addWidget(table_, 1);
 
+    note_ = new QLabel(this);
+    note_->setObjectName(table_name + QStringLiteral("Note"));
+    note_->setWordWrap(true);
+    note_->hide();
+    lay->addWidget(note_);
+
     buttons_ = new QHBoxLayout();
     buttons_->addStretch(1);
     lay->addLayout(buttons_);
@@ -50,6 +57,9 @@ PeriodFilter PeriodTableTab::filter() const { return bar->filter(); }
 void PeriodTableTab::draw(const std::shared_ptr<const Snapshot>& snap) {
     model->set_rows(snap, rows_for(*snap, filter()));
     model->set_total(total_for());
+    const std::string note = note_for();
+    note_->setText(QString::fromStdString(note));
+    note_->setVisible(!note.empty());
     fit_columns(table_);
 }
 

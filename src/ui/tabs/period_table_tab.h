@@ -17,6 +17,7 @@
 
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -45,6 +46,8 @@ class PeriodTableTab : public Tab {
     virtual TextRows rows_for(const Snapshot& snap, const PeriodFilter& f) = 0;
     // The bold line under those rows, after rows_for; none when empty.
     virtual std::vector<std::string> total_for() { return {}; }
+    // A line under the table, after rows_for; hidden when empty.
+    virtual std::string note_for() { return {}; }
     // A button of the row under the table; click runs under the tab's title.
     QPushButton* add_button(const QString& text, const QString& name,
                             const std::function<void()>& click);
@@ -58,6 +61,7 @@ class PeriodTableTab : public Tab {
   private:
     QTableView* table_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
+    QLabel* note_ = nullptr;
 };
 
 }  // namespace rr

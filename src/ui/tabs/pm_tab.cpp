@@ -1,5 +1,7 @@
 #include "ui/tabs/pm_tab.h"
 
+#include <utility>
+
 #include "model/pm_rows.h"
 #include "ui/frame/tab_context.h"
 #include "ui/widgets/period_bar.h"
@@ -49,6 +51,7 @@ PmTab::PmTab(TabContext& context, QWidget* parent)
 TextRows PmTab::rows_for(const Snapshot& snap, const PeriodFilter& f) {
     PmTable t = pm_table(snap, f);
     total_.assign(t.total.begin(), t.total.end());
+    others_ = std::move(t.others);
     TextRows out;
     out.reserve(t.rows.size());
     for (const auto& r : t.rows) out.emplace_back(r.begin(), r.end());

@@ -33,9 +33,12 @@ class PmTab : public PeriodTableTab {
     TextRows rows_for(const Snapshot& snap, const PeriodFilter& f) override;
     // The "Totale" line in the window too, under rows that are there.
     std::vector<std::string> total_for() override;
+    // The bookings no apartment's row counts.
+    std::string note_for() override { return others_; }
 
   private:
     std::vector<std::string> total_;
+    std::string others_;
 };
 
 }  // namespace rr

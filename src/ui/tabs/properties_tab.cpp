@@ -179,4 +179,10 @@ bool PropertiesTab::delete_selection() {
     return true;
 }
 
+QString PropertiesTab::first_step() const {
+    return QString::fromUtf8(
+        "Per cominciare, scrivi qui il nome del primo appartamento (e la citt\u00e0) e premi "
+        "\u00abAggiungi immobile\u00bb.");
+}
+
 }  // namespace rr

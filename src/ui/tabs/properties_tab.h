@@ -53,6 +53,7 @@ class PropertiesTab : public Tab {
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
     void release() override;
+    QString first_step() const override;
 
   private:
     PropertyTableModel* model_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/numbers.h"
 #include "model/rent_collection.h"
@@ -295,6 +296,14 @@ void SettlementsTab::write_rows(const std::vector<const SettlementRow*>& rows,
             return warn(e.what());
         }
         ctx().refresh();
+        // The rows just written stay chosen, for the document or the payment next.
+        ensure_drawn();
+        table->clearSelection();
+        for (int r = 0; r < model_->rowCount(); ++r)
+            if (std::find(pids.begin(), pids.end(),
+                          model_->rows()[static_cast<std::size_t>(r)].property_id) != pids.end())
+                table->selectionModel()->select(
+                    model_->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     });
 }
 

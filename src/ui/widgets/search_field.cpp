@@ -24,8 +24,18 @@ SearchRow search_row(QWidget* parent, const QString& hint) {
     label->setBuddy(r.field);
     lay->addWidget(label);
     lay->addWidget(r.field);
+    r.result = new QLabel(r.row);
+    r.result->setObjectName(QStringLiteral("searchResult"));
+    r.result->hide();
+    lay->addWidget(r.result);
     r.row->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return r;
+}
+
+void show_search_result(QLabel* result, const std::string& text) {
+    if (!result) return;
+    result->setText(QString::fromStdString(text));
+    result->setVisible(!text.empty());
 }
 
 }  // namespace rr

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -14,7 +16,11 @@ inline constexpr const char* SEARCH_LABEL = "Cerca:";
 struct SearchRow {
     QWidget* row = nullptr;
     QLineEdit* field = nullptr;
+    QLabel* result = nullptr;  // what the search found; hidden while nothing is typed
 };
+
+// Shows text beside the field, or hides the line when text is empty.
+void show_search_result(QLabel* result, const std::string& text);
 
 // hint: what the field searches in, shown while it is empty.
 SearchRow search_row(QWidget* parent, const QString& hint);
