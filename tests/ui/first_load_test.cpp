@@ -159,6 +159,25 @@ TEST_F(FirstLoad, ClosedBeforeTheDataAreInTheKeptStateStaysAsItWas) {
     EXPECT_TRUE(dialogs::shown().empty());
 }
 
+// The window while it loads, at both sizes, for a person to look at:
+// written only when RR_SCREENSHOT_DIR names a folder.
+TEST_F(FirstLoad, ScreenshotsWhileLoading) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    Session w(file, StartEnv{Date{2025, 4, 7}, EXT4});
+    ASSERT_TRUE(w.open(App::FirstLoad::later));
+    w.window()->show();
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        w.window()->resize(size);
+        ASSERT_TRUE(w.app()->loading());
+        const QString name = QString::fromUtf8(out) + QStringLiteral("/loading_%1x%2.png")
+                                                          .arg(size.width())
+                                                          .arg(size.height());
+        EXPECT_TRUE(w.window()->grab().save(name)) << name.toStdString();
+    }
+    EXPECT_TRUE(w.wait_first_load());
+}
+
 TEST(FirstLoadFailure, ShowsTheOpenErrorClosesTheWindowAndKeepsTheState) {
     test::TempDir dir;
     const fs::path db = dir / "rorora_rovorez.db";
