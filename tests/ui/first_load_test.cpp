@@ -170,9 +170,9 @@ TEST_F(FirstLoad, ScreenshotsWhileLoading) {
     for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
         w.window()->resize(size);
         ASSERT_TRUE(w.app()->loading());
-        const QString name = QString::fromUtf8(out) + QStringLiteral("/loading_%1x%2.png")
-                                                          .arg(size.width())
-                                                          .arg(size.height());
+        const QString name =
+            QString::fromUtf8(out) +
+            QStringLiteral("/loading_%1x%2.png").arg(size.width()).arg(size.height());
         EXPECT_TRUE(w.window()->grab().save(name)) << name.toStdString();
     }
     EXPECT_TRUE(w.wait_first_load());
