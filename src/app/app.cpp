@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -8,6 +9,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -79,7 +81,7 @@ QRect opening_geometry(const QRect& available) {
     return r;
 }
 
-App::App(Store& store, QMainWindow* window)
+App::App(Store& store, QMainWindow* window, FirstLoad first)
     : QObject(window), TabHost(store), s(store), root(window) {
     root->setWindowTitle(q(std::string(APP) + " " + VER));
     root->setMinimumSize(WINDOW_LEAST_WIDTH, WINDOW_LEAST_HEIGHT);
@@ -106,9 +108,40 @@ App::App(Store& store, QMainWindow* window)
     tabs();
     file_menu();
     shortcuts();
-    refresh();
     root->installEventFilter(this);
+    if (first == FirstLoad::later) return;
+    refresh();
     QTimer::singleShot(start_up_delay, this, [this] { lodgify_auto_sync(); });
+}
+
+void App::hold_input(bool held) {
+    if (held) {
+        root->centralWidget()->setEnabled(false);
+        // The keyboard commands live on the window itself, the menus' entries
+        // on the menu bar: each is off until the data are in.
+        QList<QAction*> all = root->actions();
+        all += root->menuBar()->findChildren<QAction*>();
+        for (QAction* a : all)
+            if (a != quit_action && a->isEnabled() && !a->menu()) {
+                a->setEnabled(false);
+                held_actions_.push_back(a);
+            }
+        return;
+    }
+    for (QAction* a : held_actions_) a->setEnabled(true);
+    held_actions_.clear();
+    root->centralWidget()->setEnabled(true);
+}
+
+void App::load_first(std::function<void(std::exception_ptr)> landed) {
+    hold_input(true);
+    load_in_background(this, [this, landed = std::move(landed)](std::exception_ptr failure) {
+        if (!failure) {
+            hold_input(false);
+            QTimer::singleShot(start_up_delay, this, [this] { lodgify_auto_sync(); });
+        }
+        landed(failure);
+    });
 }
 
 App::~App() = default;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,9 +35,13 @@ class App : public QObject, public TabHost {
     Q_OBJECT
 
   public:
+    // When the first snapshot is loaded: in the constructor (now), or by
+    // load_first() off the window's thread (later).
+    enum class FirstLoad { now, later };
     // Builds the header, the notebooks and every tab, then the first
-    // refresh. A failure of that refresh is passed on: the start fails.
-    App(Store& store, QMainWindow* window);
+    // refresh (FirstLoad::now). A failure of that refresh is passed on: the
+    // start fails.
+    App(Store& store, QMainWindow* window, FirstLoad first = FirstLoad::now);
     ~App() override;
 
     void header();
@@ -62,6 +67,13 @@ class App : public QObject, public TabHost {
     void export_report(const std::string& kind, const TextTable& rows) override;
     void export_city_tax_report(const PeriodFilter& f) override;
     OwnerChoices owner_choices() override;
+
+    // The first load off the window's thread (FirstLoad::later): until it
+    // lands the tabs say LOADING_TEXT and the window takes no input (its
+    // pages, menus and keyboard commands are off; "Esci" stays); then the
+    // tabs fill in, the input comes back and the quiet runs are scheduled.
+    // landed gets null, or what the load threw.
+    void load_first(std::function<void(std::exception_ptr)> landed);
 
     void lodgify_auto_sync();
     // How long after the window is built the quiet runs start (1.5 s, so the
@@ -124,6 +136,9 @@ class App : public QObject, public TabHost {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void hold_input(bool held);
+    std::vector<QAction*> held_actions_;
+
     // Builds a tab of type T in frame; the tab registers itself with this
     // context, which draws it from then on.
     template <class T>

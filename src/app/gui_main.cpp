@@ -1,6 +1,7 @@
 #include "app/gui_main.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <exception>
 
@@ -26,9 +27,12 @@ int start_gui(QApplication& qapp, bool run_loop) {
         return 1;
     }
     Session session(file);
-    if (!session.open()) return 1;
+    // The window shows at once; the data fill its tabs when loaded.
+    if (!session.open(App::FirstLoad::later)) return 1;
     session.window()->show();
-    if (!run_loop) return 0;
+    // A failed first load ends the start as a failed open does.
+    if (!run_loop) return session.wait_first_load() ? 0 : 1;
+    session.on_failed = [] { QCoreApplication::exit(1); };
     return qapp.exec();
 }
 

@@ -1,11 +1,14 @@
 #include "app/session.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 
 #include "app/app.h"
 #include "app/window_state.h"
@@ -34,7 +37,7 @@ Session::~Session() {
     window_.reset();
 }
 
-bool Session::open() {
+bool Session::open(App::FirstLoad first) {
     try {
         lock_ = std::make_unique<DatabaseLock>(db_);
         // A restore under way ends in moments.
@@ -83,35 +86,74 @@ bool Session::open() {
     copy_note_->setText(q(notes_.copy_problem));
     copy_note_->setVisible(!notes_.copy_problem.empty());
     window_->statusBar()->addPermanentWidget(copy_note_);
-    if (!build()) return false;
+    if (!build(first)) return false;
     if (notes_.network_folder)
         dialogs::warning(window_.get(), QString::fromUtf8(DATABASE_TITLE),
                          QString::fromUtf8(NETWORK_FOLDER_WARNING));
     return true;
 }
 
-bool Session::build() {
+void Session::open_failed(const std::exception& e) {
+    app_ = nullptr;
+    window_.reset();
+    store_.reset();
+    dialogs::error(nullptr, QString::fromUtf8(APP),
+                   QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
+                       .arg(q(db_.string()), q(store_error_text(e))));
+}
+
+bool Session::build(App::FirstLoad first) {
     // The first refresh belongs to the start: its failure ends the start too.
     try {
-        app_ = new App(*store_, window_.get());  // owned by the window
+        app_ = new App(*store_, window_.get(), first);  // owned by the window
     } catch (const std::exception& e) {
-        app_ = nullptr;
-        window_.reset();
-        store_.reset();
-        dialogs::error(nullptr, QString::fromUtf8(APP),
-                       QStringLiteral("Impossibile aprire il database:\n%1\n\n%2")
-                           .arg(q(db_.string()), q(store_error_text(e))));
+        open_failed(e);
         return false;
     }
     app_->restorer = [this](const std::filesystem::path& copy) { restore(copy); };
     // As the user left it, also after a restore builds the window again.
-    restore_window_state(*app_, window_state_file(db_));
+    if (first == App::FirstLoad::now) {
+        restore_window_state(*app_, window_state_file(db_));
+        return true;
+    }
+    restore_window_place(*app_, window_state_file(db_));
+    settled_ = false;
+    app_->load_first([this](std::exception_ptr failure) { first_landed(failure); });
     return true;
+}
+
+void Session::first_landed(std::exception_ptr failure) {
+    if (!failure) {
+        restore_window_choices(*app_, window_state_file(db_));
+        settled_ = true;
+        return;
+    }
+    failed_ = true;
+    window_->hide();
+    // Out of the load's own call, which belongs to the window's App.
+    QTimer::singleShot(0, this, [this, failure] {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            open_failed(e);
+        } catch (...) {
+            open_failed(std::runtime_error("errore sconosciuto"));
+        }
+        settled_ = true;
+        if (on_failed) on_failed();
+    });
+}
+
+bool Session::wait_first_load() {
+    while (!settled_)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return !failed_;
 }
 
 void Session::tear_down() {
     if (!window_) return;
-    if (app_) save_window_state(*app_, window_state_file(db_));
+    // Before the first load lands the choices shown are not the user's.
+    if (app_ && settled_) save_window_state(*app_, window_state_file(db_));
     // The tabs first, while the context they were built on still stands.
     delete window_->takeCentralWidget();
     delete app_;

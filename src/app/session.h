@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QObject>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "app/app.h"
 #include "store/backup.h"
 
 class QLabel;
@@ -14,7 +17,6 @@ class QMainWindow;
 
 namespace rr {
 
-class App;
 class Store;
 
 inline constexpr const char* DATABASE_TITLE = "Database";
@@ -30,7 +32,17 @@ class Session : public QObject {
     // copy: a failure shows in the status bar; the network-folder warning
     // box) and builds the window. False, after the error box, when the store
     // cannot be opened.
-    bool open();
+    //
+    // With FirstLoad::later the window is ready to be shown before the data
+    // are in: the first snapshot loads off the window's thread, the tabs'
+    // choices are put back when it lands. Its failure shows the same error
+    // box as a failed open, closes the window and calls on_failed.
+    bool open(App::FirstLoad first = App::FirstLoad::now);
+    // Until the first load has landed (and, after a failure, the window is
+    // gone); true when it went well. At once for FirstLoad::now.
+    bool wait_first_load();
+    bool first_load_failed() const { return failed_; }
+    std::function<void()> on_failed;
 
     QMainWindow* window() const { return window_.get(); }
     App* app() const { return app_; }
@@ -44,7 +56,9 @@ class Session : public QObject {
     void restore(const std::filesystem::path& copy);
 
   private:
-    bool build();
+    bool build(App::FirstLoad first = App::FirstLoad::now);
+    void first_landed(std::exception_ptr failure);
+    void open_failed(const std::exception& e);
     void tear_down();
 
     std::filesystem::path db_;
@@ -55,6 +69,8 @@ class Session : public QObject {
     std::unique_ptr<Store> store_;
     App* app_ = nullptr;
     QLabel* copy_note_ = nullptr;
+    bool settled_ = true;  // no first load under way, nor its failure's end
+    bool failed_ = false;
 };
 
 }  // namespace rr

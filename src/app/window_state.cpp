@@ -99,6 +99,11 @@ void save_window_state(const App& app, const fs::path& file) {
 }
 
 void restore_window_state(App& app, const fs::path& file) {
+    restore_window_place(app, file);
+    restore_window_choices(app, file);
+}
+
+void restore_window_place(App& app, const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return place_window(app.root, std::nullopt);
     QSettings st(QString::fromStdString(file.string()), QSettings::IniFormat);
@@ -115,7 +120,13 @@ void restore_window_state(App& app, const fs::path& file) {
         app.channels_nb->setCurrentIndex(i);
     if (int i = index_of_title(app.nb, st.value(TAB).toString()); i >= 0)
         app.nb->setCurrentIndex(i);
+}
 
+void restore_window_choices(App& app, const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return;
+    QSettings st(QString::fromStdString(file.string()), QSettings::IniFormat);
+    if (st.status() != QSettings::NoError) return;
     st.beginGroup(CHOICES);
     std::map<QString, QString> kept;
     for (const QString& key : st.allKeys()) kept[key] = st.value(key).toString();

@@ -37,7 +37,12 @@ void place_window(QMainWindow* window, const std::optional<QRect>& saved);
 void save_window_state(const App& app, const std::filesystem::path& file);
 
 // Puts back what file holds and still fits. A missing or unreadable file
-// changes nothing.
+// changes nothing. Both halves below, in turn.
 void restore_window_state(App& app, const std::filesystem::path& file);
+// What fits before any data are in, so before the window is shown: its
+// place and size, maximised or not, the tab and page shown.
+void restore_window_place(App& app, const std::filesystem::path& file);
+// The tabs' choices, which need the apartments: after the first load.
+void restore_window_choices(App& app, const std::filesystem::path& file);
 
 }  // namespace rr

@@ -3,6 +3,8 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalBlocker>
@@ -10,9 +12,11 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <filesystem>
 
 #include "base/names.h"
 #include "store/store.h"
+#include "ui/frame/background_task.h"
 #include "ui/tabs/bookings_tab.h"
 #include "ui/tabs/expenses_tab.h"
 #include "ui/widgets/dropdown_fit.h"
@@ -178,12 +182,56 @@ void TabHost::reload() {
     // Read the counters first: a commit that lands during the load then
     // only costs one more load later, never a missed change.
     Seen seen{store_.data_version(), store_.total_changes()};
-    auto fresh = std::make_shared<const Snapshot>(Snapshot::load(store_));
+    adopt(std::make_shared<const Snapshot>(Snapshot::load(store_)), seen);
+}
+
+void TabHost::adopt(std::shared_ptr<const Snapshot> fresh, const Seen& seen) {
     ++loads_;
     snap_ = std::move(fresh);
     seen_ = seen;
     prop_map_ = snap_->prop_map;
     fill_selectors();
+}
+
+void TabHost::load_in_background(QObject* owner, std::function<void(std::exception_ptr)> landed) {
+    loading_ = true;
+    for (Tab* t : all_tabs()) {
+        QWidget* frame = t->parentWidget();
+        if (!frame || !frame->layout()) continue;
+        t->hide();
+        auto* note = new QLabel(QString::fromUtf8(LOADING_TEXT), frame);
+        note->setObjectName(QStringLiteral("loading_note"));
+        note->setAlignment(Qt::AlignCenter);
+        frame->layout()->addWidget(note);
+        loading_labels_.emplace_back(note);
+    }
+    // As in reload(): a commit during the load costs one more load later.
+    const Seen seen{store_.data_version(), store_.total_changes()};
+    const std::filesystem::path file = store_.file();
+    auto* task = BackgroundTask::with_status_bar(owner, nullptr, QString::fromUtf8(LOADING_TEXT));
+    task->then<std::shared_ptr<const Snapshot>>(
+        [file](TaskControl&) {
+            // The worker never touches the window's store.
+            Store own(file);
+            return std::make_shared<const Snapshot>(Snapshot::load(own));
+        },
+        [this, seen, landed = std::move(landed)](Finished<std::shared_ptr<const Snapshot>>& r) {
+            loading_ = false;
+            std::exception_ptr failure;
+            try {
+                adopt(std::move(r.get()), seen);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) return landed(failure);
+            // Choices put back by landed only mark the hidden tabs stale.
+            landed(nullptr);
+            for (const QPointer<QLabel>& note : loading_labels_) delete note.data();
+            loading_labels_.clear();
+            // Shown again, the tab on screen draws from the snapshot in hand;
+            // the others when they are shown.
+            for (Tab* t : all_tabs()) t->show();
+        });
 }
 
 void TabHost::fill_selectors() {

@@ -14,6 +14,8 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@
 #include "ui/frame/tab_context.h"
 
 class QComboBox;
+class QLabel;
+class QObject;
 
 namespace rr {
 
@@ -30,6 +34,9 @@ namespace rr {
 // text is no longer among them (it stays shown but cannot be chosen again).
 // An empty current text stays empty. Emits no change signals.
 void set_choices(QComboBox* cb, const std::vector<std::string>& choices);
+
+// What every tab shows until the first snapshot has landed.
+inline constexpr const char* LOADING_TEXT = "Caricamento…";
 
 inline constexpr const char* FILE_REOPENED_TEXT =
     "Il file del database è stato sostituito: riaperto.";
@@ -50,6 +57,17 @@ class TabHost : public TabContext {
     bool show_booking(std::int64_t id) override;
     bool show_expense(std::int64_t id) override;
     void open_new_booking(const std::string& property, const Date& checkin) override;
+
+    // Loads the first snapshot on a worker thread, over a connection of its
+    // own to the store's file, so the window can be shown at once. Until it
+    // lands every tab is replaced by LOADING_TEXT; then landed gets null
+    // (the tabs still hidden, so choices put back only mark them stale) and
+    // the tab on screen draws from the snapshot as after refresh(). On a
+    // failure landed gets what the load threw and the tabs stay on
+    // LOADING_TEXT. owner: the QObject whose end drops the result.
+    void load_in_background(QObject* owner, std::function<void(std::exception_ptr)> landed);
+    // A first load under way.
+    bool loading() const { return loading_; }
 
     // The window became active again: when the data changed meanwhile, the
     // tabs on screen draw again (the others are marked stale).
@@ -89,6 +107,7 @@ class TabHost : public TabContext {
     void reload();
     void drop();
     void fill_selectors();
+    void adopt(std::shared_ptr<const Snapshot> fresh, const Seen& seen);
 
     Store& store_;
     std::shared_ptr<const Snapshot> snap_;
@@ -100,6 +119,8 @@ class TabHost : public TabContext {
     std::int64_t loads_ = 0;
     std::int64_t overlaps_ = 0;
     bool busy_ = false;
+    bool loading_ = false;
+    std::vector<QPointer<QLabel>> loading_labels_;
 };
 
 }  // namespace rr
