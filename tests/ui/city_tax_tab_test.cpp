@@ -67,6 +67,13 @@ class CityTaxTabTest : public test::AppFixture {
     CityTaxTab* tab = nullptr;
 };
 
+TEST_F(CityTaxTabTest, ItOpensOnTheFirstApartmentNotOnNone) {
+    tab->property_combo->setCurrentIndex(-1);
+    tab->redraw();
+    EXPECT_EQ(tab->property_combo->currentText(), "Attico Navigli");
+    EXPECT_EQ(tab->periods_model()->rowCount(), 5);
+}
+
 TEST_F(CityTaxTabTest, PeriodsPaymentsAndTheLateDeadlineInRed) {
     TextTableModel* m = tab->periods_model();
     ASSERT_EQ(m->rowCount(), 5);  // four quarters and the year's line
