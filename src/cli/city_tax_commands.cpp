@@ -59,15 +59,6 @@ std::optional<std::map<std::string, std::string>> read_options(
     return o;
 }
 
-std::optional<int> read_year(const std::string& v, std::string& error) {
-    auto y = reads_whole(v);
-    if (!y || *y < 1 || *y > 9999) {
-        error = "Anno non valido: " + v + " (da 1 a 9999)";
-        return std::nullopt;
-    }
-    return static_cast<int>(*y);
-}
-
 // The apartment by its exact stored name.
 std::optional<std::int64_t> find_property(const Snapshot& snap, const std::string& name,
                                           std::ostream& err) {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "base/names.h"
+#include "base/numbers.h"
 #include "channels/config.h"
 #include "cli/backup_commands.h"
 #include "cli/channel_commands.h"
@@ -128,6 +129,15 @@ int run_cli(int argc, char** argv, std::ostream& out, std::ostream& err,
     err << "Comando sconosciuto: " << cmd << "\n";
     usage(err, extra);
     return EXIT_USAGE;
+}
+
+std::optional<int> read_year(const std::string& v, std::string& error) {
+    auto y = reads_whole(v);
+    if (!y || *y < 1 || *y > 9999) {
+        error = "Anno non valido: " + v + " (da 1 a 9999)";
+        return std::nullopt;
+    }
+    return static_cast<int>(*y);
 }
 
 }  // namespace rr

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct Subcommand {
 };
 
 const std::vector<Subcommand>& subcommands();
+
+// The value of a --year option: 1 to 9999; otherwise nothing, and error says
+// "Anno non valido: V (da 1 a 9999)".
+std::optional<int> read_year(const std::string& v, std::string& error);
 
 // True when the arguments ask for the command line rather than the window.
 bool wants_cli(int argc, char** argv);

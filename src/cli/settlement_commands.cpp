@@ -27,15 +27,6 @@ int usage_error(std::ostream& err, const char* usage, const std::string& message
     return EXIT_USAGE;
 }
 
-std::optional<int> read_year(const std::string& v, std::string& error) {
-    auto y = reads_whole(v);
-    if (!y || *y < 1 || *y > 9999) {
-        error = "Anno non valido: " + v + " (da 1 a 9999)";
-        return std::nullopt;
-    }
-    return static_cast<int>(*y);
-}
-
 struct Options {
     std::optional<std::string> property;
     std::optional<int> month;
