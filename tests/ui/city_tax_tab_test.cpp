@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -67,11 +68,11 @@ class CityTaxTabTest : public test::AppFixture {
     CityTaxTab* tab = nullptr;
 };
 
-TEST_F(CityTaxTabTest, ItOpensOnTheFirstApartmentNotOnNone) {
+TEST_F(CityTaxTabTest, WithNoneChosenItAsksForOne) {
     tab->property_combo->setCurrentIndex(-1);
     tab->redraw();
-    EXPECT_EQ(tab->property_combo->currentText(), "Attico Navigli");
-    EXPECT_EQ(tab->periods_model()->rowCount(), 5);
+    EXPECT_EQ(tab->terms_label->text(), "Scegli un appartamento.");
+    EXPECT_EQ(tab->periods_model()->rowCount(), 0);
 }
 
 TEST_F(CityTaxTabTest, PeriodsPaymentsAndTheLateDeadlineInRed) {

@@ -162,9 +162,6 @@ void CityTaxTab::draw(const std::shared_ptr<const Snapshot>& snap) {
         year_edit->setText(QString::number(year_));
     return_.reset();
     payment_ids_.clear();
-    // The return is of one apartment: the first, until the user picks another.
-    if (property_combo->currentText().isEmpty() && property_combo->count() > 0)
-        property_combo->setCurrentIndex(0);
     const auto pid = snap->prop_map.find(u(property_combo->currentText()));
     if (!pid) {
         periods_->set_rows(snap, TextRows{});
