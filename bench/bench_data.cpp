@@ -123,9 +123,24 @@ void fill(rr::Store& s, int n_bookings) {
         expenses);
 }
 
-FilledHome::FilledHome(const std::string& prefix) : home_(fresh_dir(prefix)) {
-    rr::Store s(file());
-    fill(s);
+FilledHome::FilledHome(const std::string& prefix, int bookings, bool in_child)
+    : home_(fresh_dir(prefix)) {
+    if (!in_child) {
+        rr::Store s(file());
+        fill(s, bookings);
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        {
+            rr::Store s(file());
+            fill(s, bookings);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
 }
 
 FilledHome::~FilledHome() {

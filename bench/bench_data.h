@@ -33,9 +33,11 @@ std::filesystem::path program();
 void fill(rr::Store& s, int bookings = BOOKINGS);
 
 // A fresh home folder whose store holds the data set, removed at the end.
+// in_child: filled by a child process, so that the benchmark's own resident
+// size (which the kernel counts into a child's peak at fork) stays small.
 class FilledHome {
   public:
-    explicit FilledHome(const std::string& prefix);
+    explicit FilledHome(const std::string& prefix, int bookings = BOOKINGS, bool in_child = false);
     ~FilledHome();
     FilledHome(const FilledHome&) = delete;
     FilledHome& operator=(const FilledHome&) = delete;

@@ -4,8 +4,6 @@
 // most 1.2 x the load), and the start that loads first for comparison.
 // Arg: bookings in the file (100,000, 1,000,000).
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -34,39 +32,10 @@ double since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// Filled by a child process, so that this process's resident size stays
-// that of the window alone.
-class SizedFile {
-  public:
-    explicit SizedFile(int bookings) : dir_(rr::bench::fresh_dir("rr_first_paint_bench_")) {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            {
-                rr::Store s(file());
-                rr::bench::fill(s, bookings);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-    }
-    ~SizedFile() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    SizedFile(const SizedFile&) = delete;
-    SizedFile& operator=(const SizedFile&) = delete;
-    fs::path file() const { return dir_ / "rorora_rovorez.db"; }
-
-  private:
-    fs::path dir_;
-};
-
-SizedFile& sized(int bookings) {
-    static std::map<int, std::unique_ptr<SizedFile>> files;
+rr::bench::FilledHome& sized(int bookings) {
+    static std::map<int, std::unique_ptr<rr::bench::FilledHome>> files;
     auto& f = files[bookings];
-    if (!f) f = std::make_unique<SizedFile>(bookings);
+    if (!f) f = std::make_unique<rr::bench::FilledHome>("rr_first_paint_bench_", bookings, true);
     return *f;
 }
 

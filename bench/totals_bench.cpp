@@ -5,8 +5,6 @@
 // own (rr_bench_home --raw-read), which pays a start as the command does.
 // Arg: bookings in the file (10,000, 100,000, 1,000,000).
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,45 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Filled by a child process, so that the benchmark's own resident size (the
-// kernel counts it at fork time into a child's peak) stays small.
-class SizedHome {
-  public:
-    explicit SizedHome(int bookings) : home_(rr::bench::fresh_dir("rr_totals_bench_")) {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            {
-                rr::Store s(file());
-                rr::bench::fill(s, bookings);
-            }
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-    }
-    ~SizedHome() {
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
-    SizedHome(const SizedHome&) = delete;
-    SizedHome& operator=(const SizedHome&) = delete;
-    const fs::path& path() const { return home_; }
-    fs::path file() const { return home_ / "Varnolt" / "Rorora Rovorez" / "rorora_rovorez.db"; }
-
-  private:
-    fs::path home_;
-};
-
-SizedHome& home(int bookings) {
-    static std::map<int, std::unique_ptr<SizedHome>> homes;
+rr::bench::FilledHome& home(int bookings) {
+    static std::map<int, std::unique_ptr<rr::bench::FilledHome>> homes;
     auto& h = homes[bookings];
-    if (!h) h = std::make_unique<SizedHome>(bookings);
+    if (!h) h = std::make_unique<rr::bench::FilledHome>("rr_totals_bench_", bookings, true);
     return *h;
 }
 
 void BM_TotalsAgainstRawRead(benchmark::State& state) {
-    SizedHome& h = home(static_cast<int>(state.range(0)));
+    rr::bench::FilledHome& h = home(static_cast<int>(state.range(0)));
     // The file in the page cache for both.
     rr::bench::run_seconds(h.path(), {"totals"});
     rr::bench::raw_read(h.file());
