@@ -264,7 +264,7 @@ void BookingsTab::build_list() {
     auto* h = list->horizontalHeader();
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
-    h->setSortIndicatorShown(true);
+    show_sort_arrows(h);
     std::vector<ColumnRole> roles;
     for (std::size_t c = 0; c < BOOKING_COLUMNS; ++c)
         roles.push_back(booking_name_column(c) ? ColumnRole::text : ColumnRole::whole);

@@ -320,6 +320,16 @@ bool ColumnFit::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void show_sort_arrows(QHeaderView* header) {
+    header->setSortIndicatorShown(true);
+    // The style sheet's arrow rule for sortable headings takes the arrow's
+    // width off the label: without it the arrow is drawn over the text.
+    header->setProperty("sortable", true);
+    header->style()->unpolish(header);
+    header->style()->polish(header);
+    header->update();
+}
+
 void fit_columns(QTableView* view) {
     if (auto* fit = view->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly))
         fit->fit_rows();
