@@ -15,11 +15,14 @@
 #include <string>
 
 #include "app/app.h"
+#include "base/dates.h"
 #include "store/store.h"
 #include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/tabs/bookings_tab.h"
+#include "ui/widgets/alloggiati_actions.h"
 #include "ui/widgets/column_fit.h"
+#include "ui/widgets/overlap_banner.h"
 #include "wide_data.h"
 
 namespace rr {
@@ -133,7 +136,8 @@ TEST(TablesFit, TheBookingsFormFoldsAwayForFourteenRows) {
     EXPECT_EQ(book->fold_button->text(), "Mostra modulo");
     EXPECT_GE(rows_shown(), 14) << "unfolded: " << unfolded;
     if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
-        window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) + "/folded_1150x720.png");
+        window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) +
+                           "/folded_1150x720.png");
     EXPECT_EQ(book->choices().at("bookings/form_folded"), "1");
 
     // A new window with the kept choices starts folded.
@@ -146,6 +150,58 @@ TEST(TablesFit, TheBookingsFormFoldsAwayForFourteenRows) {
     book->load_selected_booking();
     EXPECT_FALSE(book->fold_button->isChecked());
     EXPECT_TRUE(book->form_box->isVisible());
+}
+
+// At the smallest window with the overlap banner and the Questura banner at
+// their tallest, the form keeps every field at its height and apart from its
+// neighbours (the list gives way); folded, the list shows fourteen rows.
+TEST(TablesFit, TheBookingsFormKeepsItsFieldsUnderBothBanners) {
+    const test::FixedClock fixed_clock;
+    test::TempDir dir;
+    test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
+    Store s(dir / "rr.db");
+    test::fill_widest(s);
+    // Arrivals of the last days with no card sent (some late), and a pair
+    // of stays that overlap.
+    std::vector<Params> books;
+    for (int i = 0; i < 6; ++i)
+        books.push_back({91000 + i, 1001 + i, "Airbnb", "Ospite Arrivato " + std::to_string(i),
+                         iso_date(add_days(today(), -i)), iso_date(add_days(today(), 3)), 500.0, 2,
+                         2});
+    books.push_back({91010, 1001, "Booking.com", "Doppione", iso_date(today()),
+                     iso_date(add_days(today(), 2)), 300.0, 2, 2});
+    s.run_many(
+        "INSERT INTO bookings (id, property_id, platform, guest, checkin, checkout, gross,"
+        " guests, adults_taxable) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        books);
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    window.show();
+    window.resize(1150, 720);
+    app->nb->setCurrentWidget(app->tbook);
+    auto* book = app->tab<BookingsTab>();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_TRUE(book->overlap_banner->isVisible());
+    ASSERT_TRUE(book->alloggiati_banner->isVisible());
+    if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
+        window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) +
+                           "/banners_1150x720.png");
+    std::vector<QRect> taken;
+    for (QWidget* w : book->form_box->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->parentWidget() != book->form_box) continue;
+        const std::string name = w->metaObject()->className();
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+        for (const QRect& r : taken) EXPECT_FALSE(r.intersects(w->geometry())) << name;
+        taken.push_back(w->geometry());
+    }
+    const int row = book->list->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(book->list->viewport()->height(), 2 * row);
+    book->fold_button->click();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_GE(book->list->viewport()->height() / row, 14);
+    if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
+        window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) +
+                           "/banners_folded_1150x720.png");
 }
 
 }  // namespace
