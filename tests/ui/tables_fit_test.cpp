@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/tabs/bookings_tab.h"
+#include "ui/tabs/city_tax_tab.h"
 #include "ui/widgets/alloggiati_actions.h"
 #include "ui/widgets/column_fit.h"
 #include "ui/widgets/overlap_banner.h"
@@ -202,6 +204,51 @@ TEST(TablesFit, TheBookingsFormKeepsItsFieldsUnderBothBanners) {
     if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
         window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) +
                            "/banners_folded_1150x720.png");
+}
+
+// The city-tax tab with an apartment chosen and amounts of every size: its
+// thirteen columns inside the window at both sizes, the headings whole.
+TEST(TablesFit, TheCityTaxPeriodsWithAnApartmentChosen) {
+    const test::FixedClock fixed_clock;
+    test::TempDir dir;
+    test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
+    Store s(dir / "rr.db");
+    test::fill_widest(s);
+    s.run("UPDATE property_settings SET city_tax_pppn = 5, tax_max_nights = 7");
+    s.run(
+        "INSERT INTO city_tax_payments (property_id, year, period_kind, period, paid_on, amount,"
+        " reference)"
+        " VALUES (1001, ?, 'quarterly', 1, ?, 1234567.89, 'PagoPA 123456789012345678')",
+        {today().year, iso_date(today())});
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    window.show();
+    app->nb->setCurrentWidget(app->tcitytax);
+    auto* tab = app->tab<CityTaxTab>();
+    ASSERT_TRUE(tab);
+    tab->property_combo->setCurrentIndex(0);
+    emit tab->property_combo->activated(0);
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        window.resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const std::string where =
+            std::to_string(size.width()) + "x" + std::to_string(size.height());
+        ASSERT_GT(tab->periods_table->model()->rowCount(), 1) << where;
+        check_shown_tables(&window, where + " city tax");
+        QHeaderView* h = tab->periods_table->horizontalHeader();
+        EXPECT_LE(h->length(), tab->periods_table->viewport()->width()) << where;
+        for (int c = 0; c < h->count(); ++c) {
+            // Each line of a heading inside its column.
+            const QString heading =
+                tab->periods_table->model()->headerData(c, Qt::Horizontal).toString();
+            for (const QString& line : heading.split(QLatin1Char('\n')))
+                EXPECT_LE(h->fontMetrics().horizontalAdvance(line) + 6, h->sectionSize(c))
+                    << where << " " << line.toStdString();
+        }
+        if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
+            window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) +
+                               QString::fromStdString("/city_tax_chosen_" + where + ".png"));
+    }
 }
 
 }  // namespace

@@ -94,7 +94,11 @@ CityTaxTab::CityTaxTab(TabContext& context, QWidget* parent)
     outer->addLayout(buttons);
 
     periods_ = new PeriodRowsModel(city_tax_period_columns());
-    periods_table = text_table(this, periods_, {0, 1, 2, 11, 12});
+    // Thirteen columns inside the smallest window: the headings of the
+    // counts and amounts on two lines, no wider than their values; with
+    // amounts of many digits the state gives way last (its tooltip whole).
+    periods_->set_two_line_headings(true);
+    periods_table = text_table(this, periods_, {0, 1, 2, 11});
     periods_table->setObjectName(QStringLiteral("city_tax_periods"));
     outer->addWidget(periods_table, 3);
     auto* rule = new QLabel(QString::fromUtf8(CITY_TAX_CHECKIN_RULE), this);

@@ -205,7 +205,10 @@ int ColumnFit::heading_width(int c) const {
         view_->model() ? view_->model()->headerData(c, Qt::Horizontal).toString() : QString();
     // The style sheet's padding and border; the small arrow of the sorted
     // column sits right after the text.
-    int w = h->fontMetrics().horizontalAdvance(text) + 9;
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        w = std::max(w, h->fontMetrics().horizontalAdvance(line));
+    w += 9;
     if (h->isSortIndicatorShown()) w += 12;
     return w;
 }
