@@ -238,7 +238,8 @@ void BookingsTab::build_form() {
     grid->setColumnStretch(5, 1);
     outer->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout();
+    // One line at the usual size, two at a narrow window: never cut.
+    FlowLayout* buttons = wrapping_row(box, outer);
     add_button = new QPushButton(QStringLiteral("Aggiungi prenotazione"), box);
     edit_button = new QPushButton(QStringLiteral("Modifica selezionata"), box);
     delete_button = new QPushButton(QStringLiteral("Elimina selezionate"), box);
@@ -247,10 +248,11 @@ void BookingsTab::build_form() {
     guests_button = new QPushButton(QStringLiteral("Ospiti"), box);
     alloggiati_button = new QPushButton(QString::fromUtf8(ALLOGGIATI_WEB_TITLE), box);
     import_guests_button = new QPushButton(QString::fromUtf8(GUEST_IMPORT_TITLE), box);
-    buttons->addSpacing(12);
+    // The guests' buttons a little apart from the booking's.
+    auto* gap = new QWidget(box);
+    gap->setFixedSize(6, 1);
+    buttons->addWidget(gap);
     for (auto* b : {guests_button, alloggiati_button, import_guests_button}) buttons->addWidget(b);
-    buttons->addStretch(1);
-    outer->addLayout(buttons);
     static_cast<QVBoxLayout*>(layout())->addWidget(box);
 
     ctx().add_selector(bcombo, Choices::names);
