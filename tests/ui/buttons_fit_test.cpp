@@ -58,6 +58,8 @@ TEST(ButtonsFit, EveryButtonOfEveryTabWholeAtBothSizes) {
     QMainWindow window;
     auto* app = new App(s, &window);
     window.show();
+    // The status bar in sight, as after any message: the least room.
+    app->show_status(QStringLiteral("Dati aggiornati."));
     for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
         window.resize(size);
         for (int t = 0; t < app->nb->count(); ++t) {
