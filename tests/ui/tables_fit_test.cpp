@@ -17,6 +17,7 @@
 
 #include "app/app.h"
 #include "base/dates.h"
+#include "fit_checks.h"
 #include "store/store.h"
 #include "support/fixed_clock.h"
 #include "support/temp_dir.h"
@@ -29,57 +30,6 @@
 
 namespace rr {
 namespace {
-
-// The table's problems, one line each; empty when it fits.
-std::vector<std::string> misfits(QTableView* v, const std::string& where) {
-    std::vector<std::string> out;
-    auto* fit = v->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly);
-    QAbstractItemModel* m = v->model();
-    if (!fit || !m) return out;
-    QHeaderView* h = v->horizontalHeader();
-    const QFontMetrics fm = v->fontMetrics();
-    const int margins = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
-    const int room = v->viewport()->width();
-    int total = 0;
-    bool cut = false;
-    for (int c = 0; c < m->columnCount(); ++c) {
-        if (v->isColumnHidden(c)) continue;
-        total += h->sectionSize(c);
-        const std::string col = where + " column " + std::to_string(c) + " \"" +
-                                m->headerData(c, Qt::Horizontal).toString().toStdString() + "\"";
-        for (int r = 0; r < m->rowCount(); ++r) {
-            const QModelIndex i = m->index(r, c);
-            QFontMetrics cell = fm;
-            if (const QVariant f = i.data(Qt::FontRole); f.isValid())
-                cell = QFontMetrics(f.value<QFont>());
-            const QString text = i.data().toString();
-            const int need = cell.horizontalAdvance(text) + margins;
-            if (need <= h->sectionSize(c)) continue;
-            if (fit->role(c) == ColumnRole::whole) {
-                out.push_back(col + " cuts \"" + text.toStdString() + "\"");
-                break;
-            }
-            cut = true;
-        }
-        if (fit->role(c) == ColumnRole::whole && h->sectionPosition(c) + h->sectionSize(c) > room &&
-            c != 0)
-            out.push_back(col + " lies outside the view (" +
-                          std::to_string(h->sectionPosition(c) + h->sectionSize(c)) + " > " +
-                          std::to_string(room) + ")");
-    }
-    if (cut && total < room - 1)
-        out.push_back(where + ": a name is cut with " + std::to_string(room - total) +
-                      " pixels to spare");
-    return out;
-}
-
-void check_shown_tables(QWidget* window, const std::string& where) {
-    for (QTableView* v : window->findChildren<QTableView*>()) {
-        if (!v->isVisible() || v->objectName() == QStringLiteral("frozenColumn")) continue;
-        for (const std::string& problem : misfits(v, where + " " + v->objectName().toStdString()))
-            ADD_FAILURE() << problem;
-    }
-}
 
 TEST(TablesFit, EveryColumnOfEveryTabAtBothSizes) {
     const test::FixedClock fixed_clock;
@@ -104,7 +54,7 @@ TEST(TablesFit, EveryColumnOfEveryTabAtBothSizes) {
                                           std::to_string(size.height()) + " " +
                                           app->nb->tabText(t).toStdString() +
                                           (inner ? "/" + inner->tabText(p).toStdString() : "");
-                check_shown_tables(&window, where);
+                test::check_shown_tables(&window, where);
                 ++checked;
             }
         }
@@ -234,7 +184,7 @@ TEST(TablesFit, TheCityTaxPeriodsWithAnApartmentChosen) {
         const std::string where =
             std::to_string(size.width()) + "x" + std::to_string(size.height());
         ASSERT_GT(tab->periods_table->model()->rowCount(), 1) << where;
-        check_shown_tables(&window, where + " city tax");
+        test::check_shown_tables(&window, where + " city tax");
         QHeaderView* h = tab->periods_table->horizontalHeader();
         EXPECT_LE(h->length(), tab->periods_table->viewport()->width()) << where;
         for (int c = 0; c < h->count(); ++c) {
