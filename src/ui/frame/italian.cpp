@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QTreeView>
 #include <cstring>
 
 namespace rr {
@@ -58,6 +60,13 @@ class ItalianFileColumns : public QIdentityProxyModel {
 
 void italian_file_columns(QFileDialog& dialog) {
     dialog.setProxyModel(new ItalianFileColumns(&dialog));
+    // Size, type and date whole; the name takes the rest.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* h = view->header();
+        h->setStretchLastSection(false);
+        h->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < 4; ++c) h->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
 }
 
 QString qt_italian_file() {
