@@ -274,6 +274,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                     "external_status = ?, last_synced_at = ?, stay_code = ? WHERE id = ?",
                     {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
                      b.currency, b.remote_property_id, b.status, stamp, code, local->get("id")});
+                drop_feed_copies(w, apt->second, b.stay_code, local->get("id").as_int());
                 if (b.currency != EURO) w.other_currency();
                 if (block)
                     s.run(

@@ -420,6 +420,7 @@ class Filing {
                 {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
                  comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
                  e.notes, epid, st, stamp_, b.currency, code_of(b), e.id});
+            drop_feed_copies(w_, pid, b.stay_code, e.id);
         }
         w_.changed(e.id, now_in, e.was);
         linked_.set(eid, std::move(e));

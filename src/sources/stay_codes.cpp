@@ -1,8 +1,11 @@
 #include "sources/stay_codes.h"
 
+#include <vector>
+
 #include "base/numbers.h"
 #include "base/text.h"
 #include "sources/writes.h"
+#include "store/guest_store.h"
 #include "store/store.h"
 
 namespace rr {
@@ -50,6 +53,26 @@ bool take_feed_stay(BookingWrites& w, std::int64_t property_id, const std::strin
             {owner.platform, owner.notes, owner.platform_pct, w.rent_collected_by(owner.platform),
              w.city_tax_collected_by(owner.platform), id});
     return true;
+}
+
+std::int64_t drop_feed_copies(BookingWrites& w, std::int64_t property_id, const std::string& code,
+                              std::int64_t keep) {
+    if (code.empty()) return 0;
+    Store& s = w.store();
+    std::vector<std::int64_t> copies;
+    s.each(
+        "SELECT id FROM bookings WHERE external_source = ? AND property_id = ? AND stay_code = ? "
+        "AND coalesce(manual_override, 0) = 0 AND id <> ?",
+        {FEED_SOURCE, property_id, code, keep},
+        [&](const Cursor& c) { copies.push_back(c.integer(0)); });
+    std::int64_t removed = 0;
+    for (std::int64_t id : copies) {
+        move_guests(s, id, keep);
+        if (s.one("SELECT 1 FROM guests WHERE booking_id = ? LIMIT 1", {id})) continue;
+        s.run("DELETE FROM bookings WHERE id = ?", {id});
+        ++removed;
+    }
+    return removed;
 }
 
 }  // namespace rr

@@ -45,4 +45,11 @@ struct FeedStayOwner {
 bool take_feed_stay(BookingWrites& w, std::int64_t property_id, const std::string& code,
                     const FeedStayOwner& owner);
 
+// The feed's events of the apartment with that code beside the booking
+// keep, a copy an earlier version let in: their guests move to keep and
+// they go, unless edited by hand or holding guests of their own. The
+// number removed.
+std::int64_t drop_feed_copies(BookingWrites& w, std::int64_t property_id, const std::string& code,
+                              std::int64_t keep);
+
 }  // namespace rr

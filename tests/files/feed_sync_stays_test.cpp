@@ -179,6 +179,59 @@ TEST_F(FeedSyncStays, OneBookingWithTheServicesMoneyInBothOrders) {
     }
 }
 
+// A booking synchronised before its code was kept, and the feed's event of
+// the same stay beside it: the next synchronisation keeps the one booking,
+// with the guests entered on the event; an event edited by hand stays.
+TEST_F(FeedSyncStays, ACopyLetInBeforeGoesWithItsGuestsMoved) {
+    for (const Service& c : services()) {
+        for (bool edited : {false, true}) {
+            SCOPED_TRACE(std::string(c.provider) + (edited ? ", edited" : ""));
+            s.run("DELETE FROM guests");
+            s.run("DELETE FROM bookings");
+            s.run("DELETE FROM properties");
+            s.run("DELETE FROM channel_property_mapping");
+            s.run("DELETE FROM channel_properties");
+            s.run("DELETE FROM lodgify_property_mapping");
+            s.run("DELETE FROM lodgify_properties");
+            associate(c);
+            auto fake = c.make();
+            test::Stay stay;
+            stay.id = "77";
+            stay.property = c.remote;
+            stay.checkin = "2026-07-10";
+            stay.checkout = "2026-07-14";
+            stay.first = "Giulia";
+            stay.total = 1250;
+            stay.code = "HMZZZZ1234";
+            fake->set_properties({{c.remote, "Mare"}});
+            fake->set_stays({stay});
+            server.answer("/mare.ics", {200, feed(true)});
+            sync(c, *fake);
+            s.run("UPDATE bookings SET stay_code = NULL");
+            ASSERT_TRUE(read_feed().ok);
+            auto event = s.one("SELECT id FROM bookings WHERE external_id = 'a1@airbnb.com'");
+            ASSERT_TRUE(event);
+            const std::int64_t event_id = event->at(0).as_int();
+            s.run("INSERT INTO guests (booking_id, position, role) VALUES (?, 1, 1)", {event_id});
+            if (edited) s.run("UPDATE bookings SET manual_override = 1 WHERE id = ?", {event_id});
+
+            sync(c, *fake);
+            const std::int64_t kept =
+                s.one("SELECT id FROM bookings WHERE external_id = '77'")->at(0).as_int();
+            const std::int64_t count = s.one("SELECT count(*) FROM bookings")->at(0).as_int();
+            if (edited) {
+                EXPECT_EQ(count, 3);
+                EXPECT_EQ(s.one("SELECT booking_id FROM guests")->at(0).as_int(), event_id);
+                continue;
+            }
+            EXPECT_EQ(count, 2);  // the stay and the blocked night
+            EXPECT_EQ(s.one("SELECT booking_id FROM guests")->at(0).as_int(), kept);
+            ASSERT_TRUE(read_feed().ok);
+            EXPECT_EQ(s.one("SELECT count(*) FROM bookings")->at(0).as_int(), 2);
+        }
+    }
+}
+
 // The code belongs to the apartment: another apartment's event of that
 // code stays that apartment's, and a stay without a code joins nothing.
 TEST_F(FeedSyncStays, OnlyTheSameCodeInTheSameApartmentJoins) {
