@@ -198,6 +198,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                                          const ChannelBookingPage& page, std::string* run_lines) {
     std::map<std::string, std::int64_t> mapping = channel_mapping_lookup(s, provider);
     BookingWrites w(s, page.received_at);
+    FeedStays feeds(w);
     const std::string& stamp = w.stamp();
     ChannelSyncCounts n;
     std::int64_t unassociated = 0;
@@ -254,9 +255,9 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
         // The calendar's event of this stay, read before: the synchronised
         // booking takes its place.
         if (!local && !block &&
-            take_feed_stay(w, apt->second, b.stay_code,
-                           {provider.c_str(), b.external_id, b.source, "Importata da " + provider,
-                            Value(platform_pct(b.source, w.settings(apt->second)))}))
+            feeds.take(apt->second, b.stay_code,
+                       {provider.c_str(), b.external_id, b.source, "Importata da " + provider,
+                        Value(platform_pct(b.source, w.settings(apt->second)))}))
             local = find_local();
         if (local) {
             const StayBefore was =
@@ -274,7 +275,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                     "external_status = ?, last_synced_at = ?, stay_code = ? WHERE id = ?",
                     {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
                      b.currency, b.remote_property_id, b.status, stamp, code, local->get("id")});
-                drop_feed_copies(w, apt->second, b.stay_code, local->get("id").as_int());
+                feeds.drop_copies(apt->second, b.stay_code, local->get("id").as_int());
                 if (b.currency != EURO) w.other_currency();
                 if (block)
                     s.run(

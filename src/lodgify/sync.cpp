@@ -270,7 +270,13 @@ class LinkedIndex {
 class Filing {
   public:
     Filing(BookingWrites& w, const LodgifyMap& map)
-        : w_(w), s_(w.store()), map_(map), stamp_(w.stamp()), manual_(s_, map), linked_(s_) {}
+        : w_(w),
+          s_(w.store()),
+          map_(map),
+          stamp_(w.stamp()),
+          manual_(s_, map),
+          linked_(s_),
+          feeds_(w) {}
 
     void file(const Json& record) {
         std::string eid = lodgify_pick_text(
@@ -345,8 +351,8 @@ class Filing {
     // place, and from here on it is linked like any other.
     std::optional<Linked> take_event(std::int64_t pid, const std::string& eid,
                                      const LodgifyBooking& b, const std::string& st) {
-        if (!take_feed_stay(
-                w_, pid, b.stay_code,
+        if (!feeds_.take(
+                pid, b.stay_code,
                 {LODGIFY_SOURCE, eid, b.platform, IMPORT_MARKER + status_text(st), Value()}))
             return std::nullopt;
         auto row = s_.one(
@@ -420,7 +426,7 @@ class Filing {
                 {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
                  comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
                  e.notes, epid, st, stamp_, b.currency, code_of(b), e.id});
-            drop_feed_copies(w_, pid, b.stay_code, e.id);
+            feeds_.drop_copies(pid, b.stay_code, e.id);
         }
         w_.changed(e.id, now_in, e.was);
         linked_.set(eid, std::move(e));
@@ -476,6 +482,7 @@ class Filing {
     const std::string& stamp_;
     ManualIndex manual_;
     LinkedIndex linked_;
+    FeedStays feeds_;
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "sources/stay_codes.h"
 
-#include <vector>
-
 #include "base/numbers.h"
 #include "base/text.h"
 #include "sources/writes.h"
@@ -32,46 +30,70 @@ std::string stay_code_text(std::string_view code) {
     return utf8_prefix(trim(code), STAY_CODE_CHARS);
 }
 
-bool take_feed_stay(BookingWrites& w, std::int64_t property_id, const std::string& code,
-                    const FeedStayOwner& owner) {
-    if (code.empty()) return false;
-    Store& s = w.store();
-    auto ev = s.one(
-        "SELECT id, manual_override FROM bookings "
-        "WHERE external_source = ? AND property_id = ? AND stay_code = ? ORDER BY id LIMIT 1",
-        {FEED_SOURCE, property_id, code});
-    if (!ev) return false;
-    const Value& id = ev->get("id");
+std::vector<FeedStays::Event>* FeedStays::events(std::int64_t property_id,
+                                                 const std::string& code) {
+    if (code.empty()) return nullptr;
+    if (!loaded_) {
+        loaded_ = true;
+        w_.store().each(
+            "SELECT id, property_id, stay_code, coalesce(manual_override, 0) FROM bookings "
+            "WHERE external_source = ? AND stay_code <> '' AND property_id IS NOT NULL "
+            "ORDER BY id",
+            {FEED_SOURCE}, [&](const Cursor& c) {
+                by_stay_[{c.integer(1), std::string(c.text(2))}].push_back(
+                    {c.integer(0), c.integer(3) != 0});
+            });
+    }
+    auto it = by_stay_.find({property_id, code});
+    return it == by_stay_.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+bool FeedStays::take(std::int64_t property_id, const std::string& code,
+                     const FeedStayOwner& owner) {
+    std::vector<Event>* list = events(property_id, code);
+    if (!list) return false;
+    const Event ev = list->front();
+    list->erase(list->begin());
+    Store& s = w_.store();
+    // Only while it is still the feed's: another program may have taken it.
     s.run(
         "UPDATE bookings SET external_source = ?, external_id = ?, ical_feed = NULL, "
-        "stay_code = ?, last_synced_at = ? WHERE id = ?",
-        {owner.source, owner.external_id, code, w.stamp(), id});
-    if (whole(ev->get("manual_override")) == 0)
+        "stay_code = ?, last_synced_at = ? WHERE id = ? AND external_source = ?",
+        {owner.source, owner.external_id, code, w_.stamp(), ev.id, FEED_SOURCE});
+    if (s.changes() == 0) return false;
+    if (!ev.edited)
         s.run(
             "UPDATE bookings SET platform = ?, notes = ?, platform_pct = ?, rent_collected_by = ?, "
             "city_tax_collected_by = ? WHERE id = ?",
-            {owner.platform, owner.notes, owner.platform_pct, w.rent_collected_by(owner.platform),
-             w.city_tax_collected_by(owner.platform), id});
+            {owner.platform, owner.notes, owner.platform_pct, w_.rent_collected_by(owner.platform),
+             w_.city_tax_collected_by(owner.platform), ev.id});
     return true;
 }
 
-std::int64_t drop_feed_copies(BookingWrites& w, std::int64_t property_id, const std::string& code,
-                              std::int64_t keep) {
-    if (code.empty()) return 0;
-    Store& s = w.store();
-    std::vector<std::int64_t> copies;
-    s.each(
-        "SELECT id FROM bookings WHERE external_source = ? AND property_id = ? AND stay_code = ? "
-        "AND coalesce(manual_override, 0) = 0 AND id <> ?",
-        {FEED_SOURCE, property_id, code, keep},
-        [&](const Cursor& c) { copies.push_back(c.integer(0)); });
+std::int64_t FeedStays::drop_copies(std::int64_t property_id, const std::string& code,
+                                    std::int64_t keep) {
+    std::vector<Event>* list = events(property_id, code);
+    if (!list) return 0;
+    Store& s = w_.store();
     std::int64_t removed = 0;
-    for (std::int64_t id : copies) {
-        move_guests(s, id, keep);
-        if (s.one("SELECT 1 FROM guests WHERE booking_id = ? LIMIT 1", {id})) continue;
-        s.run("DELETE FROM bookings WHERE id = ?", {id});
-        ++removed;
+    std::vector<Event> kept;
+    for (const Event& ev : *list) {
+        if (ev.edited || ev.id == keep) {
+            kept.push_back(ev);
+            continue;
+        }
+        move_guests(s, ev.id, keep);
+        if (s.one("SELECT 1 FROM guests WHERE booking_id = ? LIMIT 1", {ev.id})) {
+            kept.push_back(ev);
+            continue;
+        }
+        s.run(
+            "DELETE FROM bookings WHERE id = ? AND external_source = ? AND "
+            "coalesce(manual_override, 0) = 0",
+            {ev.id, FEED_SOURCE});
+        removed += s.changes();
     }
+    *list = std::move(kept);
     return removed;
 }
 

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/value.h"
 
@@ -37,19 +40,36 @@ struct FeedStayOwner {
     Value platform_pct;  // as the source's own insert sets it
 };
 
-// The feed's event of the apartment with that code, if one was imported:
-// it becomes the booking of the owner (same row, so its guests and edits
-// stay), no longer the feed's. An event edited by hand keeps its figures.
-// The caller then updates it as its own, telling the run of the change.
-// False when there is no such event (or code is empty).
-bool take_feed_stay(BookingWrites& w, std::int64_t property_id, const std::string& code,
-                    const FeedStayOwner& owner);
+// The feed's events that carry a code, per apartment, read once per run
+// (at the first code asked for) and kept exact as the run takes or drops
+// them: a synchronisation of any length asks the store once.
+class FeedStays {
+  public:
+    explicit FeedStays(BookingWrites& w) : w_(w) {}
 
-// The feed's events of the apartment with that code beside the booking
-// keep, a copy an earlier version let in: their guests move to keep and
-// they go, unless edited by hand or holding guests of their own. The
-// number removed.
-std::int64_t drop_feed_copies(BookingWrites& w, std::int64_t property_id, const std::string& code,
-                              std::int64_t keep);
+    // The feed's event of the apartment with that code, if one was
+    // imported: it becomes the owner's booking (same row, so its guests
+    // and edits stay), no longer the feed's. An event edited by hand keeps
+    // its figures. The caller then updates it as its own, telling the run
+    // of the change. False when there is none (or code is empty).
+    bool take(std::int64_t property_id, const std::string& code, const FeedStayOwner& owner);
+
+    // The feed's events of the apartment with that code beside the booking
+    // keep, copies an earlier version let in: their guests move to keep and
+    // they go, unless edited by hand or holding guests of their own. The
+    // number removed.
+    std::int64_t drop_copies(std::int64_t property_id, const std::string& code, std::int64_t keep);
+
+  private:
+    struct Event {
+        std::int64_t id = 0;
+        bool edited = false;
+    };
+    std::vector<Event>* events(std::int64_t property_id, const std::string& code);
+
+    BookingWrites& w_;
+    bool loaded_ = false;
+    std::map<std::pair<std::int64_t, std::string>, std::vector<Event>> by_stay_;
+};
 
 }  // namespace rr
