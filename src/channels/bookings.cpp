@@ -266,8 +266,13 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             std::optional<std::int64_t> now_in = apt->second;
             if (whole(local->get("manual_override")) != 0) {
                 now_in = was.property_id;
-                s.run("UPDATE bookings SET external_status = ?, last_synced_at = ? WHERE id = ?",
-                      {b.status, stamp, local->get("id")});
+                // The platform's code is no figure of the user's: it is kept
+                // on an edited booking too, so the feed knows the stay.
+                s.run(
+                    "UPDATE bookings SET external_status = ?, last_synced_at = ?, stay_code = ? "
+                    "WHERE id = ?",
+                    {b.status, stamp, code, local->get("id")});
+                feeds.drop_copies(apt->second, b.stay_code, local->get("id").as_int());
             } else {
                 s.run(
                     "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "

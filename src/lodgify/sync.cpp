@@ -397,10 +397,28 @@ class Filing {
             "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
             "minors_exempt = ?, other_exempt = ?, notes = ?, external_id = ?, "
             "external_source = ?, external_property_id = ?, external_status = ?, "
-            "last_synced_at = ?, currency = ? WHERE id = ?",
-            {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
-             eid, LODGIFY_SOURCE, epid, st, stamp_, b.currency, id});
+            "last_synced_at = ?, currency = ?, stay_code = ? WHERE id = ?",
+            {pid,
+             b.platform,
+             b.guest,
+             b.checkin,
+             b.checkout,
+             b.gross,
+             comp.guests,
+             comp.adults_taxable,
+             comp.minors_taxable,
+             comp.minors_exempt,
+             comp.other_exempt,
+             notes,
+             eid,
+             LODGIFY_SOURCE,
+             epid,
+             st,
+             stamp_,
+             b.currency,
+             code_of(b),
+             id});
+        feeds_.drop_copies(pid, b.stay_code, id);
         linked_.set(eid, Linked{id, notes, false, was});
         w_.changed(id, pid, was);
         ++(existing ? n.merged : n.linked);
@@ -413,10 +431,12 @@ class Filing {
         std::optional<std::int64_t> now_in = pid;
         if (e.override_set) {
             now_in = e.was.property_id;
+            // The platform's code is no figure of the user's: kept here too.
             s_.run(
                 "UPDATE bookings SET notes = ?, external_property_id = ?, external_status = ?, "
-                "last_synced_at = ? WHERE id = ?",
-                {e.notes, epid, st, stamp_, e.id});
+                "last_synced_at = ?, stay_code = ? WHERE id = ?",
+                {e.notes, epid, st, stamp_, code_of(b), e.id});
+            if (e.was.property_id) feeds_.drop_copies(*e.was.property_id, b.stay_code, e.id);
         } else {
             s_.run(
                 "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "

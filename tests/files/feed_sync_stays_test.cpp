@@ -184,8 +184,11 @@ TEST_F(FeedSyncStays, OneBookingWithTheServicesMoneyInBothOrders) {
 // with the guests entered on the event; an event edited by hand stays.
 TEST_F(FeedSyncStays, ACopyLetInBeforeGoesWithItsGuestsMoved) {
     for (const Service& c : services()) {
-        for (bool edited : {false, true}) {
-            SCOPED_TRACE(std::string(c.provider) + (edited ? ", edited" : ""));
+        // 0: neither edited; 1: the event edited by hand; 2: the
+        // synchronised booking edited by hand, which still learns the code.
+        for (int mode : {0, 1, 2}) {
+            const bool edited = mode == 1;
+            SCOPED_TRACE(std::string(c.provider) + " " + std::to_string(mode));
             s.run("DELETE FROM guests");
             s.run("DELETE FROM bookings");
             s.run("DELETE FROM properties");
@@ -214,6 +217,8 @@ TEST_F(FeedSyncStays, ACopyLetInBeforeGoesWithItsGuestsMoved) {
             const std::int64_t event_id = event->at(0).as_int();
             s.run("INSERT INTO guests (booking_id, position, role) VALUES (?, 1, 1)", {event_id});
             if (edited) s.run("UPDATE bookings SET manual_override = 1 WHERE id = ?", {event_id});
+            if (mode == 2)
+                s.run("UPDATE bookings SET manual_override = 1 WHERE external_id = '77'");
 
             sync(c, *fake);
             const std::int64_t kept =
@@ -230,6 +235,43 @@ TEST_F(FeedSyncStays, ACopyLetInBeforeGoesWithItsGuestsMoved) {
             EXPECT_EQ(s.one("SELECT count(*) FROM bookings")->at(0).as_int(), 2);
         }
     }
+}
+
+// Lodgify links a stay entered by hand: with the feed's event of it read
+// before, the event goes into the hand-entered booking, which keeps the
+// code, and the feed leaves it alone.
+TEST_F(FeedSyncStays, LodgifyLinksTheHandEnteredStayAndTheFeedKnowsIt) {
+    const Service c = services().back();
+    ASSERT_EQ(std::string(c.provider), "Lodgify");
+    associate(c);
+    auto fake = c.make();
+    test::Stay stay;
+    stay.id = "77";
+    stay.property = c.remote;
+    stay.checkin = "2026-07-10";
+    stay.checkout = "2026-07-14";
+    stay.first = "Giulia";
+    stay.last = "Bianchi";
+    stay.total = 1250;
+    stay.code = "HMZZZZ1234";
+    fake->set_properties({{c.remote, "Mare"}});
+    fake->set_stays({stay});
+    s.run(
+        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, notes) "
+        "VALUES (?, 'Airbnb', 'Giulia Bianchi', '2026-07-10', '2026-07-14', 1250, 'a mano')",
+        {apt});
+    const std::int64_t by_hand = s.one("SELECT max(id) FROM bookings")->at(0).as_int();
+    server.answer("/mare.ics", {200, feed(true)});
+    ASSERT_TRUE(read_feed().ok);
+    ASSERT_EQ(s.one("SELECT count(*) FROM bookings")->at(0).as_int(), 3);
+    sync(c, *fake);
+    auto row = s.one("SELECT * FROM bookings WHERE external_id = '77'");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->get("id").as_int(), by_hand);
+    EXPECT_EQ(row->get("stay_code").text(), "HMZZZZ1234");
+    EXPECT_EQ(s.one("SELECT count(*) FROM bookings")->at(0).as_int(), 2);
+    ASSERT_TRUE(read_feed().ok);
+    EXPECT_EQ(s.one("SELECT count(*) FROM bookings")->at(0).as_int(), 2);
 }
 
 // The code belongs to the apartment: another apartment's event of that
