@@ -223,6 +223,8 @@ int run_export_alloggiati(Store& s, const std::vector<std::string>& args, std::o
 int run_import_guests(Store& s, const std::vector<std::string>& args, std::ostream& out,
                       std::ostream& err) {
     if (args.size() != 1) return usage(err, "Indica un file di ospiti", IMPORT_GUESTS_USAGE);
+    if (is_option_like(args[0]))
+        return usage(err, "Opzione sconosciuta: " + args[0], IMPORT_GUESTS_USAGE);
     GuestImport r = import_guests(s, args[0]);
     if (!r.ok) {
         err << r.text() << "\n";

@@ -5,6 +5,8 @@
 
 namespace rr {
 
+bool is_option_like(const std::string& arg) { return arg.rfind("--", 0) == 0; }
+
 std::string read_cli_options(const std::vector<std::string>& args, std::size_t from,
                              const std::vector<CliOption>& options, const CliOptionRules& rules) {
     std::set<std::string> given;

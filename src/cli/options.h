@@ -24,6 +24,11 @@ struct CliOptionRules {
     bool once = false;
 };
 
+// An argument that starts with "--" is an option, never a file's name: a
+// mistyped "backup --help" must not write, or restore from, a file of that
+// name.
+bool is_option_like(const std::string& arg);
+
 // The arguments from `from` on. Empty when all read; else the first fault:
 // "Opzione sconosciuta: X", "Valore mancante per X", "Opzione ripetuta: X"
 // or the text of a reader.

@@ -718,6 +718,11 @@ const std::vector<Group>& groups() {
               "",
               "Indica un file di ospiti\nUso: rorora-rovorez import guests FILE | import "
               "alloggiati-tables FILE...\n"},
+             {{"import", "guests", "--help"},
+              2,
+              "",
+              "Opzione sconosciuta: --help\nUso: rorora-rovorez import guests FILE | import "
+              "alloggiati-tables FILE...\n"},
              {{"import", "alloggiati-tables"},
               2,
               "",
@@ -808,6 +813,11 @@ const std::vector<Group>& groups() {
               "",
               "Argomento in più: b\nUso: rorora-rovorez backup FILE\n"},
              {{"backup", ""}, 2, "", "File mancante\nUso: rorora-rovorez backup FILE\n"},
+             // An option is never taken for the copy's name.
+             {{"backup", "--help"},
+              2,
+              "",
+              "Opzione sconosciuta: --help\nUso: rorora-rovorez backup FILE\n"},
          }},
         {"restore",
          {
@@ -816,6 +826,10 @@ const std::vector<Group>& groups() {
               2,
               "",
               "Argomento in più: b\nUso: rorora-rovorez restore FILE\n"},
+             {{"restore", "--help"},
+              2,
+              "",
+              "Opzione sconosciuta: --help\nUso: rorora-rovorez restore FILE\n"},
          }},
         {"guests",
          {
@@ -940,6 +954,13 @@ const std::vector<Group>& groups() {
               "NOME] [--month Tutti|1..12] [--year ANNO] | export alloggiati --date AAAA-MM-GG "
               "FILE [--property NOME]\nTipi pdf: dashboard, bookings, expenses, pm, report, "
               "city_tax, owner\nTipi csv: city_tax, pm, report, dashboard\n"},
+             {{"export", "pdf", "report", "--help"},
+              2,
+              "",
+              "Opzione sconosciuta: --help\nUso: rorora-rovorez export pdf|csv TIPO FILE "
+              "[--property NOME] [--month Tutti|1..12] [--year ANNO] | export alloggiati --date "
+              "AAAA-MM-GG FILE [--property NOME]\nTipi pdf: dashboard, bookings, expenses, pm, "
+              "report, city_tax, owner\nTipi csv: city_tax, pm, report, dashboard\n"},
              {{"export", "pdf", "report", "f", "--year", "x"},
               2,
               "",
