@@ -59,15 +59,22 @@ class SourceTimeouts {
 // The service answered outside 2xx.
 class SourceHttpError : public SourceError {
   public:
-    SourceHttpError(const std::string& text, long status, std::string retry_after)
-        : SourceError(text), status_(status), retry_after_(std::move(retry_after)) {}
+    SourceHttpError(const std::string& text, long status, std::string retry_after,
+                    std::string location = {})
+        : SourceError(text),
+          status_(status),
+          retry_after_(std::move(retry_after)),
+          location_(std::move(location)) {}
     long status() const { return status_; }
     // Its Retry-After header as sent, empty when none.
     const std::string& retry_after() const { return retry_after_; }
+    // Where a redirect (3xx) pointed, empty when it named nowhere.
+    const std::string& location() const { return location_; }
 
   private:
     long status_;
     std::string retry_after_;
+    std::string location_;
 };
 // The connection broke before a whole answer came.
 class SourceDropped : public SourceError {
@@ -104,7 +111,7 @@ struct SourceConnection {
 struct SourceDescription {
     std::string name;         // "Lodgify", "Smoobu"...: the bookings' external_source
     std::string title;        // the title of its boxes
-    std::string missing_key;  // the failure of a request without a key
+    std::string missing_key;  // the failure of a request without a key; empty: none needed
     std::string no_endpoint;  // first line when no path of a fall-back answered
     // The authentication headers, after Accept and User-Agent.
     std::function<net::Headers(const SourceConnection&)> auth;
@@ -141,6 +148,22 @@ std::string source_url(std::string_view base, std::string_view path, const Sourc
 
 // Every occurrence of the key and of the secret replaced by "***".
 std::string source_redact(std::string text, const SourceConnection& c);
+
+// What one request sends beyond the description's GET: another Accept,
+// headers of its own after the authentication ones (which a token endpoint
+// does without), a form POST in place of the GET.
+struct SourceCall {
+    std::string accept = "application/json";
+    net::Headers headers;
+    bool authenticated = true;
+    const net::Form* form = nullptr;  // the body of a POST; never in the address
+};
+
+// One request to a whole address, its answer's bytes as they came. The same
+// failures as source_request but the JSON reader's.
+std::string source_fetch(const SourceDescription& d, const SourceConnection& c,
+                         const std::string& url, const SourceCall& call = {},
+                         long* status = nullptr);
 
 // One GET, decoded. Throws SourceError: the missing-key text, the status and
 // body, the transport's text or the JSON reader's text; never a credential.
