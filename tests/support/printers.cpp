@@ -35,15 +35,10 @@ void PrintTo(const DateWindow& w, std::ostream* os) {
     *os << "DateWindow{" << w.start << " .. " << w.end << "}";
 }
 
-void PrintTo(const SyncCounts& c, std::ostream* os) {
-    *os << "SyncCounts{inserted " << c.inserted << ", updated " << c.updated << ", linked "
+void PrintTo(const SourceCounts& c, std::ostream* os) {
+    *os << "SourceCounts{inserted " << c.inserted << ", updated " << c.updated << ", linked "
         << c.linked << ", merged " << c.merged << ", cancelled " << c.cancelled
         << ", locally_deleted " << c.locally_deleted << ", skipped " << c.skipped << "}";
-}
-
-void PrintTo(const ChannelSyncCounts& c, std::ostream* os) {
-    *os << "ChannelSyncCounts{added " << c.added << ", updated " << c.updated << ", cancelled "
-        << c.cancelled << ", skipped " << c.skipped << "}";
 }
 
 void PrintTo(const SkipCounts& c, std::ostream* os) {

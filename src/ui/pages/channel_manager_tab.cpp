@@ -507,7 +507,7 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
     });
     if (!ok || !mapped) {
         if (t) t->hide_view();
-        ChannelSyncResult out;
+        SourceOutcome out;
         out.notices = std::move(notices);
         sync_finished(out);
         if (after) after();  // with a task, its end runs it
@@ -525,7 +525,7 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
             return channel_request_bookings(stoppable(c, tc), tc.cancel_flag(), say_to(tc, quiet));
         },
         [this, c, quiet, t, notices](Finished<ChannelBookingPage>& r) {
-            ChannelSyncResult out;
+            SourceOutcome out;
             out.notices = notices;
             run([&] {
                 Store& s = ctx().store();
@@ -535,16 +535,16 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
                     t->show_now(q("Salvataggio prenotazioni " + c.provider + "..."));
                     std::string run_lines;
                     out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
-                    out.ok = true;
+                    out.completed = true;
                     out.refresh = true;
                     if (!quiet)
-                        out.notices.push_back(Notice::info(
-                            channel_sync_text(c.provider, out.counts) + run_lines, CHANNEL_TITLE));
+                        out.tell(Notice::info(channel_sync_text(c.provider, out.counts) + run_lines,
+                                              CHANNEL_TITLE));
                 } catch (const std::exception& e) {
                     Notice n = channel_failure(s, c, e);
                     // Some bookings may be written before a store failure.
                     out.refresh = true;
-                    if (!quiet && n) out.notices.push_back(n);
+                    if (!quiet) out.tell(std::move(n));
                 }
             });
             t->hide_view();
@@ -552,7 +552,7 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
         });
 }
 
-void ChannelManagerTab::sync_finished(const ChannelSyncResult& out) {
+void ChannelManagerTab::sync_finished(const SourceOutcome& out) {
     if (out.refresh) ctx().refresh();
     channel_refresh_ui();
     for (const Notice& n : out.notices) ctx().show(this, n);

@@ -132,7 +132,7 @@ class ChannelManagerTab : public Tab {
                     std::function<void()> after);
     void sync_bookings(BackgroundTask* t, const ChannelConnection& c, bool quiet, QStatusBar* bar,
                        std::vector<Notice> notices, std::function<void()> after);
-    void sync_finished(const ChannelSyncResult& out);
+    void sync_finished(const SourceOutcome& out);
     void auto_sync_next(std::vector<std::string> providers, std::size_t next, QStatusBar* bar);
 
     CredentialVault vault_;

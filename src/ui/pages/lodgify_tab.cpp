@@ -466,7 +466,7 @@ void LodgifyTab::sync_after_properties(BackgroundTask* t, const LodgifyFields& f
         [this, f, quiet, t](Finished<FetchedBookings>& r) {
             sync_step(quiet, f, [&] {
                 Store& store = ctx().store();
-                SyncOutcome out;
+                SourceOutcome out;
                 try {
                     const FetchedBookings& fetched = r.get();
                     t->show_now(q(quiet ? PROGRESS_AUTO_STORING : PROGRESS_STORING));
@@ -482,12 +482,12 @@ void LodgifyTab::sync_after_properties(BackgroundTask* t, const LodgifyFields& f
         });
 }
 
-void LodgifyTab::sync_finished(const SyncOutcome& out) {
+void LodgifyTab::sync_finished(const SourceOutcome& out) {
     if (out.refresh)
         ctx().refresh();
     else
         fill_logs();
-    ctx().show(this, out.notice);
+    for (const Notice& n : out.notices) ctx().show(this, n);
 }
 
 void LodgifyTab::lodgify_export_diagnostics() {

@@ -127,7 +127,7 @@ class LodgifyTab : public Tab {
     void sync_after_properties(BackgroundTask* t, const LodgifyFields& f, const SyncStart& st,
                                bool quiet, QStatusBar* bar);
     void start_sync(bool quiet, QStatusBar* bar);
-    void sync_finished(const SyncOutcome& out);
+    void sync_finished(const SourceOutcome& out);
 
     CredentialVault vault_;
     RemoteValues lod_remote_values;
