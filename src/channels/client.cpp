@@ -37,6 +37,8 @@ SourceDescription provider_source(std::string name, const char* auth_header, boo
     d.mapping_table = "channel_property_mapping";
     d.mapping_id = "remote_id";
     d.mapping_name = "remote_name";
+    d.properties_table = "channel_properties";
+    d.properties_id = "remote_id";
     d.by_provider = true;
     // The remote name is the text up to the first mark.
     d.label_cut_last = false;

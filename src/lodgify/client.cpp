@@ -36,6 +36,8 @@ const SourceDescription& lodgify_source() {
         s.mapping_table = "lodgify_property_mapping";
         s.mapping_id = "lodgify_id";
         s.mapping_name = "lodgify_name";
+        s.properties_table = "lodgify_properties";
+        s.properties_id = "lodgify_id";
         s.label_cut_last = true;
         return s;
     }();

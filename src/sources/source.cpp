@@ -260,6 +260,20 @@ void source_log(Store& s, const SourceDescription& d, const std::string& level,
               {now_log(), level, text});
 }
 
+std::vector<SourceLogEntry> source_log_entries(Store& s, const SourceDescription& d,
+                                               std::size_t limit) {
+    std::vector<SourceLogEntry> out;
+    Params params;
+    if (d.by_provider) params.push_back(d.name);
+    params.push_back(static_cast<std::int64_t>(limit));
+    s.each("SELECT created_at, level, message FROM " + d.log_table +
+               (d.by_provider ? " WHERE provider = ?" : "") + " ORDER BY id DESC LIMIT ?",
+           params, [&](const Cursor& c) {
+               out.push_back({c.value(0).text(), c.value(1).text(), c.value(2).text()});
+           });
+    return out;
+}
+
 void source_log_quietly(Store& s, const SourceDescription& d, const std::string& level,
                         const std::string& message) {
     try {

@@ -127,6 +127,8 @@ struct SourceDescription {
     // apartments (with the mapping's id and name columns); by_provider: the
     // tables are shared, keyed by a provider column holding the name.
     std::string log_table, mapping_table, mapping_id, mapping_name;
+    // The stored copy of the remote properties, and its id column.
+    std::string properties_table, properties_id;
     bool by_provider = false;
     // A remote property's name is read back from its label up to the last
     // SOURCE_ID_MARK (true) or the first.
@@ -215,6 +217,14 @@ bool source_save_mapping(Store& s, const SourceDescription& d, std::int64_t pid,
 // characters.
 void source_log(Store& s, const SourceDescription& d, const std::string& level,
                 const std::string& message);
+struct SourceLogEntry {
+    std::string created_at, level, message;
+    bool operator==(const SourceLogEntry&) const = default;
+};
+// The newest entries first.
+std::vector<SourceLogEntry> source_log_entries(Store& s, const SourceDescription& d,
+                                               std::size_t limit);
+
 // The same where the store itself may be failing: the caller still has the
 // text.
 void source_log_quietly(Store& s, const SourceDescription& d, const std::string& level,

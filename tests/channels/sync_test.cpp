@@ -356,8 +356,8 @@ TEST_F(ChannelSync, StartUpRunIsQuietAndCoversTickedProvidersWithAKey) {
     // Quietly, a missing association goes to the log.
     s.run("DELETE FROM channel_property_mapping WHERE provider = 'Smoobu'");
     EXPECT_FALSE(channel_auto_sync(s, vault));
-    EXPECT_EQ(log("Smoobu")[0], (ChannelLogEntry{log("Smoobu")[0].created_at, "ATTENZIONE",
-                                                 "Associa almeno un immobile Smoobu."}));
+    EXPECT_EQ(log("Smoobu")[0], (SourceLogEntry{log("Smoobu")[0].created_at, "ATTENZIONE",
+                                                "Associa almeno un immobile Smoobu."}));
     SourceOutcome quiet = channel_sync(s, fields("Smoobu"), true, vault);
     EXPECT_TRUE(quiet.notices.empty());
 }

@@ -91,7 +91,7 @@ class LodgifySync : public ::testing::Test {
     }
     std::int64_t count(const std::string& sql) { return s.one(sql)->at(0).as_int(); }
     std::int64_t manual(const test::Cols& cols) { return db.booking(apt, cols); }
-    std::vector<LogEntry> log() { return lodgify_log_entries(s); }
+    std::vector<SourceLogEntry> log() { return lodgify_log_entries(s); }
 };
 
 SourceCounts counts(int ins, int upd, int lnk, int mrg, int can, int del, int skip) {
@@ -501,7 +501,7 @@ TEST_F(LodgifySync, CancelStopsBeforeTheNextRequestAndWritesNothing) {
     EXPECT_TRUE(o.notices.empty());
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(count("SELECT count(*) FROM bookings"), 0);
-    EXPECT_EQ(log()[0], (LogEntry{log()[0].created_at, "ATTENZIONE", CANCELLED_BY_USER}));
+    EXPECT_EQ(log()[0], (SourceLogEntry{log()[0].created_at, "ATTENZIONE", CANCELLED_BY_USER}));
 }
 
 TEST_F(LodgifySync, StoreFailureKeepsWhatWasWritten) {

@@ -50,12 +50,8 @@ void PrintTo(const FormProblem& p, std::ostream* os) {
     *os << "FormProblem{title \"" << p.title << "\", text \"" << p.text << "\"}";
 }
 
-void PrintTo(const LogEntry& e, std::ostream* os) {
-    *os << "LogEntry{" << e.created_at << ", " << e.level << ", \"" << e.message << "\"}";
-}
-
-void PrintTo(const ChannelLogEntry& e, std::ostream* os) {
-    *os << "ChannelLogEntry{" << e.created_at << ", " << e.level << ", \"" << e.message << "\"}";
+void PrintTo(const SourceLogEntry& e, std::ostream* os) {
+    *os << "SourceLogEntry{" << e.created_at << ", " << e.level << ", \"" << e.message << "\"}";
 }
 
 }  // namespace rr

@@ -15,8 +15,7 @@ struct DateWindow;
 struct SourceCounts;
 struct SkipCounts;
 struct FormProblem;
-struct LogEntry;
-struct ChannelLogEntry;
+struct SourceLogEntry;
 
 void PrintTo(const Notice& n, std::ostream* os);
 void PrintTo(const Date& d, std::ostream* os);
@@ -25,7 +24,6 @@ void PrintTo(const DateWindow& w, std::ostream* os);
 void PrintTo(const SourceCounts& c, std::ostream* os);
 void PrintTo(const SkipCounts& c, std::ostream* os);
 void PrintTo(const FormProblem& p, std::ostream* os);
-void PrintTo(const LogEntry& e, std::ostream* os);
-void PrintTo(const ChannelLogEntry& e, std::ostream* os);
+void PrintTo(const SourceLogEntry& e, std::ostream* os);
 
 }  // namespace rr

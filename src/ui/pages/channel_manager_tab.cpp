@@ -254,7 +254,7 @@ void ChannelManagerTab::build_tables() {
     ch_map_tree->setMaximumHeight(rows_high(7));
     layout()->addWidget(ch_map_tree);
 
-    log_model_ = channel_log_model(this);
+    log_model_ = source_log_model(this);
     ch_log = log_table_view(this, log_model_, QStringLiteral("Channel Manager"));
     // Three lines and more where there is room; at the smallest window the
     // table and the buttons keep their place and the log gives way.
@@ -291,18 +291,18 @@ void ChannelManagerTab::fill() {
     Store& s = ctx().store();
     const std::string p = provider();
     std::vector<std::string> local = props(s).map.names();
-    std::vector<ChannelPropertyOption> options = channel_property_options(s, p);
+    std::vector<SourcePropertyOption> options = channel_property_options(s, p);
     std::vector<std::string> labels;
     labels.reserve(options.size());
-    for (const ChannelPropertyOption& o : options) labels.push_back(o.label);
-    std::vector<ChannelMappingRow> rows = channel_mapping_rows(s, p);
-    std::vector<ChannelLogEntry> log = channel_log_entries(s, p, CHANNEL_LOG_VIEW_ROWS);
+    for (const SourcePropertyOption& o : options) labels.push_back(o.label);
+    std::vector<SourceMappingRow> rows = channel_mapping_rows(s, p);
+    std::vector<SourceLogEntry> log = channel_log_entries(s, p, CHANNEL_LOG_VIEW_ROWS);
     const std::string unassociated = unassociated_stays_text(s, p);
 
     // Both choices stay as they are, even when gone from the lists.
     set_choices(ch_local_cb, local);
     set_choices(ch_remote_cb, labels);
-    ch_remote_values = channel_remote_values(options);
+    ch_remote_values = source_remote_values(options);
     mapping_model_->set_rows(std::move(rows));
     log_model_->set_rows(std::move(log));
     fit_log(ch_log);
