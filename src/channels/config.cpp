@@ -21,11 +21,7 @@ std::optional<std::string> channel_provider_name(std::string_view any_case) {
     return std::nullopt;
 }
 
-std::string channel_base(std::string_view base_field) {
-    std::string base = trim(base_field);
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
-}
+std::string channel_base(std::string_view base_field) { return source_base(base_field); }
 
 ChannelConnection channel_connection(const ChannelFields& f) {
     ChannelConnection c;

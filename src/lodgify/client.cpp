@@ -55,10 +55,10 @@ std::string lodgify_redact(std::string text, std::string_view secret) {
 }
 
 std::string lodgify_base(std::string_view base_field) {
-    std::string base = trim(base_field);
-    if (base.empty()) base = LODGIFY_BASE_URL;
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
+    // An empty field, or one of slashes alone, is the documented address, as
+    // it is saved.
+    std::string base = source_base(base_field);
+    return base.empty() ? std::string(LODGIFY_BASE_URL) : base;
 }
 
 std::string lodgify_url(std::string_view base_field, std::string_view path, const Query& params) {

@@ -50,6 +50,12 @@ Json items_in(const Json& data, const std::vector<std::string>& keys,
 
 }  // namespace
 
+std::string source_base(std::string_view field) {
+    std::string base = trim(field);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
 std::string source_url(std::string_view base, std::string_view path, const SourceQuery& params) {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
     std::string url(base);

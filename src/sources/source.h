@@ -143,6 +143,9 @@ std::string source_date_text(const std::string& value);
 // case.
 bool source_status_cancelled(std::string_view status);
 
+// A base address as typed: trimmed, without trailing "/".
+std::string source_base(std::string_view field);
+
 // Base, then one "/" and the path without its leading "/" (when there is a
 // path), then "?" (or "&" when the address holds one already) and the
 // form-encoded query.
