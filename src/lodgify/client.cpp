@@ -26,7 +26,7 @@ const SourceDescription& lodgify_source() {
         s.title = "Lodgify";
         s.missing_key = NO_KEY;
         s.no_endpoint = NO_ENDPOINT;
-        s.auth = [](const SourceConnection& c) { return net::Headers{{"X-ApiKey", c.key}}; };
+        s.auth_header = "X-ApiKey";
         s.property_paths = {"/v2/properties", "/v1/properties", "/properties"};
         s.booking_paths = {"/v2/reservations/bookings", "/v2/reservations",
                            "/v1/reservations/bookings", "/v1/bookings", "/bookings"};

@@ -97,8 +97,8 @@ std::string source_fetch(const SourceDescription& d, const SourceConnection& giv
         opt.error_body_chars = d.error_body_chars + std::max(c.key.size(), c.secret.size());
     net::Headers h = {{"Accept", call.accept},
                       {"User-Agent", std::string("Varnolt-Rorora-Rovorez/") + RR_VERSION}};
-    if (call.authenticated && d.auth)
-        for (auto& header : d.auth(c)) h.push_back(std::move(header));
+    if (call.authenticated && !d.auth_header.empty())
+        h.emplace_back(d.auth_header, d.auth_bearer ? "Bearer " + c.key : c.key);
     for (const auto& header : call.headers) h.push_back(header);
     try {
         net::Response r = call.form ? net::http_post_form(url, std::move(h), *call.form, opt)

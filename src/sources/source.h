@@ -113,8 +113,11 @@ struct SourceDescription {
     std::string title;        // the title of its boxes
     std::string missing_key;  // the failure of a request without a key; empty: none needed
     std::string no_endpoint;  // first line when no path of a fall-back answered
-    // The authentication headers, after Accept and User-Agent.
-    std::function<net::Headers(const SourceConnection&)> auth;
+    // The one authentication header, after Accept and User-Agent: the key
+    // (or the access token in its place), after "Bearer " when bearer. No
+    // header when empty.
+    std::string auth_header;
+    bool auth_bearer = false;
     std::vector<std::string> property_paths, booking_paths;
     // The members that may hold an answer's records, in order; inner_keys
     // those of an object found there (empty: the same keys, at any depth).
