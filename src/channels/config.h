@@ -26,7 +26,7 @@ class Store;
 inline constexpr const char* CHANNEL_TITLE = "Channel Manager";
 inline constexpr const char* CHANNEL_KEY_UNREADABLE =
     "Le credenziali salvate non possono essere lette: inseriscile di nuovo.";
-inline constexpr const char* CHANNEL_CANCELLED = "Operazione annullata dall'utente.";
+inline constexpr const char* CHANNEL_CANCELLED = SOURCE_CANCELLED;
 inline constexpr std::chrono::seconds CHANNEL_TIMEOUT{40};
 inline constexpr std::size_t CHANNEL_ERROR_BODY_CHARS = 700;
 inline constexpr std::size_t CHANNEL_LOG_VIEW_ROWS = 80;

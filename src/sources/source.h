@@ -24,7 +24,8 @@ namespace rr {
 
 class Store;
 
-inline constexpr const char* SOURCE_CANCELLED = "Operazione annullata dall'utente.";
+// The transport's own text: a request stopped under way reads the same.
+inline constexpr const char* SOURCE_CANCELLED = net::CANCELLED;
 inline constexpr std::size_t SOURCE_LOG_LIMIT = 2000;
 // "{path}: {error}" lines kept for the text of a fall-back that failed.
 inline constexpr std::size_t SOURCE_FAILURES_KEPT = 4;
