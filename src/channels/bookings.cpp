@@ -9,6 +9,7 @@
 #include "channels/properties.h"
 #include "channels/tokens.h"
 #include "model/settings.h"
+#include "sources/stay_codes.h"
 #include "sources/writes.h"
 #include "store/store.h"
 
@@ -135,6 +136,15 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
     b.status = json_text(
         channel_pick(record, {"status", "reservationStatus", "bookingStatus", "type"}, ""));
     b.gross = channel_gross(record, provider);
+    // The platform's code of the stay, where each provider documents it:
+    // Smoobu "reference-id", Hostaway "channelReservationId", Guesty
+    // "confirmationCode" (beside its own "guestyConfirmationCode"), Beds24
+    // "apiReference" (Airbnb's "HM..." for an Airbnb stay), Octorate
+    // "refer" (docs/booking-services.md).
+    b.stay_code = stay_code_text(json_text(channel_pick(
+        record,
+        {"reference-id", "channelReservationId", "confirmationCode", "apiReference", "refer"},
+        "")));
     // Hostaway "currency", Guesty "money.currency"; the euro when none is named.
     std::string cur = trim(json_text(channel_pick(record, {"currency", "money.currency"}, "")));
     for (char& ch : cur)
@@ -188,6 +198,7 @@ SourceCounts channel_store_bookings(Store& s, const std::string& provider,
                                     const ChannelBookingPage& page, std::string* run_lines) {
     std::map<std::string, std::int64_t> mapping = channel_mapping_lookup(s, provider);
     BookingWrites w(s, page.received_at);
+    FeedStays feeds(w);
     const std::string& stamp = w.stamp();
     SourceCounts n;
     std::int64_t unassociated = 0;
@@ -220,10 +231,13 @@ SourceCounts channel_store_bookings(Store& s, const std::string& provider,
             ++unassociated;
             continue;
         }
-        auto local = s.one(
-            "SELECT id, manual_override, property_id, checkin, checkout, external_status "
-            "FROM bookings WHERE external_source = ? AND external_id = ?",
-            {provider, b.external_id});
+        auto find_local = [&] {
+            return s.one(
+                "SELECT id, manual_override, property_id, checkin, checkout, external_status "
+                "FROM bookings WHERE external_source = ? AND external_id = ?",
+                {provider, b.external_id});
+        };
+        auto local = find_local();
         const bool block = channel_owner_block(provider, record);
         if (!block && (source_status_cancelled(b.status) || channel_no_stay(provider, record))) {
             if (local) s.run("DELETE FROM bookings WHERE id = ?", {local->get("id")});
@@ -237,6 +251,14 @@ SourceCounts channel_store_bookings(Store& s, const std::string& provider,
             b.gross = 0;
             b.guests = 1;
         }
+        const Value code = b.stay_code.empty() ? Value() : Value(b.stay_code);
+        // The calendar's event of this stay, read before: the synchronised
+        // booking takes its place.
+        if (!local && !block &&
+            feeds.take(apt->second, b.stay_code,
+                       {provider.c_str(), b.external_id, b.source, "Importata da " + provider,
+                        Value(platform_pct(b.source, w.settings(apt->second)))}))
+            local = find_local();
         if (local) {
             const StayBefore was =
                 stay_before(local->get("property_id"), local->get("checkin").text(),
@@ -244,15 +266,21 @@ SourceCounts channel_store_bookings(Store& s, const std::string& provider,
             std::optional<std::int64_t> now_in = apt->second;
             if (whole(local->get("manual_override")) != 0) {
                 now_in = was.property_id;
-                s.run("UPDATE bookings SET external_status = ?, last_synced_at = ? WHERE id = ?",
-                      {b.status, stamp, local->get("id")});
+                // The platform's code is no figure of the user's: it is kept
+                // on an edited booking too, so the feed knows the stay.
+                s.run(
+                    "UPDATE bookings SET external_status = ?, last_synced_at = ?, stay_code = ? "
+                    "WHERE id = ?",
+                    {b.status, stamp, code, local->get("id")});
+                feeds.drop_copies(apt->second, b.stay_code, local->get("id").as_int());
             } else {
                 s.run(
                     "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
                     "checkout = ?, gross = ?, guests = ?, currency = ?, external_property_id = ?, "
-                    "external_status = ?, last_synced_at = ? WHERE id = ?",
+                    "external_status = ?, last_synced_at = ?, stay_code = ? WHERE id = ?",
                     {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
-                     b.currency, b.remote_property_id, b.status, stamp, local->get("id")});
+                     b.currency, b.remote_property_id, b.status, stamp, code, local->get("id")});
+                feeds.drop_copies(apt->second, b.stay_code, local->get("id").as_int());
                 if (b.currency != EURO) w.other_currency();
                 if (block)
                     s.run(
@@ -272,10 +300,9 @@ SourceCounts channel_store_bookings(Store& s, const std::string& provider,
                 "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
                 "clean_cost, extra, notes, created, guests, other_exempt, currency, external_id, "
                 "external_source, external_property_id, external_status, last_synced_at, "
-                "rent_collected_by, city_tax_collected_by) "
+                "rent_collected_by, city_tax_collected_by, stay_code) "
                 "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, "
-                "?)",
+                "?, ?, ?)",
                 {apt->second,
                  b.source,
                  b.guest,
@@ -297,7 +324,8 @@ SourceCounts channel_store_bookings(Store& s, const std::string& provider,
                  b.status,
                  stamp,
                  w.rent_collected_by(b.source),
-                 w.city_tax_collected_by(b.source)});
+                 w.city_tax_collected_by(b.source),
+                 code});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w.written_by_another(provider, b.external_id, apt->second);

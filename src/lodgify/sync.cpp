@@ -16,6 +16,7 @@
 #include "model/calc.h"
 #include "model/settings.h"
 #include "sources/retry.h"
+#include "sources/stay_codes.h"
 #include "sources/writes.h"
 #include "store/guest_store.h"
 #include "store/lodgify_tables.h"
@@ -269,7 +270,13 @@ class LinkedIndex {
 class Filing {
   public:
     Filing(BookingWrites& w, const LodgifyMap& map)
-        : w_(w), s_(w.store()), map_(map), stamp_(w.stamp()), manual_(s_, map), linked_(s_) {}
+        : w_(w),
+          s_(w.store()),
+          map_(map),
+          stamp_(w.stamp()),
+          manual_(s_, map),
+          linked_(s_),
+          feeds_(w) {}
 
     void file(const Json& record) {
         std::string eid = lodgify_pick_text(
@@ -302,6 +309,7 @@ class Filing {
         if (b.currency != EURO) w_.other_currency();
         Composition comp = lodgify_composition(b.breakdown, children_exempt(pid));
         std::string st = lodgify_normalize_text(status);
+        if (!existing) existing = take_event(pid, eid, b, st);
         Wanted w = wanted_of(b.checkin, b.checkout, b.guest, b.platform, b.gross);
         std::optional<std::int64_t> match =
             manual_.match(pid, w, existing ? std::optional(existing->id) : std::nullopt);
@@ -339,6 +347,29 @@ class Filing {
         ++unassociated;
     }
 
+    // The calendar's event of this stay, read before: the booking takes its
+    // place, and from here on it is linked like any other.
+    std::optional<Linked> take_event(std::int64_t pid, const std::string& eid,
+                                     const LodgifyBooking& b, const std::string& st) {
+        if (!feeds_.take(
+                pid, b.stay_code,
+                {LODGIFY_SOURCE, eid, b.platform, IMPORT_MARKER + status_text(st), Value()}))
+            return std::nullopt;
+        auto row = s_.one(
+            "SELECT id, notes, manual_override, property_id, checkin, checkout, external_status "
+            "FROM bookings WHERE external_source = ? AND external_id = ?",
+            {LODGIFY_SOURCE, eid});
+        if (!row) return std::nullopt;
+        Linked l{row->at(0).as_int(), row->at(1).text(), whole(row->at(2)) != 0,
+                 stay_before(row->at(3), row->at(4).text(), row->at(5).text(), row->at(6).text())};
+        linked_.set(eid, l);
+        return l;
+    }
+
+    static Value code_of(const LodgifyBooking& b) {
+        return b.stay_code.empty() ? Value() : Value(b.stay_code);
+    }
+
     bool children_exempt(std::int64_t pid) { return w_.settings(pid).lodgify_children_exempt != 0; }
 
     // Merge (with an existing linked copy) or link. False when the matched
@@ -366,10 +397,28 @@ class Filing {
             "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
             "minors_exempt = ?, other_exempt = ?, notes = ?, external_id = ?, "
             "external_source = ?, external_property_id = ?, external_status = ?, "
-            "last_synced_at = ?, currency = ? WHERE id = ?",
-            {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
-             eid, LODGIFY_SOURCE, epid, st, stamp_, b.currency, id});
+            "last_synced_at = ?, currency = ?, stay_code = ? WHERE id = ?",
+            {pid,
+             b.platform,
+             b.guest,
+             b.checkin,
+             b.checkout,
+             b.gross,
+             comp.guests,
+             comp.adults_taxable,
+             comp.minors_taxable,
+             comp.minors_exempt,
+             comp.other_exempt,
+             notes,
+             eid,
+             LODGIFY_SOURCE,
+             epid,
+             st,
+             stamp_,
+             b.currency,
+             code_of(b),
+             id});
+        feeds_.drop_copies(pid, b.stay_code, id);
         linked_.set(eid, Linked{id, notes, false, was});
         w_.changed(id, pid, was);
         ++(existing ? n.merged : n.linked);
@@ -382,19 +431,22 @@ class Filing {
         std::optional<std::int64_t> now_in = pid;
         if (e.override_set) {
             now_in = e.was.property_id;
+            // The platform's code is no figure of the user's: kept here too.
             s_.run(
                 "UPDATE bookings SET notes = ?, external_property_id = ?, external_status = ?, "
-                "last_synced_at = ? WHERE id = ?",
-                {e.notes, epid, st, stamp_, e.id});
+                "last_synced_at = ?, stay_code = ? WHERE id = ?",
+                {e.notes, epid, st, stamp_, code_of(b), e.id});
+            if (e.was.property_id) feeds_.drop_copies(*e.was.property_id, b.stay_code, e.id);
         } else {
             s_.run(
                 "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
                 "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
                 "minors_exempt = ?, other_exempt = ?, notes = ?, external_property_id = ?, "
-                "external_status = ?, last_synced_at = ?, currency = ? WHERE id = ?",
+                "external_status = ?, last_synced_at = ?, currency = ?, stay_code = ? WHERE id = ?",
                 {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
                  comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
-                 e.notes, epid, st, stamp_, b.currency, e.id});
+                 e.notes, epid, st, stamp_, b.currency, code_of(b), e.id});
+            feeds_.drop_copies(pid, b.stay_code, e.id);
         }
         w_.changed(e.id, now_in, e.was);
         linked_.set(eid, std::move(e));
@@ -410,8 +462,8 @@ class Filing {
                 "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, "
                 "notes, "
                 "created, external_id, external_source, external_property_id, external_status, "
-                "last_synced_at, rent_collected_by, city_tax_collected_by, currency) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                "last_synced_at, rent_collected_by, city_tax_collected_by, currency, stay_code) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {pid,
                  b.platform,
                  b.guest,
@@ -432,7 +484,8 @@ class Filing {
                  stamp_,
                  w_.rent_collected_by(b.platform),
                  w_.city_tax_collected_by(b.platform),
-                 b.currency});
+                 b.currency,
+                 code_of(b)});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w_.written_by_another(LODGIFY_SOURCE, eid, pid);
@@ -449,6 +502,7 @@ class Filing {
     const std::string& stamp_;
     ManualIndex manual_;
     LinkedIndex linked_;
+    FeedStays feeds_;
 };
 
 }  // namespace
