@@ -168,9 +168,10 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
 ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::atomic<bool>& cancel,
                                             const ChannelProgress& progress) {
     // The list as the provider documents it first; the older request after.
-    if (auto documented = channel_fetch_documented(c, channel_window(), cancel, progress))
+    std::string failure;
+    if (auto documented = channel_fetch_documented(c, channel_window(), cancel, progress, &failure))
         return std::move(*documented);
-    ChannelAnswer a = channel_try(c, "bookings", {{"limit", 500}}, cancel, progress);
+    ChannelAnswer a = channel_try(c, "bookings", {{"limit", 500}}, cancel, progress, failure);
     ChannelBookingPage page;
     page.received_at = now_iso();
     page.records = channel_items(a.data);

@@ -176,13 +176,13 @@ std::vector<std::string> channel_endpoints(std::string_view provider, std::strin
 
 ChannelAnswer channel_try(const ChannelConnection& c, std::string_view kind,
                           const ChannelQuery& params, std::atomic<bool>& cancel,
-                          const ChannelProgress& progress) {
+                          const ChannelProgress& progress, const std::string& first_failure) {
     // Each path through channel_request, so a token is obtained and renewed
     // there as for every other request.
     return source_try(
         channel_source(c.provider), channel_endpoints(c.provider, kind), params,
         [&](std::string_view path, const ChannelQuery& q) { return channel_request(c, path, q); },
-        &cancel, progress);
+        &cancel, progress, first_failure);
 }
 
 Json channel_items(const Json& data) { return source_items(channel_source(""), data); }
@@ -219,8 +219,9 @@ Json channel_pick(const Json& obj, std::initializer_list<std::string_view> paths
 std::string channel_probe(const ChannelConnection& c, std::atomic<bool>& cancel,
                           const ChannelProgress& progress) {
     // The documented list first, as the property import asks for it.
-    if (auto path = channel_probe_documented_list(c, cancel, progress)) return *path;
-    return channel_try(c, "properties", {{"limit", 1}}, cancel, progress).path;
+    std::string failure;
+    if (auto path = channel_probe_documented_list(c, cancel, progress, &failure)) return *path;
+    return channel_try(c, "properties", {{"limit", 1}}, cancel, progress, failure).path;
 }
 
 Notice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,

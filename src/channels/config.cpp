@@ -41,15 +41,15 @@ ChannelConfigLoad channel_load_config(Store& s, ChannelFields& f, const Credenti
         {f.provider});
     if (!row) return out;
     out.loaded = true;
-    std::string key = row->get("api_key").text();
-    std::string secret = row->get("api_secret").text();
-    f.key = vault.unprotect(key);
-    f.secret = vault.unprotect(secret);
+    Unprotected key = vault.unprotect_checked(row->get("api_key").text());
+    Unprotected secret = vault.unprotect_checked(row->get("api_secret").text());
+    f.key = std::move(key.text);
+    f.secret = std::move(secret.text);
     f.base = row->get("base_url").text();
     f.account = row->get("account_id").text();
     f.auto_sync = whole(row->get("auto_sync")) != 0;
-    if ((f.key.empty() && CredentialVault::is_protected(key)) ||
-        (f.secret.empty() && CredentialVault::is_protected(secret))) {
+    // Whatever the cause, the user's step is the same: type the key again.
+    if (!key.ok() || !secret.ok()) {
         out.unreadable = true;
         out.notice = Notice::warning(CHANNEL_KEY_UNREADABLE, CHANNEL_TITLE);
         channel_log(s, f.provider, "ATTENZIONE", CHANNEL_KEY_UNREADABLE);

@@ -53,9 +53,10 @@ ChannelPropertyPage channel_request_properties(const ChannelConnection& c,
                                                std::atomic<bool>& cancel,
                                                const ChannelProgress& progress) {
     // The list as the provider documents it first; the older request after.
-    if (auto documented = channel_fetch_documented_properties(c, cancel, progress))
+    std::string failure;
+    if (auto documented = channel_fetch_documented_properties(c, cancel, progress, &failure))
         return std::move(*documented);
-    ChannelAnswer a = channel_try(c, "properties", {{"limit", 100}}, cancel, progress);
+    ChannelAnswer a = channel_try(c, "properties", {{"limit", 100}}, cancel, progress, failure);
     return ChannelPropertyPage{channel_records(c.provider, a.data), a.path};
 }
 

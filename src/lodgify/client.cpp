@@ -74,8 +74,10 @@ Json lodgify_request(const LodgifyConnection& c, std::string_view path, const Qu
 Json lodgify_items(const Json& data) { return source_items(lodgify_source(), data); }
 
 EndpointAnswer lodgify_try_endpoints(const LodgifyConnection& c,
-                                     const std::vector<std::string>& paths, const Query& params) {
-    return source_try(lodgify_source(), source_connection(c, c.timeout), paths, params, c.abort);
+                                     const std::vector<std::string>& paths, const Query& params,
+                                     const std::string& first_failure) {
+    return source_try(lodgify_source(), source_connection(c, c.timeout), paths, params, c.abort, {},
+                      first_failure);
 }
 
 }  // namespace rr

@@ -35,9 +35,10 @@ ConfigLoad lodgify_load_config(Store& s, LodgifyFields& f, const CredentialVault
         "WHERE id = 1");
     if (!row) return out;
     out.loaded = true;
-    std::string stored = row->get("api_key").text();
-    f.key = vault.unprotect(stored);
-    if (f.key.empty() && CredentialVault::is_protected(stored)) {
+    Unprotected key = vault.unprotect_checked(row->get("api_key").text());
+    f.key = std::move(key.text);
+    // Whatever the cause, the user's step is the same: type the key again.
+    if (!key.ok()) {
         out.key_unreadable = true;
         out.notice = Notice::warning(KEY_UNREADABLE, LODGIFY_TITLE);
         lodgify_log(s, "ATTENZIONE", KEY_UNREADABLE);

@@ -52,9 +52,11 @@ LodgifyPropertyRecord lodgify_property_record(const Json& record) {
 
 PropertyPage lodgify_request_properties(const LodgifyConnection& c) {
     // The list as Lodgify documents it first; the older request after.
-    if (auto documented = lodgify_fetch_documented_properties(c)) return std::move(*documented);
-    EndpointAnswer a =
-        lodgify_try_endpoints(c, lodgify_property_paths(), {{"limit", 100}, {"offset", 0}});
+    std::string failure;
+    if (auto documented = lodgify_fetch_documented_properties(c, &failure))
+        return std::move(*documented);
+    EndpointAnswer a = lodgify_try_endpoints(c, lodgify_property_paths(),
+                                             {{"limit", 100}, {"offset", 0}}, failure);
     return PropertyPage{lodgify_items(a.data), a.path};
 }
 

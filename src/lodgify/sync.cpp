@@ -529,7 +529,8 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
     SourceTimeouts timeouts;
     // The lists as Lodgify documents them first; the older requests after,
     // only when those lists are unknown to the service.
-    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress))
+    std::string failure;
+    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress, &failure))
         return std::move(*documented);
     SourceRetries retries(&cancel);
     for (const std::string& path : lodgify_booking_paths()) {
@@ -596,9 +597,8 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
             }
         }
     }
-    std::string text = NO_BOOKINGS;
-    for (const std::string& line : notes) text += "\n" + line;
-    throw SourceError(text);
+    // The documented list's refusal first, whatever the older requests say.
+    throw SourceError(source_failures_text(NO_BOOKINGS, failure, notes));
 }
 
 FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& c, const DateWindow& w) {

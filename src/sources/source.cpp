@@ -141,18 +141,35 @@ std::string source_request_text(std::string_view source, std::string_view path) 
     return std::string(source) + ": richiesta " + std::string(path);
 }
 
+std::string source_failure_line(std::string_view path, const std::exception& e) {
+    return std::string(path) + ": " + e.what();
+}
+
+std::string source_failures_text(std::string_view first_line, const std::string& first_failure,
+                                 const std::deque<std::string>& last) {
+    std::string text(first_line);
+    // What failed first (a documented list, most often the telling one) is
+    // kept whatever the later paths say, unless they say the same.
+    if (!first_failure.empty() && std::find(last.begin(), last.end(), first_failure) == last.end())
+        text += "\n" + first_failure;
+    for (const std::string& n : last) text += "\n" + n;
+    return text;
+}
+
 SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
                         const std::vector<std::string>& paths, const SourceQuery& params,
-                        const std::atomic<bool>* cancel, const SourceProgress& progress) {
+                        const std::atomic<bool>* cancel, const SourceProgress& progress,
+                        const std::string& first_failure) {
     return source_try(
         d, paths, params,
         [&](std::string_view path, const SourceQuery& q) { return source_request(d, c, path, q); },
-        cancel, progress);
+        cancel, progress, first_failure);
 }
 
 SourceAnswer source_try(const SourceDescription& d, const std::vector<std::string>& paths,
                         const SourceQuery& params, const SourceFetch& fetch,
-                        const std::atomic<bool>* cancel, const SourceProgress& progress) {
+                        const std::atomic<bool>* cancel, const SourceProgress& progress,
+                        const std::string& first_failure) {
     auto cancelled = [&] { return cancel && cancel->load(); };
     std::deque<std::string> notes;
     SourceTimeouts timeouts;
@@ -163,14 +180,12 @@ SourceAnswer source_try(const SourceDescription& d, const std::vector<std::strin
             return SourceAnswer{fetch(path, params), path};
         } catch (const std::exception& e) {
             timeouts.failed(e);
-            notes.push_back(path + ": " + e.what());
+            notes.push_back(source_failure_line(path, e));
             if (notes.size() > SOURCE_FAILURES_KEPT) notes.pop_front();
         }
     }
     if (cancelled()) throw SourceCancelled();
-    std::string text = d.no_endpoint;
-    for (const std::string& n : notes) text += "\n" + n;
-    throw SourceError(text);
+    throw SourceError(source_failures_text(d.no_endpoint, first_failure, notes));
 }
 
 void SourceTimeouts::failed(const std::exception& e) {

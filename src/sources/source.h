@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -187,21 +188,29 @@ struct SourceAnswer {
     Json data;
     std::string path;
 };
-// The first of paths that answers. Fails with no_endpoint and the last
+// "{path}: {error}", a line of the text of a fall-back that failed.
+std::string source_failure_line(std::string_view path, const std::exception& e);
+// The text of a fall-back that failed: first_line, first_failure (unless
+// empty or one of last), then the last lines.
+std::string source_failures_text(std::string_view first_line, const std::string& first_failure,
+                                 const std::deque<std::string>& last);
+
+// The first of paths that answers. Fails with no_endpoint, first_failure
+// (the line of what was tried before these paths, when given) and the last
 // "{path}: {error}" lines, or with the time-out alone after
 // SOURCE_TIMEOUTS_IN_A_ROW; throws SourceCancelled when cancel is set before
 // a request.
 SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
                         const std::vector<std::string>& paths, const SourceQuery& params,
                         const std::atomic<bool>* cancel = nullptr,
-                        const SourceProgress& progress = {});
+                        const SourceProgress& progress = {}, const std::string& first_failure = {});
 // The same with each request sent by fetch (a source whose requests carry
 // more than the description's headers, such as an access token).
 using SourceFetch = std::function<Json(std::string_view path, const SourceQuery& params)>;
 SourceAnswer source_try(const SourceDescription& d, const std::vector<std::string>& paths,
                         const SourceQuery& params, const SourceFetch& fetch,
                         const std::atomic<bool>* cancel = nullptr,
-                        const SourceProgress& progress = {});
+                        const SourceProgress& progress = {}, const std::string& first_failure = {});
 
 // The records of an answer, whatever its envelope. Never fails.
 Json source_items(const SourceDescription& d, const Json& data);

@@ -426,20 +426,25 @@ TEST_F(LodgifySync, EveryPathWithoutRecordsOrFailing) {
     for (const std::string& p : lodgify_booking_paths()) server.answer(p, Answer{200, "[]"});
     SourceOutcome o = run(false);
     EXPECT_FALSE(o.completed);
-    EXPECT_EQ(o.problem, "Prenotazioni Lodgify non disponibili.");
+    // The documented v2 list answered otherwise; the v1 list is unknown.
+    const std::string none =
+        "Prenotazioni Lodgify non disponibili.\n/v1/reservation: HTTP 404: Not Found";
+    EXPECT_EQ(o.problem, none);
     ASSERT_EQ(o.notices.size(), 1u);
-    EXPECT_EQ(o.notices[0], Notice::error("Prenotazioni Lodgify non disponibili.", LODGIFY_TITLE));
+    EXPECT_EQ(o.notices[0], Notice::error(none, LODGIFY_TITLE));
     EXPECT_EQ(older(server.requests()).size(), 20u);
     EXPECT_EQ(log()[0].level, "ERRORE");
     EXPECT_EQ(log()[0].message, o.problem);
     EXPECT_EQ(s.one("SELECT last_sync FROM lodgify_settings")->at(0).text(), "");
 
-    // Every path failing: the last six noted lines.
+    // Every path failing: the documented list's failure, then the last six
+    // noted lines.
     FakeServer down;
     LodgifyFields f = fields();
     f.base = down.base();
     o = lodgify_sync(s, f, true, vault);
-    std::string expected = "Prenotazioni Lodgify non disponibili.";
+    std::string expected =
+        "Prenotazioni Lodgify non disponibili.\n/v2/reservations/bookings: HTTP 404: Not Found";
     for (const char* p : {"/v1/bookings", "/bookings"})
         for (int i = 0; i < (std::string(p) == "/bookings" ? 4 : 2); ++i)
             expected += std::string("\n") + p + ": HTTP 404: Not Found";
