@@ -179,8 +179,8 @@ ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::ato
     return page;
 }
 
-std::string channel_sync_counts_text(const ChannelSyncCounts& n) {
-    return std::to_string(n.added) + " nuove, " + std::to_string(n.updated) + " aggiornate, " +
+std::string channel_sync_counts_text(const SourceCounts& n) {
+    return std::to_string(n.inserted) + " nuove, " + std::to_string(n.updated) + " aggiornate, " +
            std::to_string(n.cancelled) + " cancellate, " + std::to_string(n.skipped) + " ignorate";
 }
 
@@ -188,20 +188,20 @@ std::string channel_no_mapping_text(const std::string& provider) {
     return "Associa almeno un immobile " + provider + ".";
 }
 
-std::string channel_sync_text(const std::string& provider, const ChannelSyncCounts& n) {
-    return "Sincronizzazione " + provider + " completata.\nNuove: " + std::to_string(n.added) +
+std::string channel_sync_text(const std::string& provider, const SourceCounts& n) {
+    return "Sincronizzazione " + provider + " completata.\nNuove: " + std::to_string(n.inserted) +
            "\nAggiornate: " + std::to_string(n.updated) +
            "\nCancellate: " + std::to_string(n.cancelled) +
            "\nIgnorate: " + std::to_string(n.skipped);
 }
 
-ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
-                                         const ChannelBookingPage& page, std::string* run_lines) {
+SourceCounts channel_store_bookings(Store& s, const std::string& provider,
+                                    const ChannelBookingPage& page, std::string* run_lines) {
     std::map<std::string, std::int64_t> mapping = channel_mapping_lookup(s, provider);
     BookingWrites w(s, page.received_at);
     FeedStays feeds(w);
     const std::string& stamp = w.stamp();
-    ChannelSyncCounts n;
+    SourceCounts n;
     std::int64_t unassociated = 0;
     for (const Json& record : page.records) {
         ChannelBooking b = channel_normalize_booking(record, provider);
@@ -335,7 +335,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
         }
         w.inserted(s.last_insert_id(), apt->second);
         if (b.currency != EURO) w.other_currency();
-        ++n.added;
+        ++n.inserted;
     }
     w.finish();
     // The stays that left their apartment for a listing without one.
@@ -354,11 +354,11 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
     return n;
 }
 
-ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
-                                          const CredentialVault& vault) {
-    ChannelSyncResult out;
+SourceOutcome channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
+                                      const CredentialVault& vault) {
+    SourceOutcome out;
     auto tell = [&](Notice n) {
-        if (!quiet && n) out.notices.push_back(std::move(n));
+        if (!quiet) out.tell(std::move(n));
     };
     try {
         if (!channel_has_properties(s, c.provider))
@@ -385,7 +385,7 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
         // What is written stays, even when the run fails after.
         out.refresh = !page.records.empty();
         out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
-        out.ok = true;
+        out.completed = true;
         out.refresh = true;
         tell(Notice::info(channel_sync_text(c.provider, out.counts) + run_lines, CHANNEL_TITLE));
     } catch (const std::exception& e) {
@@ -394,15 +394,15 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
     return out;
 }
 
-ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet,
-                               const CredentialVault& vault) {
+SourceOutcome channel_sync(Store& s, const ChannelFields& f, bool quiet,
+                           const CredentialVault& vault) {
     ChannelConnection c = channel_connection(f);
     try {
         channel_save_config(s, f, true, vault);
     } catch (const std::exception& e) {
-        ChannelSyncResult out;
+        SourceOutcome out;
         Notice n = channel_failure(s, c, e);
-        if (!quiet && n) out.notices.push_back(n);
+        if (!quiet) out.tell(std::move(n));
         return out;
     }
     return channel_sync_connection(s, c, quiet, vault);

@@ -21,12 +21,11 @@ SourceDescription provider_source(std::string name, const char* auth_header, boo
     d.title = CHANNEL_TITLE;
     d.missing_key = channel_no_key_text(name);
     d.no_endpoint = CHANNEL_NO_ENDPOINT;
-    d.auth = [auth_header, bearer](const SourceConnection& c) {
-        // The key, or the access token that channel_source_connection put in
-        // its place. Nothing else: no provider documents a secret or an
-        // account header, and a secret is not sent where it is not asked for.
-        return net::Headers{{auth_header, bearer ? "Bearer " + c.key : c.key}};
-    };
+    // The key, or the access token that channel_source_connection put in its
+    // place. Nothing else: no provider documents a secret or an account
+    // header, and a secret is not sent where it is not asked for.
+    d.auth_header = auth_header;
+    d.auth_bearer = bearer;
     d.property_paths = std::move(properties);
     d.booking_paths = std::move(bookings);
     d.list_keys = {"data",     "items",      "results",    "reservations",
@@ -37,6 +36,8 @@ SourceDescription provider_source(std::string name, const char* auth_header, boo
     d.mapping_table = "channel_property_mapping";
     d.mapping_id = "remote_id";
     d.mapping_name = "remote_name";
+    d.properties_table = "channel_properties";
+    d.properties_id = "remote_id";
     d.by_provider = true;
     // The remote name is the text up to the first mark.
     d.label_cut_last = false;

@@ -227,11 +227,11 @@ int run_channel_sync(Store& s, const std::string& provider, std::ostream& out, s
     std::optional<std::string> name = channel_provider_name(provider);
     if (!name) return unknown_provider(err, provider, "sync channel PROVIDER");
     ChannelConnection c = channel_connection(channel_stored_fields(s, *name, vault));
-    ChannelSyncResult r = channel_sync_connection(s, c, false);
+    SourceOutcome r = channel_sync_connection(s, c, false);
     // The property import's failure does not stop the run: it is told first.
     for (std::size_t i = 0; i + 1 < r.notices.size(); ++i) err << r.notices[i].text << "\n";
     std::string last = r.notices.empty() ? std::string() : r.notices.back().text;
-    return finish(out, err, r.ok, last);
+    return finish(out, err, r.completed, last);
 }
 
 int run_channel_diagnostics(Store& s, const std::string& provider, std::ostream& out,

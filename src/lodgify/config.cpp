@@ -54,9 +54,7 @@ ConfigLoad lodgify_load_config(Store& s, LodgifyFields& f, const CredentialVault
 Notice lodgify_save_config(Store& s, const LodgifyFields& f, bool quiet,
                            const CredentialVault& vault) {
     std::string key = vault.protect(trim(f.key));
-    std::string base = trim(f.base);
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    if (base.empty()) base = LODGIFY_BASE_URL;
+    std::string base = lodgify_base(f.base);
     s.run(
         "INSERT INTO lodgify_settings (id, api_key, base_url, auto_sync, days_past, days_future) "
         "VALUES (1, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET api_key = excluded.api_key, "

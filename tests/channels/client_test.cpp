@@ -207,7 +207,7 @@ TEST_F(ChannelClient, EmptyKeyFailsEveryEndpointWithoutARequest) {
                   Notice::error(expected, CHANNEL_TITLE));
         ASSERT_FALSE(log(c.provider).empty());
         EXPECT_EQ(log(c.provider)[0],
-                  (ChannelLogEntry{log(c.provider)[0].created_at, "ERRORE", expected}));
+                  (SourceLogEntry{log(c.provider)[0].created_at, "ERRORE", expected}));
     }
     EXPECT_TRUE(server.requests().empty());
 }
