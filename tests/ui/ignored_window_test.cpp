@@ -11,8 +11,8 @@
 #include "store/lodgify_tables.h"
 #include "tab_fixture.h"
 #include "ui/models/text_table_model.h"
-#include "ui/sources/ignored_bookings_window.h"
-#include "ui/sources/lodgify_tab.h"
+#include "ui/pages/ignored_bookings_window.h"
+#include "ui/pages/lodgify_tab.h"
 
 namespace rr {
 namespace {
@@ -55,7 +55,7 @@ class IgnoredWindowTest : public test::TabFixture {
         for (const auto& row : w->model()->rows()) out.push_back(row[0]);
         return out;
     }
-    std::vector<LogEntry> log() { return lodgify_log_entries(store); }
+    std::vector<SourceLogEntry> log() { return lodgify_log_entries(store); }
 };
 
 TEST_F(IgnoredWindowTest, ListsNewestFirstWithApartmentNamesAndTheCount) {

@@ -19,14 +19,14 @@
 #include "app_fixture.h"
 #include "lodgify/diagnostics.h"
 #include "lodgify/sync.h"
-#include "lodgify/tab_support.h"
 #include "net/fake_server.h"
 #include "store/lodgify_tables.h"
 #include "support/fixed_clock.h"
 #include "tab_fixture.h"
 #include "ui/frame/background_task.h"
-#include "ui/sources/ignored_bookings_window.h"
-#include "ui/sources/lodgify_tab.h"
+#include "ui/pages/ignored_bookings_window.h"
+#include "ui/pages/lodgify_steps.h"
+#include "ui/pages/lodgify_tab.h"
 
 namespace rr {
 namespace {
@@ -120,9 +120,9 @@ class LodgifyWorkTest : public test::TabFixture {
         store.run("INSERT INTO lodgify_properties (lodgify_id, name) VALUES ('1001', 'Blu')");
         store.run("INSERT INTO lodgify_property_mapping VALUES (?, '1001', 'Blu')", {apt});
     }
-    LogEntry newest_log() {
+    SourceLogEntry newest_log() {
         auto rows = lodgify_log_entries(store, 1);
-        return rows.empty() ? LogEntry{} : rows.front();
+        return rows.empty() ? SourceLogEntry{} : rows.front();
     }
     ProgressDialog* progress() {
         BackgroundTask* t = BackgroundTask::newest();
@@ -199,8 +199,8 @@ TEST_F(LodgifyWorkTest, AnnullaLeavesTheBookingsUntouchedLogsItAndShowsNothing) 
     // Over at once, without waiting for the server.
     EXPECT_FALSE(tab()->busy());
     EXPECT_EQ(BackgroundTask::running(), 0);
-    EXPECT_EQ(newest_log(), (LogEntry{newest_log().created_at, "ATTENZIONE",
-                                      "Operazione annullata dall'utente."}));
+    EXPECT_EQ(newest_log(), (SourceLogEntry{newest_log().created_at, "ATTENZIONE",
+                                            "Operazione annullata dall'utente."}));
     EXPECT_EQ(tab()->log_model()->rows().front().message, "Operazione annullata dall'utente.");
 
     // The answer that comes later is dropped.

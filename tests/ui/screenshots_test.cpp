@@ -21,8 +21,8 @@
 #include "app/app.h"
 #include "base/dates.h"
 #include "channels/config.h"
-#include "channels/ical_import.h"
 #include "channels/properties.h"
+#include "files/ical_import.h"
 #include "model/booking_records.h"
 #include "model/contract_records.h"
 #include "model/expense_records.h"
@@ -31,14 +31,14 @@
 #include "store/store.h"
 #include "support/fixed_clock.h"
 #include "support/temp_dir.h"
-#include "ui/sources/channel_manager_tab.h"
-#include "ui/sources/lodgify_tab.h"
+#include "ui/pages/channel_manager_tab.h"
+#include "ui/pages/lodgify_tab.h"
 #include "ui/tabs/bookings_tab.h"
 #include "ui/tabs/calendar_tab.h"
 #include "ui/tabs/contracts_tab.h"
 #include "ui/tabs/expenses_tab.h"
 #include "ui/widgets/month_dialog.h"
-#include "ui/widgets/overlap_banner.h"
+#include "ui/windows/overlap_banner.h"
 #include "ui/windows/bin_window.h"
 #include "ui/windows/overlaps_window.h"
 #include "wide_data.h"
@@ -341,7 +341,7 @@ TEST(Screenshots, OtherChannelManagersPageWithMappedProperties) {
     s.run_many("INSERT INTO properties (id, name) VALUES (?, ?)", props);
     page.path = "/apartments";
     channel_store_properties(s, "Smoobu", page);
-    ChannelRemoteValues values = channel_remote_values(channel_property_options(s, "Smoobu"));
+    SourceRemoteValues values = source_remote_values(channel_property_options(s, "Smoobu"));
     for (int i = 0; i < 6; ++i) {
         std::string label =
             channel_remote_label("Panoramic Apartment With A Rather Long Name " + std::to_string(i),
