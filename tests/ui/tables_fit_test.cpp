@@ -25,7 +25,7 @@
 #include "ui/tabs/city_tax_tab.h"
 #include "ui/widgets/alloggiati_actions.h"
 #include "ui/widgets/column_fit.h"
-#include "ui/widgets/overlap_banner.h"
+#include "ui/windows/overlap_banner.h"
 #include "wide_data.h"
 
 namespace rr {
