@@ -14,7 +14,7 @@ TEST(Headings, BrokenAtTheSpaceNearestTheMiddle) {
         {"", ""},
         {" Stato", " Stato"},  // nothing to put on a line of its own
         {"Stato ", "Stato "},
-        {"Più città già", "Più città\ngià"},  // letters, not bytes
+        {"Città più lunghe", "Città più\nlunghe"},  // letters, not bytes
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(heading_in_two_lines(in), out) << in;
 }
