@@ -32,30 +32,30 @@ int usage_error(std::ostream& err, const std::string& cmd, const std::string& me
 
 // print writes the command's JSON (without the final line break).
 template <typename Print>
-Subcommand period_command(const std::string& name, Print print) {
-    return Subcommand{name, name + " " + PERIOD_OPTIONS,
-                      [name, print](Store& store, const std::vector<std::string>& args,
-                                    std::ostream& out, std::ostream& err) {
-                          std::string error;
-                          auto filter = parse_period_args(args, error);
-                          if (!filter) return usage_error(err, name, error);
-                          // One read transaction: a writer committing meanwhile
-                          // cannot mix two states into one set of figures.
-                          std::optional<Snapshot> snap;
-                          // Only figures are printed: the records carry no more.
-                          store.read_transaction([&] {
-                              snap = Snapshot::load(store, std::nullopt, Snapshot::Records::lean);
-                          });
-                          if (auto unknown = unknown_property(snap->prop_map, filter->property)) {
-                              err << *unknown << "\n";
-                              return 1;
-                          }
-                          print(*snap, *filter, out);
-                          out << "\n";
-                          out.flush();
-                          if (!out) throw OutputError();
-                          return 0;
-                      }};
+Subcommand period_command(const std::string& name, Print print,
+                          Snapshot::Records records = Snapshot::Records::lean) {
+    return Subcommand{
+        name, name + " " + PERIOD_OPTIONS,
+        [name, print, records](Store& store, const std::vector<std::string>& args,
+                               std::ostream& out, std::ostream& err) {
+            std::string error;
+            auto filter = parse_period_args(args, error);
+            if (!filter) return usage_error(err, name, error);
+            // One read transaction: a writer committing meanwhile
+            // cannot mix two states into one set of figures.
+            std::optional<Snapshot> snap;
+            // Only figures are printed: the records carry no more.
+            store.read_transaction([&] { snap = Snapshot::load(store, std::nullopt, records); });
+            if (auto unknown = unknown_property(snap->prop_map, filter->property)) {
+                err << *unknown << "\n";
+                return 1;
+            }
+            print(*snap, *filter, out);
+            out << "\n";
+            out.flush();
+            if (!out) throw OutputError();
+            return 0;
+        }};
 }
 
 }  // namespace
@@ -104,10 +104,12 @@ std::optional<std::string> unknown_property(const PropMap& map, const std::strin
 }
 
 Subcommand totals_command() {
-    return period_command("totals",
-                          [](const Snapshot& snap, const PeriodFilter& f, std::ostream& out) {
-                              out << json_text(to_json(totals(snap, f)));
-                          });
+    return period_command(
+        "totals",
+        [](const Snapshot& snap, const PeriodFilter& f, std::ostream& out) {
+            out << json_text(to_json(totals(snap, f)));
+        },
+        Snapshot::Records::sums);
 }
 
 Subcommand bookings_command() {

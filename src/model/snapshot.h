@@ -89,6 +89,22 @@ struct StaySpan {
     std::int32_t checkout = 0;  // after checkin
 };
 
+// The figures of one booking that the period's totals add up, for a load
+// that keeps no booking records (Snapshot::Records::sums).
+struct BookingSums {
+    double gross = 0;
+    double city_tax = 0;
+    double platform = 0;
+    double pm = 0;
+    double pm_percentage = 0;
+    double pm_booking_fixed = 0;
+    double cleaning = 0;
+    double pm_clean = 0;
+    double cedolare = 0;
+    double extra = 0;
+    double net = 0;
+};
+
 struct ExpenseRec {
     std::int64_t id = 0;
     std::optional<std::int64_t> property_id;  // none for a general expense
@@ -116,11 +132,12 @@ class PeriodIndex {
                                       std::optional<int> month) const;
 
   private:
+    // Eight bytes: a year of a readable date has at most four digits.
     struct Item {
         std::uint32_t pos;
-        bool dated;
-        int year;
-        int month;
+        std::int32_t year : 24;
+        std::uint32_t month : 7;
+        std::uint32_t dated : 1;
     };
     std::vector<std::uint32_t> all_;
     std::vector<std::uint32_t> undated_;
@@ -136,8 +153,11 @@ class Snapshot {
     // What a load keeps of each booking: everything, or for a command that
     // prints only figures (totals, occupancy, the figures' list) the figures,
     // dates and apartment, with the stored date texts only of dates the
-    // figures cannot place. A lean snapshot has no search texts.
-    enum class Records { whole, lean };
+    // figures cannot place. A lean snapshot has no search texts. For a
+    // command that prints only the period's totals, no booking record at
+    // all: the summed figures of the bookings not cancelled, by the booking
+    // index's positions (booking_sums), and nothing of the overlap sweep.
+    enum class Records { whole, lean, sums };
 
     // Reads properties, settings, bookings, expenses and contracts in one
     // read transaction, so that everything belongs to one committed state.
@@ -161,12 +181,14 @@ class Snapshot {
     std::unordered_map<std::int64_t, Settings> property_settings;
 
     std::vector<BookingRec> bookings;                 // ascending id, cancelled ones included
+    std::vector<BookingSums> booking_sums;            // only of a Records::sums load
     std::vector<ExpenseRec> expenses;                 // ascending id
     std::unordered_map<std::int64_t, Row> contracts;  // by property id
     std::vector<SettlementRec> settlements;           // by property id, year, month
     ManagerProfile manager;
 
-    PeriodIndex booking_index;  // bookings not cancelled, by check-in
+    PeriodIndex booking_index;  // bookings not cancelled, by check-in (positions in
+                                // bookings, or in booking_sums)
     PeriodIndex expense_index;  // every expense, by date
     // What the lists' "Cerca" looks in, by position (model/list_search.h);
     // made from the records on the first search.

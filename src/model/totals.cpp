@@ -107,11 +107,14 @@ double pm_monthly_fixed_total(const Snapshot& snap, const PeriodFilter& f) {
     return pm_monthly_fixed_total(snap, resolve(snap, f));
 }
 
-PeriodTotals totals(const Snapshot& snap, const ResolvedPeriod& p) {
-    PeriodTotals t;
-    double pct = 0;
-    for (auto pos : snap.booking_index.select(p.property, p.year, p.month)) {
-        const BookingFigures& b = snap.bookings[pos].figures;
+namespace {
+
+// In ascending booking id, the one order of every sum.
+template <typename Figures>
+void add_bookings(PeriodTotals& t, double& pct, const std::vector<std::uint32_t>& positions,
+                  const Figures& figures_at) {
+    for (auto pos : positions) {
+        const auto& b = figures_at(pos);
         t.gross += b.gross;
         t.city_tax += b.city_tax;
         t.platform += b.platform;
@@ -124,6 +127,22 @@ PeriodTotals totals(const Snapshot& snap, const ResolvedPeriod& p) {
         t.extra += b.extra;
         t.net += b.net;
     }
+}
+
+}  // namespace
+
+PeriodTotals totals(const Snapshot& snap, const ResolvedPeriod& p) {
+    PeriodTotals t;
+    double pct = 0;
+    const auto positions = snap.booking_index.select(p.property, p.year, p.month);
+    if (snap.bookings.empty() && !snap.booking_sums.empty())
+        add_bookings(t, pct, positions, [&](std::uint32_t pos) -> const BookingSums& {
+            return snap.booking_sums[pos];
+        });
+    else
+        add_bookings(t, pct, positions, [&](std::uint32_t pos) -> const BookingFigures& {
+            return snap.bookings[pos].figures;
+        });
 
     double m_fixed = pm_monthly_fixed_total(snap, p);
     t.pm_monthly_fixed = m_fixed;
