@@ -98,10 +98,19 @@ struct BookingColumns {
         rent_collected_by, city_tax_collected_by, currency;
 };
 
-BookingSums sums_of(const BookingFigures& f) {
-    return {
-        f.gross,    f.city_tax, f.platform, f.pm, f.pm_percentage, f.pm_booking_fixed, f.cleaning,
-        f.pm_clean, f.cedolare, f.extra,    f.net};
+// In the order of the records, as every sum of the figures is made.
+void add_figures(BookingSums& t, const BookingFigures& f) {
+    t.gross += f.gross;
+    t.city_tax += f.city_tax;
+    t.platform += f.platform;
+    t.pm += f.pm;
+    t.pm_percentage += f.pm_percentage;
+    t.pm_booking_fixed += f.pm_booking_fixed;
+    t.cleaning += f.cleaning;
+    t.pm_clean += f.pm_clean;
+    t.cedolare += f.cedolare;
+    t.extra += f.extra;
+    t.net += f.net;
 }
 
 }  // namespace
@@ -135,10 +144,7 @@ std::vector<std::uint32_t> PeriodIndex::select(std::optional<std::int64_t> pid,
                                                std::optional<int> year,
                                                std::optional<int> month) const {
     auto passes = [&](const Item& item) {
-        if (!item.dated) return true;
-        if (year && item.year != *year) return false;
-        if (month && item.month != *month) return false;
-        return true;
+        return !item.dated || dated_in(item.year, static_cast<int>(item.month), year, month);
     };
     std::vector<std::uint32_t> out;
     if (pid) {
@@ -168,6 +174,16 @@ std::vector<std::uint32_t> PeriodIndex::select(std::optional<std::int64_t> pid,
 }
 
 Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
+    return load_records(s, today, records, nullptr);
+}
+
+Snapshot Snapshot::load_sums(Store& s, const std::function<RecordPeriod(const Snapshot&)>& period,
+                             std::optional<Date> today) {
+    return load_records(s, today, Records::sums, &period);
+}
+
+Snapshot Snapshot::load_records(Store& s, std::optional<Date> today, Records records,
+                                const std::function<RecordPeriod(const Snapshot&)>* period) {
     const bool lean = records != Records::whole;
     Snapshot snap;
     snap.today = today ? *today : rr::today();
@@ -185,18 +201,19 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
         for (auto& r : s.all("SELECT * FROM owner_contracts"))
             snap.contracts[whole(r.get("property_id"))] = std::move(r);
 
-        const std::size_t n_bookings = room_for(s, "SELECT count(*) FROM bookings");
         const bool sums = records == Records::sums;
-        if (sums)
-            snap.booking_sums.reserve(n_bookings);
-        else
+        if (sums) {
+            snap.summed.emplace();
+            if (period) snap.summed->period = (*period)(snap);
+        } else {
+            const std::size_t n_bookings = room_for(s, "SELECT count(*) FROM bookings");
             snap.bookings.reserve(n_bookings);
-        snap.booking_index.reserve(n_bookings);
-        if (!sums) snap.spans_.reserve(n_bookings);
-        snap.gathered_ = !sums;
+            snap.booking_index.reserve(n_bookings);
+            snap.spans_.reserve(n_bookings);
+            snap.gathered_ = true;
+        }
         BookingInput in;  // one for every row, so its text keeps its room
         std::optional<BookingColumns> k;
-        std::uint32_t row = 0;
         // A lean load leaves the texts it does not keep unread (the guest is
         // read: an owner's block is told by it).
         s.each(bookings_select(records), {}, [&](const Cursor& c) {
@@ -208,7 +225,12 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
             const std::string_view currency = c.text(k->currency);
             in.checkin = parse_date(checkin);
             in.checkout = parse_date(checkout);
-            if (sums && cancelled) return;
+            if (sums) {
+                const RecordPeriod& p = snap.summed->period;
+                if (cancelled || (p.property && in.property_id != p.property)) return;
+                if (in.checkin && !dated_in(in.checkin->year, in.checkin->month, p.year, p.month))
+                    return;
+            }
             in.gross = c.number(k->gross);
             in.extra = c.number(k->extra);
             in.adults_taxable = c.integer(k->adults_taxable);
@@ -226,8 +248,7 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
                                            c.integer(k->manual_override) == 0;
             if (availability_only) figures = availability_figures(figures);
             if (sums) {
-                snap.booking_index.add(row++, in.property_id, in.checkin);
-                snap.booking_sums.push_back(sums_of(figures));
+                add_figures(snap.summed->sums, figures);
                 return;
             }
 
@@ -275,28 +296,30 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
         const std::size_t n_expenses = room_for(s, "SELECT count(*) FROM expenses");
         snap.expenses.reserve(n_expenses);
         snap.expense_index.reserve(n_expenses);
-        s.each(
-            "SELECT id, property_id, date, category, description, amount, charged_to"
-            " FROM expenses ORDER BY id",
-            {}, [&](const Cursor& c) {
-                const auto pos = static_cast<std::uint32_t>(snap.expenses.size());
-                ExpenseRec& e = snap.expenses.emplace_back();
-                e.id = c.integer(0);
-                e.property_id = cell_id(c, 1);
-                e.imm = snap.property_name(e.property_id);
-                e.date = c.text(2);
-                e.category = c.text(3);
-                e.description = c.text(4);
-                e.amount = c.number(5);
-                if (c.is_null(6))
-                    e.charged_to = "owner";
-                else
-                    e.charged_to = c.text(6);
-                e.by_pm = equals_folded(e.charged_to, "pm");
-                e.when = parse_date(std::string_view(e.date));
-                snap.expense_index.add(pos, e.property_id, e.when);
-                gather(e, snap.expense_dates_);
-            });
+        s.each(sums ? "SELECT id, property_id, date, NULL, NULL, amount, charged_to"
+                      " FROM expenses ORDER BY id"
+                    : "SELECT id, property_id, date, category, description, amount, charged_to"
+                      " FROM expenses ORDER BY id",
+               {}, [&](const Cursor& c) {
+                   const auto pos = static_cast<std::uint32_t>(snap.expenses.size());
+                   ExpenseRec& e = snap.expenses.emplace_back();
+                   e.id = c.integer(0);
+                   e.property_id = cell_id(c, 1);
+                   e.imm = snap.property_name(e.property_id);
+                   const std::string_view date = c.text(2);
+                   e.when = parse_date(date);
+                   e.amount = c.number(5);
+                   const std::string_view charged_to = c.is_null(6) ? "owner" : c.text(6);
+                   e.by_pm = equals_folded(charged_to, "pm");
+                   if (!sums || !e.when) e.date = date;
+                   if (!sums) {
+                       e.category = c.text(3);
+                       e.description = c.text(4);
+                       e.charged_to = charged_to;
+                   }
+                   snap.expense_index.add(pos, e.property_id, e.when);
+                   gather(e, snap.expense_dates_);
+               });
         if (records == Records::whole)
             snap.expense_texts.defer(
                 [recs = snap.expenses.data(), n = snap.expenses.size()](SearchTexts& t) {

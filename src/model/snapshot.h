@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,8 +90,8 @@ struct StaySpan {
     std::int32_t checkout = 0;  // after checkin
 };
 
-// The figures of one booking that the period's totals add up, for a load
-// that keeps no booking records (Snapshot::Records::sums).
+// The figures of the bookings that the period's totals add up, for a load
+// that keeps no booking records (Snapshot::load_sums).
 struct BookingSums {
     double gross = 0;
     double city_tax = 0;
@@ -104,6 +105,19 @@ struct BookingSums {
     double extra = 0;
     double net = 0;
 };
+
+// The records of a period: of the property (when given) and dated in the
+// year and month (each when given); an unreadable date passes every period.
+struct RecordPeriod {
+    std::optional<std::int64_t> property;
+    std::optional<int> year;
+    std::optional<int> month;
+    bool operator==(const RecordPeriod&) const = default;
+};
+
+inline bool dated_in(int year, int month, std::optional<int> in_year, std::optional<int> in_month) {
+    return (!in_year || year == *in_year) && (!in_month || month == *in_month);
+}
 
 struct ExpenseRec {
     std::int64_t id = 0;
@@ -153,10 +167,9 @@ class Snapshot {
     // What a load keeps of each booking: everything, or for a command that
     // prints only figures (totals, occupancy, the figures' list) the figures,
     // dates and apartment, with the stored date texts only of dates the
-    // figures cannot place. A lean snapshot has no search texts. For a
-    // command that prints only the period's totals, no booking record at
-    // all: the summed figures of the bookings not cancelled, by the booking
-    // index's positions (booking_sums), and nothing of the overlap sweep.
+    // figures cannot place. A lean snapshot has no search texts. A sums
+    // snapshot (load_sums) keeps no booking at all, and of the expenses
+    // only what the totals read.
     enum class Records { whole, lean, sums };
 
     // Reads properties, settings, bookings, expenses and contracts in one
@@ -164,6 +177,12 @@ class Snapshot {
     // today: the current date for the rules that need one (default: now).
     static Snapshot load(Store& s, std::optional<Date> today = std::nullopt,
                          Records records = Records::whole);
+    // For a command that prints one period's totals: the figures of that
+    // period's bookings (not cancelled) added up while reading, in
+    // ascending id as every sum, into `summed`. period is asked once the
+    // apartments are read. (Records::sums given to load: every booking.)
+    static Snapshot load_sums(Store& s, const std::function<RecordPeriod(const Snapshot&)>& period,
+                              std::optional<Date> today = std::nullopt);
 
     // An empty snapshot, for records a caller puts together itself.
     Snapshot() = default;
@@ -180,15 +199,18 @@ class Snapshot {
     Settings global;
     std::unordered_map<std::int64_t, Settings> property_settings;
 
-    std::vector<BookingRec> bookings;                 // ascending id, cancelled ones included
-    std::vector<BookingSums> booking_sums;            // only of a Records::sums load
+    std::vector<BookingRec> bookings;  // ascending id, cancelled ones included
+    struct Summed {
+        RecordPeriod period;
+        BookingSums sums;
+    };
+    std::optional<Summed> summed;                     // only of a sums load
     std::vector<ExpenseRec> expenses;                 // ascending id
     std::unordered_map<std::int64_t, Row> contracts;  // by property id
     std::vector<SettlementRec> settlements;           // by property id, year, month
     ManagerProfile manager;
 
-    PeriodIndex booking_index;  // bookings not cancelled, by check-in (positions in
-                                // bookings, or in booking_sums)
+    PeriodIndex booking_index;  // bookings not cancelled, by check-in
     PeriodIndex expense_index;  // every expense, by date
     // What the lists' "Cerca" looks in, by position (model/list_search.h);
     // made from the records on the first search.
@@ -229,6 +251,8 @@ class Snapshot {
     const std::string* property_name(std::optional<std::int64_t> pid) const;
 
   private:
+    static Snapshot load_records(Store& s, std::optional<Date> today, Records records,
+                                 const std::function<RecordPeriod(const Snapshot&)>* period);
     // Names by property id, pointing into `properties` (or odd_names_ for a
     // name that is not stored as text).
     struct Named {

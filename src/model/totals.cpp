@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -107,14 +108,11 @@ double pm_monthly_fixed_total(const Snapshot& snap, const PeriodFilter& f) {
     return pm_monthly_fixed_total(snap, resolve(snap, f));
 }
 
-namespace {
-
-// In ascending booking id, the one order of every sum.
-template <typename Figures>
-void add_bookings(PeriodTotals& t, double& pct, const std::vector<std::uint32_t>& positions,
-                  const Figures& figures_at) {
-    for (auto pos : positions) {
-        const auto& b = figures_at(pos);
+PeriodTotals totals(const Snapshot& snap, const ResolvedPeriod& p) {
+    PeriodTotals t;
+    double pct = 0;
+    // In ascending booking id, the one order of every sum.
+    auto add = [&](const auto& b) {
         t.gross += b.gross;
         t.city_tax += b.city_tax;
         t.platform += b.platform;
@@ -126,23 +124,16 @@ void add_bookings(PeriodTotals& t, double& pct, const std::vector<std::uint32_t>
         t.cedolare += b.cedolare;
         t.extra += b.extra;
         t.net += b.net;
+    };
+    if (snap.summed) {
+        // Added up while loading: only for the period it was loaded for.
+        if (!(snap.summed->period == RecordPeriod{p.property, p.year, p.month}))
+            throw std::logic_error("snapshot summed for another period");
+        add(snap.summed->sums);
+    } else {
+        for (auto pos : snap.booking_index.select(p.property, p.year, p.month))
+            add(snap.bookings[pos].figures);
     }
-}
-
-}  // namespace
-
-PeriodTotals totals(const Snapshot& snap, const ResolvedPeriod& p) {
-    PeriodTotals t;
-    double pct = 0;
-    const auto positions = snap.booking_index.select(p.property, p.year, p.month);
-    if (snap.bookings.empty() && !snap.booking_sums.empty())
-        add_bookings(t, pct, positions, [&](std::uint32_t pos) -> const BookingSums& {
-            return snap.booking_sums[pos];
-        });
-    else
-        add_bookings(t, pct, positions, [&](std::uint32_t pos) -> const BookingFigures& {
-            return snap.bookings[pos].figures;
-        });
 
     double m_fixed = pm_monthly_fixed_total(snap, p);
     t.pm_monthly_fixed = m_fixed;
