@@ -19,8 +19,8 @@
 
 #include "base/dates.h"
 #include "bench_data.h"
-#include "channels/file_import.h"
-#include "channels/ical_import.h"
+#include "files/file_import.h"
+#include "files/ical_import.h"
 #include "store/store.h"
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@ void read_record(const rr::Json& r) {
     for (const char* provider : {"Smoobu", "Octorate"}) {
         rr::ChannelBooking b = rr::channel_normalize_booking(r, provider);
         if (b.guests < 1 || b.source.empty()) __builtin_trap();
-        rr::channel_is_cancelled(b.status);
+        rr::source_status_cancelled(b.status);
         rr::json_compact(rr::Json(b.guest));  // every text must stay writable JSON
     }
     rr::ChannelPropertyRecord p = rr::channel_property_record(r);

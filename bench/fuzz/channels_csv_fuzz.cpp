@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "channels/file_import.h"
+#include "files/file_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "channels/ical.h"
+#include "files/ical.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

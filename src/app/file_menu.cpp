@@ -12,8 +12,8 @@
 #include "base/clock.h"
 #include "store/backup.h"
 #include "store/store.h"
-#include "ui/sources/channel_manager_tab.h"
-#include "ui/sources/lodgify_tab.h"
+#include "ui/pages/channel_manager_tab.h"
+#include "ui/pages/lodgify_tab.h"
 #include "ui/widgets/widgets.h"
 #include "ui/windows/bin_window.h"
 

@@ -96,10 +96,7 @@ double channel_gross(const Json& record, std::string_view provider) {
 }
 
 std::string channel_date(const Json& value) {
-    if (falsy(value)) return "";
-    std::string head = utf8_prefix(json_text(value), 10);
-    if (auto d = parse_date(head)) return iso_date(*d);
-    return head;
+    return falsy(value) ? "" : source_date_text(json_text(value));
 }
 
 ChannelBooking channel_normalize_booking(const Json& record, std::string_view provider) {
@@ -158,13 +155,6 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
     return b;
 }
 
-bool channel_is_cancelled(std::string_view status) {
-    std::string s = text_lower(status);
-    for (const char* word : {"cancel", "deleted", "declined", "rejected"})
-        if (s.find(word) != std::string::npos) return true;
-    return false;
-}
-
 ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::atomic<bool>& cancel,
                                             const ChannelProgress& progress) {
     // The list as the provider documents it first; the older request after.
@@ -212,7 +202,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             // Moved to a listing without an apartment: it leaves the old one
             // (counted in no figure) until that listing is associated.
             ++n.skipped;
-            if (channel_is_cancelled(b.status) || channel_no_stay(provider, record)) continue;
+            if (source_status_cancelled(b.status) || channel_no_stay(provider, record)) continue;
             auto moved = s.one(
                 "SELECT id, property_id, checkin, checkout, external_status FROM bookings "
                 "WHERE external_source = ? AND external_id = ? AND property_id IS NOT NULL AND "
@@ -235,7 +225,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             "FROM bookings WHERE external_source = ? AND external_id = ?",
             {provider, b.external_id});
         const bool block = channel_owner_block(provider, record);
-        if (!block && (channel_is_cancelled(b.status) || channel_no_stay(provider, record))) {
+        if (!block && (source_status_cancelled(b.status) || channel_no_stay(provider, record))) {
             if (local) s.run("DELETE FROM bookings WHERE id = ?", {local->get("id")});
             ++n.cancelled;
             continue;

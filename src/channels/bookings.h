@@ -40,9 +40,6 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
 // taxes: each provider's documented field (docs/booking-services.md).
 double channel_gross(const Json& record, std::string_view provider);
 
-// "cancel", "deleted", "declined" or "rejected" in the status, any case.
-bool channel_is_cancelled(std::string_view status);
-
 // Network part of the synchronisation: the records of the first answer, and
 // the local time at which it was received (the run's time).
 struct ChannelBookingPage {

@@ -6,11 +6,11 @@
 #include "base/text.h"
 #include "channels/bookings.h"
 #include "channels/documented.h"
-#include "channels/file_import.h"
-#include "channels/ical_import.h"
 #include "channels/tokens.h"
 #include "cli/guest_commands.h"
 #include "cli/period_commands.h"
+#include "files/file_import.h"
+#include "files/ical_import.h"
 #include "model/settings.h"
 #include "store/store.h"
 

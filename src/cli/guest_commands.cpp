@@ -7,8 +7,8 @@
 
 #include "base/files.h"
 #include "base/json_out.h"
-#include "channels/guest_import.h"
 #include "cli/period_commands.h"
+#include "files/guest_import.h"
 #include "model/alloggiati.h"
 #include "model/guests.h"
 #include "model/report_docs.h"

@@ -223,6 +223,19 @@ bool source_save_mapping(Store& s, const SourceDescription& d, std::int64_t pid,
     return !taken;
 }
 
+std::string source_date_text(const std::string& value) {
+    std::string head = utf8_prefix(value, 10);
+    if (auto d = parse_date(head)) return iso_date(*d);
+    return head;
+}
+
+bool source_status_cancelled(std::string_view status) {
+    std::string s = text_lower(status);
+    for (const char* word : {"cancel", "deleted", "declined", "rejected"})
+        if (s.find(word) != std::string::npos) return true;
+    return false;
+}
+
 void source_log(Store& s, const SourceDescription& d, const std::string& level,
                 const std::string& message) {
     std::string text = utf8_prefix(message, SOURCE_LOG_LIMIT);

@@ -126,6 +126,14 @@ struct SourceDescription {
     bool label_cut_last = true;
 };
 
+// A date as a source writes it: its first ten characters, rewritten as
+// year-month-day when parse_date reads them, else kept as they are.
+std::string source_date_text(const std::string& value);
+
+// "cancel", "deleted", "declined" or "rejected" in a booking's status, any
+// case.
+bool source_status_cancelled(std::string_view status);
+
 // Base, then one "/" and the path without its leading "/" (when there is a
 // path), then "?" (or "&" when the address holds one already) and the
 // form-encoded query.

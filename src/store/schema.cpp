@@ -135,7 +135,7 @@ void step_bookings(Store& s) {
              {"minors_taxable", "INTEGER DEFAULT 0"},
              {"minors_exempt", "INTEGER DEFAULT 0"},
              {"other_exempt", "INTEGER DEFAULT 0"},
-             // The calendar an iCal event came from (channels/ical_import.h).
+             // The calendar an iCal event came from (files/ical_import.h).
              {"ical_feed", "TEXT"},
              // Who took the guest's city tax: 'manager' or 'portal'.
              {"city_tax_collected_by", "TEXT DEFAULT 'manager'"},

@@ -80,9 +80,9 @@ TEST(ChannelNormalize, NineValuesFromTheirPaths) {
 TEST(ChannelNormalize, CancellationWordsInAnyCase) {
     for (const char* s : {"cancelled", "Canceled", "CANCELLED", "cancelled by guest", "deleted",
                           "Declined", "REJECTED", "Cancellation"})
-        EXPECT_TRUE(channel_is_cancelled(s)) << s;
+        EXPECT_TRUE(source_status_cancelled(s)) << s;
     for (const char* s : {"no-show", "confirmed", "", "new", "modified"})
-        EXPECT_FALSE(channel_is_cancelled(s)) << s;
+        EXPECT_FALSE(source_status_cancelled(s)) << s;
 }
 
 class ChannelSync : public test::ChannelTest {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "channels/config.h"
-#include "channels/ical_import.h"
+#include "files/ical_import.h"
 #include "net/fake_server.h"
 #include "net/json.h"
 #include "sources/instant_waits.h"

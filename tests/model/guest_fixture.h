@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "channels/guest_import.h"
+#include "files/guest_import.h"
 #include "model/guests.h"
 #include "store/store.h"
 

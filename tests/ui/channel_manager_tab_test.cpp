@@ -2,7 +2,7 @@
 // credentials, the operations with their requests on a worker thread and
 // "Annulla", the associations, the file imports and the log view; then the
 // quiet start-up run of the main window.
-#include "ui/sources/channel_manager_tab.h"
+#include "ui/pages/channel_manager_tab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,9 +19,9 @@
 
 #include "app/app.h"
 #include "channels/bookings.h"
-#include "channels/file_import.h"
-#include "channels/ical_import.h"
 #include "channels/properties.h"
+#include "files/file_import.h"
+#include "files/ical_import.h"
 #include "lodgify/properties.h"
 #include "lodgify/sync.h"
 #include "net/fake_server.h"

@@ -1,6 +1,6 @@
 // "Importa CSV" of the "Altri Channel Manager" page: the preview before
 // anything is written, driven headless through the dialog layer.
-#include "ui/sources/csv_import_dialog.h"
+#include "ui/pages/csv_import_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,7 +17,7 @@
 #include "tab_fixture.h"
 #include "ui/frame/dialogs.h"
 #include "ui/models/text_table_model.h"
-#include "ui/sources/channel_manager_tab.h"
+#include "ui/pages/channel_manager_tab.h"
 
 namespace rr {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "app_fixture.h"
 #include "base/clock.h"
-#include "channels/guest_import.h"
+#include "files/guest_import.h"
 #include "model/guest_fixture.h"
 #include "model/guests.h"
 #include "ui/tabs/bookings_tab.h"

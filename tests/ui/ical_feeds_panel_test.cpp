@@ -1,7 +1,7 @@
 // The "Calendari iCal" section of the "Altri Channel Manager" page: adding
 // and removing feeds through the dialog layer, "Aggiorna ora" against a real
 // server, and the quiet read of the start-up run.
-#include "ui/sources/ical_feeds_panel.h"
+#include "ui/pages/ical_feeds_panel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,7 +19,7 @@
 #include "support/fixed_clock.h"
 #include "tab_fixture.h"
 #include "ui/frame/background_task.h"
-#include "ui/sources/channel_manager_tab.h"
+#include "ui/pages/channel_manager_tab.h"
 
 namespace rr {
 namespace {

@@ -11,8 +11,8 @@
 #include "store/lodgify_tables.h"
 #include "tab_fixture.h"
 #include "ui/models/text_table_model.h"
-#include "ui/sources/ignored_bookings_window.h"
-#include "ui/sources/lodgify_tab.h"
+#include "ui/pages/ignored_bookings_window.h"
+#include "ui/pages/lodgify_tab.h"
 
 namespace rr {
 namespace {

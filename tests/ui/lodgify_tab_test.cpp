@@ -1,11 +1,11 @@
-#include "ui/sources/lodgify_tab.h"
+#include "ui/pages/lodgify_tab.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QLabel>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>

@@ -19,14 +19,14 @@
 #include "app_fixture.h"
 #include "lodgify/diagnostics.h"
 #include "lodgify/sync.h"
-#include "lodgify/tab_support.h"
 #include "net/fake_server.h"
 #include "store/lodgify_tables.h"
 #include "support/fixed_clock.h"
 #include "tab_fixture.h"
 #include "ui/frame/background_task.h"
-#include "ui/sources/ignored_bookings_window.h"
-#include "ui/sources/lodgify_tab.h"
+#include "ui/pages/ignored_bookings_window.h"
+#include "ui/pages/lodgify_steps.h"
+#include "ui/pages/lodgify_tab.h"
 
 namespace rr {
 namespace {

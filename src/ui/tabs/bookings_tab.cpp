@@ -19,7 +19,7 @@
 #include "base/dates.h"
 #include "base/names.h"
 #include "base/numbers.h"
-#include "channels/guest_import.h"
+#include "files/guest_import.h"
 #include "model/form_guards.h"
 #include "model/guest_form.h"
 #include "model/rent_collection.h"

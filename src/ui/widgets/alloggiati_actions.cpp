@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "base/files.h"
-#include "channels/guest_import.h"
+#include "files/guest_import.h"
 #include "model/alloggiati.h"
 #include "model/guest_form.h"
 #include "model/report_docs.h"
