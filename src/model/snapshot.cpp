@@ -115,6 +115,17 @@ void add_figures(BookingSums& t, const BookingFigures& f) {
 
 }  // namespace
 
+void ExpenseSums::add(const ExpenseRec& e, const Settings& st) {
+    if (!e.by_pm) {
+        owner += e.amount;
+        return;
+    }
+    by_pm += e.amount;
+    // The manager's expenses on a property come off the percentage fee.
+    if (e.property_id && mode_has_percentage(st.pm_mode.kind()))
+        reduction += e.amount * st.pm / 100;
+}
+
 bool is_cancelled_status(std::string_view status) {
     for (std::string_view word : {"cancelled", "canceled", "declined", "deleted", "trash"})
         if (equals_folded(status, word)) return true;
@@ -293,33 +304,47 @@ Snapshot Snapshot::load_records(Store& s, std::optional<Date> today, Records rec
                     for (std::size_t i = 0; i < n; ++i) add_search_texts(t, recs[i]);
                 });
 
-        const std::size_t n_expenses = room_for(s, "SELECT count(*) FROM expenses");
-        snap.expenses.reserve(n_expenses);
-        snap.expense_index.reserve(n_expenses);
-        s.each(sums ? "SELECT id, property_id, date, NULL, NULL, amount, charged_to"
-                      " FROM expenses ORDER BY id"
-                    : "SELECT id, property_id, date, category, description, amount, charged_to"
-                      " FROM expenses ORDER BY id",
-               {}, [&](const Cursor& c) {
-                   const auto pos = static_cast<std::uint32_t>(snap.expenses.size());
-                   ExpenseRec& e = snap.expenses.emplace_back();
-                   e.id = c.integer(0);
-                   e.property_id = cell_id(c, 1);
-                   e.imm = snap.property_name(e.property_id);
-                   const std::string_view date = c.text(2);
-                   e.when = parse_date(date);
-                   e.amount = c.number(5);
-                   const std::string_view charged_to = c.is_null(6) ? "owner" : c.text(6);
-                   e.by_pm = equals_folded(charged_to, "pm");
-                   if (!sums || !e.when) e.date = date;
-                   if (!sums) {
-                       e.category = c.text(3);
-                       e.description = c.text(4);
-                       e.charged_to = charged_to;
-                   }
-                   snap.expense_index.add(pos, e.property_id, e.when);
-                   gather(e, snap.expense_dates_);
-               });
+        if (sums) {
+            ExpenseRec e;  // one for every row: only what the sums read
+            const RecordPeriod& p = snap.summed->period;
+            s.each("SELECT property_id, date, amount, charged_to FROM expenses ORDER BY id", {},
+                   [&](const Cursor& c) {
+                       e.property_id = cell_id(c, 0);
+                       if (p.property && e.property_id != p.property) return;
+                       e.when = parse_date(c.text(1));
+                       if (e.when && !dated_in(e.when->year, e.when->month, p.year, p.month))
+                           return;
+                       e.amount = c.number(2);
+                       e.by_pm = !c.is_null(3) && equals_folded(c.text(3), "pm");
+                       snap.summed->expenses.add(e, snap.settings(e.property_id));
+                   });
+        } else {
+            const std::size_t n_expenses = room_for(s, "SELECT count(*) FROM expenses");
+            snap.expenses.reserve(n_expenses);
+            snap.expense_index.reserve(n_expenses);
+            s.each(
+                "SELECT id, property_id, date, category, description, amount, charged_to"
+                " FROM expenses ORDER BY id",
+                {}, [&](const Cursor& c) {
+                    const auto pos = static_cast<std::uint32_t>(snap.expenses.size());
+                    ExpenseRec& e = snap.expenses.emplace_back();
+                    e.id = c.integer(0);
+                    e.property_id = cell_id(c, 1);
+                    e.imm = snap.property_name(e.property_id);
+                    e.date = c.text(2);
+                    e.category = c.text(3);
+                    e.description = c.text(4);
+                    e.amount = c.number(5);
+                    if (c.is_null(6))
+                        e.charged_to = "owner";
+                    else
+                        e.charged_to = c.text(6);
+                    e.by_pm = equals_folded(e.charged_to, "pm");
+                    e.when = parse_date(std::string_view(e.date));
+                    snap.expense_index.add(pos, e.property_id, e.when);
+                    gather(e, snap.expense_dates_);
+                });
+        }
         if (records == Records::whole)
             snap.expense_texts.defer(
                 [recs = snap.expenses.data(), n = snap.expenses.size()](SearchTexts& t) {

@@ -132,6 +132,16 @@ struct ExpenseRec {
     std::optional<Date> when;
 };
 
+// The expenses of a period added up, in ascending id: the owner's, the
+// manager's, and what the manager's take off the percentage fee (before
+// that is capped at the fee). st: the expense's effective settings.
+struct ExpenseSums {
+    double owner = 0;
+    double by_pm = 0;
+    double reduction = 0;
+    void add(const ExpenseRec& e, const Settings& st);
+};
+
 // Positions of records (ascending) by property and by check-in or expense
 // date, so a period is picked without scanning every record.
 class PeriodIndex {
@@ -168,8 +178,7 @@ class Snapshot {
     // prints only figures (totals, occupancy, the figures' list) the figures,
     // dates and apartment, with the stored date texts only of dates the
     // figures cannot place. A lean snapshot has no search texts. A sums
-    // snapshot (load_sums) keeps no booking at all, and of the expenses
-    // only what the totals read.
+    // snapshot (load_sums) keeps no booking and no expense.
     enum class Records { whole, lean, sums };
 
     // Reads properties, settings, bookings, expenses and contracts in one
@@ -178,9 +187,10 @@ class Snapshot {
     static Snapshot load(Store& s, std::optional<Date> today = std::nullopt,
                          Records records = Records::whole);
     // For a command that prints one period's totals: the figures of that
-    // period's bookings (not cancelled) added up while reading, in
-    // ascending id as every sum, into `summed`. period is asked once the
-    // apartments are read. (Records::sums given to load: every booking.)
+    // period's bookings (not cancelled) and its expenses added up while
+    // reading, in ascending id as every sum, into `summed`; no record is
+    // kept. period is asked once the apartments are read. (Records::sums
+    // given to load: every booking and expense.)
     static Snapshot load_sums(Store& s, const std::function<RecordPeriod(const Snapshot&)>& period,
                               std::optional<Date> today = std::nullopt);
 
@@ -203,6 +213,7 @@ class Snapshot {
     struct Summed {
         RecordPeriod period;
         BookingSums sums;
+        ExpenseSums expenses;
     };
     std::optional<Summed> summed;                     // only of a sums load
     std::vector<ExpenseRec> expenses;                 // ascending id

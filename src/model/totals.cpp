@@ -141,21 +141,17 @@ PeriodTotals totals(const Snapshot& snap, const ResolvedPeriod& p) {
     t.pm_clean += m_fixed;
     t.net -= m_fixed;
 
-    double owner = 0, by_pm = 0, reduction = 0;
-    for (auto pos : snap.expense_index.select(p.property, p.year, p.month)) {
-        const ExpenseRec& e = snap.expenses[pos];
-        if (e.by_pm) {
-            by_pm += e.amount;
-            // The manager's expenses on a property come off the percentage fee.
-            if (e.property_id) {
-                const Settings& st = snap.settings(e.property_id);
-                if (mode_has_percentage(st.pm_mode.kind())) reduction += e.amount * st.pm / 100;
-            }
-        } else {
-            owner += e.amount;
+    ExpenseSums ex;
+    if (snap.summed) {
+        ex = snap.summed->expenses;
+    } else {
+        for (auto pos : snap.expense_index.select(p.property, p.year, p.month)) {
+            const ExpenseRec& e = snap.expenses[pos];
+            ex.add(e, snap.settings(e.property_id));
         }
     }
-    reduction = std::min(reduction, pct);
+    const double owner = ex.owner, by_pm = ex.by_pm;
+    const double reduction = std::min(ex.reduction, pct);
 
     t.pm_percentage_gross = pct;
     t.pm_percentage_reduction = reduction;
