@@ -9,6 +9,7 @@
 #include "channels/properties.h"
 #include "channels/tokens.h"
 #include "model/settings.h"
+#include "sources/stay_codes.h"
 #include "sources/writes.h"
 #include "store/store.h"
 
@@ -135,6 +136,15 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
     b.status = json_text(
         channel_pick(record, {"status", "reservationStatus", "bookingStatus", "type"}, ""));
     b.gross = channel_gross(record, provider);
+    // The platform's code of the stay, where each provider documents it:
+    // Smoobu "reference-id", Hostaway "channelReservationId", Guesty
+    // "confirmationCode" (beside its own "guestyConfirmationCode"), Beds24
+    // "apiReference" (Airbnb's "HM..." for an Airbnb stay), Octorate
+    // "refer" (docs/booking-services.md).
+    b.stay_code = stay_code_text(json_text(channel_pick(
+        record,
+        {"reference-id", "channelReservationId", "confirmationCode", "apiReference", "refer"},
+        "")));
     // Hostaway "currency", Guesty "money.currency"; the euro when none is named.
     std::string cur = trim(json_text(channel_pick(record, {"currency", "money.currency"}, "")));
     for (char& ch : cur)
@@ -158,9 +168,10 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
 ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::atomic<bool>& cancel,
                                             const ChannelProgress& progress) {
     // The list as the provider documents it first; the older request after.
-    if (auto documented = channel_fetch_documented(c, channel_window(), cancel, progress))
+    std::string failure;
+    if (auto documented = channel_fetch_documented(c, channel_window(), cancel, progress, &failure))
         return std::move(*documented);
-    ChannelAnswer a = channel_try(c, "bookings", {{"limit", 500}}, cancel, progress);
+    ChannelAnswer a = channel_try(c, "bookings", {{"limit", 500}}, cancel, progress, failure);
     ChannelBookingPage page;
     page.received_at = now_iso();
     page.records = channel_items(a.data);
@@ -168,8 +179,8 @@ ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::ato
     return page;
 }
 
-std::string channel_sync_counts_text(const ChannelSyncCounts& n) {
-    return std::to_string(n.added) + " nuove, " + std::to_string(n.updated) + " aggiornate, " +
+std::string channel_sync_counts_text(const SourceCounts& n) {
+    return std::to_string(n.inserted) + " nuove, " + std::to_string(n.updated) + " aggiornate, " +
            std::to_string(n.cancelled) + " cancellate, " + std::to_string(n.skipped) + " ignorate";
 }
 
@@ -177,19 +188,20 @@ std::string channel_no_mapping_text(const std::string& provider) {
     return "Associa almeno un immobile " + provider + ".";
 }
 
-std::string channel_sync_text(const std::string& provider, const ChannelSyncCounts& n) {
-    return "Sincronizzazione " + provider + " completata.\nNuove: " + std::to_string(n.added) +
+std::string channel_sync_text(const std::string& provider, const SourceCounts& n) {
+    return "Sincronizzazione " + provider + " completata.\nNuove: " + std::to_string(n.inserted) +
            "\nAggiornate: " + std::to_string(n.updated) +
            "\nCancellate: " + std::to_string(n.cancelled) +
            "\nIgnorate: " + std::to_string(n.skipped);
 }
 
-ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
-                                         const ChannelBookingPage& page, std::string* run_lines) {
+SourceCounts channel_store_bookings(Store& s, const std::string& provider,
+                                    const ChannelBookingPage& page, std::string* run_lines) {
     std::map<std::string, std::int64_t> mapping = channel_mapping_lookup(s, provider);
     BookingWrites w(s, page.received_at);
+    FeedStays feeds(w);
     const std::string& stamp = w.stamp();
-    ChannelSyncCounts n;
+    SourceCounts n;
     std::int64_t unassociated = 0;
     for (const Json& record : page.records) {
         ChannelBooking b = channel_normalize_booking(record, provider);
@@ -220,10 +232,13 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             ++unassociated;
             continue;
         }
-        auto local = s.one(
-            "SELECT id, manual_override, property_id, checkin, checkout, external_status "
-            "FROM bookings WHERE external_source = ? AND external_id = ?",
-            {provider, b.external_id});
+        auto find_local = [&] {
+            return s.one(
+                "SELECT id, manual_override, property_id, checkin, checkout, external_status "
+                "FROM bookings WHERE external_source = ? AND external_id = ?",
+                {provider, b.external_id});
+        };
+        auto local = find_local();
         const bool block = channel_owner_block(provider, record);
         if (!block && (source_status_cancelled(b.status) || channel_no_stay(provider, record))) {
             if (local) s.run("DELETE FROM bookings WHERE id = ?", {local->get("id")});
@@ -237,6 +252,14 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             b.gross = 0;
             b.guests = 1;
         }
+        const Value code = b.stay_code.empty() ? Value() : Value(b.stay_code);
+        // The calendar's event of this stay, read before: the synchronised
+        // booking takes its place.
+        if (!local && !block &&
+            feeds.take(apt->second, b.stay_code,
+                       {provider.c_str(), b.external_id, b.source, "Importata da " + provider,
+                        Value(platform_pct(b.source, w.settings(apt->second)))}))
+            local = find_local();
         if (local) {
             const StayBefore was =
                 stay_before(local->get("property_id"), local->get("checkin").text(),
@@ -244,15 +267,21 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             std::optional<std::int64_t> now_in = apt->second;
             if (whole(local->get("manual_override")) != 0) {
                 now_in = was.property_id;
-                s.run("UPDATE bookings SET external_status = ?, last_synced_at = ? WHERE id = ?",
-                      {b.status, stamp, local->get("id")});
+                // The platform's code is no figure of the user's: it is kept
+                // on an edited booking too, so the feed knows the stay.
+                s.run(
+                    "UPDATE bookings SET external_status = ?, last_synced_at = ?, stay_code = ? "
+                    "WHERE id = ?",
+                    {b.status, stamp, code, local->get("id")});
+                feeds.drop_copies(apt->second, b.stay_code, local->get("id").as_int());
             } else {
                 s.run(
                     "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
                     "checkout = ?, gross = ?, guests = ?, currency = ?, external_property_id = ?, "
-                    "external_status = ?, last_synced_at = ? WHERE id = ?",
+                    "external_status = ?, last_synced_at = ?, stay_code = ? WHERE id = ?",
                     {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
-                     b.currency, b.remote_property_id, b.status, stamp, local->get("id")});
+                     b.currency, b.remote_property_id, b.status, stamp, code, local->get("id")});
+                feeds.drop_copies(apt->second, b.stay_code, local->get("id").as_int());
                 if (b.currency != EURO) w.other_currency();
                 if (block)
                     s.run(
@@ -272,10 +301,9 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                 "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
                 "clean_cost, extra, notes, created, guests, other_exempt, currency, external_id, "
                 "external_source, external_property_id, external_status, last_synced_at, "
-                "rent_collected_by, city_tax_collected_by) "
+                "rent_collected_by, city_tax_collected_by, stay_code) "
                 "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, "
-                "?)",
+                "?, ?, ?)",
                 {apt->second,
                  b.source,
                  b.guest,
@@ -297,7 +325,8 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                  b.status,
                  stamp,
                  w.rent_collected_by(b.source),
-                 w.city_tax_collected_by(b.source)});
+                 w.city_tax_collected_by(b.source),
+                 code});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w.written_by_another(provider, b.external_id, apt->second);
@@ -306,7 +335,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
         }
         w.inserted(s.last_insert_id(), apt->second);
         if (b.currency != EURO) w.other_currency();
-        ++n.added;
+        ++n.inserted;
     }
     w.finish();
     // The stays that left their apartment for a listing without one.
@@ -325,11 +354,11 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
     return n;
 }
 
-ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
-                                          const CredentialVault& vault) {
-    ChannelSyncResult out;
+SourceOutcome channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
+                                      const CredentialVault& vault) {
+    SourceOutcome out;
     auto tell = [&](Notice n) {
-        if (!quiet && n) out.notices.push_back(std::move(n));
+        if (!quiet) out.tell(std::move(n));
     };
     try {
         if (!channel_has_properties(s, c.provider))
@@ -356,7 +385,7 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
         // What is written stays, even when the run fails after.
         out.refresh = !page.records.empty();
         out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
-        out.ok = true;
+        out.completed = true;
         out.refresh = true;
         tell(Notice::info(channel_sync_text(c.provider, out.counts) + run_lines, CHANNEL_TITLE));
     } catch (const std::exception& e) {
@@ -365,15 +394,15 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
     return out;
 }
 
-ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet,
-                               const CredentialVault& vault) {
+SourceOutcome channel_sync(Store& s, const ChannelFields& f, bool quiet,
+                           const CredentialVault& vault) {
     ChannelConnection c = channel_connection(f);
     try {
         channel_save_config(s, f, true, vault);
     } catch (const std::exception& e) {
-        ChannelSyncResult out;
+        SourceOutcome out;
         Notice n = channel_failure(s, c, e);
-        if (!quiet && n) out.notices.push_back(n);
+        if (!quiet) out.tell(std::move(n));
         return out;
     }
     return channel_sync_connection(s, c, quiet, vault);

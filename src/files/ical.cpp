@@ -30,18 +30,9 @@ bool starts_ci(std::string_view line, std::string_view prefix) {
     return true;
 }
 
-std::size_t prefix_bytes(std::string_view s, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t chars = 0; i < s.size() && chars < n; ++chars) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-}
-
 std::string cut_field(const char* text, std::int64_t& truncated) {
     std::string s = text ? text : "";
-    std::size_t at = prefix_bytes(s, FILE_FIELD_CHARS);
+    std::size_t at = utf8_prefix_size(s, FILE_FIELD_CHARS);
     if (at < s.size()) {
         s.resize(at);
         ++truncated;
@@ -106,23 +97,7 @@ icaltimetype event_end(icalcomponent* ev, icaltimetype start, icalcomponent* zon
 
 }  // namespace
 
-std::string ical_stay_code(std::string_view text) {
-    auto alnum = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    };
-    auto code_char = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-    constexpr std::size_t LEN = 10;  // "HM" and eight
-    for (std::size_t at = text.find("HM"); at != std::string_view::npos;
-         at = text.find("HM", at + 1)) {
-        if (at > 0 && alnum(text[at - 1])) continue;
-        if (at + LEN > text.size()) break;
-        if (at + LEN < text.size() && alnum(text[at + LEN])) continue;
-        bool ok = true;
-        for (std::size_t i = at + 2; i < at + LEN; ++i) ok = ok && code_char(text[i]);
-        if (ok) return std::string(text.substr(at, LEN));
-    }
-    return "";
-}
+std::string ical_stay_code(std::string_view text) { return airbnb_stay_code(text); }
 
 std::string ical_guest(std::string_view summary) {
     std::string t = trim(summary);

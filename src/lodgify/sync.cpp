@@ -16,6 +16,7 @@
 #include "model/calc.h"
 #include "model/settings.h"
 #include "sources/retry.h"
+#include "sources/stay_codes.h"
 #include "sources/writes.h"
 #include "store/guest_store.h"
 #include "store/lodgify_tables.h"
@@ -269,7 +270,13 @@ class LinkedIndex {
 class Filing {
   public:
     Filing(BookingWrites& w, const LodgifyMap& map)
-        : w_(w), s_(w.store()), map_(map), stamp_(w.stamp()), manual_(s_, map), linked_(s_) {}
+        : w_(w),
+          s_(w.store()),
+          map_(map),
+          stamp_(w.stamp()),
+          manual_(s_, map),
+          linked_(s_),
+          feeds_(w) {}
 
     void file(const Json& record) {
         std::string eid = lodgify_pick_text(
@@ -302,6 +309,7 @@ class Filing {
         if (b.currency != EURO) w_.other_currency();
         Composition comp = lodgify_composition(b.breakdown, children_exempt(pid));
         std::string st = lodgify_normalize_text(status);
+        if (!existing) existing = take_event(pid, eid, b, st);
         Wanted w = wanted_of(b.checkin, b.checkout, b.guest, b.platform, b.gross);
         std::optional<std::int64_t> match =
             manual_.match(pid, w, existing ? std::optional(existing->id) : std::nullopt);
@@ -318,7 +326,7 @@ class Filing {
             ++n.updated;
     }
 
-    SyncCounts n;
+    SourceCounts n;
     // Stays that left their apartment for a property without one.
     int unassociated = 0;
 
@@ -337,6 +345,29 @@ class Filing {
             {epid, stamp_, e->id});
         w_.changed(e->id, std::nullopt, e->was);
         ++unassociated;
+    }
+
+    // The calendar's event of this stay, read before: the booking takes its
+    // place, and from here on it is linked like any other.
+    std::optional<Linked> take_event(std::int64_t pid, const std::string& eid,
+                                     const LodgifyBooking& b, const std::string& st) {
+        if (!feeds_.take(
+                pid, b.stay_code,
+                {LODGIFY_SOURCE, eid, b.platform, IMPORT_MARKER + status_text(st), Value()}))
+            return std::nullopt;
+        auto row = s_.one(
+            "SELECT id, notes, manual_override, property_id, checkin, checkout, external_status "
+            "FROM bookings WHERE external_source = ? AND external_id = ?",
+            {LODGIFY_SOURCE, eid});
+        if (!row) return std::nullopt;
+        Linked l{row->at(0).as_int(), row->at(1).text(), whole(row->at(2)) != 0,
+                 stay_before(row->at(3), row->at(4).text(), row->at(5).text(), row->at(6).text())};
+        linked_.set(eid, l);
+        return l;
+    }
+
+    static Value code_of(const LodgifyBooking& b) {
+        return b.stay_code.empty() ? Value() : Value(b.stay_code);
     }
 
     bool children_exempt(std::int64_t pid) { return w_.settings(pid).lodgify_children_exempt != 0; }
@@ -366,10 +397,28 @@ class Filing {
             "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
             "minors_exempt = ?, other_exempt = ?, notes = ?, external_id = ?, "
             "external_source = ?, external_property_id = ?, external_status = ?, "
-            "last_synced_at = ?, currency = ? WHERE id = ?",
-            {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
-             eid, LODGIFY_SOURCE, epid, st, stamp_, b.currency, id});
+            "last_synced_at = ?, currency = ?, stay_code = ? WHERE id = ?",
+            {pid,
+             b.platform,
+             b.guest,
+             b.checkin,
+             b.checkout,
+             b.gross,
+             comp.guests,
+             comp.adults_taxable,
+             comp.minors_taxable,
+             comp.minors_exempt,
+             comp.other_exempt,
+             notes,
+             eid,
+             LODGIFY_SOURCE,
+             epid,
+             st,
+             stamp_,
+             b.currency,
+             code_of(b),
+             id});
+        feeds_.drop_copies(pid, b.stay_code, id);
         linked_.set(eid, Linked{id, notes, false, was});
         w_.changed(id, pid, was);
         ++(existing ? n.merged : n.linked);
@@ -382,19 +431,22 @@ class Filing {
         std::optional<std::int64_t> now_in = pid;
         if (e.override_set) {
             now_in = e.was.property_id;
+            // The platform's code is no figure of the user's: kept here too.
             s_.run(
                 "UPDATE bookings SET notes = ?, external_property_id = ?, external_status = ?, "
-                "last_synced_at = ? WHERE id = ?",
-                {e.notes, epid, st, stamp_, e.id});
+                "last_synced_at = ?, stay_code = ? WHERE id = ?",
+                {e.notes, epid, st, stamp_, code_of(b), e.id});
+            if (e.was.property_id) feeds_.drop_copies(*e.was.property_id, b.stay_code, e.id);
         } else {
             s_.run(
                 "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
                 "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
                 "minors_exempt = ?, other_exempt = ?, notes = ?, external_property_id = ?, "
-                "external_status = ?, last_synced_at = ?, currency = ? WHERE id = ?",
+                "external_status = ?, last_synced_at = ?, currency = ?, stay_code = ? WHERE id = ?",
                 {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
                  comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
-                 e.notes, epid, st, stamp_, b.currency, e.id});
+                 e.notes, epid, st, stamp_, b.currency, code_of(b), e.id});
+            feeds_.drop_copies(pid, b.stay_code, e.id);
         }
         w_.changed(e.id, now_in, e.was);
         linked_.set(eid, std::move(e));
@@ -410,8 +462,8 @@ class Filing {
                 "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, "
                 "notes, "
                 "created, external_id, external_source, external_property_id, external_status, "
-                "last_synced_at, rent_collected_by, city_tax_collected_by, currency) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                "last_synced_at, rent_collected_by, city_tax_collected_by, currency, stay_code) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {pid,
                  b.platform,
                  b.guest,
@@ -432,7 +484,8 @@ class Filing {
                  stamp_,
                  w_.rent_collected_by(b.platform),
                  w_.city_tax_collected_by(b.platform),
-                 b.currency});
+                 b.currency,
+                 code_of(b)});
         } catch (const StoreError& e) {
             if (!written_meanwhile(e)) throw;
             w_.written_by_another(LODGIFY_SOURCE, eid, pid);
@@ -449,6 +502,7 @@ class Filing {
     const std::string& stamp_;
     ManualIndex manual_;
     LinkedIndex linked_;
+    FeedStays feeds_;
 };
 
 }  // namespace
@@ -475,7 +529,8 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
     SourceTimeouts timeouts;
     // The lists as Lodgify documents them first; the older requests after,
     // only when those lists are unknown to the service.
-    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress))
+    std::string failure;
+    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress, &failure))
         return std::move(*documented);
     SourceRetries retries(&cancel);
     for (const std::string& path : lodgify_booking_paths()) {
@@ -542,9 +597,8 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
             }
         }
     }
-    std::string text = NO_BOOKINGS;
-    for (const std::string& line : notes) text += "\n" + line;
-    throw SourceError(text);
+    // The documented list's refusal first, whatever the older requests say.
+    throw SourceError(source_failures_text(NO_BOOKINGS, failure, notes));
 }
 
 FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& c, const DateWindow& w) {
@@ -574,7 +628,7 @@ std::string lodgify_merge_notes(std::string_view manual_notes, std::string_view 
     return trim(notes + "\n" + marker);
 }
 
-std::string lodgify_sync_summary(const std::string& path, const SyncCounts& n) {
+std::string lodgify_sync_summary(const std::string& path, const SourceCounts& n) {
     return "Sincronizzazione " + path + ": " + std::to_string(n.inserted) + " nuove, " +
            std::to_string(n.updated) + " aggiornate, " + std::to_string(n.linked) + " collegate, " +
            std::to_string(n.merged) + " duplicati uniti, " + std::to_string(n.cancelled) +
@@ -582,7 +636,7 @@ std::string lodgify_sync_summary(const std::string& path, const SyncCounts& n) {
            " eliminate localmente, " + std::to_string(n.skipped) + " non associate.";
 }
 
-std::string lodgify_sync_information(const SyncCounts& n) {
+std::string lodgify_sync_information(const SourceCounts& n) {
     return "Sincronizzazione completata.\n\nNuove: " + std::to_string(n.inserted) +
            "\nAggiornate: " + std::to_string(n.updated) +
            "\nManuali collegate: " + std::to_string(n.linked) +
@@ -603,9 +657,9 @@ SyncStart lodgify_sync_begin(Store& s, const LodgifyFields& f, const CredentialV
     return st;
 }
 
-SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBookings& fetched,
-                               bool quiet) {
-    SyncOutcome out;
+SourceOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBookings& fetched,
+                                 bool quiet) {
+    SourceOutcome out;
     out.path = fetched.path;
     std::string information;
     try {
@@ -631,7 +685,7 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
                                     moved;
             source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
             out.refresh = true;
-            if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
+            if (!quiet) out.tell(Notice::error(out.problem, LODGIFY_TITLE));
             return out;
         }
         s.run("UPDATE lodgify_settings SET last_sync = ? WHERE id = 1", {writes.stamp()});
@@ -642,18 +696,18 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
         out.summary.clear();
         out.problem = store_error_text(e);
         source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
-        if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
+        if (!quiet) out.tell(Notice::error(out.problem, LODGIFY_TITLE));
         return out;
     }
     out.completed = true;
     out.refresh = true;
-    if (!quiet) out.notice = Notice::info(information, LODGIFY_TITLE);
+    if (!quiet) out.tell(Notice::info(information, LODGIFY_TITLE));
     return out;
 }
 
-SyncOutcome lodgify_sync_failed(Store& s, const std::exception& e, const LodgifyFields& f,
-                                bool quiet) {
-    SyncOutcome out;
+SourceOutcome lodgify_sync_failed(Store& s, const std::exception& e, const LodgifyFields& f,
+                                  bool quiet) {
+    SourceOutcome out;
     if (dynamic_cast<const LodgifyCancelled*>(&e)) {
         out.cancelled = true;
         out.problem = CANCELLED_BY_USER;
@@ -662,20 +716,21 @@ SyncOutcome lodgify_sync_failed(Store& s, const std::exception& e, const Lodgify
     }
     out.problem = lodgify_redact(store_error_text(e), trim(f.key));
     source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
-    if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
+    if (!quiet) out.tell(Notice::error(out.problem, LODGIFY_TITLE));
     return out;
 }
 
-SyncOutcome lodgify_sync_no_mapping(Store& s, bool quiet) {
-    SyncOutcome out;
+SourceOutcome lodgify_sync_no_mapping(Store& s, bool quiet) {
+    SourceOutcome out;
     out.problem = NO_MAPPING;
     source_log_quietly(s, lodgify_source(), "ATTENZIONE", out.problem);
-    if (!quiet) out.notice = Notice::warning(out.problem, LODGIFY_TITLE);
+    if (!quiet) out.tell(Notice::warning(out.problem, LODGIFY_TITLE));
     return out;
 }
 
-SyncOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet, const CredentialVault& vault,
-                         std::atomic<bool>& cancel, const FetchProgress& progress) {
+SourceOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet,
+                           const CredentialVault& vault, std::atomic<bool>& cancel,
+                           const FetchProgress& progress) {
     try {
         SyncStart st = lodgify_sync_begin(s, f, vault);
         if (st.import_properties) {
@@ -698,8 +753,8 @@ SyncOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet, const Cre
     }
 }
 
-SyncOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet,
-                         const CredentialVault& vault) {
+SourceOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet,
+                           const CredentialVault& vault) {
     std::atomic<bool> never{false};
     return lodgify_sync(s, f, quiet, vault, never);
 }
@@ -709,15 +764,15 @@ bool lodgify_auto_sync_wanted(Store& s) {
     return row && whole(row->at(0)) != 0 && !trim(row->at(1).text()).empty();
 }
 
-std::optional<SyncOutcome> lodgify_auto_sync(Store& s, const LodgifyFields& f,
-                                             const CredentialVault& vault) {
+std::optional<SourceOutcome> lodgify_auto_sync(Store& s, const LodgifyFields& f,
+                                               const CredentialVault& vault) {
     try {
         // An empty key field with a key stored means the stored key could not
         // be read: a run would only save the empty field over it.
         if (!lodgify_auto_sync_wanted(s) || trim(f.key).empty()) return std::nullopt;
         return lodgify_sync(s, f, true, vault);
     } catch (const std::exception& e) {
-        SyncOutcome out;
+        SourceOutcome out;
         out.problem = AUTO_SYNC_PREFIX + lodgify_redact(store_error_text(e), trim(f.key));
         source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
         return out;
