@@ -84,6 +84,8 @@ QRect opening_geometry(const QRect& available) {
 
 App::App(Store& store, QMainWindow* window, FirstLoad first)
     : QObject(window), TabHost(store), s(store), root(window) {
+    // The data load while the window and its tabs are built.
+    if (first == FirstLoad::later) begin_first_load(this);
     root->setWindowTitle(q(std::string(APP) + " " + VER));
     root->setMinimumSize(WINDOW_LEAST_WIDTH, WINDOW_LEAST_HEIGHT);
     const QScreen* screen = root->screen() ? root->screen() : QGuiApplication::primaryScreen();

@@ -32,21 +32,25 @@ int usage_error(std::ostream& err, const std::string& cmd, const std::string& me
 }
 
 // print writes the command's JSON (without the final line break).
+using Load = Snapshot (*)(Store&, const PeriodFilter&);
+
+// Only figures are printed: the records carry no more.
+Snapshot lean_load(Store& s, const PeriodFilter&) {
+    return Snapshot::load(s, std::nullopt, Snapshot::Records::lean);
+}
+
 template <typename Print>
-Subcommand period_command(const std::string& name, Print print) {
+Subcommand period_command(const std::string& name, Print print, Load load = lean_load) {
     return Subcommand{name, name + " " + PERIOD_OPTIONS,
-                      [name, print](Store& store, const std::vector<std::string>& args,
-                                    std::ostream& out, std::ostream& err) {
+                      [name, print, load](Store& store, const std::vector<std::string>& args,
+                                          std::ostream& out, std::ostream& err) {
                           std::string error;
                           auto filter = parse_period_args(args, error);
                           if (!filter) return usage_error(err, name, error);
                           // One read transaction: a writer committing meanwhile
                           // cannot mix two states into one set of figures.
                           std::optional<Snapshot> snap;
-                          // Only figures are printed: the records carry no more.
-                          store.read_transaction([&] {
-                              snap = Snapshot::load(store, std::nullopt, Snapshot::Records::lean);
-                          });
+                          store.read_transaction([&] { snap = load(store, *filter); });
                           if (auto unknown = unknown_property(snap->prop_map, filter->property)) {
                               err << *unknown << "\n";
                               return 1;
@@ -95,10 +99,18 @@ std::optional<std::string> unknown_property(const PropMap& map, const std::strin
 }
 
 Subcommand totals_command() {
-    return period_command("totals",
-                          [](const Snapshot& snap, const PeriodFilter& f, std::ostream& out) {
-                              out << json_text(to_json(totals(snap, f)));
-                          });
+    return period_command(
+        "totals",
+        [](const Snapshot& snap, const PeriodFilter& f, std::ostream& out) {
+            out << json_text(to_json(totals(snap, f)));
+        },
+        [](Store& s, const PeriodFilter& f) {
+            // The period's bookings added up as they are read, none kept.
+            return Snapshot::load_sums(s, [&f](const Snapshot& heads) {
+                const ResolvedPeriod p = resolve(heads, f);
+                return RecordPeriod{p.property, p.year, p.month};
+            });
+        });
 }
 
 Subcommand bookings_command() {

@@ -9,6 +9,7 @@
 #include "model/platform_defaults.h"
 #include "model/rent_collection.h"
 #include "model/settlement_store.h"
+#include "store/booking_columns.h"
 #include "store/store.h"
 
 namespace rr {
@@ -39,7 +40,91 @@ bool equals_folded(std::string_view text, std::string_view lower) {
     return true;
 }
 
+// The bookings' columns a load reads, by name; which of them a load selects
+// depends on what it keeps.
+namespace col = booking_col;
+constexpr const char* FIGURE_COLUMNS[] = {
+    col::property_id,     col::platform,        col::guest,        col::checkin,
+    col::checkout,        col::gross,           col::extra,        col::adults_taxable,
+    col::minors_taxable,  col::minors_exempt,   col::other_exempt, col::guests,
+    col::city_tax,        col::manual_platform, col::manual_pm,    col::external_status,
+    col::external_source, col::manual_override, col::currency};
+constexpr const char* RECORD_COLUMNS[] = {col::id, col::rent_collected_by,
+                                          col::city_tax_collected_by, col::external_property_id};
+
+std::string bookings_select(Snapshot::Records records) {
+    std::string sql = "SELECT ";
+    auto add = [&](const char* name) {
+        if (sql.size() > 7) sql += ", ";
+        sql += name;
+    };
+    for (const char* c : FIGURE_COLUMNS) add(c);
+    if (records != Snapshot::Records::sums)
+        for (const char* c : RECORD_COLUMNS) add(c);
+    if (records == Snapshot::Records::whole) add(col::external_id);
+    return sql + " FROM bookings ORDER BY id";
+}
+
+// The places of the columns in one statement, -1 for one not selected.
+struct BookingColumns {
+    explicit BookingColumns(const Cursor& c)
+        : id(c.column(col::id)),
+          property_id(c.column(col::property_id)),
+          platform(c.column(col::platform)),
+          guest(c.column(col::guest)),
+          checkin(c.column(col::checkin)),
+          checkout(c.column(col::checkout)),
+          gross(c.column(col::gross)),
+          extra(c.column(col::extra)),
+          adults_taxable(c.column(col::adults_taxable)),
+          minors_taxable(c.column(col::minors_taxable)),
+          minors_exempt(c.column(col::minors_exempt)),
+          other_exempt(c.column(col::other_exempt)),
+          guests(c.column(col::guests)),
+          city_tax(c.column(col::city_tax)),
+          manual_platform(c.column(col::manual_platform)),
+          manual_pm(c.column(col::manual_pm)),
+          external_status(c.column(col::external_status)),
+          external_source(c.column(col::external_source)),
+          external_id(c.column(col::external_id)),
+          external_property_id(c.column(col::external_property_id)),
+          manual_override(c.column(col::manual_override)),
+          rent_collected_by(c.column(col::rent_collected_by)),
+          city_tax_collected_by(c.column(col::city_tax_collected_by)),
+          currency(c.column(col::currency)) {}
+    int id, property_id, platform, guest, checkin, checkout, gross, extra, adults_taxable,
+        minors_taxable, minors_exempt, other_exempt, guests, city_tax, manual_platform, manual_pm,
+        external_status, external_source, external_id, external_property_id, manual_override,
+        rent_collected_by, city_tax_collected_by, currency;
+};
+
+// In the order of the records, as every sum of the figures is made.
+void add_figures(BookingSums& t, const BookingFigures& f) {
+    t.gross += f.gross;
+    t.city_tax += f.city_tax;
+    t.platform += f.platform;
+    t.pm += f.pm;
+    t.pm_percentage += f.pm_percentage;
+    t.pm_booking_fixed += f.pm_booking_fixed;
+    t.cleaning += f.cleaning;
+    t.pm_clean += f.pm_clean;
+    t.cedolare += f.cedolare;
+    t.extra += f.extra;
+    t.net += f.net;
+}
+
 }  // namespace
+
+void ExpenseSums::add(const ExpenseRec& e, const Settings& st) {
+    if (!e.by_pm) {
+        owner += e.amount;
+        return;
+    }
+    by_pm += e.amount;
+    // The manager's expenses on a property come off the percentage fee.
+    if (e.property_id && mode_has_percentage(st.pm_mode.kind()))
+        reduction += e.amount * st.pm / 100;
+}
 
 bool is_cancelled_status(std::string_view status) {
     for (std::string_view word : {"cancelled", "canceled", "declined", "deleted", "trash"})
@@ -54,7 +139,8 @@ void PeriodIndex::reserve(std::size_t n) {
 
 void PeriodIndex::add(std::uint32_t pos, std::optional<std::int64_t> pid,
                       std::optional<Date> date) {
-    Item item{pos, date.has_value(), date ? date->year : 0, date ? date->month : 0};
+    Item item{pos, date ? date->year : 0, date ? static_cast<std::uint32_t>(date->month) : 0u,
+              date ? 1u : 0u};
     all_.push_back(pos);
     if (date) {
         dated_.push_back(item);
@@ -69,10 +155,7 @@ std::vector<std::uint32_t> PeriodIndex::select(std::optional<std::int64_t> pid,
                                                std::optional<int> year,
                                                std::optional<int> month) const {
     auto passes = [&](const Item& item) {
-        if (!item.dated) return true;
-        if (year && item.year != *year) return false;
-        if (month && item.month != *month) return false;
-        return true;
+        return !item.dated || dated_in(item.year, static_cast<int>(item.month), year, month);
     };
     std::vector<std::uint32_t> out;
     if (pid) {
@@ -102,7 +185,17 @@ std::vector<std::uint32_t> PeriodIndex::select(std::optional<std::int64_t> pid,
 }
 
 Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
-    const bool lean = records == Records::lean;
+    return load_records(s, today, records, nullptr);
+}
+
+Snapshot Snapshot::load_sums(Store& s, const std::function<RecordPeriod(const Snapshot&)>& period,
+                             std::optional<Date> today) {
+    return load_records(s, today, Records::sums, &period);
+}
+
+Snapshot Snapshot::load_records(Store& s, std::optional<Date> today, Records records,
+                                const std::function<RecordPeriod(const Snapshot&)>* period) {
+    const bool lean = records != Records::whole;
     Snapshot snap;
     snap.today = today ? *today : rr::today();
     s.read_transaction([&] {
@@ -119,76 +212,91 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
         for (auto& r : s.all("SELECT * FROM owner_contracts"))
             snap.contracts[whole(r.get("property_id"))] = std::move(r);
 
-        const std::size_t n_bookings = room_for(s, "SELECT count(*) FROM bookings");
-        snap.bookings.reserve(n_bookings);
-        snap.booking_index.reserve(n_bookings);
-        snap.spans_.reserve(n_bookings);
-        snap.gathered_ = true;
+        const bool sums = records == Records::sums;
+        if (sums) {
+            snap.summed.emplace();
+            if (period) snap.summed->period = (*period)(snap);
+        } else {
+            const std::size_t n_bookings = room_for(s, "SELECT count(*) FROM bookings");
+            snap.bookings.reserve(n_bookings);
+            snap.booking_index.reserve(n_bookings);
+            snap.spans_.reserve(n_bookings);
+            snap.gathered_ = true;
+        }
         BookingInput in;  // one for every row, so its text keeps its room
+        std::optional<BookingColumns> k;
         // A lean load leaves the texts it does not keep unread (the guest is
         // read: an owner's block is told by it).
-        s.each(lean ? "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
-                      " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests,"
-                      " city_tax, manual_platform, manual_pm, external_status, external_source,"
-                      " NULL, manual_override, rent_collected_by, city_tax_collected_by,"
-                      " currency, external_property_id FROM bookings ORDER BY id"
-                    : "SELECT id, property_id, platform, guest, checkin, checkout, gross, extra,"
-                      " adults_taxable, minors_taxable, minors_exempt, other_exempt, guests,"
-                      " city_tax, manual_platform, manual_pm, external_status, external_source,"
-                      " external_id, manual_override, rent_collected_by, city_tax_collected_by,"
-                      " currency, external_property_id FROM bookings ORDER BY id",
-               {}, [&](const Cursor& c) {
-                   const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
-                   BookingRec& b = snap.bookings.emplace_back();
-                   b.id = c.integer(0);
-                   b.property_id = cell_id(c, 1);
-                   const Named* named = snap.named(b.property_id);
-                   b.imm = named ? named->name : nullptr;
-                   const std::string_view checkin = c.text(4), checkout = c.text(5);
-                   const std::string_view source = c.text(17), guest = c.text(3);
-                   b.cancelled = is_cancelled_status(c.text(16));
-                   b.portal_collected = is_portal_collected(c.text(20));
-                   b.city_tax_by_portal = c.text(21) == COLLECTED_BY_PORTAL;
-                   in.checkin = b.checkin_date = parse_date(checkin);
-                   in.checkout = b.checkout_date = parse_date(checkout);
-                   if (!lean || !has_nights(b)) {
-                       b.checkin = checkin;
-                       b.checkout = checkout;
-                   }
-                   if (!lean) {
-                       b.platform = c.text(2);
-                       b.guest = guest;
-                       b.external_source = source;
-                       b.external_id = c.text(18);
-                   }
+        s.each(bookings_select(records), {}, [&](const Cursor& c) {
+            if (!k) k.emplace(c);
+            in.property_id = cell_id(c, k->property_id);
+            const bool cancelled = is_cancelled_status(c.text(k->external_status));
+            const std::string_view checkin = c.text(k->checkin), checkout = c.text(k->checkout);
+            const std::string_view source = c.text(k->external_source), guest = c.text(k->guest);
+            const std::string_view currency = c.text(k->currency);
+            in.checkin = parse_date(checkin);
+            in.checkout = parse_date(checkout);
+            if (sums) {
+                const RecordPeriod& p = snap.summed->period;
+                if (cancelled || (p.property && in.property_id != p.property)) return;
+                if (in.checkin && !dated_in(in.checkin->year, in.checkin->month, p.year, p.month))
+                    return;
+            }
+            in.gross = c.number(k->gross);
+            in.extra = c.number(k->extra);
+            in.adults_taxable = c.integer(k->adults_taxable);
+            in.minors_taxable = c.integer(k->minors_taxable);
+            in.minors_exempt = c.integer(k->minors_exempt);
+            in.other_exempt = c.integer(k->other_exempt);
+            in.guests = c.integer(k->guests);
+            in.city_tax = c.number(k->city_tax);
+            in.platform.assign(c.text(k->platform));
+            in.manual_platform = c.number(k->manual_platform);
+            in.manual_pm = c.number(k->manual_pm);
+            BookingFigures figures = calc(in, snap.settings(in.property_id));
+            const bool placed = in.property_id.has_value();
+            const bool availability_only = counts_in_no_figure(source, guest, currency, placed) &&
+                                           c.integer(k->manual_override) == 0;
+            if (availability_only) figures = availability_figures(figures);
+            if (sums) {
+                add_figures(snap.summed->sums, figures);
+                return;
+            }
 
-                   in.property_id = b.property_id;
-                   in.gross = c.number(6);
-                   in.extra = c.number(7);
-                   in.adults_taxable = c.integer(8);
-                   in.minors_taxable = c.integer(9);
-                   in.minors_exempt = c.integer(10);
-                   in.other_exempt = c.integer(11);
-                   b.no_composition = in.adults_taxable == 0 && in.minors_taxable == 0 &&
-                                      in.minors_exempt == 0 && in.other_exempt == 0;
-                   in.guests = c.integer(12);
-                   in.city_tax = c.number(13);
-                   in.platform.assign(c.text(2));
-                   in.manual_platform = c.number(14);
-                   in.manual_pm = c.number(15);
-                   b.figures = calc(in, snap.settings(b.property_id));
-                   if (std::string_view cur = c.text(22); !cur.empty() && cur != EURO) {
-                       b.currency.assign(cur);
-                       b.stated_gross = in.gross;
-                   }
-                   const bool placed = !c.is_null(1);
-                   if (!placed && !source.empty()) b.unassociated = unassociated_text(c.text(23));
-                   b.availability_only =
-                       counts_in_no_figure(source, guest, c.text(22), placed) && c.integer(19) == 0;
-                   if (b.availability_only) b.figures = availability_figures(b.figures);
-                   if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
-                   gather(b, pos, named, snap.spans_, snap.booking_dates_);
-               });
+            const auto pos = static_cast<std::uint32_t>(snap.bookings.size());
+            BookingRec& b = snap.bookings.emplace_back();
+            b.id = c.integer(k->id);
+            b.property_id = in.property_id;
+            const Named* named = snap.named(b.property_id);
+            b.imm = named ? named->name : nullptr;
+            b.cancelled = cancelled;
+            b.portal_collected = is_portal_collected(c.text(k->rent_collected_by));
+            b.city_tax_by_portal = c.text(k->city_tax_collected_by) == COLLECTED_BY_PORTAL;
+            b.checkin_date = in.checkin;
+            b.checkout_date = in.checkout;
+            if (!lean || !has_nights(b)) {
+                b.checkin = checkin;
+                b.checkout = checkout;
+            }
+            if (!lean) {
+                b.platform = in.platform;
+                b.guest = guest;
+                b.external_source = source;
+                b.external_id = c.text(k->external_id);
+            }
+            b.no_composition = in.adults_taxable == 0 && in.minors_taxable == 0 &&
+                               in.minors_exempt == 0 && in.other_exempt == 0;
+            b.figures = figures;
+            if (!currency.empty() && currency != EURO) {
+                b.currency.assign(currency);
+                b.stated_gross = in.gross;
+            }
+            if (!placed && !source.empty())
+                b.unassociated = unassociated_text(c.text(k->external_property_id));
+            b.availability_only = availability_only;
+            if (!b.cancelled) snap.booking_index.add(pos, b.property_id, in.checkin);
+            gather(b, pos, named, snap.spans_, snap.booking_dates_);
+        });
         if (!lean)
             snap.booking_texts.defer(
                 [recs = snap.bookings.data(), n = snap.bookings.size()](SearchTexts& t) {
@@ -196,32 +304,48 @@ Snapshot Snapshot::load(Store& s, std::optional<Date> today, Records records) {
                     for (std::size_t i = 0; i < n; ++i) add_search_texts(t, recs[i]);
                 });
 
-        const std::size_t n_expenses = room_for(s, "SELECT count(*) FROM expenses");
-        snap.expenses.reserve(n_expenses);
-        snap.expense_index.reserve(n_expenses);
-        s.each(
-            "SELECT id, property_id, date, category, description, amount, charged_to"
-            " FROM expenses ORDER BY id",
-            {}, [&](const Cursor& c) {
-                const auto pos = static_cast<std::uint32_t>(snap.expenses.size());
-                ExpenseRec& e = snap.expenses.emplace_back();
-                e.id = c.integer(0);
-                e.property_id = cell_id(c, 1);
-                e.imm = snap.property_name(e.property_id);
-                e.date = c.text(2);
-                e.category = c.text(3);
-                e.description = c.text(4);
-                e.amount = c.number(5);
-                if (c.is_null(6))
-                    e.charged_to = "owner";
-                else
-                    e.charged_to = c.text(6);
-                e.by_pm = equals_folded(e.charged_to, "pm");
-                e.when = parse_date(std::string_view(e.date));
-                snap.expense_index.add(pos, e.property_id, e.when);
-                gather(e, snap.expense_dates_);
-            });
-        if (!lean)
+        if (sums) {
+            ExpenseRec e;  // one for every row: only what the sums read
+            const RecordPeriod& p = snap.summed->period;
+            s.each("SELECT property_id, date, amount, charged_to FROM expenses ORDER BY id", {},
+                   [&](const Cursor& c) {
+                       e.property_id = cell_id(c, 0);
+                       if (p.property && e.property_id != p.property) return;
+                       e.when = parse_date(c.text(1));
+                       if (e.when && !dated_in(e.when->year, e.when->month, p.year, p.month))
+                           return;
+                       e.amount = c.number(2);
+                       e.by_pm = !c.is_null(3) && equals_folded(c.text(3), "pm");
+                       snap.summed->expenses.add(e, snap.settings(e.property_id));
+                   });
+        } else {
+            const std::size_t n_expenses = room_for(s, "SELECT count(*) FROM expenses");
+            snap.expenses.reserve(n_expenses);
+            snap.expense_index.reserve(n_expenses);
+            s.each(
+                "SELECT id, property_id, date, category, description, amount, charged_to"
+                " FROM expenses ORDER BY id",
+                {}, [&](const Cursor& c) {
+                    const auto pos = static_cast<std::uint32_t>(snap.expenses.size());
+                    ExpenseRec& e = snap.expenses.emplace_back();
+                    e.id = c.integer(0);
+                    e.property_id = cell_id(c, 1);
+                    e.imm = snap.property_name(e.property_id);
+                    e.date = c.text(2);
+                    e.category = c.text(3);
+                    e.description = c.text(4);
+                    e.amount = c.number(5);
+                    if (c.is_null(6))
+                        e.charged_to = "owner";
+                    else
+                        e.charged_to = c.text(6);
+                    e.by_pm = equals_folded(e.charged_to, "pm");
+                    e.when = parse_date(std::string_view(e.date));
+                    snap.expense_index.add(pos, e.property_id, e.when);
+                    gather(e, snap.expense_dates_);
+                });
+        }
+        if (records == Records::whole)
             snap.expense_texts.defer(
                 [recs = snap.expenses.data(), n = snap.expenses.size()](SearchTexts& t) {
                     t.reserve(n, n * 64);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,35 @@ struct StaySpan {
     std::int32_t checkout = 0;  // after checkin
 };
 
+// The figures of the bookings that the period's totals add up, for a load
+// that keeps no booking records (Snapshot::load_sums).
+struct BookingSums {
+    double gross = 0;
+    double city_tax = 0;
+    double platform = 0;
+    double pm = 0;
+    double pm_percentage = 0;
+    double pm_booking_fixed = 0;
+    double cleaning = 0;
+    double pm_clean = 0;
+    double cedolare = 0;
+    double extra = 0;
+    double net = 0;
+};
+
+// The records of a period: of the property (when given) and dated in the
+// year and month (each when given); an unreadable date passes every period.
+struct RecordPeriod {
+    std::optional<std::int64_t> property;
+    std::optional<int> year;
+    std::optional<int> month;
+    bool operator==(const RecordPeriod&) const = default;
+};
+
+inline bool dated_in(int year, int month, std::optional<int> in_year, std::optional<int> in_month) {
+    return (!in_year || year == *in_year) && (!in_month || month == *in_month);
+}
+
 struct ExpenseRec {
     std::int64_t id = 0;
     std::optional<std::int64_t> property_id;  // none for a general expense
@@ -100,6 +130,16 @@ struct ExpenseRec {
     std::string charged_to;  // as stored; missing reads as "owner"
     bool by_pm = false;      // charged_to, lower-cased, is "pm"
     std::optional<Date> when;
+};
+
+// The expenses of a period added up, in ascending id: the owner's, the
+// manager's, and what the manager's take off the percentage fee (before
+// that is capped at the fee). st: the expense's effective settings.
+struct ExpenseSums {
+    double owner = 0;
+    double by_pm = 0;
+    double reduction = 0;
+    void add(const ExpenseRec& e, const Settings& st);
 };
 
 // Positions of records (ascending) by property and by check-in or expense
@@ -116,11 +156,12 @@ class PeriodIndex {
                                       std::optional<int> month) const;
 
   private:
+    // Eight bytes: a year of a readable date has at most four digits.
     struct Item {
         std::uint32_t pos;
-        bool dated;
-        int year;
-        int month;
+        std::int32_t year : 24;
+        std::uint32_t month : 7;
+        std::uint32_t dated : 1;
     };
     std::vector<std::uint32_t> all_;
     std::vector<std::uint32_t> undated_;
@@ -136,14 +177,22 @@ class Snapshot {
     // What a load keeps of each booking: everything, or for a command that
     // prints only figures (totals, occupancy, the figures' list) the figures,
     // dates and apartment, with the stored date texts only of dates the
-    // figures cannot place. A lean snapshot has no search texts.
-    enum class Records { whole, lean };
+    // figures cannot place. A lean snapshot has no search texts. A sums
+    // snapshot (load_sums) keeps no booking and no expense.
+    enum class Records { whole, lean, sums };
 
     // Reads properties, settings, bookings, expenses and contracts in one
     // read transaction, so that everything belongs to one committed state.
     // today: the current date for the rules that need one (default: now).
     static Snapshot load(Store& s, std::optional<Date> today = std::nullopt,
                          Records records = Records::whole);
+    // For a command that prints one period's totals: the figures of that
+    // period's bookings (not cancelled) and its expenses added up while
+    // reading, in ascending id as every sum, into `summed`; no record is
+    // kept. period is asked once the apartments are read. (Records::sums
+    // given to load: every booking and expense.)
+    static Snapshot load_sums(Store& s, const std::function<RecordPeriod(const Snapshot&)>& period,
+                              std::optional<Date> today = std::nullopt);
 
     // An empty snapshot, for records a caller puts together itself.
     Snapshot() = default;
@@ -160,7 +209,13 @@ class Snapshot {
     Settings global;
     std::unordered_map<std::int64_t, Settings> property_settings;
 
-    std::vector<BookingRec> bookings;                 // ascending id, cancelled ones included
+    std::vector<BookingRec> bookings;  // ascending id, cancelled ones included
+    struct Summed {
+        RecordPeriod period;
+        BookingSums sums;
+        ExpenseSums expenses;
+    };
+    std::optional<Summed> summed;                     // only of a sums load
     std::vector<ExpenseRec> expenses;                 // ascending id
     std::unordered_map<std::int64_t, Row> contracts;  // by property id
     std::vector<SettlementRec> settlements;           // by property id, year, month
@@ -207,6 +262,8 @@ class Snapshot {
     const std::string* property_name(std::optional<std::int64_t> pid) const;
 
   private:
+    static Snapshot load_records(Store& s, std::optional<Date> today, Records records,
+                                 const std::function<RecordPeriod(const Snapshot&)>* period);
     // Names by property id, pointing into `properties` (or odd_names_ for a
     // name that is not stored as text).
     struct Named {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "base/numbers.h"
 #include "base/text.h"
@@ -110,8 +111,8 @@ double pm_monthly_fixed_total(const Snapshot& snap, const PeriodFilter& f) {
 PeriodTotals totals(const Snapshot& snap, const ResolvedPeriod& p) {
     PeriodTotals t;
     double pct = 0;
-    for (auto pos : snap.booking_index.select(p.property, p.year, p.month)) {
-        const BookingFigures& b = snap.bookings[pos].figures;
+    // In ascending booking id, the one order of every sum.
+    auto add = [&](const auto& b) {
         t.gross += b.gross;
         t.city_tax += b.city_tax;
         t.platform += b.platform;
@@ -123,6 +124,15 @@ PeriodTotals totals(const Snapshot& snap, const ResolvedPeriod& p) {
         t.cedolare += b.cedolare;
         t.extra += b.extra;
         t.net += b.net;
+    };
+    if (snap.summed) {
+        // Added up while loading: only for the period it was loaded for.
+        if (!(snap.summed->period == RecordPeriod{p.property, p.year, p.month}))
+            throw std::logic_error("snapshot summed for another period");
+        add(snap.summed->sums);
+    } else {
+        for (auto pos : snap.booking_index.select(p.property, p.year, p.month))
+            add(snap.bookings[pos].figures);
     }
 
     double m_fixed = pm_monthly_fixed_total(snap, p);
@@ -131,21 +141,17 @@ PeriodTotals totals(const Snapshot& snap, const ResolvedPeriod& p) {
     t.pm_clean += m_fixed;
     t.net -= m_fixed;
 
-    double owner = 0, by_pm = 0, reduction = 0;
-    for (auto pos : snap.expense_index.select(p.property, p.year, p.month)) {
-        const ExpenseRec& e = snap.expenses[pos];
-        if (e.by_pm) {
-            by_pm += e.amount;
-            // The manager's expenses on a property come off the percentage fee.
-            if (e.property_id) {
-                const Settings& st = snap.settings(e.property_id);
-                if (mode_has_percentage(st.pm_mode.kind())) reduction += e.amount * st.pm / 100;
-            }
-        } else {
-            owner += e.amount;
+    ExpenseSums ex;
+    if (snap.summed) {
+        ex = snap.summed->expenses;
+    } else {
+        for (auto pos : snap.expense_index.select(p.property, p.year, p.month)) {
+            const ExpenseRec& e = snap.expenses[pos];
+            ex.add(e, snap.settings(e.property_id));
         }
     }
-    reduction = std::min(reduction, pct);
+    const double owner = ex.owner, by_pm = ex.by_pm;
+    const double reduction = std::min(ex.reduction, pct);
 
     t.pm_percentage_gross = pct;
     t.pm_percentage_reduction = reduction;

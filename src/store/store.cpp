@@ -336,6 +336,15 @@ std::string_view Cursor::text(int i) const {
              : std::string_view();
 }
 
+int Cursor::column(std::string_view name) const {
+    const int n = sqlite3_column_count(st_);
+    for (int i = 0; i < n; ++i) {
+        const char* c = sqlite3_column_name(st_, i);
+        if (c && name == c) return i;
+    }
+    return -1;
+}
+
 fs::path Store::data_dir() {
     const char* local = std::getenv("LOCALAPPDATA");
     fs::path base;

@@ -45,6 +45,9 @@ class Cursor {
     double number(int i) const;
     std::int64_t integer(int i) const;
     std::string_view text(int i) const;
+    // The place of a result column by its name (as the select list names
+    // it), -1 when there is none: resolved once per statement, not per row.
+    int column(std::string_view name) const;
 
   private:
     sqlite3_stmt* st_;

@@ -8,11 +8,13 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTimer>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "base/names.h"
 #include "store/store.h"
-#include "ui/frame/background_task.h"
 #include "ui/frame/dropdown_fit.h"
 
 namespace rr {
@@ -144,6 +146,35 @@ void TabHost::adopt(std::shared_ptr<const Snapshot> fresh, const Seen& seen) {
     fill_selectors();
 }
 
+struct TabHost::EarlyLoad {
+    Seen seen;
+    std::optional<Finished<Loaded>> result;
+    std::function<void(Finished<Loaded>&)> land;  // once the tabs exist
+};
+
+void TabHost::start_load(QObject* owner, std::function<void(Finished<Loaded>&)> done) {
+    const std::filesystem::path file = store_.file();
+    auto* task = BackgroundTask::with_status_bar(owner, nullptr, QString::fromUtf8(LOADING_TEXT));
+    task->then<Loaded>(
+        [file](TaskControl&) {
+            // The worker never touches the window's store.
+            Store own(file);
+            return std::make_shared<const Snapshot>(Snapshot::load(own));
+        },
+        std::move(done));
+}
+
+void TabHost::begin_first_load(QObject* owner) {
+    auto early = std::make_shared<EarlyLoad>();
+    // As in reload(): a commit during the load costs one more load later.
+    early->seen = Seen{store_.data_version(), store_.total_changes()};
+    early_ = early;
+    start_load(owner, [early](Finished<Loaded>& r) {
+        early->result = std::move(r);
+        if (early->land) std::exchange(early->land, nullptr)(*early->result);
+    });
+}
+
 void TabHost::load_in_background(QObject* owner, std::function<void(std::exception_ptr)> landed) {
     loading_ = true;
     for (Tab* t : all_tabs()) {
@@ -156,33 +187,33 @@ void TabHost::load_in_background(QObject* owner, std::function<void(std::excepti
         frame->layout()->addWidget(note);
         loading_labels_.emplace_back(note);
     }
-    // As in reload(): a commit during the load costs one more load later.
-    const Seen seen{store_.data_version(), store_.total_changes()};
-    const std::filesystem::path file = store_.file();
-    auto* task = BackgroundTask::with_status_bar(owner, nullptr, QString::fromUtf8(LOADING_TEXT));
-    task->then<std::shared_ptr<const Snapshot>>(
-        [file](TaskControl&) {
-            // The worker never touches the window's store.
-            Store own(file);
-            return std::make_shared<const Snapshot>(Snapshot::load(own));
-        },
-        [this, seen, landed = std::move(landed)](Finished<std::shared_ptr<const Snapshot>>& r) {
-            loading_ = false;
-            std::exception_ptr failure;
-            try {
-                adopt(std::move(r.get()), seen);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) return landed(failure);
-            // Choices put back by landed only mark the hidden tabs stale.
-            landed(nullptr);
-            for (const QPointer<QLabel>& note : loading_labels_) delete note.data();
-            loading_labels_.clear();
-            // Shown again, the tab on screen draws from the snapshot in hand;
-            // the others when they are shown.
-            for (Tab* t : all_tabs()) t->show();
-        });
+    std::shared_ptr<EarlyLoad> early = std::exchange(early_, nullptr);
+    const Seen seen = early ? early->seen : Seen{store_.data_version(), store_.total_changes()};
+    auto land = [this, seen, landed = std::move(landed)](Finished<Loaded>& r) {
+        loading_ = false;
+        std::exception_ptr failure;
+        try {
+            adopt(std::move(r.get()), seen);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) return landed(failure);
+        // Choices put back by landed only mark the hidden tabs stale.
+        landed(nullptr);
+        for (const QPointer<QLabel>& note : loading_labels_) delete note.data();
+        loading_labels_.clear();
+        // Shown again, the tab on screen draws from the snapshot in hand;
+        // the others when they are shown.
+        for (Tab* t : all_tabs()) t->show();
+    };
+    if (!early) return start_load(owner, std::move(land));
+    if (!early->result) {
+        early->land = std::move(land);
+        return;
+    }
+    // Already in: shown from the event loop, as a load that lands later is.
+    QTimer::singleShot(0, owner,
+                       [early, land = std::move(land)]() mutable { land(*early->result); });
 }
 
 void TabHost::fill_selectors() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/dates.h"
+#include "ui/frame/background_task.h"
 #include "ui/frame/tab.h"
 #include "ui/frame/tab_context.h"
 
@@ -67,6 +68,11 @@ class TabHost : public TabContext {
     // failure landed gets what the load threw and the tabs stay on
     // LOADING_TEXT. owner: the QObject whose end drops the result.
     void load_in_background(QObject* owner, std::function<void(std::exception_ptr)> landed);
+    // Starts that load at once, before the tabs are built, so that it runs
+    // while they are; load_in_background then takes it over. Its result is
+    // kept, never shown, until then: a tab's constructor that runs the event
+    // loop cannot see it land on a window half built.
+    void begin_first_load(QObject* owner);
     // A first load under way.
     bool loading() const { return loading_; }
 
@@ -109,6 +115,9 @@ class TabHost : public TabContext {
     void drop();
     void fill_selectors();
     void adopt(std::shared_ptr<const Snapshot> fresh, const Seen& seen);
+    struct EarlyLoad;
+    using Loaded = std::shared_ptr<const Snapshot>;
+    void start_load(QObject* owner, std::function<void(Finished<Loaded>&)> done);
 
     Store& store_;
     std::shared_ptr<const Snapshot> snap_;
@@ -122,6 +131,7 @@ class TabHost : public TabContext {
     bool busy_ = false;
     bool loading_ = false;
     std::vector<QPointer<QLabel>> loading_labels_;
+    std::shared_ptr<EarlyLoad> early_;
 };
 
 }  // namespace rr
