@@ -17,6 +17,7 @@
 #include "model/settings.h"
 #include "sources/retry.h"
 #include "sources/writes.h"
+#include "store/booking_writer.h"
 #include "store/guest_store.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
@@ -265,6 +266,24 @@ class LinkedIndex {
     std::unordered_set<std::string> ignored_;
 };
 
+// The stay as Lodgify tells it: what linking, updating and inserting write
+// alike.
+BookingSet stay_set(std::int64_t pid, const LodgifyBooking& b, const Composition& comp,
+                    const std::string& notes) {
+    return {{&BookingRow::property_id, pid},
+            {&BookingRow::platform, b.platform},
+            {&BookingRow::guest, b.guest},
+            {&BookingRow::checkin, b.checkin},
+            {&BookingRow::checkout, b.checkout},
+            {&BookingRow::gross, b.gross},
+            {&BookingRow::guests, comp.guests},
+            {&BookingRow::adults_taxable, comp.adults_taxable},
+            {&BookingRow::minors_taxable, comp.minors_taxable},
+            {&BookingRow::minors_exempt, comp.minors_exempt},
+            {&BookingRow::other_exempt, comp.other_exempt},
+            {&BookingRow::notes, notes}};
+}
+
 // One run's handling of the records.
 class Filing {
   public:
@@ -288,7 +307,7 @@ class Filing {
         std::optional<Linked> existing = linked_.find(eid);
         if (lodgify_is_cancelled(status, deleted)) {
             if (existing) {
-                s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
+                delete_booking_rows(s_, booking_with_id(existing->id));
                 linked_.erase(eid);
             }
             ++n.cancelled;
@@ -331,10 +350,10 @@ class Filing {
         Json status = lodgify_pick(record, {"status", "booking_status", "bookingStatus"});
         bool deleted = lodgify_set(lodgify_pick(record, {"is_deleted", "isDeleted", "deleted"}));
         if (lodgify_is_cancelled(status, deleted)) return;
-        s_.run(
-            "UPDATE bookings SET property_id = NULL, external_property_id = ?, "
-            "last_synced_at = ? WHERE id = ?",
-            {epid, stamp_, e->id});
+        update_booking_rows(s_, booking_with_id(e->id),
+                            {{&BookingRow::property_id, Value()},
+                             {&BookingRow::external_property_id, epid},
+                             {&BookingRow::last_synced_at, stamp_}});
         w_.changed(e->id, std::nullopt, e->was);
         ++unassociated;
     }
@@ -357,19 +376,18 @@ class Filing {
         if (existing) {
             // The guests entered on the copy stay with the stay.
             move_guests(s_, existing->id, id);
-            s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
+            delete_booking_rows(s_, booking_with_id(existing->id));
             linked_.erase(eid);
         }
         std::string notes = lodgify_merge_notes(row->at(0).text(), st);
-        s_.run(
-            "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
-            "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
-            "minors_exempt = ?, other_exempt = ?, notes = ?, external_id = ?, "
-            "external_source = ?, external_property_id = ?, external_status = ?, "
-            "last_synced_at = ?, currency = ? WHERE id = ?",
-            {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-             comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt, notes,
-             eid, LODGIFY_SOURCE, epid, st, stamp_, b.currency, id});
+        BookingSet set = stay_set(pid, b, comp, notes);
+        set.insert(set.end(), {{&BookingRow::external_id, eid},
+                               {&BookingRow::external_source, LODGIFY_SOURCE},
+                               {&BookingRow::external_property_id, epid},
+                               {&BookingRow::external_status, st},
+                               {&BookingRow::last_synced_at, stamp_},
+                               {&BookingRow::currency, b.currency}});
+        update_booking_rows(s_, booking_with_id(id), set);
         linked_.set(eid, Linked{id, notes, false, was});
         w_.changed(id, pid, was);
         ++(existing ? n.merged : n.linked);
@@ -382,19 +400,18 @@ class Filing {
         std::optional<std::int64_t> now_in = pid;
         if (e.override_set) {
             now_in = e.was.property_id;
-            s_.run(
-                "UPDATE bookings SET notes = ?, external_property_id = ?, external_status = ?, "
-                "last_synced_at = ? WHERE id = ?",
-                {e.notes, epid, st, stamp_, e.id});
+            update_booking_rows(s_, booking_with_id(e.id),
+                                {{&BookingRow::notes, e.notes},
+                                 {&BookingRow::external_property_id, epid},
+                                 {&BookingRow::external_status, st},
+                                 {&BookingRow::last_synced_at, stamp_}});
         } else {
-            s_.run(
-                "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
-                "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
-                "minors_exempt = ?, other_exempt = ?, notes = ?, external_property_id = ?, "
-                "external_status = ?, last_synced_at = ?, currency = ? WHERE id = ?",
-                {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-                 comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
-                 e.notes, epid, st, stamp_, b.currency, e.id});
+            BookingSet set = stay_set(pid, b, comp, e.notes);
+            set.insert(set.end(), {{&BookingRow::external_property_id, epid},
+                                   {&BookingRow::external_status, st},
+                                   {&BookingRow::last_synced_at, stamp_},
+                                   {&BookingRow::currency, b.currency}});
+            update_booking_rows(s_, booking_with_id(e.id), set);
         }
         w_.changed(e.id, now_in, e.was);
         linked_.set(eid, std::move(e));
@@ -404,42 +421,18 @@ class Filing {
     bool insert(std::int64_t pid, const std::string& eid, const std::string& epid,
                 const std::string& st, const LodgifyBooking& b, const Composition& comp) {
         std::string notes = IMPORT_MARKER + status_text(st);
-        try {
-            s_.run(
-                "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
-                "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, "
-                "notes, "
-                "created, external_id, external_source, external_property_id, external_status, "
-                "last_synced_at, rent_collected_by, city_tax_collected_by, currency) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {pid,
-                 b.platform,
-                 b.guest,
-                 b.checkin,
-                 b.checkout,
-                 b.gross,
-                 comp.guests,
-                 comp.adults_taxable,
-                 comp.minors_taxable,
-                 comp.minors_exempt,
-                 comp.other_exempt,
-                 notes,
-                 stamp_,
-                 eid,
-                 LODGIFY_SOURCE,
-                 epid,
-                 st,
-                 stamp_,
-                 w_.rent_collected_by(b.platform),
-                 w_.city_tax_collected_by(b.platform),
-                 b.currency});
-        } catch (const StoreError& e) {
-            if (!written_meanwhile(e)) throw;
-            w_.written_by_another(LODGIFY_SOURCE, eid, pid);
-            return false;
-        }
-        linked_.set(eid, Linked{s_.last_insert_id(), notes, false, {}});
-        w_.inserted(s_.last_insert_id(), pid);
+        BookingRow row = w_.new_booking(pid, b.platform, LODGIFY_SOURCE);
+        for (auto& [field, v] : stay_set(pid, b, comp, notes)) row.*field = std::move(v);
+        row.extra = 0;
+        // Lodgify's bookings carry the run's time as their creation.
+        row.created = stamp_;
+        row.external_id = eid;
+        row.external_property_id = epid;
+        row.external_status = st;
+        row.currency = b.currency;
+        std::optional<std::int64_t> id = w_.insert(row);
+        if (!id) return false;
+        linked_.set(eid, Linked{*id, notes, false, {}});
         return true;
     }
 
