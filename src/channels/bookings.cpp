@@ -294,7 +294,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
         row.external_id = b.external_id;
         row.external_property_id = b.remote_property_id;
         row.external_status = b.status;
-        if (!w.insert(row)) {
+        if (!w.insert(std::move(row))) {
             ++n.updated;
             continue;
         }

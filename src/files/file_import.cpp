@@ -519,7 +519,7 @@ class FileWrites {
         row.minors_exempt = b.party.minors_exempt;
         row.other_exempt = b.party.other_exempt;
         row.external_id = b.external_id;
-        if (!w_.insert(row)) return false;
+        if (!w_.insert(std::move(row))) return false;
         batches_.written();
         return true;
     }

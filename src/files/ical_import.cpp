@@ -292,7 +292,7 @@ class CalendarWrites {
         row.external_id = id;
         row.ical_feed = t_.key;
         if (!e.code.empty()) row.stay_code = e.code;
-        if (!w_.insert(row)) {
+        if (!w_.insert(std::move(row))) {
             w_.skipped(SkipReason::already_imported);
             return;
         }

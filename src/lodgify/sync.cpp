@@ -430,7 +430,7 @@ class Filing {
         row.external_property_id = epid;
         row.external_status = st;
         row.currency = b.currency;
-        std::optional<std::int64_t> id = w_.insert(row);
+        std::optional<std::int64_t> id = w_.insert(std::move(row));
         if (!id) return false;
         linked_.set(eid, Linked{*id, notes, false, {}});
         return true;

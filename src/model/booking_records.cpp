@@ -148,13 +148,14 @@ const std::vector<BookingField> FORM_FIELDS = {&BookingRow::property_id,
 std::int64_t insert_booking(Store& s, const BookingEntry& in) {
     BookingRow r = form_row(in);
     r.created = now_iso();
-    return insert_booking_row(s, r);
+    return insert_booking_row(s, std::move(r));
 }
 
 void update_booking(Store& s, const Row& stored, const BookingEntry& in) {
     long long override_flag = is_synchronised(stored) ? 1 : whole(stored.get("manual_override"));
-    BookingSet set = booking_set(form_row(in), FORM_FIELDS);
-    set.emplace_back(&BookingRow::manual_override, Value(override_flag));
+    const BookingRow row = form_row(in);
+    BookingSet set = booking_set(row, FORM_FIELDS);
+    set.emplace_back(&BookingRow::manual_override, override_flag);
     update_booking_rows(s, booking_with_id(stored["id"]), set);
 }
 

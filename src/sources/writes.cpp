@@ -91,10 +91,9 @@ BookingRow BookingWrites::new_booking(std::int64_t property, const std::string& 
 }
 
 void BookingWrites::priced(BookingRow& r) {
-    const std::string platform = r.platform.text();
     const Settings& st = settings(r.property_id.as_int());
     r.clean_income = 0;
-    r.platform_pct = platform_pct(platform, st);
+    r.platform_pct = platform_pct(r.platform.as_text(), st);
     r.pm_pct = st.pm;
     r.cedolare_pct = st.cedolare;
     r.manual_platform = 0;
@@ -103,13 +102,14 @@ void BookingWrites::priced(BookingRow& r) {
     r.extra = 0;
 }
 
-std::optional<std::int64_t> BookingWrites::insert(const BookingRow& r) {
+std::optional<std::int64_t> BookingWrites::insert(BookingRow&& r) {
     const std::int64_t property = r.property_id.as_int();
     std::int64_t id = 0;
     try {
-        id = insert_booking_row(s_, r);
+        id = insert_booking_row(s_, std::move(r));
     } catch (const StoreError& e) {
         if (!written_meanwhile(e)) throw;
+        // A failed insert leaves the row as it was.
         written_by_another(r.external_source.text(), r.external_id.text(), property);
         return std::nullopt;
     }

@@ -153,7 +153,7 @@ class BookingWrites {
     void priced(BookingRow& r);
     // Inserts a booking of the run and gives its id; none when another
     // program wrote the same one meanwhile, which then counts as the run's.
-    std::optional<std::int64_t> insert(const BookingRow& r);
+    std::optional<std::int64_t> insert(BookingRow&& r);
     // A booking the run inserted into that apartment.
     void inserted(std::int64_t id, std::int64_t property);
     // A booking the run changed, now in that apartment; was: as it was

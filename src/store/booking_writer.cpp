@@ -1,6 +1,8 @@
 #include "store/booking_writer.h"
 
+#include <cstdint>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "store/store.h"
 
@@ -28,24 +30,58 @@ std::string where_of(const BookingMatch& m, Params& params) {
     return sql;
 }
 
-Params values_of(const BookingRow& r) {
-    Params p;
-    p.reserve(booking_row_columns().size() + 1);
-    for (const BookingRowColumn& c : booking_row_columns()) p.push_back(r.*c.field);
-    return p;
-}
-
-std::string insert_sql(bool with_id) {
+// The insert of the columns in mask (bit i: column i), under an id of its
+// own when with_id; the columns left out take the schema's defaults.
+std::string insert_sql(std::uint64_t mask, bool with_id) {
     std::string names = with_id ? "id" : "", marks = with_id ? "?" : "";
-    for (const BookingRowColumn& c : booking_row_columns()) {
+    const auto& cols = booking_row_columns();
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (!(mask >> i & 1)) continue;
         if (!names.empty()) {
             names += ", ";
             marks += ", ";
         }
-        names += c.name;
+        names += cols[i].name;
         marks += "?";
     }
+    if (names.empty()) return "INSERT INTO bookings DEFAULT VALUES";
     return "INSERT INTO bookings (" + names + ") VALUES (" + marks + ")";
+}
+
+// Inserts r naming only the columns whose values differ from the schema's
+// defaults (BookingRow starts as them), its values moved, not copied, into
+// a list kept for the thread's next insert: an import inserts hundreds of
+// thousands of rows, and the statements of the few column sets a run uses
+// are prepared once. A failed insert leaves r as it was.
+void run_insert(Store& s, const Value* id, BookingRow& r) {
+    static const BookingRow defaults;
+    const auto& cols = booking_row_columns();
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (!(r.*cols[i].field == defaults.*cols[i].field)) mask |= std::uint64_t{1} << i;
+    thread_local std::unordered_map<std::uint64_t, std::string> statements[2];
+    auto& texts = statements[id ? 1 : 0];
+    // Sets beyond the usual few name every column: the statements kept stay few.
+    constexpr std::size_t KEPT_SETS = 32;
+    if (texts.size() >= KEPT_SETS && !texts.count(mask))
+        mask = (std::uint64_t{1} << cols.size()) - 1;
+    auto it = texts.find(mask);
+    if (it == texts.end()) it = texts.emplace(mask, insert_sql(mask, id != nullptr)).first;
+    thread_local Params p;
+    p.clear();
+    if (id) p.push_back(*id);
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (mask >> i & 1) p.push_back(std::move(r.*cols[i].field));
+    try {
+        s.run(it->second, p);
+    } catch (...) {
+        std::size_t k = id ? 1 : 0;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (mask >> i & 1) r.*cols[i].field = std::move(p[k++]);
+        p.clear();
+        throw;
+    }
+    p.clear();
 }
 
 }  // namespace
@@ -86,6 +122,8 @@ const std::vector<BookingRowColumn>& booking_row_columns() {
         {"currency", &B::currency},
         {"rent_collected_by", &B::rent_collected_by},
     };
+    // One bit a column in an insert's set of columns.
+    if (columns.size() >= 64) throw std::logic_error("bookings: more columns than an insert's set");
     return columns;
 }
 
@@ -102,18 +140,12 @@ BookingRow booking_row_of(const Row& r) {
     return out;
 }
 
-std::int64_t insert_booking_row(Store& s, const BookingRow& r) {
-    static const std::string sql = insert_sql(false);
-    s.run(sql, values_of(r));
+std::int64_t insert_booking_row(Store& s, BookingRow&& r) {
+    run_insert(s, nullptr, r);
     return s.last_insert_id();
 }
 
-void insert_booking_row_as(Store& s, const Value& id, const BookingRow& r) {
-    static const std::string sql = insert_sql(true);
-    Params p{id};
-    for (Value& v : values_of(r)) p.push_back(std::move(v));
-    s.run(sql, p);
-}
+void insert_booking_row_as(Store& s, const Value& id, BookingRow&& r) { run_insert(s, &id, r); }
 
 std::int64_t update_booking_rows(Store& s, const BookingMatch& m, const BookingSet& set) {
     if (set.empty()) throw std::logic_error("bookings: a change of no column");

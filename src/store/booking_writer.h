@@ -86,9 +86,11 @@ BookingRow booking_row_of(const Row& r);
 
 // Inserts the row and gives its id. A booking already stored under the same
 // source and identifier fails with the unique index's StoreError.
-std::int64_t insert_booking_row(Store& s, const BookingRow& r);
+// The row's values are moved into the statement; a failed insert leaves
+// them in r.
+std::int64_t insert_booking_row(Store& s, BookingRow&& r);
 // Inserts the row under an id of its own (the bin giving a booking back).
-void insert_booking_row_as(Store& s, const Value& id, const BookingRow& r);
+void insert_booking_row_as(Store& s, const Value& id, BookingRow&& r);
 // Sets those columns of the matching rows; gives how many rows changed.
 std::int64_t update_booking_rows(Store& s, const BookingMatch& m, const BookingSet& set);
 // The same columns of r as the values.

@@ -59,25 +59,80 @@ TEST(BookingWriter, WritesEveryColumnOfTheMigratedTable) {
         EXPECT_TRUE(schema.count(name)) << name << " is no column of the schema's bookings";
 }
 
-// A row left alone stores what an insert naming no column does: the
-// members start as the schema's defaults, of the same storage class.
-TEST(BookingWriter, AnEmptyRowStoresTheSchemaDefaults) {
+// BookingRow starts as the schema's defaults, of the same storage class:
+// the writer leaves out the columns that hold them.
+TEST(BookingWriter, TheRowStartsAsTheSchemaDefaults) {
     TempDir dir;
     Store s(dir / "rr.db");
-    const std::int64_t mine = insert_booking_row(s, BookingRow{});
+    std::string names, marks;
+    Params defaults;
+    const BookingRow row;
+    for (const BookingRowColumn& c : booking_row_columns()) {
+        names += std::string(names.empty() ? "" : ", ") + c.name;
+        marks += marks.empty() ? "?" : ", ?";
+        defaults.push_back(row.*c.field);
+    }
+    s.run("INSERT INTO bookings (" + names + ") VALUES (" + marks + ")", defaults);
+    const std::int64_t bound = s.last_insert_id();
     s.run("INSERT INTO bookings DEFAULT VALUES");
     const std::int64_t plain = s.last_insert_id();
-    ASSERT_NE(mine, plain);
-    const auto a = stored(s, mine), b = stored(s, plain);
-    ASSERT_EQ(a.size(), b.size());
-    for (const auto& [name, v] : b) {
-        auto kind = [](const Value& x) {
-            return x.is_null() ? "null" : x.is_int() ? "int" : x.is_real() ? "real" : "text";
-        };
-        const Value& got = a.at(name);
-        EXPECT_TRUE(got == v) << name << ": " << kind(got) << " " << got.text() << " instead of "
-                              << kind(v) << " " << v.text();
+    const std::int64_t mine = insert_booking_row(s, BookingRow{});
+    const auto want = stored(s, plain);
+    auto kind = [](const Value& x) {
+        return x.is_null() ? "null" : x.is_int() ? "int" : x.is_real() ? "real" : "text";
+    };
+    for (std::int64_t id : {bound, mine}) {
+        const auto got = stored(s, id);
+        ASSERT_EQ(got.size(), want.size());
+        for (const auto& [name, v] : want)
+            EXPECT_TRUE(got.at(name) == v)
+                << name << ": " << kind(got.at(name)) << " " << got.at(name).text()
+                << " instead of " << kind(v) << " " << v.text();
     }
+}
+
+// Rows of many different column sets are each stored whole, and a refused
+// insert leaves the row as it was, for the caller to tell which it was.
+TEST(BookingWriter, EveryColumnSetIsStoredAndARefusedRowIsKept) {
+    TempDir dir;
+    Store s(dir / "rr.db");
+    const auto& cols = booking_row_columns();
+    s.run("INSERT INTO bookings DEFAULT VALUES");
+    const auto defaults = stored(s, s.last_insert_id());
+    s.run("DELETE FROM bookings");
+    std::vector<std::pair<std::int64_t, std::map<std::string, Value>>> written;
+    for (std::size_t i = 0; i < 80; ++i) {
+        BookingRow r;
+        std::map<std::string, Value> want;
+        for (std::size_t k = 0; k < cols.size(); ++k) {
+            const bool set = (i * 7 + k * 13) % 5 < 2 || k == i % cols.size();
+            if (!set) {
+                want[cols[k].name] = defaults.at(cols[k].name);
+                continue;
+            }
+            r.*cols[k].field = "v" + std::to_string(i) + "-" + std::to_string(k);
+            want[cols[k].name] = r.*cols[k].field;
+        }
+        r.external_source = "s";
+        r.external_id = "id-" + std::to_string(i);
+        want["external_source"] = r.external_source;
+        want["external_id"] = r.external_id;
+        written.emplace_back(insert_booking_row(s, std::move(r)), std::move(want));
+    }
+    for (const auto& [id, want] : written) {
+        const auto got = stored(s, id);
+        for (const auto& [name, v] : want)
+            EXPECT_TRUE(got.at(name) == v) << id << " " << name << ": " << got.at(name).text();
+    }
+
+    BookingRow again;
+    again.external_source = "s";
+    again.external_id = "id-3";
+    again.guest = "Ospite";
+    EXPECT_THROW(insert_booking_row(s, std::move(again)), StoreError);
+    EXPECT_EQ(again.external_id.text(), "id-3");
+    EXPECT_EQ(again.guest.text(), "Ospite");
+    EXPECT_EQ(s.one("SELECT count(*) FROM bookings")->at(0).as_int(), 80);
 }
 
 TEST(BookingWriter, ChangesAndRemovesOnlyTheMatchingRows) {
@@ -86,14 +141,14 @@ TEST(BookingWriter, ChangesAndRemovesOnlyTheMatchingRows) {
     BookingRow r;
     r.external_source = "iCal";
     r.external_id = "a";
-    const std::int64_t a = insert_booking_row(s, r);
+    const std::int64_t a = insert_booking_row(s, BookingRow(r));
     r.external_id = "b";
     r.ical_feed = "feed";
-    const std::int64_t b = insert_booking_row(s, r);
+    const std::int64_t b = insert_booking_row(s, BookingRow(r));
     r.external_id = "c";
     r.ical_feed = Value();
     r.manual_override = 1;
-    const std::int64_t c = insert_booking_row(s, r);
+    const std::int64_t c = insert_booking_row(s, BookingRow(r));
 
     struct Case {
         const char* what;
@@ -140,7 +195,7 @@ TEST(BookingWriter, TheBinGivesEveryColumnBack) {
         r.*c.field = v;
     }
     r.property_id = 7;
-    const std::int64_t id = insert_booking_row(s, r);
+    const std::int64_t id = insert_booking_row(s, BookingRow(r));
     const auto before = stored(s, id);
     std::optional<std::int64_t> bin_id;
     s.transaction([&] {
