@@ -67,6 +67,11 @@ class App : public QObject, public TabHost {
     void export_report(const std::string& kind, const TextTable& rows) override;
     void export_city_tax_report(const PeriodFilter& f) override;
     OwnerChoices owner_choices() override;
+    // Navigation between the tabs: the list with the booking or expense
+    // chosen and loaded in its form, or a new booking started.
+    bool show_booking(std::int64_t id) override;
+    bool show_expense(std::int64_t id) override;
+    void open_new_booking(const std::string& property, const Date& checkin) override;
 
     // The first load off the window's thread (FirstLoad::later): until it
     // lands the tabs say LOADING_TEXT and the window takes no input (its

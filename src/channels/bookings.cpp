@@ -9,6 +9,7 @@
 #include "channels/properties.h"
 #include "channels/tokens.h"
 #include "model/settings.h"
+#include "sources/stay_codes.h"
 #include "sources/writes.h"
 #include "store/booking_writer.h"
 #include "store/store.h"
@@ -136,6 +137,15 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
     b.status = json_text(
         channel_pick(record, {"status", "reservationStatus", "bookingStatus", "type"}, ""));
     b.gross = channel_gross(record, provider);
+    // The platform's code of the stay, where each provider documents it:
+    // Smoobu "reference-id", Hostaway "channelReservationId", Guesty
+    // "confirmationCode" (beside its own "guestyConfirmationCode"), Beds24
+    // "apiReference" (Airbnb's "HM..." for an Airbnb stay), Octorate
+    // "refer" (docs/booking-services.md).
+    b.stay_code = stay_code_text(json_text(channel_pick(
+        record,
+        {"reference-id", "channelReservationId", "confirmationCode", "apiReference", "refer"},
+        "")));
     // Hostaway "currency", Guesty "money.currency"; the euro when none is named.
     std::string cur = trim(json_text(channel_pick(record, {"currency", "money.currency"}, "")));
     for (char& ch : cur)
@@ -189,6 +199,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                                          const ChannelBookingPage& page, std::string* run_lines) {
     std::map<std::string, std::int64_t> mapping = channel_mapping_lookup(s, provider);
     BookingWrites w(s, page.received_at);
+    FeedStays feeds(w);
     const std::string& stamp = w.stamp();
     ChannelSyncCounts n;
     std::int64_t unassociated = 0;
@@ -222,10 +233,13 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             ++unassociated;
             continue;
         }
-        auto local = s.one(
-            "SELECT id, manual_override, property_id, checkin, checkout, external_status "
-            "FROM bookings WHERE external_source = ? AND external_id = ?",
-            {provider, b.external_id});
+        auto find_local = [&] {
+            return s.one(
+                "SELECT id, manual_override, property_id, checkin, checkout, external_status "
+                "FROM bookings WHERE external_source = ? AND external_id = ?",
+                {provider, b.external_id});
+        };
+        auto local = find_local();
         const bool block = channel_owner_block(provider, record);
         if (!block && (source_status_cancelled(b.status) || channel_no_stay(provider, record))) {
             if (local) delete_booking_rows(s, booking_with_id(local->get("id")));
@@ -239,6 +253,14 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             b.gross = 0;
             b.guests = 1;
         }
+        const Value code = b.stay_code.empty() ? Value() : Value(b.stay_code);
+        // The calendar's event of this stay, read before: the synchronised
+        // booking takes its place.
+        if (!local && !block &&
+            feeds.take(apt->second, b.stay_code,
+                       {provider.c_str(), b.external_id, b.source, "Importata da " + provider,
+                        Value(platform_pct(b.source, w.settings(apt->second)))}))
+            local = find_local();
         if (local) {
             const StayBefore was =
                 stay_before(local->get("property_id"), local->get("checkin").text(),
@@ -246,9 +268,13 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             std::optional<std::int64_t> now_in = apt->second;
             if (whole(local->get("manual_override")) != 0) {
                 now_in = was.property_id;
+                // The platform's code is no figure of the user's: it is kept
+                // on an edited booking too, so the feed knows the stay.
                 update_booking_rows(s, booking_with_id(local->get("id")),
                                     {{&BookingRow::external_status, b.status},
-                                     {&BookingRow::last_synced_at, stamp}});
+                                     {&BookingRow::last_synced_at, stamp},
+                                     {&BookingRow::stay_code, code}});
+                feeds.drop_copies(apt->second, b.stay_code, local->get("id").as_int());
             } else {
                 update_booking_rows(s, booking_with_id(local->get("id")),
                                     {{&BookingRow::property_id, apt->second},
@@ -261,7 +287,9 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
                                      {&BookingRow::currency, b.currency},
                                      {&BookingRow::external_property_id, b.remote_property_id},
                                      {&BookingRow::external_status, b.status},
-                                     {&BookingRow::last_synced_at, stamp}});
+                                     {&BookingRow::last_synced_at, stamp},
+                                     {&BookingRow::stay_code, code}});
+                feeds.drop_copies(apt->second, b.stay_code, local->get("id").as_int());
                 if (b.currency != EURO) w.other_currency();
                 if (block)
                     update_booking_rows(s, booking_with_id(local->get("id")),
@@ -294,6 +322,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
         row.external_id = b.external_id;
         row.external_property_id = b.remote_property_id;
         row.external_status = b.status;
+        row.stay_code = code;
         if (!w.insert(std::move(row))) {
             ++n.updated;
             continue;

@@ -30,6 +30,9 @@ struct ChannelBooking {
     double gross = 0;
     std::int64_t guests = 1;
     std::string currency = EURO;  // of gross, as the record names it
+    // The platform's own confirmation code (Airbnb's "HM...", Booking.com's
+    // number) where the record carries it beside the provider's id.
+    std::string stay_code = {};
     bool operator==(const ChannelBooking&) const = default;
 };
 // provider: the source when the record names none.

@@ -18,6 +18,27 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A header cell as the names are compared: blanks and no-break spaces
+// around dropped (Booking.com's French list writes "Arrivée" with one
+// after it), lower case.
+std::string header_key(std::string_view h) {
+    constexpr std::string_view NBSP = "\xC2\xA0";
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (;;) {
+        if (h.starts_with(NBSP)) {
+            h.remove_prefix(NBSP.size());
+        } else if (h.ends_with(NBSP)) {
+            h.remove_suffix(NBSP.size());
+        } else if (!h.empty() && blank(h.front())) {
+            h.remove_prefix(1);
+        } else if (!h.empty() && blank(h.back())) {
+            h.remove_suffix(1);
+        } else {
+            return text_lower(h);
+        }
+    }
+}
+
 // The names each field is known by beside the platforms' exports
 // (files/csv_headers.h), lower case, tried first in this order: those
 // the import has always read and those of Italian management programs'
@@ -279,7 +300,7 @@ std::array<std::vector<std::size_t>, CSV_FIELDS> csv_guess_columns(
     const std::vector<std::string>& header) {
     std::vector<std::string> lower;
     lower.reserve(header.size());
-    for (const std::string& h : header) lower.push_back(text_lower(trim(h)));
+    for (const std::string& h : header) lower.push_back(header_key(h));
     std::array<std::vector<std::size_t>, CSV_FIELDS> out;
     for (CsvField f : CSV_FIELD_LIST) {
         auto& cols = out[static_cast<std::size_t>(f)];
@@ -297,7 +318,7 @@ std::array<std::vector<std::size_t>, CSV_FIELDS> csv_guess_columns(
 std::string csv_guess_platform(const std::vector<std::string>& header) {
     std::vector<std::string> lower;
     lower.reserve(header.size());
-    for (const std::string& h : header) lower.push_back(text_lower(trim(h)));
+    for (const std::string& h : header) lower.push_back(header_key(h));
     auto has = [&](std::string_view name) {
         return std::find(lower.begin(), lower.end(), name) != lower.end();
     };
@@ -346,14 +367,14 @@ void csv_reguess(CsvPlan& plan) {
 }
 
 bool csv_set_column(CsvPlan& plan, CsvField field, std::string_view header) {
-    std::string wanted = text_lower(trim(header));
+    std::string wanted = header_key(header);
     auto& cols = plan.of(field);
     if (wanted.empty()) {
         cols.clear();
         return true;
     }
     for (std::size_t i = plan.header.size(); i-- > 0;) {
-        if (text_lower(trim(plan.header[i])) != wanted) continue;
+        if (header_key(plan.header[i]) != wanted) continue;
         cols = {i};
         return true;
     }

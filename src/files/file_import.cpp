@@ -538,11 +538,10 @@ class FileWrites {
 
     // A booking imported under an older identifier takes the new one.
     void take_over(const std::string& old_id, const std::string& id) {
-        update_booking_rows(
-            w_.store(),
-            {Value(),
-             {{&BookingRow::external_source, source_}, {&BookingRow::external_id, old_id}}},
-            {{&BookingRow::external_id, id}});
+        update_booking_rows(w_.store(),
+                            bookings_where({{&BookingRow::external_source, source_},
+                                            {&BookingRow::external_id, old_id}}),
+                            {{&BookingRow::external_id, id}});
     }
 
     std::int64_t count() const { return w_.written_count(); }

@@ -106,23 +106,7 @@ icaltimetype event_end(icalcomponent* ev, icaltimetype start, icalcomponent* zon
 
 }  // namespace
 
-std::string ical_stay_code(std::string_view text) {
-    auto alnum = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    };
-    auto code_char = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-    constexpr std::size_t LEN = 10;  // "HM" and eight
-    for (std::size_t at = text.find("HM"); at != std::string_view::npos;
-         at = text.find("HM", at + 1)) {
-        if (at > 0 && alnum(text[at - 1])) continue;
-        if (at + LEN > text.size()) break;
-        if (at + LEN < text.size() && alnum(text[at + LEN])) continue;
-        bool ok = true;
-        for (std::size_t i = at + 2; i < at + LEN; ++i) ok = ok && code_char(text[i]);
-        if (ok) return std::string(text.substr(at, LEN));
-    }
-    return "";
-}
+std::string ical_stay_code(std::string_view text) { return airbnb_stay_code(text); }
 
 std::string ical_guest(std::string_view summary) {
     std::string t = trim(summary);

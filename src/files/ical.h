@@ -14,10 +14,11 @@
 
 #include "base/dates.h"
 #include "files/file_import.h"
+#include "sources/stay_codes.h"
 
 namespace rr {
 
-inline constexpr const char* ICAL_TITLE = "iCal";
+inline constexpr const char* ICAL_TITLE = FEED_SOURCE;
 inline constexpr const char* ICAL_NO_PROPERTY = "Crea prima almeno un immobile.";
 inline constexpr const char* ICAL_DEFAULT_GUEST = "Prenotazione iCal";
 inline constexpr const char* ICAL_BLOCK_GUEST = "Blocco iCal";

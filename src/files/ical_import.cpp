@@ -100,13 +100,16 @@ class CalendarWrites {
   public:
     CalendarWrites(Store& s, Target t) : w_(s), batches_(s), t_(std::move(t)) {
         // The apartment's bookings of the other sources known by a
-        // confirmation code: an event with that code is their stay.
+        // confirmation code, as their identifier (a spreadsheet's) or the
+        // platform's code a synchronisation stored: an event with that code
+        // is their stay.
         s.each(
-            "SELECT external_id FROM bookings WHERE property_id = ? AND external_source <> ? "
-            "AND external_id LIKE 'HM%'",
+            "SELECT external_id, stay_code FROM bookings WHERE property_id = ? AND "
+            "external_source <> ? AND (external_id LIKE 'HM%' OR stay_code <> '')",
             {t_.property_id, ICAL_TITLE}, [&](const Cursor& c) {
                 std::string_view id = c.text(0);
                 if (ical_stay_code(id) == id) coded_.insert(std::string(id));
+                if (!c.text(1).empty()) coded_.insert(std::string(c.text(1)));
             });
     }
 
@@ -135,12 +138,11 @@ class CalendarWrites {
         // An earlier reader kept a recurring event's first occurrence under
         // its UID alone: that booking is this occurrence.
         if (!row && !e.series.empty()) {
-            const BookingMatch first{Value(),
-                                     {{&BookingRow::external_source, ICAL_TITLE},
-                                      {&BookingRow::external_id, e.series},
-                                      {&BookingRow::property_id, t_.property_id},
-                                      {&BookingRow::ical_feed, Value()},
-                                      {&BookingRow::checkin, e.checkin}}};
+            const BookingMatch first = bookings_where({{&BookingRow::external_source, ICAL_TITLE},
+                                                       {&BookingRow::external_id, e.series},
+                                                       {&BookingRow::property_id, t_.property_id},
+                                                       {&BookingRow::ical_feed, Value()},
+                                                       {&BookingRow::checkin, e.checkin}});
             if (update_booking_rows(s, first, {{&BookingRow::external_id, e.uid}}) > 0)
                 row = s.one(find, {ICAL_TITLE, e.uid});
         }
@@ -268,10 +270,9 @@ class CalendarWrites {
             seen_.insert(key(*found));
             w_.skipped(SkipReason::already_imported);
             update_booking_rows(s,
-                                {Value(),
-                                 {{&BookingRow::external_source, ICAL_TITLE},
-                                  {&BookingRow::external_id, *found},
-                                  {&BookingRow::ical_feed, Value()}}},
+                                bookings_where({{&BookingRow::external_source, ICAL_TITLE},
+                                                {&BookingRow::external_id, *found},
+                                                {&BookingRow::ical_feed, Value()}}),
                                 {{&BookingRow::ical_feed, t_.key}});
             return;
         }

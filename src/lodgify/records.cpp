@@ -10,6 +10,7 @@
 #include "base/dates.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "sources/stay_codes.h"
 
 namespace rr {
 
@@ -298,6 +299,10 @@ LodgifyBooking lodgify_read_booking(const Json& b) {
     for (char& ch : cur)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     if (!cur.empty()) r.currency = utf8_prefix(cur, 8);
+    // No field of its own is documented for the channel's code; the text
+    // of the source is where a channel booking names its reservation.
+    r.stay_code =
+        stay_code_text(airbnb_stay_code(lodgify_pick_text(b, {"source_text", "sourceText"})));
     return r;
 }
 

@@ -62,6 +62,9 @@ struct LodgifyBooking {
     GuestBreakdown breakdown;
     double gross = 0;
     std::string currency = "EUR";  // of gross: "currency_code", the euro when none
+    // Airbnb's confirmation code where "source_text" carries one; empty
+    // otherwise.
+    std::string stay_code = {};
 };
 LodgifyBooking lodgify_read_booking(const Json& b);
 

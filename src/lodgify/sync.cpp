@@ -16,6 +16,7 @@
 #include "model/calc.h"
 #include "model/settings.h"
 #include "sources/retry.h"
+#include "sources/stay_codes.h"
 #include "sources/writes.h"
 #include "store/booking_writer.h"
 #include "store/guest_store.h"
@@ -288,7 +289,13 @@ BookingSet stay_set(std::int64_t pid, const LodgifyBooking& b, const Composition
 class Filing {
   public:
     Filing(BookingWrites& w, const LodgifyMap& map)
-        : w_(w), s_(w.store()), map_(map), stamp_(w.stamp()), manual_(s_, map), linked_(s_) {}
+        : w_(w),
+          s_(w.store()),
+          map_(map),
+          stamp_(w.stamp()),
+          manual_(s_, map),
+          linked_(s_),
+          feeds_(w) {}
 
     void file(const Json& record) {
         std::string eid = lodgify_pick_text(
@@ -321,6 +328,7 @@ class Filing {
         if (b.currency != EURO) w_.other_currency();
         Composition comp = lodgify_composition(b.breakdown, children_exempt(pid));
         std::string st = lodgify_normalize_text(status);
+        if (!existing) existing = take_event(pid, eid, b, st);
         Wanted w = wanted_of(b.checkin, b.checkout, b.guest, b.platform, b.gross);
         std::optional<std::int64_t> match =
             manual_.match(pid, w, existing ? std::optional(existing->id) : std::nullopt);
@@ -358,6 +366,29 @@ class Filing {
         ++unassociated;
     }
 
+    // The calendar's event of this stay, read before: the booking takes its
+    // place, and from here on it is linked like any other.
+    std::optional<Linked> take_event(std::int64_t pid, const std::string& eid,
+                                     const LodgifyBooking& b, const std::string& st) {
+        if (!feeds_.take(
+                pid, b.stay_code,
+                {LODGIFY_SOURCE, eid, b.platform, IMPORT_MARKER + status_text(st), Value()}))
+            return std::nullopt;
+        auto row = s_.one(
+            "SELECT id, notes, manual_override, property_id, checkin, checkout, external_status "
+            "FROM bookings WHERE external_source = ? AND external_id = ?",
+            {LODGIFY_SOURCE, eid});
+        if (!row) return std::nullopt;
+        Linked l{row->at(0).as_int(), row->at(1).text(), whole(row->at(2)) != 0,
+                 stay_before(row->at(3), row->at(4).text(), row->at(5).text(), row->at(6).text())};
+        linked_.set(eid, l);
+        return l;
+    }
+
+    static Value code_of(const LodgifyBooking& b) {
+        return b.stay_code.empty() ? Value() : Value(b.stay_code);
+    }
+
     bool children_exempt(std::int64_t pid) { return w_.settings(pid).lodgify_children_exempt != 0; }
 
     // Merge (with an existing linked copy) or link. False when the matched
@@ -386,8 +417,10 @@ class Filing {
                                {&BookingRow::external_property_id, epid},
                                {&BookingRow::external_status, st},
                                {&BookingRow::last_synced_at, stamp_},
-                               {&BookingRow::currency, b.currency}});
+                               {&BookingRow::currency, b.currency},
+                               {&BookingRow::stay_code, code_of(b)}});
         update_booking_rows(s_, booking_with_id(id), set);
+        feeds_.drop_copies(pid, b.stay_code, id);
         linked_.set(eid, Linked{id, notes, false, was});
         w_.changed(id, pid, was);
         ++(existing ? n.merged : n.linked);
@@ -400,18 +433,23 @@ class Filing {
         std::optional<std::int64_t> now_in = pid;
         if (e.override_set) {
             now_in = e.was.property_id;
+            // The platform's code is no figure of the user's: kept here too.
             update_booking_rows(s_, booking_with_id(e.id),
                                 {{&BookingRow::notes, e.notes},
                                  {&BookingRow::external_property_id, epid},
                                  {&BookingRow::external_status, st},
-                                 {&BookingRow::last_synced_at, stamp_}});
+                                 {&BookingRow::last_synced_at, stamp_},
+                                 {&BookingRow::stay_code, code_of(b)}});
+            if (e.was.property_id) feeds_.drop_copies(*e.was.property_id, b.stay_code, e.id);
         } else {
             BookingSet set = stay_set(pid, b, comp, e.notes);
             set.insert(set.end(), {{&BookingRow::external_property_id, epid},
                                    {&BookingRow::external_status, st},
                                    {&BookingRow::last_synced_at, stamp_},
-                                   {&BookingRow::currency, b.currency}});
+                                   {&BookingRow::currency, b.currency},
+                                   {&BookingRow::stay_code, code_of(b)}});
             update_booking_rows(s_, booking_with_id(e.id), set);
+            feeds_.drop_copies(pid, b.stay_code, e.id);
         }
         w_.changed(e.id, now_in, e.was);
         linked_.set(eid, std::move(e));
@@ -430,6 +468,7 @@ class Filing {
         row.external_property_id = epid;
         row.external_status = st;
         row.currency = b.currency;
+        row.stay_code = code_of(b);
         std::optional<std::int64_t> id = w_.insert(std::move(row));
         if (!id) return false;
         linked_.set(eid, Linked{*id, notes, false, {}});
@@ -442,6 +481,7 @@ class Filing {
     const std::string& stamp_;
     ManualIndex manual_;
     LinkedIndex linked_;
+    FeedStays feeds_;
 };
 
 }  // namespace

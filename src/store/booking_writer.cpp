@@ -27,6 +27,10 @@ std::string where_of(const BookingMatch& m, Params& params) {
     };
     if (!m.id.is_null()) add("id", m.id);
     for (const auto& [field, v] : m.also) add(booking_row_column(field), v);
+    for (BookingField field : m.unset) {
+        sql += sql.empty() ? " WHERE " : " AND ";
+        sql += std::string("coalesce(") + booking_row_column(field) + ", 0) = 0";
+    }
     return sql;
 }
 

@@ -71,13 +71,19 @@ using BookingSet = std::vector<std::pair<BookingField, Value>>;
 
 // The rows a change or removal touches: the one with that id (any row when
 // id is null) whose columns in `also` equal their values (a null value:
-// the column is null).
+// the column is null) and whose flags in `unset` are null or 0.
 struct BookingMatch {
     Value id;
     BookingSet also;
+    std::vector<BookingField> unset;
 };
-inline BookingMatch booking_with_id(Value id, BookingSet also = {}) {
-    return BookingMatch{std::move(id), std::move(also)};
+inline BookingMatch booking_with_id(Value id, BookingSet also = {},
+                                    std::vector<BookingField> unset = {}) {
+    return BookingMatch{std::move(id), std::move(also), std::move(unset)};
+}
+// The rows of any id that match.
+inline BookingMatch bookings_where(BookingSet also, std::vector<BookingField> unset = {}) {
+    return BookingMatch{Value(), std::move(also), std::move(unset)};
 }
 
 // The row read back by column name (a row of bookings or of the bin's copy):

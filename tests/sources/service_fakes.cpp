@@ -307,7 +307,7 @@ Json lodgify_v2(const Stay& s) {
         {"amount_paid", s.total - s.commission},
         {"currency_code", s.currency},
         {"source", s.channel},
-        {"source_text", s.channel}};
+        {"source_text", s.code.empty() ? s.channel : s.channel + " " + s.code}};
 }
 
 Json lodgify_v1(const Stay& s) {
@@ -416,7 +416,7 @@ FakeAnswer SmoobuFake::answer(const SeenRequest& r) {
             bool blocked = s.kind == StayKind::blocked;
             list.push_back(
                 {{"id", id_json(s.id)},
-                 {"reference-id", "REF" + s.id},
+                 {"reference-id", s.code.empty() ? "REF" + s.id : s.code},
                  {"type", s.kind == StayKind::cancelled ? "cancellation" : "reservation"},
                  {"arrival", s.checkin},
                  {"departure", s.checkout},
@@ -534,7 +534,8 @@ FakeAnswer Beds24Fake::answer(const SeenRequest& r) {
                             {"price", s.total},
                             {"commission", s.commission},
                             {"referer", s.channel},
-                            {"apiSource", s.channel}});
+                            {"apiSource", s.channel},
+                            {"apiReference", s.code}});
         Json link =
             more ? Json(base() + "/bookings?page=" + std::to_string(page + 1)) : Json(nullptr);
         return json_answer({{"success", true},
@@ -622,7 +623,8 @@ FakeAnswer HostawayFake::answer(const SeenRequest& r) {
                             {"listingMapId", id_json(s.property)},
                             {"channelId", 2000},
                             {"channelName", s.channel},
-                            {"reservationId", "R-" + s.id},
+                            {"reservationId", s.code.empty() ? "R-" + s.id : s.code},
+                            {"channelReservationId", s.code.empty() ? "R-" + s.id : s.code},
                             {"guestName", s.guest()},
                             {"guestFirstName", s.first},
                             {"guestLastName", s.last},
@@ -708,7 +710,8 @@ FakeAnswer GuestyFake::answer(const SeenRequest& r) {
             Json rec = {
                 {"_id", s.id},
                 {"listingId", s.property},
-                {"confirmationCode", "GY-" + s.id},
+                {"confirmationCode", s.code.empty() ? "GY-" + s.id : s.code},
+                {"guestyConfirmationCode", "GY-" + s.id},
                 {"checkIn", s.checkin + "T15:00:00.000Z"},
                 {"checkOut", s.checkout + "T10:00:00.000Z"},
                 {"checkInDateLocalized", s.checkin},
@@ -776,7 +779,7 @@ FakeAnswer OctorateFake::answer(const SeenRequest& r) {
         for (const Stay& s : rows) {
             const char* status = s.kind == StayKind::cancelled ? "CANCELLED" : "CONFIRMED";
             list.push_back({{"id", id_json(s.id)},
-                            {"refer", "OCT-" + s.id},
+                            {"refer", s.code.empty() ? "OCT-" + s.id : s.code},
                             {"status", status},
                             {"checkin", s.checkin + "T14:00:00"},
                             {"checkout", s.checkout + "T10:00:00"},

@@ -39,6 +39,12 @@ struct Stay {
     double taxes = 0, commission = 0, cleaning = 0;
     std::string currency = "EUR";  // where the service names one
     std::string channel = "Airbnb";
+    // The platform's confirmation code ("HM..." for Airbnb), where the
+    // service carries one beside its own id: Smoobu "reference-id",
+    // Hostaway "channelReservationId", Guesty "confirmationCode", Beds24
+    // "apiReference", Octorate "refer", Lodgify in "source_text". Empty:
+    // each service's own form of a reference.
+    std::string code = {};
     StayKind kind = StayKind::booked;
     std::string guest() const { return last.empty() ? first : first + " " + last; }
 };

@@ -159,15 +159,22 @@ TEST(BookingWriter, ChangesAndRemovesOnlyTheMatchingRows) {
         {"by id", booking_with_id(Value(static_cast<long long>(b))), 1},
         {"by id, condition false",
          booking_with_id(Value(static_cast<long long>(c)), {{&BookingRow::manual_override, 0}}), 0},
-        {"a null value is IS NULL", {Value(), {{&BookingRow::ical_feed, Value()}}}, 2},
+        {"a null value is IS NULL", bookings_where({{&BookingRow::ical_feed, Value()}}), 2},
         {"columns only",
-         {Value(), {{&BookingRow::external_source, "iCal"}, {&BookingRow::external_id, "a"}}},
+         bookings_where({{&BookingRow::external_source, "iCal"}, {&BookingRow::external_id, "a"}}),
          1},
         {"no such id", booking_with_id(Value(static_cast<long long>(c + 100))), 0},
     };
     for (const Case& k : cases)
         EXPECT_EQ(update_booking_rows(s, k.match, {{&BookingRow::guest, k.what}}), k.changed)
             << k.what;
+    // A flag not set: null or 0.
+    update_booking_rows(s, booking_with_id(Value(static_cast<long long>(a))),
+                        {{&BookingRow::manual_override, Value()}});
+    EXPECT_EQ(update_booking_rows(s, bookings_where({}, {&BookingRow::manual_override}),
+                                  {{&BookingRow::notes, "unset"}}),
+              2);
+    EXPECT_EQ(stored(s, c)["notes"].text(), "");
     EXPECT_EQ(stored(s, a)["guest"].text(), "columns only");
     EXPECT_EQ(stored(s, b)["guest"].text(), "by id");
     EXPECT_EQ(stored(s, c)["guest"].text(), "a null value is IS NULL");
@@ -175,7 +182,7 @@ TEST(BookingWriter, ChangesAndRemovesOnlyTheMatchingRows) {
     // A change of no column and a removal of everything are faults.
     EXPECT_THROW(update_booking_rows(s, booking_with_id(Value(1)), {}), std::logic_error);
     EXPECT_THROW(delete_booking_rows(s, BookingMatch{}), std::logic_error);
-    EXPECT_EQ(delete_booking_rows(s, {Value(), {{&BookingRow::manual_override, 1}}}), 1);
+    EXPECT_EQ(delete_booking_rows(s, bookings_where({{&BookingRow::manual_override, 1}})), 1);
     EXPECT_TRUE(stored(s, c).empty());
     EXPECT_EQ(s.one("SELECT count(*) FROM bookings")->at(0).as_int(), 2);
 }

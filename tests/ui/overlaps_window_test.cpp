@@ -18,7 +18,7 @@
 #include "ui/tabs/bookings_tab.h"
 #include "ui/tabs/dashboard_tab.h"
 #include "ui/tabs/expenses_tab.h"
-#include "ui/widgets/overlap_banner.h"
+#include "ui/windows/overlap_banner.h"
 
 namespace rr {
 namespace {

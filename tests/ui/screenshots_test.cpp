@@ -38,7 +38,7 @@
 #include "ui/tabs/contracts_tab.h"
 #include "ui/tabs/expenses_tab.h"
 #include "ui/widgets/month_dialog.h"
-#include "ui/widgets/overlap_banner.h"
+#include "ui/windows/overlap_banner.h"
 #include "ui/windows/bin_window.h"
 #include "ui/windows/overlaps_window.h"
 #include "wide_data.h"

@@ -1,25 +1,19 @@
 #include "ui/frame/tab_host.h"
 
-#include <QAbstractItemModel>
 #include <QComboBox>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
 #include <QListView>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
-#include <QTableView>
 #include <filesystem>
 
 #include "base/names.h"
 #include "store/store.h"
 #include "ui/frame/background_task.h"
-#include "ui/tabs/bookings_tab.h"
-#include "ui/tabs/expenses_tab.h"
-#include "ui/widgets/dropdown_fit.h"
+#include "ui/frame/dropdown_fit.h"
 
 namespace rr {
 
@@ -64,8 +58,8 @@ struct Busy {
     bool was_;
 };
 
-// Makes every notebook page that holds w the current one, and its window
-// the active one.
+}  // namespace
+
 void bring_forward(QWidget* w) {
     for (QWidget* page = w; page; page = page->parentWidget()) {
         auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
@@ -79,8 +73,6 @@ void bring_forward(QWidget* w) {
     }
 }
 
-}  // namespace
-
 TabHost::TabHost(Store& s) : store_(s), reopens_seen_(s.reopen_count()) {}
 
 void TabHost::show_status(const QString&) {}
@@ -91,47 +83,6 @@ void TabHost::add_tab(Tab& tab) { tabs_.emplace_back(&tab); }
 
 void TabHost::add_selector(QComboBox* cb, Choices choices) {
     if (cb) selectors_.push_back({cb, choices});
-}
-
-bool TabHost::show_booking(std::int64_t id) {
-    auto* t = tab<BookingsTab>();
-    if (!t) return false;
-    bring_forward(t);
-    return t->show_booking(id);
-}
-
-bool TabHost::show_expense(std::int64_t id) {
-    auto* t = tab<ExpensesTab>();
-    if (!t) return false;
-    bring_forward(t);
-    // Every apartment's expenses, so the one asked for is listed.
-    if (t->eviewcombo->currentText() != QString::fromUtf8(ALL) || !t->search->text().isEmpty()) {
-        t->eviewcombo->setCurrentIndex(t->eviewcombo->findText(QString::fromUtf8(ALL)));
-        {
-            QSignalBlocker quiet(t->search);
-            t->search->clear();
-        }
-        t->refresh_expenses();
-    }
-    t->ensure_drawn();
-    QAbstractItemModel* m = t->et->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        if (m->index(r, 0).data().toLongLong() != id) continue;
-        t->et->clearSelection();
-        t->et->selectionModel()->select(
-            m->index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        t->et->scrollTo(m->index(r, 0));
-        t->load_expense_for_edit();
-        return true;
-    }
-    return false;
-}
-
-void TabHost::open_new_booking(const std::string& property, const Date& checkin) {
-    auto* t = tab<BookingsTab>();
-    if (!t) return;
-    bring_forward(t);
-    t->start_new_booking(property, checkin);
 }
 
 std::vector<Tab*> TabHost::all_tabs() const {

@@ -41,6 +41,10 @@ inline constexpr const char* LOADING_TEXT = "Caricamento…";
 inline constexpr const char* FILE_REOPENED_TEXT =
     "Il file del database è stato sostituito: riaperto.";
 
+// Makes every notebook page that holds w the current one, and its window
+// the active one.
+void bring_forward(QWidget* w);
+
 class TabHost : public TabContext {
   public:
     explicit TabHost(Store& s);
@@ -54,9 +58,6 @@ class TabHost : public TabContext {
     void refresh() override;
     void add_tab(Tab& tab) override;
     void add_selector(QComboBox* cb, Choices choices) override;
-    bool show_booking(std::int64_t id) override;
-    bool show_expense(std::int64_t id) override;
-    void open_new_booking(const std::string& property, const Date& checkin) override;
 
     // Loads the first snapshot on a worker thread, over a connection of its
     // own to the store's file, so the window can be shown at once. Until it

@@ -28,11 +28,12 @@
 #include "ui/frame/tab_context.h"
 #include "ui/models/booking_table_model.h"
 #include "ui/widgets/alloggiati_actions.h"
+#include "ui/widgets/booking_delete.h"
 #include "ui/widgets/column_fit.h"
 #include "ui/widgets/flow_layout.h"
-#include "ui/widgets/overlap_banner.h"
 #include "ui/widgets/search_field.h"
 #include "ui/widgets/widgets.h"
+#include "ui/windows/overlap_banner.h"
 
 namespace rr {
 
@@ -600,30 +601,6 @@ void BookingsTab::del_book() {
         return;
     }
     delete_bookings_asked(ctx(), this, ids, [this] { clear_booking_form(); });
-}
-
-bool delete_bookings_asked(TabContext& ctx, QWidget* parent, const std::vector<std::int64_t>& ids,
-                           const std::function<void()>& after) {
-    bool deleted = false;
-    ctx.run(parent, QStringLiteral("Elimina prenotazioni"), [&] {
-        DeletePlan plan = plan_delete(ctx.store(), ids);
-        if (plan.rows.empty()) return;
-        if (!ctx.ask_yes_no(parent, QStringLiteral("Elimina prenotazioni"),
-                            q(delete_question(plan))))
-            return;
-        std::vector<MonthTouched> touched;
-        for (const Row& r : plan.rows)
-            if (auto pid = reads_whole(r.get("property_id")))
-                touched.push_back({*pid, r.get("checkin").text()});
-        if (!ctx.closed_months_allowed(parent, touched)) return;
-        DeleteOutcome out = delete_bookings(ctx.store(), plan);
-        deleted = out.deleted > 0;
-        ctx.refresh();
-        if (after) after();
-        ctx.lodgify_log("OK", delete_log_text(out));
-        ctx.information(parent, QStringLiteral("Elimina prenotazioni"), q(delete_info_text(out)));
-    });
-    return deleted;
 }
 
 bool BookingsTab::focus_search() {

@@ -31,12 +31,6 @@ class AlloggiatiBanner;
 class OverlapBanner;
 class TabContext;
 
-// The delete of "Elimina selezionate" for these bookings: the question, the
-// delete, the refresh, the log entry and the closing information. after runs
-// right after the refresh. False when nothing was deleted.
-bool delete_bookings_asked(TabContext& ctx, QWidget* parent, const std::vector<std::int64_t>& ids,
-                           const std::function<void()>& after = {});
-
 class BookingsTab : public Tab {
     Q_OBJECT
 

@@ -30,7 +30,7 @@
 #include "ui/frame/tab_context.h"
 #include "ui/widgets/card_row.h"
 #include "ui/widgets/filter_bar.h"
-#include "ui/widgets/overlap_banner.h"
+#include "ui/windows/overlap_banner.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {

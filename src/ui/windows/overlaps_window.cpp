@@ -16,7 +16,7 @@
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
 #include "ui/models/text_table_model.h"
-#include "ui/tabs/bookings_tab.h"
+#include "ui/widgets/booking_delete.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {

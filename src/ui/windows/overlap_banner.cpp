@@ -1,4 +1,4 @@
-#include "ui/widgets/overlap_banner.h"
+#include "ui/windows/overlap_banner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/widgets/dropdown_fit.h"
+#include "ui/frame/dropdown_fit.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
