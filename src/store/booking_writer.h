@@ -90,10 +90,9 @@ inline BookingMatch bookings_where(BookingSet also, std::vector<BookingField> un
 // columns it lacks keep their defaults.
 BookingRow booking_row_of(const Row& r);
 
-// Inserts the row and gives its id. A booking already stored under the same
-// source and identifier fails with the unique index's StoreError.
-// The row's values are moved into the statement; a failed insert leaves
-// them in r.
+// Inserts the row and gives its id, its values moved into the statement. A
+// booking already stored under the same source and identifier fails with
+// the unique index's StoreError, and a failed insert leaves r as it was.
 std::int64_t insert_booking_row(Store& s, BookingRow&& r);
 // Inserts the row under an id of its own (the bin giving a booking back).
 void insert_booking_row_as(Store& s, const Value& id, BookingRow&& r);
