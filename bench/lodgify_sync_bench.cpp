@@ -208,11 +208,11 @@ void BM_LodgifySync20000(benchmark::State& state) {
         rr::Store s(db.work());
         http1 = http_alone(server, f);
         auto t0 = std::chrono::steady_clock::now();
-        rr::SyncOutcome a = rr::lodgify_sync(s, f, true, vault);
+        rr::SourceOutcome a = rr::lodgify_sync(s, f, true, vault);
         first = seconds_since(t0);
         http2 = http_alone(server, f);
         t0 = std::chrono::steady_clock::now();
-        rr::SyncOutcome b = rr::lodgify_sync(s, f, true, vault);
+        rr::SourceOutcome b = rr::lodgify_sync(s, f, true, vault);
         second = seconds_since(t0);
         if (!a.completed || a.counts.inserted != PAGES * 100 || !b.completed ||
             b.counts.updated != PAGES * 100) {
@@ -279,12 +279,13 @@ void BM_ProviderSync20000(benchmark::State& state) {
         db.reset();
         rr::Store s(db.work());
         auto t0 = std::chrono::steady_clock::now();
-        rr::ChannelSyncResult a = rr::channel_sync_connection(s, c, true);
+        rr::SourceOutcome a = rr::channel_sync_connection(s, c, true);
         first = seconds_since(t0);
         t0 = std::chrono::steady_clock::now();
-        rr::ChannelSyncResult b = rr::channel_sync_connection(s, c, true);
+        rr::SourceOutcome b = rr::channel_sync_connection(s, c, true);
         second = seconds_since(t0);
-        if (!a.ok || a.counts.added != PAGES * 100 || !b.ok || b.counts.updated != PAGES * 100) {
+        if (!a.completed || a.counts.inserted != PAGES * 100 || !b.completed ||
+            b.counts.updated != PAGES * 100) {
             state.SkipWithError("unexpected outcome");
             return;
         }

@@ -131,20 +131,17 @@ std::string text_lower(std::string_view s) {
     return out;
 }
 
-std::string utf8_prefix(const std::string& text, std::size_t n) {
-    std::size_t chars = 0, i = 0;
-    while (i < text.size()) {
-        if (chars == n) return text.substr(0, i);
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80           ? 1
-                          : (c >> 5) == 0x6  ? 2
-                          : (c >> 4) == 0xe  ? 3
-                          : (c >> 3) == 0x1e ? 4
-                                             : 1;
-        i += len;
-        ++chars;
+std::size_t utf8_prefix_size(std::string_view text, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t chars = 0; i < text.size() && chars < n; ++chars) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
     }
-    return text;
+    return i;
+}
+
+std::string utf8_prefix(const std::string& text, std::size_t n) {
+    return text.substr(0, utf8_prefix_size(text, n));
 }
 
 std::size_t utf8_invalid_at(std::string_view bytes) {

@@ -21,8 +21,11 @@ std::string text_lower(std::string_view s);
 // run of white space one blank, none at the ends ("  José  DÍAZ" is
 // "jose diaz").
 std::string text_fold(std::string_view s);
-// First n characters (not bytes) of UTF-8 text.
+// First n characters (not bytes) of UTF-8 text; a byte that is neither a
+// character's first nor a continuation counts as a character of its own.
 std::string utf8_prefix(const std::string& text, std::size_t n);
+// The length in bytes of that prefix.
+std::size_t utf8_prefix_size(std::string_view text, std::size_t n);
 
 // Position of the first byte that is not part of well-formed UTF-8 (no
 // overlong forms, no surrogates, nothing above U+10FFFF), or npos.

@@ -169,9 +169,10 @@ ChannelBooking channel_normalize_booking(const Json& record, std::string_view pr
 ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::atomic<bool>& cancel,
                                             const ChannelProgress& progress) {
     // The list as the provider documents it first; the older request after.
-    if (auto documented = channel_fetch_documented(c, channel_window(), cancel, progress))
+    std::string failure;
+    if (auto documented = channel_fetch_documented(c, channel_window(), cancel, progress, &failure))
         return std::move(*documented);
-    ChannelAnswer a = channel_try(c, "bookings", {{"limit", 500}}, cancel, progress);
+    ChannelAnswer a = channel_try(c, "bookings", {{"limit", 500}}, cancel, progress, failure);
     ChannelBookingPage page;
     page.received_at = now_iso();
     page.records = channel_items(a.data);
@@ -179,8 +180,8 @@ ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::ato
     return page;
 }
 
-std::string channel_sync_counts_text(const ChannelSyncCounts& n) {
-    return std::to_string(n.added) + " nuove, " + std::to_string(n.updated) + " aggiornate, " +
+std::string channel_sync_counts_text(const SourceCounts& n) {
+    return std::to_string(n.inserted) + " nuove, " + std::to_string(n.updated) + " aggiornate, " +
            std::to_string(n.cancelled) + " cancellate, " + std::to_string(n.skipped) + " ignorate";
 }
 
@@ -188,20 +189,20 @@ std::string channel_no_mapping_text(const std::string& provider) {
     return "Associa almeno un immobile " + provider + ".";
 }
 
-std::string channel_sync_text(const std::string& provider, const ChannelSyncCounts& n) {
-    return "Sincronizzazione " + provider + " completata.\nNuove: " + std::to_string(n.added) +
+std::string channel_sync_text(const std::string& provider, const SourceCounts& n) {
+    return "Sincronizzazione " + provider + " completata.\nNuove: " + std::to_string(n.inserted) +
            "\nAggiornate: " + std::to_string(n.updated) +
            "\nCancellate: " + std::to_string(n.cancelled) +
            "\nIgnorate: " + std::to_string(n.skipped);
 }
 
-ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
-                                         const ChannelBookingPage& page, std::string* run_lines) {
+SourceCounts channel_store_bookings(Store& s, const std::string& provider,
+                                    const ChannelBookingPage& page, std::string* run_lines) {
     std::map<std::string, std::int64_t> mapping = channel_mapping_lookup(s, provider);
     BookingWrites w(s, page.received_at);
     FeedStays feeds(w);
     const std::string& stamp = w.stamp();
-    ChannelSyncCounts n;
+    SourceCounts n;
     std::int64_t unassociated = 0;
     for (const Json& record : page.records) {
         ChannelBooking b = channel_normalize_booking(record, provider);
@@ -328,7 +329,7 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
             continue;
         }
         if (b.currency != EURO) w.other_currency();
-        ++n.added;
+        ++n.inserted;
     }
     w.finish();
     // The stays that left their apartment for a listing without one.
@@ -347,11 +348,11 @@ ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
     return n;
 }
 
-ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
-                                          const CredentialVault& vault) {
-    ChannelSyncResult out;
+SourceOutcome channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
+                                      const CredentialVault& vault) {
+    SourceOutcome out;
     auto tell = [&](Notice n) {
-        if (!quiet && n) out.notices.push_back(std::move(n));
+        if (!quiet) out.tell(std::move(n));
     };
     try {
         if (!channel_has_properties(s, c.provider))
@@ -378,7 +379,7 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
         // What is written stays, even when the run fails after.
         out.refresh = !page.records.empty();
         out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
-        out.ok = true;
+        out.completed = true;
         out.refresh = true;
         tell(Notice::info(channel_sync_text(c.provider, out.counts) + run_lines, CHANNEL_TITLE));
     } catch (const std::exception& e) {
@@ -387,15 +388,15 @@ ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, 
     return out;
 }
 
-ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet,
-                               const CredentialVault& vault) {
+SourceOutcome channel_sync(Store& s, const ChannelFields& f, bool quiet,
+                           const CredentialVault& vault) {
     ChannelConnection c = channel_connection(f);
     try {
         channel_save_config(s, f, true, vault);
     } catch (const std::exception& e) {
-        ChannelSyncResult out;
+        SourceOutcome out;
         Notice n = channel_failure(s, c, e);
-        if (!quiet && n) out.notices.push_back(n);
+        if (!quiet) out.tell(std::move(n));
         return out;
     }
     return channel_sync_connection(s, c, quiet, vault);

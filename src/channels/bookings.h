@@ -11,6 +11,7 @@
 
 #include "channels/client.h"
 #include "model/calc.h"
+#include "sources/outcome.h"
 
 namespace rr {
 
@@ -55,14 +56,9 @@ struct ChannelBookingPage {
 ChannelBookingPage channel_request_bookings(const ChannelConnection& c, std::atomic<bool>& cancel,
                                             const ChannelProgress& progress = {});
 
-struct ChannelSyncCounts {
-    std::int64_t added = 0, updated = 0, cancelled = 0, skipped = 0;
-    bool operator==(const ChannelSyncCounts&) const = default;
-};
-
-// "{added} nuove, {updated} aggiornate, {cancelled} cancellate, {skipped}
+// "{inserted} nuove, {updated} aggiornate, {cancelled} cancellate, {skipped}
 // ignorate": the log's counts.
-std::string channel_sync_counts_text(const ChannelSyncCounts& n);
+std::string channel_sync_counts_text(const SourceCounts& n);
 
 // Store part: applies the records in order, sets last_sync and logs the
 // summary. Throws on a store failure; writes before it stay, last_sync and
@@ -71,34 +67,25 @@ std::string channel_sync_counts_text(const ChannelSyncCounts& n);
 // last_sync stays.
 // run_lines, when given, gets the summary's lines about the whole run
 // (each after a line break), for the box that shows the counts.
-ChannelSyncCounts channel_store_bookings(Store& s, const std::string& provider,
-                                         const ChannelBookingPage& page,
-                                         std::string* run_lines = nullptr);
+SourceCounts channel_store_bookings(Store& s, const std::string& provider,
+                                    const ChannelBookingPage& page,
+                                    std::string* run_lines = nullptr);
 
 // "Associa almeno un immobile {provider}."
 std::string channel_no_mapping_text(const std::string& provider);
 // "Sincronizzazione {provider} completata.\nNuove: ..." — the information box
 // and what the command line prints.
-std::string channel_sync_text(const std::string& provider, const ChannelSyncCounts& n);
-
-struct ChannelSyncResult {
-    bool ok = false;       // the bookings were read and stored
-    bool refresh = false;  // the window must run refresh
-    ChannelSyncCounts counts;
-    // In order: the property import's error (the run went on), then the
-    // run's warning, error or information. Empty when quiet.
-    std::vector<Notice> notices;
-};
+std::string channel_sync_text(const std::string& provider, const SourceCounts& n);
 
 // The whole synchronisation as the button runs it: the fields saved quietly
 // first. Quiet: the outcome goes to the log only (a missing association is
 // logged "ATTENZIONE").
-ChannelSyncResult channel_sync(Store& s, const ChannelFields& f, bool quiet = false,
-                               const CredentialVault& vault = CredentialVault());
+SourceOutcome channel_sync(Store& s, const ChannelFields& f, bool quiet = false,
+                           const CredentialVault& vault = CredentialVault());
 // The same from a connection, without saving anything first.
 // An access token is loaded before the requests and a new one kept after.
-ChannelSyncResult channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
-                                          const CredentialVault& vault = CredentialVault());
+SourceOutcome channel_sync_connection(Store& s, const ChannelConnection& c, bool quiet,
+                                      const CredentialVault& vault = CredentialVault());
 
 // The providers whose stored flag is set and whose stored key is not empty,
 // in drop-down order.

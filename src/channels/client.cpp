@@ -21,12 +21,11 @@ SourceDescription provider_source(std::string name, const char* auth_header, boo
     d.title = CHANNEL_TITLE;
     d.missing_key = channel_no_key_text(name);
     d.no_endpoint = CHANNEL_NO_ENDPOINT;
-    d.auth = [auth_header, bearer](const SourceConnection& c) {
-        // The key, or the access token that channel_source_connection put in
-        // its place. Nothing else: no provider documents a secret or an
-        // account header, and a secret is not sent where it is not asked for.
-        return net::Headers{{auth_header, bearer ? "Bearer " + c.key : c.key}};
-    };
+    // The key, or the access token that channel_source_connection put in its
+    // place. Nothing else: no provider documents a secret or an account
+    // header, and a secret is not sent where it is not asked for.
+    d.auth_header = auth_header;
+    d.auth_bearer = bearer;
     d.property_paths = std::move(properties);
     d.booking_paths = std::move(bookings);
     d.list_keys = {"data",     "items",      "results",    "reservations",
@@ -37,6 +36,8 @@ SourceDescription provider_source(std::string name, const char* auth_header, boo
     d.mapping_table = "channel_property_mapping";
     d.mapping_id = "remote_id";
     d.mapping_name = "remote_name";
+    d.properties_table = "channel_properties";
+    d.properties_id = "remote_id";
     d.by_provider = true;
     // The remote name is the text up to the first mark.
     d.label_cut_last = false;
@@ -175,13 +176,13 @@ std::vector<std::string> channel_endpoints(std::string_view provider, std::strin
 
 ChannelAnswer channel_try(const ChannelConnection& c, std::string_view kind,
                           const ChannelQuery& params, std::atomic<bool>& cancel,
-                          const ChannelProgress& progress) {
+                          const ChannelProgress& progress, const std::string& first_failure) {
     // Each path through channel_request, so a token is obtained and renewed
     // there as for every other request.
     return source_try(
         channel_source(c.provider), channel_endpoints(c.provider, kind), params,
         [&](std::string_view path, const ChannelQuery& q) { return channel_request(c, path, q); },
-        &cancel, progress);
+        &cancel, progress, first_failure);
 }
 
 Json channel_items(const Json& data) { return source_items(channel_source(""), data); }
@@ -218,8 +219,9 @@ Json channel_pick(const Json& obj, std::initializer_list<std::string_view> paths
 std::string channel_probe(const ChannelConnection& c, std::atomic<bool>& cancel,
                           const ChannelProgress& progress) {
     // The documented list first, as the property import asks for it.
-    if (auto path = channel_probe_documented_list(c, cancel, progress)) return *path;
-    return channel_try(c, "properties", {{"limit", 1}}, cancel, progress).path;
+    std::string failure;
+    if (auto path = channel_probe_documented_list(c, cancel, progress, &failure)) return *path;
+    return channel_try(c, "properties", {{"limit", 1}}, cancel, progress, failure).path;
 }
 
 Notice channel_test_result(Store& s, const ChannelConnection& c, const std::string& path,

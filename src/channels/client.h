@@ -78,7 +78,8 @@ using ChannelAnswer = SourceAnswer;
 // throws ChannelCancelled when cancel is set before a request.
 ChannelAnswer channel_try(const ChannelConnection& c, std::string_view kind,
                           const ChannelQuery& params, std::atomic<bool>& cancel,
-                          const ChannelProgress& progress = {});
+                          const ChannelProgress& progress = {},
+                          const std::string& first_failure = {});
 
 // The records of an answer (a copy), possibly none. Never fails.
 Json channel_items(const Json& data);

@@ -21,11 +21,7 @@ std::optional<std::string> channel_provider_name(std::string_view any_case) {
     return std::nullopt;
 }
 
-std::string channel_base(std::string_view base_field) {
-    std::string base = trim(base_field);
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
-}
+std::string channel_base(std::string_view base_field) { return source_base(base_field); }
 
 ChannelConnection channel_connection(const ChannelFields& f) {
     ChannelConnection c;
@@ -45,15 +41,15 @@ ChannelConfigLoad channel_load_config(Store& s, ChannelFields& f, const Credenti
         {f.provider});
     if (!row) return out;
     out.loaded = true;
-    std::string key = row->get("api_key").text();
-    std::string secret = row->get("api_secret").text();
-    f.key = vault.unprotect(key);
-    f.secret = vault.unprotect(secret);
+    Unprotected key = vault.unprotect_checked(row->get("api_key").text());
+    Unprotected secret = vault.unprotect_checked(row->get("api_secret").text());
+    f.key = std::move(key.text);
+    f.secret = std::move(secret.text);
     f.base = row->get("base_url").text();
     f.account = row->get("account_id").text();
     f.auto_sync = whole(row->get("auto_sync")) != 0;
-    if ((f.key.empty() && CredentialVault::is_protected(key)) ||
-        (f.secret.empty() && CredentialVault::is_protected(secret))) {
+    // Whatever the cause, the user's step is the same: type the key again.
+    if (!key.ok() || !secret.ok()) {
         out.unreadable = true;
         out.notice = Notice::warning(CHANNEL_KEY_UNREADABLE, CHANNEL_TITLE);
         channel_log(s, f.provider, "ATTENZIONE", CHANNEL_KEY_UNREADABLE);
@@ -99,19 +95,14 @@ void channel_log(Store& s, const std::string& provider, const std::string& level
     source_log(s, other, level, message);
 }
 
-std::vector<ChannelLogEntry> channel_log_entries(Store& s, const std::string& provider,
-                                                 std::size_t limit) {
-    std::vector<ChannelLogEntry> out;
-    s.each(
-        "SELECT created_at, level, message FROM channel_sync_log WHERE provider = ? "
-        "ORDER BY id DESC LIMIT ?",
-        {provider, static_cast<std::int64_t>(limit)}, [&](const Cursor& c) {
-            out.push_back({c.value(0).text(), c.value(1).text(), c.value(2).text()});
-        });
-    return out;
+std::vector<SourceLogEntry> channel_log_entries(Store& s, const std::string& provider,
+                                                std::size_t limit) {
+    SourceDescription d = channel_source(provider);
+    d.name = provider;
+    return source_log_entries(s, d, limit);
 }
 
-std::string channel_log_line(const ChannelLogEntry& e) {
+std::string channel_log_line(const SourceLogEntry& e) {
     return "[" + e.created_at + "] " + e.level + ": " + e.message;
 }
 

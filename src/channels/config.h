@@ -15,6 +15,7 @@
 
 #include "model/notice.h"
 #include "net/http.h"
+#include "sources/source.h"
 #include "store/access_tokens.h"
 #include "store/protect.h"
 
@@ -25,7 +26,7 @@ class Store;
 inline constexpr const char* CHANNEL_TITLE = "Channel Manager";
 inline constexpr const char* CHANNEL_KEY_UNREADABLE =
     "Le credenziali salvate non possono essere lette: inseriscile di nuovo.";
-inline constexpr const char* CHANNEL_CANCELLED = "Operazione annullata dall'utente.";
+inline constexpr const char* CHANNEL_CANCELLED = SOURCE_CANCELLED;
 inline constexpr std::chrono::seconds CHANNEL_TIMEOUT{40};
 inline constexpr std::size_t CHANNEL_ERROR_BODY_CHARS = 700;
 inline constexpr std::size_t CHANNEL_LOG_VIEW_ROWS = 80;
@@ -104,15 +105,11 @@ Notice channel_save_config(Store& s, const ChannelFields& f, bool quiet = false,
 void channel_log(Store& s, const std::string& provider, const std::string& level,
                  const std::string& message);
 
-struct ChannelLogEntry {
-    std::string created_at, level, message;
-    bool operator==(const ChannelLogEntry&) const = default;
-};
 // The provider's newest entries first.
-std::vector<ChannelLogEntry> channel_log_entries(Store& s, const std::string& provider,
-                                                 std::size_t limit = CHANNEL_LOG_VIEW_ROWS);
+std::vector<SourceLogEntry> channel_log_entries(Store& s, const std::string& provider,
+                                                std::size_t limit = CHANNEL_LOG_VIEW_ROWS);
 // "[{created_at}] {level}: {message}".
-std::string channel_log_line(const ChannelLogEntry& e);
+std::string channel_log_line(const SourceLogEntry& e);
 
 // Every non-empty credential of the connection replaced by "***": servers
 // may echo a request back in their error answers.

@@ -26,13 +26,20 @@ struct ListPlan {
 
 struct NotDocumented {};
 
+// The first failure of the chain is the one kept.
+void keep_first(std::string* failure, std::string_view path, const std::exception& e) {
+    if (failure && failure->empty()) *failure = source_failure_line(path, e);
+}
+
 // The records of one list, or nothing when it is not there as documented:
 // its first page refused as unknown (400, 404, 405) or shaped otherwise.
 // Any other failure ends the run: after retries, a page that cannot be read
-// is no reason to read an older list instead.
+// is no reason to read an older list instead. failure gets the refusal's
+// line, for the older request's text should it fail too.
 std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
                               std::atomic<bool>& cancel, const ChannelProgress& progress,
-                              const RecordIdentity& identity, SourceRetries& retries) {
+                              const RecordIdentity& identity, SourceRetries& retries,
+                              std::string* failure) {
     try {
         PagedRecords got = read_pages(
             plan.paging,
@@ -56,7 +63,10 @@ std::optional<Json> read_list(const ChannelConnection& c, const ListPlan& plan,
         throw;
     } catch (const std::exception& e) {
         if (cancel.load()) throw ChannelCancelled();
-        if (source_refused_as_unknown(e)) return std::nullopt;
+        if (source_refused_as_unknown(e)) {
+            keep_first(failure, plan.path, e);
+            return std::nullopt;
+        }
         // Not even the first page: the run read nothing, and says why.
         if (source_retried_failure(e))
             throw PagesIncomplete(
@@ -75,7 +85,7 @@ std::string octorate_path(const ChannelConnection& c, const std::string& path) {
 
 std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow& w,
                                 std::atomic<bool>& cancel, const ChannelProgress& progress,
-                                SourceRetries& retries) {
+                                SourceRetries& retries, std::string* failure) {
     const std::string& p = c.provider;
     if (p == "Smoobu") {
         // page from 1, pageSize at most 100, page_count; cancellations only
@@ -166,7 +176,10 @@ std::vector<ListPlan> plans_for(const ChannelConnection& c, const ChannelWindow&
             throw;
         } catch (const std::exception& e) {
             if (cancel.load()) throw ChannelCancelled();
-            if (source_refused_as_unknown(e)) return {};
+            if (source_refused_as_unknown(e)) {
+                keep_first(failure, octorate_path(c, "/accommodation"), e);
+                return {};
+            }
             throw;
         }
         for (const Json& a : channel_items(acc)) {
@@ -290,9 +303,10 @@ bool channel_no_stay(std::string_view provider, const Json& record) {
 std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnection& c,
                                                            const ChannelWindow& w,
                                                            std::atomic<bool>& cancel,
-                                                           const ChannelProgress& progress) {
+                                                           const ChannelProgress& progress,
+                                                           std::string* failure) {
     SourceRetries retries(&cancel);
-    std::vector<ListPlan> plans = plans_for(c, w, cancel, progress, retries);
+    std::vector<ListPlan> plans = plans_for(c, w, cancel, progress, retries, failure);
     if (plans.empty()) return std::nullopt;
     ChannelBookingPage page;
     page.path = plans.front().path;
@@ -311,7 +325,7 @@ std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnecti
             records = read_list(
                 c, plan, cancel, progress,
                 [&](const Json& r) { return channel_normalize_booking(r, c.provider).external_id; },
-                retries);
+                retries, failure);
         } catch (PagesIncomplete& e) {
             // What was read is kept, and the run says it is not whole.
             keep(e.records);
@@ -339,7 +353,8 @@ std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnecti
 
 std::optional<std::string> channel_probe_documented_list(const ChannelConnection& c,
                                                          std::atomic<bool>& cancel,
-                                                         const ChannelProgress& progress) {
+                                                         const ChannelProgress& progress,
+                                                         std::string* failure) {
     std::optional<ListPlan> plan = property_plan(c);
     if (!plan) return std::nullopt;
     if (cancel.load()) throw ChannelCancelled();
@@ -350,8 +365,9 @@ std::optional<std::string> channel_probe_documented_list(const ChannelConnection
         throw;
     } catch (const ChannelCancelled&) {
         throw;
-    } catch (const std::exception&) {
-        // The older paths say why in their own words.
+    } catch (const std::exception& e) {
+        // The older paths are tried; their text shows this one first.
+        keep_first(failure, plan->path, e);
     }
     return std::nullopt;
 }
@@ -375,20 +391,21 @@ std::vector<EndpointProbe> channel_probe_documented(const ChannelConnection& c,
     }
     // Octorate's plans ask for the accommodations first (probed above).
     SourceRetries retries(&cancel);
-    std::vector<ListPlan> plans = plans_for(c, w, cancel, {}, retries);
+    std::vector<ListPlan> plans = plans_for(c, w, cancel, {}, retries, nullptr);
     if (!plans.empty())
         probe("Prenotazioni, prima pagina", plans.front().path, plans.front().query(0));
     return out;
 }
 
 std::optional<ChannelPropertyPage> channel_fetch_documented_properties(
-    const ChannelConnection& c, std::atomic<bool>& cancel, const ChannelProgress& progress) {
+    const ChannelConnection& c, std::atomic<bool>& cancel, const ChannelProgress& progress,
+    std::string* failure) {
     std::optional<ListPlan> plan = property_plan(c);
     if (!plan) return std::nullopt;
     SourceRetries retries(&cancel);
     std::optional<Json> records = read_list(
         c, *plan, cancel, progress, [](const Json& r) { return channel_property_record(r).id; },
-        retries);
+        retries, failure);
     if (!records) return std::nullopt;
     return ChannelPropertyPage{std::move(*records), plan->path};
 }

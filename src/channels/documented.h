@@ -48,19 +48,23 @@ bool channel_owner_block(std::string_view provider, const Json& record);
 // page until its own last-page signal, within PAGING_CAP; stays outside the
 // window left out. Nothing when the provider has no documented list here or
 // its first answer is not shaped as documented: the older request then runs.
-// progress names each page before it is asked for.
+// progress names each page before it is asked for. failure (when given and
+// empty) gets the "{path}: {error}" line of a refusal that sent the run to
+// the older request, for that request's text should it fail too.
 std::optional<ChannelBookingPage> channel_fetch_documented(const ChannelConnection& c,
                                                            const ChannelWindow& w,
                                                            std::atomic<bool>& cancel,
-                                                           const ChannelProgress& progress = {});
+                                                           const ChannelProgress& progress = {},
+                                                           std::string* failure = nullptr);
 
 // The connection test's request where the provider documents its property
 // list: its first page, and the path when it answers as documented; nothing
-// otherwise (the older paths are tried then). A time-out or "Annulla" ends
-// the test.
+// otherwise (the older paths are tried then; failure gets why, as above). A
+// time-out or "Annulla" ends the test.
 std::optional<std::string> channel_probe_documented_list(const ChannelConnection& c,
                                                          std::atomic<bool>& cancel,
-                                                         const ChannelProgress& progress = {});
+                                                         const ChannelProgress& progress = {},
+                                                         std::string* failure = nullptr);
 
 // The first page of the provider's documented lists (properties, then
 // bookings of the window: Octorate's of its first accommodation) as the
@@ -73,8 +77,9 @@ std::vector<EndpointProbe> channel_probe_documented(const ChannelConnection& c,
 
 // The property list as the provider documents it (Beds24, Hostaway, Guesty
 // page it; Octorate's accommodations carry the version in their path), or
-// nothing, for the older request to run.
+// nothing, for the older request to run (failure gets why, as above).
 std::optional<ChannelPropertyPage> channel_fetch_documented_properties(
-    const ChannelConnection& c, std::atomic<bool>& cancel, const ChannelProgress& progress = {});
+    const ChannelConnection& c, std::atomic<bool>& cancel, const ChannelProgress& progress = {},
+    std::string* failure = nullptr);
 
 }  // namespace rr

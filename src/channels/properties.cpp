@@ -11,6 +11,18 @@
 
 namespace rr {
 
+namespace {
+
+// The provider's description, named as given even when unknown: its rows
+// in the shared tables are keyed by that name.
+SourceDescription provider_description(const std::string& provider) {
+    SourceDescription d = channel_source(provider);
+    d.name = provider;
+    return d;
+}
+
+}  // namespace
+
 Notice channel_failure(Store& s, const ChannelConnection& c, const std::exception& e) {
     bool cancelled = dynamic_cast<const ChannelCancelled*>(&e) != nullptr;
     std::string text =
@@ -41,9 +53,10 @@ ChannelPropertyPage channel_request_properties(const ChannelConnection& c,
                                                std::atomic<bool>& cancel,
                                                const ChannelProgress& progress) {
     // The list as the provider documents it first; the older request after.
-    if (auto documented = channel_fetch_documented_properties(c, cancel, progress))
+    std::string failure;
+    if (auto documented = channel_fetch_documented_properties(c, cancel, progress, &failure))
         return std::move(*documented);
-    ChannelAnswer a = channel_try(c, "properties", {{"limit", 100}}, cancel, progress);
+    ChannelAnswer a = channel_try(c, "properties", {{"limit", 100}}, cancel, progress, failure);
     return ChannelPropertyPage{channel_records(c.provider, a.data), a.path};
 }
 
@@ -120,65 +133,27 @@ std::string channel_label_name(std::string_view label) {
     return source_label_name(channel_source(""), label);
 }
 
-std::vector<ChannelPropertyOption> channel_property_options(Store& s, const std::string& provider) {
-    std::vector<ChannelPropertyOption> out;
-    s.each(
-        "SELECT remote_id, name FROM channel_properties WHERE provider = ? "
-        "ORDER BY name, remote_id",
-        {provider}, [&](const Cursor& c) {
-            ChannelPropertyOption o;
-            o.remote_id = c.value(0).text();
-            o.name = c.value(1).text();
-            o.label = channel_remote_label(o.name, o.remote_id);
-            out.push_back(std::move(o));
-        });
-    return out;
+std::vector<SourcePropertyOption> channel_property_options(Store& s, const std::string& provider) {
+    return source_property_options(s, provider_description(provider));
 }
 
-ChannelRemoteValues channel_remote_values(const std::vector<ChannelPropertyOption>& options) {
-    ChannelRemoteValues m;
-    for (const auto& o : options) m[o.label] = o.remote_id;
-    return m;
-}
-
-std::vector<ChannelMappingRow> channel_mapping_rows(Store& s, const std::string& provider) {
-    std::vector<ChannelMappingRow> out;
-    s.each(
-        "SELECT p.name, m.remote_id, m.remote_name FROM channel_property_mapping m "
-        "JOIN properties p ON p.id = m.property_id WHERE m.provider = ? ORDER BY p.name, p.id",
-        {provider}, [&](const Cursor& c) {
-            out.push_back({c.value(0).text(), c.value(1).text(), c.value(2).text()});
-        });
-    return out;
+std::vector<SourceMappingRow> channel_mapping_rows(Store& s, const std::string& provider) {
+    return source_mapping_rows(s, provider_description(provider));
 }
 
 std::map<std::string, std::int64_t> channel_mapping_lookup(Store& s, const std::string& provider) {
-    SourceDescription d = channel_source(provider);
-    d.name = provider;
-    return source_mapping(s, d);
+    return source_mapping(s, provider_description(provider));
 }
 
 Notice channel_save_mapping(Store& s, const std::string& provider, std::string_view local_choice,
-                            const ChannelRemoteValues& remote_values,
+                            const SourceRemoteValues& remote_values,
                             std::string_view remote_choice) {
-    std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
-    auto remote = remote_values.find(std::string(remote_choice));
-    if (!pid || remote == remote_values.end() || remote->second.empty())
-        return Notice::warning("Seleziona entrambi gli immobili", CHANNEL_TITLE);
-    const std::string& rid = remote->second;
-    std::string name = channel_label_name(remote_choice);
-    SourceDescription d = channel_source(provider);
-    d.name = provider;
-    if (!source_save_mapping(s, d, *pid, rid, name))
-        return Notice::error(CHANNEL_ALREADY_MAPPED, CHANNEL_TITLE);
-    return Notice::info("Associazione salvata", CHANNEL_TITLE);
+    return source_save_mapping_choice(s, provider_description(provider), local_choice,
+                                      remote_values, remote_choice, CHANNEL_ALREADY_MAPPED);
 }
 
 void channel_remove_mapping(Store& s, const std::string& provider, std::string_view local_choice) {
-    std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
-    if (!pid) return;
-    s.run("DELETE FROM channel_property_mapping WHERE provider = ? AND property_id = ?",
-          {provider, *pid});
+    source_remove_mapping(s, provider_description(provider), local_choice);
 }
 
 }  // namespace rr

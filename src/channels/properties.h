@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "channels/client.h"
+#include "sources/properties.h"
 
 namespace rr {
 
@@ -62,32 +63,17 @@ std::string channel_remote_label(std::string_view name, std::string_view remote_
 // The text up to the first id mark (the source's rule).
 std::string channel_label_name(std::string_view label);
 
-struct ChannelPropertyOption {
-    std::string remote_id;
-    std::string name;
-    std::string label;
-};
 // The provider's stored remote properties in name order.
-std::vector<ChannelPropertyOption> channel_property_options(Store& s, const std::string& provider);
-// Choice text to remote id (ch_remote_values).
-using ChannelRemoteValues = std::map<std::string, std::string>;
-ChannelRemoteValues channel_remote_values(const std::vector<ChannelPropertyOption>& options);
-
-struct ChannelMappingRow {
-    std::string property;  // apartment name
-    std::string remote_id;
-    std::string remote_name;  // as it was when the association was saved
-    bool operator==(const ChannelMappingRow&) const = default;
-};
+std::vector<SourcePropertyOption> channel_property_options(Store& s, const std::string& provider);
 // The provider's associations of existing apartments, by apartment name.
-std::vector<ChannelMappingRow> channel_mapping_rows(Store& s, const std::string& provider);
+std::vector<SourceMappingRow> channel_mapping_rows(Store& s, const std::string& provider);
 // Remote property id to apartment id.
 std::map<std::string, std::int64_t> channel_mapping_lookup(Store& s, const std::string& provider);
 
 // local_choice: the apartment drop-down's text; remote_choice: the remote
 // drop-down's text, looked up in remote_values.
 Notice channel_save_mapping(Store& s, const std::string& provider, std::string_view local_choice,
-                            const ChannelRemoteValues& remote_values,
+                            const SourceRemoteValues& remote_values,
                             std::string_view remote_choice);
 // Nothing happens without an apartment chosen. No box either way.
 void channel_remove_mapping(Store& s, const std::string& provider, std::string_view local_choice);

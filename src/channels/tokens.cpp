@@ -4,6 +4,7 @@
 #include "channels/client.h"
 #include "channels/documented.h"
 #include "net/json.h"
+#include "sources/retry.h"
 
 namespace rr {
 
@@ -30,17 +31,6 @@ std::int64_t lifetime_of(const Json& answer) {
     return 0;
 }
 
-// The key and the secret masked (channel_redact would ask for the token).
-std::string masked(std::string text, const ChannelConnection& c) {
-    for (const std::string* secret : {&c.key, &c.secret}) {
-        if (secret->empty()) continue;
-        for (std::size_t at = text.find(*secret); at != std::string::npos;
-             at = text.find(*secret, at + 3))
-            text.replace(at, secret->size(), "***");
-    }
-    return text;
-}
-
 bool live(const AccessToken& t) {
     return !t.token.empty() && (t.expires == 0 || t.expires - TOKEN_MARGIN_SECONDS > unix_now());
 }
@@ -62,33 +52,39 @@ std::string channel_token_url(const ChannelConnection& c) {
 
 AccessToken channel_obtain_token(const ChannelConnection& c) {
     const std::string prefix = "Token di accesso " + c.provider + " non ottenuto: ";
-    net::GetOptions opt = net::timeouts(c.timeout);
-    opt.abort = c.abort;
-    opt.error_body_chars = CHANNEL_ERROR_BODY_CHARS + std::max(c.key.size(), c.secret.size());
-    net::Headers h = {{"Accept", "application/json"},
-                      {"User-Agent", std::string("Varnolt-Rorora-Rovorez/") + RR_VERSION}};
-    net::Response r;
+    // The client id and secret themselves, masked in every failure; the
+    // provider's authentication headers stay out of the exchange.
+    SourceConnection conn;
+    conn.key = c.key;
+    conn.secret = c.secret;
+    conn.timeout = c.timeout;
+    conn.max_body = c.max_body;
+    conn.abort = c.abort;
+    SourceCall call;
+    call.authenticated = false;
+    net::Form form;
+    if (c.provider == "Beds24") {
+        call.headers.emplace_back("refreshToken", c.key);
+    } else {
+        form = {{"grant_type", "client_credentials"},
+                {"client_id", c.key},
+                {"client_secret", c.secret}};
+        if (c.provider == "Hostaway") form.emplace_back("scope", "general");
+        if (c.provider == "Guesty") form.emplace_back("scope", "open-api");
+        call.form = &form;
+    }
+    std::string body;
     try {
-        if (c.provider == "Beds24") {
-            h.emplace_back("refreshToken", c.key);
-            r = net::http_get(channel_token_url(c), h, opt);
-        } else {
-            net::Form form = {{"grant_type", "client_credentials"},
-                              {"client_id", c.key},
-                              {"client_secret", c.secret}};
-            if (c.provider == "Hostaway") form.emplace_back("scope", "general");
-            if (c.provider == "Guesty") form.emplace_back("scope", "open-api");
-            r = net::http_post_form(channel_token_url(c), h, form, opt);
-        }
-    } catch (const net::HttpStatusError& e) {
-        throw ChannelError(prefix + "HTTP " + std::to_string(e.status()) + ": " +
-                           utf8_prefix(masked(e.body(), c), CHANNEL_ERROR_BODY_CHARS));
+        SourceRetries retries(c.abort);
+        body = retries.ask_text([&] {
+            return source_fetch(channel_source(c.provider), conn, channel_token_url(c), call);
+        });
     } catch (const std::exception& e) {
-        throw ChannelError(prefix + masked(e.what(), c));
+        throw ChannelError(prefix + e.what());
     }
     Json answer;
     try {
-        answer = json_parse(r.body);
+        answer = json_parse(body);
     } catch (const std::exception&) {
         throw ChannelError(prefix + "risposta non valida");
     }

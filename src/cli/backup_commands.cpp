@@ -4,6 +4,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "cli/options.h"
 #include "store/backup.h"
 #include "store/store.h"
 
@@ -15,8 +16,10 @@ constexpr const char* BACKUP_USAGE = "backup FILE";
 constexpr const char* RESTORE_USAGE = "restore FILE";
 
 bool one_file(const std::vector<std::string>& args, const char* usage, std::ostream& err) {
-    if (args.size() == 1 && !args[0].empty()) return true;
-    err << (args.size() > 1 ? "Argomento in più: " + args[1] : std::string("File mancante"))
+    if (args.size() == 1 && !args[0].empty() && !is_option_like(args[0])) return true;
+    err << (!args.empty() && is_option_like(args[0]) ? "Opzione sconosciuta: " + args[0]
+            : args.size() > 1                        ? "Argomento in più: " + args[1]
+                                                     : std::string("File mancante"))
         << "\nUso: rorora-rovorez " << usage << "\n";
     return false;
 }

@@ -8,6 +8,7 @@
 #include "channels/documented.h"
 #include "channels/tokens.h"
 #include "cli/guest_commands.h"
+#include "cli/options.h"
 #include "cli/period_commands.h"
 #include "files/file_import.h"
 #include "files/ical_import.h"
@@ -53,47 +54,57 @@ int run_import_csv(Store& s, const std::vector<std::string>& args, std::ostream&
     std::optional<NumberForm> form;
     std::optional<TextEncoding> encoding;
     std::vector<std::pair<CsvField, std::string>> columns;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!a.starts_with("--")) {
-            if (has_file)
-                return usage_error(err, "Uso errato di import csv: argomento in più " + a);
+    // "Valore non valido per NAME: V (choices)", or nothing when ok holds.
+    auto check = [](const char* name, const std::string& v, bool ok, const char* choices) {
+        if (ok) return std::string();
+        return std::string("Valore non valido per ") + name + ": " + v + " (" + choices + ")";
+    };
+    const std::string fault = read_cli_options(
+        args, 1,
+        {{"--property",
+          [&](const std::string& v) {
+              property = v;
+              has_property = true;
+              return std::string();
+          }},
+         {"--platform",
+          [&](const std::string& v) {
+              if (!trim(v).empty()) platform = trim(v);
+              return check("--platform", v, !trim(v).empty(), "un nome, per esempio Airbnb");
+          }},
+         {"--date-order",
+          [&](const std::string& v) {
+              order = date_order_of_key(v);
+              return check("--date-order", v, order.has_value(), "dmy, mdy, ymd");
+          }},
+         {"--number-format",
+          [&](const std::string& v) {
+              form = number_form_of_key(v);
+              return check("--number-format", v, form.has_value(), "it, en");
+          }},
+         {"--encoding",
+          [&](const std::string& v) {
+              encoding = text_encoding_of_key(v);
+              return check("--encoding", v, encoding.has_value(),
+                           "utf-8, windows-1252, utf-16le, utf-16be");
+          }},
+         {"--column",
+          [&](const std::string& v) {
+              std::size_t eq = v.find('=');
+              std::optional<CsvField> field =
+                  eq == std::string::npos ? std::nullopt : csv_field_of_key(v.substr(0, eq));
+              if (field) columns.emplace_back(*field, v.substr(eq + 1));
+              return check("--column", v, field.has_value(),
+                           "CAMPO=COLONNA, CAMPO uno di apartment, id, checkin, checkout, guest, "
+                           "platform, gross, status");
+          }}},
+        {.plain = [&](const std::string& a) {
+            if (has_file) return "Uso errato di import csv: argomento in più " + a;
             file = a;
             has_file = true;
-            continue;
-        }
-        if (a != "--property" && a != "--platform" && a != "--date-order" &&
-            a != "--number-format" && a != "--encoding" && a != "--column")
-            return usage_error(err, "Opzione sconosciuta: " + a);
-        if (i + 1 >= args.size()) return usage_error(err, "Valore mancante per " + a);
-        const std::string& v = args[++i];
-        auto bad = [&](const char* choices) {
-            return usage_error(err, "Valore non valido per " + a + ": " + v + " (" + choices + ")");
-        };
-        if (a == "--property") {
-            property = v;
-            has_property = true;
-        } else if (a == "--platform") {
-            if (trim(v).empty()) return bad("un nome, per esempio Airbnb");
-            platform = trim(v);
-        } else if (a == "--date-order") {
-            if (!(order = date_order_of_key(v))) return bad("dmy, mdy, ymd");
-        } else if (a == "--number-format") {
-            if (!(form = number_form_of_key(v))) return bad("it, en");
-        } else if (a == "--encoding") {
-            if (!(encoding = text_encoding_of_key(v)))
-                return bad("utf-8, windows-1252, utf-16le, utf-16be");
-        } else {
-            std::size_t eq = v.find('=');
-            std::optional<CsvField> field =
-                eq == std::string::npos ? std::nullopt : csv_field_of_key(v.substr(0, eq));
-            if (!field)
-                return bad(
-                    "CAMPO=COLONNA, CAMPO uno di apartment, id, checkin, checkout, guest, "
-                    "platform, gross, status");
-            columns.emplace_back(*field, v.substr(eq + 1));
-        }
-    }
+            return std::string();
+        }});
+    if (!fault.empty()) return usage_error(err, fault);
     if (!has_file) return usage_error(err, "Uso errato di import csv: indica il file");
     // --property is the apartment of every row: no column gives it then.
     for (const auto& c : columns)
@@ -151,20 +162,21 @@ int run_import(Store& s, const std::vector<std::string>& args, std::ostream& out
     if (kind == "ical") {
         std::string file, property;
         bool has_file = false, has_property = false;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--property") {
-                if (i + 1 >= args.size()) return usage_error(err, "Valore mancante per --property");
-                property = args[++i];
-                has_property = true;
-            } else if (args[i].rfind("--", 0) == 0) {
-                return usage_error(err, "Opzione sconosciuta: " + args[i]);
-            } else if (!has_file) {
-                file = args[i];
-                has_file = true;
-            } else {
-                return usage_error(err, "Argomento in più: " + args[i]);
-            }
-        }
+        const std::string fault = read_cli_options(args, 1,
+                                                   {{"--property",
+                                                     [&](const std::string& v) {
+                                                         property = v;
+                                                         has_property = true;
+                                                         return std::string();
+                                                     }}},
+                                                   {.plain = [&](const std::string& a) {
+                                                       if (has_file)
+                                                           return "Argomento in più: " + a;
+                                                       file = a;
+                                                       has_file = true;
+                                                       return std::string();
+                                                   }});
+        if (!fault.empty()) return usage_error(err, fault);
         if (!has_file) return usage_error(err, "Indica il file iCal");
         if (!has_property) return usage_error(err, "Indica l'immobile con --property NOME");
         // With no apartment at all the import itself says to create one.
@@ -215,11 +227,11 @@ int run_channel_sync(Store& s, const std::string& provider, std::ostream& out, s
     std::optional<std::string> name = channel_provider_name(provider);
     if (!name) return unknown_provider(err, provider, "sync channel PROVIDER");
     ChannelConnection c = channel_connection(channel_stored_fields(s, *name, vault));
-    ChannelSyncResult r = channel_sync_connection(s, c, false);
+    SourceOutcome r = channel_sync_connection(s, c, false);
     // The property import's failure does not stop the run: it is told first.
     for (std::size_t i = 0; i + 1 < r.notices.size(); ++i) err << r.notices[i].text << "\n";
     std::string last = r.notices.empty() ? std::string() : r.notices.back().text;
-    return finish(out, err, r.ok, last);
+    return finish(out, err, r.completed, last);
 }
 
 int run_channel_diagnostics(Store& s, const std::string& provider, std::ostream& out,

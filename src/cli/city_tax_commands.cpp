@@ -10,6 +10,7 @@
 #include "base/json_out.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "cli/options.h"
 #include "model/city_tax_returns.h"
 #include "model/snapshot.h"
 #include "store/store.h"
@@ -40,22 +41,14 @@ std::optional<std::map<std::string, std::string>> read_options(
     const std::vector<std::string>& args, std::size_t from, const std::vector<std::string>& allowed,
     std::string& error) {
     std::map<std::string, std::string> o;
-    for (std::size_t i = from; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (std::find(allowed.begin(), allowed.end(), a) == allowed.end()) {
-            error = "Opzione sconosciuta: " + a;
-            return std::nullopt;
-        }
-        if (i + 1 >= args.size()) {
-            error = "Valore mancante per " + a;
-            return std::nullopt;
-        }
-        if (o.count(a)) {
-            error = "Opzione ripetuta: " + a;
-            return std::nullopt;
-        }
-        o[a] = args[++i];
-    }
+    std::vector<CliOption> options;
+    for (const std::string& name : allowed)
+        options.push_back({name, [&o, name](const std::string& v) {
+                               o[name] = v;
+                               return std::string();
+                           }});
+    error = read_cli_options(args, from, options, {.once = true});
+    if (!error.empty()) return std::nullopt;
     return o;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/names.h"
 #include "cli/guest_commands.h"
+#include "cli/options.h"
 #include "cli/period_commands.h"
 #include "model/dashboard_rows.h"
 #include "model/pm_rows.h"
@@ -105,6 +106,7 @@ int run_export(const PdfWriter& write_pdf, Store& store, const std::vector<std::
     if (!among(format == "pdf" ? pdf_kinds() : csv_kinds(), kind))
         return usage_error(err, "Tipo sconosciuto per " + format + ": " + kind);
     if (file.empty()) return usage_error(err, "Nome del file mancante");
+    if (is_option_like(file)) return usage_error(err, "Opzione sconosciuta: " + file);
     std::string error;
     const std::vector<std::string> options(args.begin() + 3, args.end());
     auto filter = parse_period_args(options, error);

@@ -7,6 +7,7 @@
 
 #include "base/files.h"
 #include "base/json_out.h"
+#include "cli/options.h"
 #include "cli/period_commands.h"
 #include "files/guest_import.h"
 #include "model/alloggiati.h"
@@ -51,31 +52,24 @@ struct DayOptions {
 
 // --date and --property, and the plain arguments; false on a usage error.
 bool day_options(const std::vector<std::string>& args, DayOptions& o, std::string& problem) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--date" || a == "--property") {
-            if (i + 1 >= args.size()) {
-                problem = "Valore mancante per " + a;
-                return false;
-            }
-            const std::string& v = args[++i];
-            if (a == "--date") {
-                o.date = iso_day(v);
-                if (!o.date) {
-                    problem = "Data non valida per --date: " + v + " (AAAA-MM-GG)";
-                    return false;
-                }
-            } else {
-                o.property = v;
-                o.has_property = true;
-            }
-        } else if (a.rfind("--", 0) == 0) {
-            problem = "Opzione sconosciuta: " + a;
-            return false;
-        } else {
-            o.files.push_back(a);
-        }
-    }
+    problem = read_cli_options(args, 0,
+                               {{"--date",
+                                 [&](const std::string& v) {
+                                     o.date = iso_day(v);
+                                     if (o.date) return std::string();
+                                     return "Data non valida per --date: " + v + " (AAAA-MM-GG)";
+                                 }},
+                                {"--property",
+                                 [&](const std::string& v) {
+                                     o.property = v;
+                                     o.has_property = true;
+                                     return std::string();
+                                 }}},
+                               {.plain = [&](const std::string& a) {
+                                   o.files.push_back(a);
+                                   return std::string();
+                               }});
+    if (!problem.empty()) return false;
     if (!o.date) {
         problem = "Indica il giorno degli arrivi con --date AAAA-MM-GG";
         return false;
@@ -229,6 +223,8 @@ int run_export_alloggiati(Store& s, const std::vector<std::string>& args, std::o
 int run_import_guests(Store& s, const std::vector<std::string>& args, std::ostream& out,
                       std::ostream& err) {
     if (args.size() != 1) return usage(err, "Indica un file di ospiti", IMPORT_GUESTS_USAGE);
+    if (is_option_like(args[0]))
+        return usage(err, "Opzione sconosciuta: " + args[0], IMPORT_GUESTS_USAGE);
     GuestImport r = import_guests(s, args[0]);
     if (!r.ok) {
         err << r.text() << "\n";

@@ -11,6 +11,7 @@
 
 #include "base/json_out.h"
 #include "base/names.h"
+#include "cli/options.h"
 #include "cli/period_commands.h"
 #include "model/overlaps.h"
 #include "model/snapshot.h"
@@ -107,18 +108,14 @@ void put_pair(std::string& out, const OverlapPair& p) {
 
 int run(Store& store, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string property = ALL;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string problem;
-        if (a != "--property")
-            problem = "Opzione sconosciuta: " + a;
-        else if (i + 1 >= args.size())
-            problem = "Valore mancante per " + a;
-        if (!problem.empty()) {
-            err << problem << "\nUso: rorora-rovorez " << USAGE << "\n";
-            return EXIT_USAGE;
-        }
-        property = args[++i];
+    const std::string problem =
+        read_cli_options(args, 0, {{"--property", [&](const std::string& v) {
+                                        property = v;
+                                        return std::string();
+                                    }}});
+    if (!problem.empty()) {
+        err << problem << "\nUso: rorora-rovorez " << USAGE << "\n";
+        return EXIT_USAGE;
     }
     std::optional<Snapshot> snap;
     store.read_transaction([&] { snap = Snapshot::load(store); });

@@ -8,6 +8,7 @@
 #include "base/json_out.h"
 #include "base/names.h"
 #include "base/numbers.h"
+#include "cli/options.h"
 #include "model/occupancy.h"
 #include "model/snapshot.h"
 #include "store/store.h"
@@ -63,35 +64,25 @@ Subcommand period_command(const std::string& name, Print print) {
 std::optional<PeriodFilter> parse_period_args(const std::vector<std::string>& args,
                                               std::string& error) {
     PeriodFilter f;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a != "--property" && a != "--month" && a != "--year") {
-            error = "Opzione sconosciuta: " + a;
-            return std::nullopt;
-        }
-        if (i + 1 >= args.size()) {
-            error = "Valore mancante per " + a;
-            return std::nullopt;
-        }
-        const std::string& v = args[++i];
-        if (a == "--property") {
-            f.property = v;
-        } else if (a == "--year") {
-            auto y = reads_whole(v);
-            if (!y || *y < 1 || *y > 9999) {
-                error = "Anno non valido: " + v + " (da 1 a 9999)";
-                return std::nullopt;
-            }
-            f.year = std::to_string(*y);
-        } else {
-            auto m = valid_month(v);
-            if (!m) {
-                error = "Mese non valido: " + v + " (Tutti o da 1 a 12)";
-                return std::nullopt;
-            }
-            f.month = *m;
-        }
-    }
+    error = read_cli_options(args, 0,
+                             {{"--property",
+                               [&](const std::string& v) {
+                                   f.property = v;
+                                   return std::string();
+                               }},
+                              {"--month",
+                               [&](const std::string& v) {
+                                   auto m = valid_month(v);
+                                   if (!m) return "Mese non valido: " + v + " (Tutti o da 1 a 12)";
+                                   f.month = *m;
+                                   return std::string();
+                               }},
+                              {"--year", [&](const std::string& v) {
+                                   std::string fault;
+                                   if (auto y = read_year(v, fault)) f.year = std::to_string(*y);
+                                   return fault;
+                               }}});
+    if (!error.empty()) return std::nullopt;
     return f;
 }
 

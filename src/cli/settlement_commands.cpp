@@ -8,6 +8,7 @@
 
 #include "base/json_out.h"
 #include "base/numbers.h"
+#include "cli/options.h"
 #include "cli/period_commands.h"
 #include "model/settlements.h"
 #include "model/snapshot.h"
@@ -38,37 +39,37 @@ struct Options {
 std::optional<Options> read_options(const std::vector<std::string>& args, std::size_t from,
                                     const std::vector<std::string>& allowed, std::string& error) {
     Options o;
-    for (std::size_t i = from; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (std::find(allowed.begin(), allowed.end(), a) == allowed.end()) {
-            error = "Opzione sconosciuta: " + a;
-            return std::nullopt;
-        }
-        if (i + 1 >= args.size()) {
-            error = "Valore mancante per " + a;
-            return std::nullopt;
-        }
-        const std::string& v = args[++i];
-        if (a == "--property") {
-            o.property = v;
-        } else if (a == "--year") {
-            o.year = read_year(v, error);
-            if (!o.year) return std::nullopt;
-        } else if (a == "--month") {
-            auto m = reads_whole(v);
-            if (!m || *m < 1 || *m > 12) {
-                error = "Mese non valido: " + v + " (da 1 a 12)";
-                return std::nullopt;
-            }
-            o.month = static_cast<int>(*m);
-        } else if (a == "--date") {
-            o.date = parse_date(v);
-            if (!o.date) {
-                error = "Data non valida: " + v + " (AAAA-MM-GG)";
-                return std::nullopt;
-            }
-        }
-    }
+    const std::vector<CliOption> all = {
+        {"--property",
+         [&](const std::string& v) {
+             o.property = v;
+             return std::string();
+         }},
+        {"--year",
+         [&](const std::string& v) {
+             std::string fault;
+             o.year = read_year(v, fault);
+             return fault;
+         }},
+        {"--month",
+         [&](const std::string& v) {
+             auto m = reads_whole(v);
+             if (!m || *m < 1 || *m > 12) return "Mese non valido: " + v + " (da 1 a 12)";
+             o.month = static_cast<int>(*m);
+             return std::string();
+         }},
+        {"--date",
+         [&](const std::string& v) {
+             o.date = parse_date(v);
+             return o.date ? std::string() : "Data non valida: " + v + " (AAAA-MM-GG)";
+         }},
+    };
+    std::vector<CliOption> options;
+    for (const CliOption& c : all)
+        if (std::find(allowed.begin(), allowed.end(), c.name) != allowed.end())
+            options.push_back(c);
+    error = read_cli_options(args, from, options);
+    if (!error.empty()) return std::nullopt;
     return o;
 }
 

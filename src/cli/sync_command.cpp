@@ -48,7 +48,7 @@ Subcommand sync_command() {
                               err << KEY_UNREADABLE << "\n";
                               return 1;
                           }
-                          SyncOutcome o = lodgify_sync(store, fields, true);
+                          SourceOutcome o = lodgify_sync(store, fields, true);
                           if (o.completed) {
                               out << o.summary << "\n";
                               out.flush();

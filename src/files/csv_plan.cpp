@@ -229,6 +229,8 @@ const char* text_encoding_label(TextEncoding e) {
     return labels[static_cast<std::size_t>(e)];
 }
 
+// A table, not iconv: glibc's WINDOWS-1252 refuses the five undefined bytes
+// (EILSEQ), which would need this same special case around a descriptor.
 std::string windows1252_to_utf8(std::string_view bytes) {
     static constexpr char16_t HIGH[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,

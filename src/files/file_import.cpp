@@ -34,16 +34,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr char CANDIDATES[] = {';', ',', '\t'};
 
-// Byte length of the first n characters of valid UTF-8.
-std::size_t prefix_bytes(std::string_view s, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t chars = 0; i < s.size() && chars < n; ++chars) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-}
-
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // A quote that never closes: the file cannot be read as it is.
@@ -406,8 +396,9 @@ std::int64_t stream_csv(Next next, std::vector<std::string>& header, CsvDialect&
     // Field by field: GCC 12 takes the whole-struct copy through the
     // reference for an overflow of its first byte.
     const CsvDialect found =
-        given ? *given
-              : csv_sniff(std::string_view(head).substr(0, prefix_bytes(head, CSV_SAMPLE_CHARS)));
+        given
+            ? *given
+            : csv_sniff(std::string_view(head).substr(0, utf8_prefix_size(head, CSV_SAMPLE_CHARS)));
     d.delimiter = found.delimiter;
     d.quote = found.quote;
     d.skip_initial_space = found.skip_initial_space;

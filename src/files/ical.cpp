@@ -30,18 +30,9 @@ bool starts_ci(std::string_view line, std::string_view prefix) {
     return true;
 }
 
-std::size_t prefix_bytes(std::string_view s, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t chars = 0; i < s.size() && chars < n; ++chars) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-}
-
 std::string cut_field(const char* text, std::int64_t& truncated) {
     std::string s = text ? text : "";
-    std::size_t at = prefix_bytes(s, FILE_FIELD_CHARS);
+    std::size_t at = utf8_prefix_size(s, FILE_FIELD_CHARS);
     if (at < s.size()) {
         s.resize(at);
         ++truncated;

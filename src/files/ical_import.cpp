@@ -18,6 +18,7 @@
 #include "model/overlaps.h"
 #include "model/settings.h"
 #include "net/http.h"
+#include "sources/retry.h"
 #include "sources/source.h"
 #include "sources/writes.h"
 #include "store/booking_writer.h"
@@ -579,14 +580,33 @@ std::string ical_moved_text(long status, std::string_view location) {
            "): indirizzo non seguito.";
 }
 
+namespace {
+
+// A subscribed calendar as the engine sees it: no key, the transport's own
+// texts for a failed answer.
+const SourceDescription& feed_source() {
+    static const SourceDescription d = [] {
+        SourceDescription f;
+        f.name = ICAL_TITLE;
+        f.title = ICAL_TITLE;
+        return f;
+    }();
+    return d;
+}
+
+}  // namespace
+
 std::string ical_fetch(const std::string& given, const std::atomic<bool>* abort) {
     const std::string address = ical_https_address(given);
     if (!net::address_allowed(address)) throw ImportError(ICAL_BAD_ADDRESS);
-    net::GetOptions opt;
-    opt.abort = abort;
+    SourceConnection c;
+    c.abort = abort;
+    SourceCall call;
+    call.accept = "text/calendar";
     try {
-        return net::http_get(address, {{"Accept", "text/calendar"}}, opt).body;
-    } catch (const net::HttpStatusError& e) {
+        SourceRetries retries(abort);
+        return retries.ask_text([&] { return source_fetch(feed_source(), c, address, call); });
+    } catch (const SourceHttpError& e) {
         // A calendar that moved is followed only once the user saves the new
         // address: a redirect could lead anywhere.
         if (e.status() >= 300 && e.status() <= 399)

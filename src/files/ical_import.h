@@ -93,7 +93,8 @@ void ical_feed_remove(Store& s, std::int64_t id);
 std::string ical_address_shown(std::string_view address);
 
 // The calendar at an address, whole (no store: the window runs it off the
-// interface thread). Throws ImportError(ICAL_BAD_ADDRESS) and net::NetError.
+// interface thread), through the engine's request and its retries. Throws
+// ImportError (ICAL_BAD_ADDRESS, a calendar that moved) and SourceError.
 std::string ical_fetch(const std::string& address, const std::atomic<bool>* abort = nullptr);
 
 // A fetched feed into the store; a completed read sets its last_read. Every

@@ -26,7 +26,7 @@ const SourceDescription& lodgify_source() {
         s.title = "Lodgify";
         s.missing_key = NO_KEY;
         s.no_endpoint = NO_ENDPOINT;
-        s.auth = [](const SourceConnection& c) { return net::Headers{{"X-ApiKey", c.key}}; };
+        s.auth_header = "X-ApiKey";
         s.property_paths = {"/v2/properties", "/v1/properties", "/properties"};
         s.booking_paths = {"/v2/reservations/bookings", "/v2/reservations",
                            "/v1/reservations/bookings", "/v1/bookings", "/bookings"};
@@ -36,6 +36,8 @@ const SourceDescription& lodgify_source() {
         s.mapping_table = "lodgify_property_mapping";
         s.mapping_id = "lodgify_id";
         s.mapping_name = "lodgify_name";
+        s.properties_table = "lodgify_properties";
+        s.properties_id = "lodgify_id";
         s.label_cut_last = true;
         return s;
     }();
@@ -53,10 +55,10 @@ std::string lodgify_redact(std::string text, std::string_view secret) {
 }
 
 std::string lodgify_base(std::string_view base_field) {
-    std::string base = trim(base_field);
-    if (base.empty()) base = LODGIFY_BASE_URL;
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base;
+    // An empty field, or one of slashes alone, is the documented address, as
+    // it is saved.
+    std::string base = source_base(base_field);
+    return base.empty() ? std::string(LODGIFY_BASE_URL) : base;
 }
 
 std::string lodgify_url(std::string_view base_field, std::string_view path, const Query& params) {
@@ -72,8 +74,10 @@ Json lodgify_request(const LodgifyConnection& c, std::string_view path, const Qu
 Json lodgify_items(const Json& data) { return source_items(lodgify_source(), data); }
 
 EndpointAnswer lodgify_try_endpoints(const LodgifyConnection& c,
-                                     const std::vector<std::string>& paths, const Query& params) {
-    return source_try(lodgify_source(), source_connection(c, c.timeout), paths, params, c.abort);
+                                     const std::vector<std::string>& paths, const Query& params,
+                                     const std::string& first_failure) {
+    return source_try(lodgify_source(), source_connection(c, c.timeout), paths, params, c.abort, {},
+                      first_failure);
 }
 
 }  // namespace rr

@@ -55,11 +55,13 @@ Json lodgify_items(const Json& data);
 
 using EndpointAnswer = SourceAnswer;
 
-// The first path that answers. Fails with NO_ENDPOINT and the last four
-// "{path}: {error}" lines; stops between paths once c.abort is set.
+// The first path that answers. Fails with NO_ENDPOINT, first_failure (what
+// failed before, when given) and the last four "{path}: {error}" lines;
+// stops between paths once c.abort is set.
 EndpointAnswer lodgify_try_endpoints(const LodgifyConnection& c,
                                      const std::vector<std::string>& paths,
-                                     const Query& params = {});
+                                     const Query& params = {},
+                                     const std::string& first_failure = {});
 
 // Every occurrence of a non-empty secret replaced by "***".
 std::string lodgify_redact(std::string text, std::string_view secret);

@@ -35,9 +35,10 @@ ConfigLoad lodgify_load_config(Store& s, LodgifyFields& f, const CredentialVault
         "WHERE id = 1");
     if (!row) return out;
     out.loaded = true;
-    std::string stored = row->get("api_key").text();
-    f.key = vault.unprotect(stored);
-    if (f.key.empty() && CredentialVault::is_protected(stored)) {
+    Unprotected key = vault.unprotect_checked(row->get("api_key").text());
+    f.key = std::move(key.text);
+    // Whatever the cause, the user's step is the same: type the key again.
+    if (!key.ok()) {
         out.key_unreadable = true;
         out.notice = Notice::warning(KEY_UNREADABLE, LODGIFY_TITLE);
         lodgify_log(s, "ATTENZIONE", KEY_UNREADABLE);
@@ -53,9 +54,7 @@ ConfigLoad lodgify_load_config(Store& s, LodgifyFields& f, const CredentialVault
 Notice lodgify_save_config(Store& s, const LodgifyFields& f, bool quiet,
                            const CredentialVault& vault) {
     std::string key = vault.protect(trim(f.key));
-    std::string base = trim(f.base);
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    if (base.empty()) base = LODGIFY_BASE_URL;
+    std::string base = lodgify_base(f.base);
     s.run(
         "INSERT INTO lodgify_settings (id, api_key, base_url, auto_sync, days_past, days_future) "
         "VALUES (1, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET api_key = excluded.api_key, "

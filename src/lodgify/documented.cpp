@@ -19,14 +19,20 @@ bool documented_shape(const Json& answer, const char* count_member) {
 
 struct NotDocumented {};
 
+// The first failure of the chain is the one kept.
+void keep_first(std::string* failure, std::string_view path, const std::exception& e) {
+    if (failure && failure->empty()) *failure = source_failure_line(path, e);
+}
+
 // The list's records, or nothing when it is not there as documented: its
 // first page refused as unknown (400, 404, 405), shaped otherwise or without
-// a stay of the window. Any other failure ends the fetch.
+// a stay of the window. Any other failure ends the fetch. failure gets the
+// refusal's line.
 std::optional<FetchedBookings> read_list(const LodgifyConnection& c, const DateWindow& w,
                                          const std::string& path, const char* count_member,
                                          const std::function<Query(std::size_t)>& query,
                                          std::atomic<bool>& cancel, const FetchProgress& progress,
-                                         SourceRetries& retries) {
+                                         SourceRetries& retries, std::string* failure) {
     PagedRecords got;
     FetchedBookings out;
     out.path = path;
@@ -51,7 +57,10 @@ std::optional<FetchedBookings> read_list(const LodgifyConnection& c, const DateW
         return std::nullopt;
     } catch (const std::exception& e) {
         if (cancel.load()) throw LodgifyCancelled();
-        if (source_refused_as_unknown(e)) return std::nullopt;
+        if (source_refused_as_unknown(e)) {
+            keep_first(failure, path, e);
+            return std::nullopt;
+        }
         if (!source_retried_failure(e)) throw;
         // Not even the first page: the run read nothing, and says why.
         out.incomplete =
@@ -119,22 +128,24 @@ Query lodgify_v1_bookings_query(const DateWindow& w, int offset) {
 std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection& c,
                                                         const DateWindow& w,
                                                         std::atomic<bool>& cancel,
-                                                        const FetchProgress& progress) {
+                                                        const FetchProgress& progress,
+                                                        std::string* failure) {
     SourceRetries retries(&cancel);
     if (auto v2 = read_list(
             c, w, LODGIFY_V2_BOOKINGS, "count",
             [](std::size_t page) { return lodgify_v2_bookings_query(static_cast<int>(page) + 1); },
-            cancel, progress, retries))
+            cancel, progress, retries, failure))
         return v2;
     return read_list(
         c, w, LODGIFY_V1_BOOKINGS, "total",
         [&](std::size_t page) {
             return lodgify_v1_bookings_query(w, static_cast<int>(page) * LODGIFY_V2_PAGE_SIZE);
         },
-        cancel, progress, retries);
+        cancel, progress, retries, failure);
 }
 
-std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyConnection& c) {
+std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyConnection& c,
+                                                                std::string* failure) {
     try {
         PagedRecords got = read_pages(
             {static_cast<std::size_t>(LODGIFY_V2_PAGE_SIZE), total_signal("count")},
@@ -154,7 +165,11 @@ std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyCon
         return out;
     } catch (const SourceTimeout&) {
         throw;  // a stalled server is not asked again by the older request
-    } catch (...) {
+    } catch (const NotDocumented&) {
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // The older request runs; its text shows this failure first.
+        keep_first(failure, LODGIFY_V2_PROPERTIES, e);
         return std::nullopt;
     }
 }

@@ -38,11 +38,14 @@ Query lodgify_v1_bookings_query(const DateWindow& w, int offset);
 // then runs. progress gets the path and the page number before each request;
 // cancel is checked before every request. Every other failure (after the
 // retries of sources/retry.h) is thrown; one after the first page gives the
-// records read and the incomplete text instead.
+// records read and the incomplete text instead. failure (when given and
+// empty) gets the "{path}: {error}" line of the first refusal, for the older
+// reading's text should it fail too.
 std::optional<FetchedBookings> lodgify_fetch_documented(const LodgifyConnection& c,
                                                         const DateWindow& w,
                                                         std::atomic<bool>& cancel,
-                                                        const FetchProgress& progress = {});
+                                                        const FetchProgress& progress = {},
+                                                        std::string* failure = nullptr);
 
 // The first page of each documented list (v2 bookings of every stay, v1
 // bookings of the window, v2 properties) as the service answers it, for the
@@ -52,7 +55,9 @@ std::vector<EndpointProbe> lodgify_probe_documented(const LodgifyConnection& c, 
                                                     std::atomic<bool>& cancel);
 
 // Every property of the v2 list, page after page of 50 until its count; nothing
-// when the list does not answer as documented (the older request then runs).
-std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyConnection& c);
+// when the list does not answer as documented (the older request then runs;
+// failure gets why, as above).
+std::optional<PropertyPage> lodgify_fetch_documented_properties(const LodgifyConnection& c,
+                                                                std::string* failure = nullptr);
 
 }  // namespace rr

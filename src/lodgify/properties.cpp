@@ -52,9 +52,11 @@ LodgifyPropertyRecord lodgify_property_record(const Json& record) {
 
 PropertyPage lodgify_request_properties(const LodgifyConnection& c) {
     // The list as Lodgify documents it first; the older request after.
-    if (auto documented = lodgify_fetch_documented_properties(c)) return std::move(*documented);
-    EndpointAnswer a =
-        lodgify_try_endpoints(c, lodgify_property_paths(), {{"limit", 100}, {"offset", 0}});
+    std::string failure;
+    if (auto documented = lodgify_fetch_documented_properties(c, &failure))
+        return std::move(*documented);
+    EndpointAnswer a = lodgify_try_endpoints(c, lodgify_property_paths(),
+                                             {{"limit", 100}, {"offset", 0}}, failure);
     return PropertyPage{lodgify_items(a.data), a.path};
 }
 
@@ -100,62 +102,28 @@ std::string lodgify_label_name(std::string_view label) {
     return source_label_name(lodgify_source(), label);
 }
 
-std::vector<LodgifyPropertyOption> lodgify_property_options(Store& s) {
-    std::vector<LodgifyPropertyOption> out;
-    s.each("SELECT lodgify_id, name FROM lodgify_properties ORDER BY name, lodgify_id", {},
-           [&](const Cursor& c) {
-               LodgifyPropertyOption o;
-               o.lodgify_id = c.value(0).text();
-               o.name = c.value(1).text();
-               o.label = lodgify_label(o.name, o.lodgify_id);
-               out.push_back(std::move(o));
-           });
-    return out;
+std::vector<SourcePropertyOption> lodgify_property_options(Store& s) {
+    return source_property_options(s, lodgify_source());
 }
 
-RemoteValues lodgify_remote_values(const std::vector<LodgifyPropertyOption>& options) {
-    RemoteValues m;
-    for (const auto& o : options) m[o.label] = o.lodgify_id;
-    return m;
+std::vector<SourceMappingRow> lodgify_mapping_rows(Store& s) {
+    return source_mapping_rows(s, lodgify_source());
 }
 
-std::vector<MappingRow> lodgify_mapping_rows(Store& s) {
-    std::vector<MappingRow> out;
-    s.each(
-        "SELECT p.name, m.lodgify_id, m.lodgify_name FROM lodgify_property_mapping m "
-        "JOIN properties p ON p.id = m.property_id ORDER BY p.name, p.id",
-        {}, [&](const Cursor& c) {
-            out.push_back({c.value(0).text(), c.value(1).text(), c.value(2).text()});
-        });
-    return out;
-}
-
-std::vector<LogEntry> lodgify_log_entries(Store& s, std::size_t limit) {
-    std::vector<LogEntry> out;
-    s.each("SELECT created_at, level, message FROM lodgify_sync_log ORDER BY id DESC LIMIT ?",
-           {static_cast<std::int64_t>(limit)}, [&](const Cursor& c) {
-               out.push_back({c.value(0).text(), c.value(1).text(), c.value(2).text()});
-           });
-    return out;
+std::vector<SourceLogEntry> lodgify_log_entries(Store& s, std::size_t limit) {
+    return source_log_entries(s, lodgify_source(), limit);
 }
 
 Notice lodgify_save_mapping(Store& s, std::string_view local_choice,
-                            const RemoteValues& remote_values, std::string_view remote_choice) {
-    std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
-    auto remote = remote_values.find(std::string(remote_choice));
-    if (!pid || remote == remote_values.end() || remote->second.empty())
-        return Notice::warning("Seleziona entrambi gli immobili", LODGIFY_TITLE);
-    const std::string& lid = remote->second;
-    std::string name = lodgify_label_name(remote_choice);
-    bool taken = !source_save_mapping(s, lodgify_source(), *pid, lid, name);
-    if (taken) return Notice::error(ALREADY_MAPPED, LODGIFY_TITLE);
-    return Notice::info("Associazione salvata", LODGIFY_TITLE);
+                            const SourceRemoteValues& remote_values,
+                            std::string_view remote_choice) {
+    return source_save_mapping_choice(s, lodgify_source(), local_choice, remote_values,
+                                      remote_choice, ALREADY_MAPPED);
 }
 
 Notice lodgify_remove_mapping(Store& s, std::string_view local_choice) {
-    std::optional<std::int64_t> pid = prop_id(props(s).map, local_choice);
-    if (!pid) return Notice::warning("Seleziona un immobile Rorora Rovorez", LODGIFY_TITLE);
-    s.run("DELETE FROM lodgify_property_mapping WHERE property_id = ?", {*pid});
+    if (!source_remove_mapping(s, lodgify_source(), local_choice))
+        return Notice::warning("Seleziona un immobile Rorora Rovorez", LODGIFY_TITLE);
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lodgify/config.h"
+#include "sources/properties.h"
 
 namespace rr {
 
@@ -60,37 +61,19 @@ std::string lodgify_label(std::string_view name, std::string_view lodgify_id);
 // The label without its last id mark and what follows (the source's rule).
 std::string lodgify_label_name(std::string_view label);
 
-struct LodgifyPropertyOption {
-    std::string lodgify_id;
-    std::string name;
-    std::string label;
-};
 // Every stored Lodgify property in name order.
-std::vector<LodgifyPropertyOption> lodgify_property_options(Store& s);
-// Label to Lodgify id, as the tab keeps it between refreshes.
-using RemoteValues = std::map<std::string, std::string>;
-RemoteValues lodgify_remote_values(const std::vector<LodgifyPropertyOption>& options);
-
-struct MappingRow {
-    std::string property;  // apartment name
-    std::string lodgify_id;
-    std::string lodgify_name;  // as it was when the mapping was saved
-    bool operator==(const MappingRow&) const = default;
-};
+std::vector<SourcePropertyOption> lodgify_property_options(Store& s);
 // Mappings of existing apartments, in apartment-name order.
-std::vector<MappingRow> lodgify_mapping_rows(Store& s);
+std::vector<SourceMappingRow> lodgify_mapping_rows(Store& s);
 
-struct LogEntry {
-    std::string created_at, level, message;
-    bool operator==(const LogEntry&) const = default;
-};
 // The newest entries first.
-std::vector<LogEntry> lodgify_log_entries(Store& s, std::size_t limit = LOG_VIEW_ROWS);
+std::vector<SourceLogEntry> lodgify_log_entries(Store& s, std::size_t limit = LOG_VIEW_ROWS);
 
 // local_choice: the apartment drop-down's text; remote_choice: the Lodgify
 // drop-down's label, looked up in remote_values.
 Notice lodgify_save_mapping(Store& s, std::string_view local_choice,
-                            const RemoteValues& remote_values, std::string_view remote_choice);
+                            const SourceRemoteValues& remote_values,
+                            std::string_view remote_choice);
 Notice lodgify_remove_mapping(Store& s, std::string_view local_choice);
 
 }  // namespace rr

@@ -345,7 +345,7 @@ class Filing {
             ++n.updated;
     }
 
-    SyncCounts n;
+    SourceCounts n;
     // Stays that left their apartment for a property without one.
     int unassociated = 0;
 
@@ -508,7 +508,8 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
     SourceTimeouts timeouts;
     // The lists as Lodgify documents them first; the older requests after,
     // only when those lists are unknown to the service.
-    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress))
+    std::string failure;
+    if (auto documented = lodgify_fetch_documented(c, w, cancel, progress, &failure))
         return std::move(*documented);
     SourceRetries retries(&cancel);
     for (const std::string& path : lodgify_booking_paths()) {
@@ -575,9 +576,8 @@ FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& given, const Dat
             }
         }
     }
-    std::string text = NO_BOOKINGS;
-    for (const std::string& line : notes) text += "\n" + line;
-    throw SourceError(text);
+    // The documented list's refusal first, whatever the older requests say.
+    throw SourceError(source_failures_text(NO_BOOKINGS, failure, notes));
 }
 
 FetchedBookings lodgify_fetch_bookings(const LodgifyConnection& c, const DateWindow& w) {
@@ -607,7 +607,7 @@ std::string lodgify_merge_notes(std::string_view manual_notes, std::string_view 
     return trim(notes + "\n" + marker);
 }
 
-std::string lodgify_sync_summary(const std::string& path, const SyncCounts& n) {
+std::string lodgify_sync_summary(const std::string& path, const SourceCounts& n) {
     return "Sincronizzazione " + path + ": " + std::to_string(n.inserted) + " nuove, " +
            std::to_string(n.updated) + " aggiornate, " + std::to_string(n.linked) + " collegate, " +
            std::to_string(n.merged) + " duplicati uniti, " + std::to_string(n.cancelled) +
@@ -615,7 +615,7 @@ std::string lodgify_sync_summary(const std::string& path, const SyncCounts& n) {
            " eliminate localmente, " + std::to_string(n.skipped) + " non associate.";
 }
 
-std::string lodgify_sync_information(const SyncCounts& n) {
+std::string lodgify_sync_information(const SourceCounts& n) {
     return "Sincronizzazione completata.\n\nNuove: " + std::to_string(n.inserted) +
            "\nAggiornate: " + std::to_string(n.updated) +
            "\nManuali collegate: " + std::to_string(n.linked) +
@@ -636,9 +636,9 @@ SyncStart lodgify_sync_begin(Store& s, const LodgifyFields& f, const CredentialV
     return st;
 }
 
-SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBookings& fetched,
-                               bool quiet) {
-    SyncOutcome out;
+SourceOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBookings& fetched,
+                                 bool quiet) {
+    SourceOutcome out;
     out.path = fetched.path;
     std::string information;
     try {
@@ -664,7 +664,7 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
                                     moved;
             source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
             out.refresh = true;
-            if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
+            if (!quiet) out.tell(Notice::error(out.problem, LODGIFY_TITLE));
             return out;
         }
         s.run("UPDATE lodgify_settings SET last_sync = ? WHERE id = 1", {writes.stamp()});
@@ -675,18 +675,18 @@ SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBoo
         out.summary.clear();
         out.problem = store_error_text(e);
         source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
-        if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
+        if (!quiet) out.tell(Notice::error(out.problem, LODGIFY_TITLE));
         return out;
     }
     out.completed = true;
     out.refresh = true;
-    if (!quiet) out.notice = Notice::info(information, LODGIFY_TITLE);
+    if (!quiet) out.tell(Notice::info(information, LODGIFY_TITLE));
     return out;
 }
 
-SyncOutcome lodgify_sync_failed(Store& s, const std::exception& e, const LodgifyFields& f,
-                                bool quiet) {
-    SyncOutcome out;
+SourceOutcome lodgify_sync_failed(Store& s, const std::exception& e, const LodgifyFields& f,
+                                  bool quiet) {
+    SourceOutcome out;
     if (dynamic_cast<const LodgifyCancelled*>(&e)) {
         out.cancelled = true;
         out.problem = CANCELLED_BY_USER;
@@ -695,20 +695,21 @@ SyncOutcome lodgify_sync_failed(Store& s, const std::exception& e, const Lodgify
     }
     out.problem = lodgify_redact(store_error_text(e), trim(f.key));
     source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
-    if (!quiet) out.notice = Notice::error(out.problem, LODGIFY_TITLE);
+    if (!quiet) out.tell(Notice::error(out.problem, LODGIFY_TITLE));
     return out;
 }
 
-SyncOutcome lodgify_sync_no_mapping(Store& s, bool quiet) {
-    SyncOutcome out;
+SourceOutcome lodgify_sync_no_mapping(Store& s, bool quiet) {
+    SourceOutcome out;
     out.problem = NO_MAPPING;
     source_log_quietly(s, lodgify_source(), "ATTENZIONE", out.problem);
-    if (!quiet) out.notice = Notice::warning(out.problem, LODGIFY_TITLE);
+    if (!quiet) out.tell(Notice::warning(out.problem, LODGIFY_TITLE));
     return out;
 }
 
-SyncOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet, const CredentialVault& vault,
-                         std::atomic<bool>& cancel, const FetchProgress& progress) {
+SourceOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet,
+                           const CredentialVault& vault, std::atomic<bool>& cancel,
+                           const FetchProgress& progress) {
     try {
         SyncStart st = lodgify_sync_begin(s, f, vault);
         if (st.import_properties) {
@@ -731,8 +732,8 @@ SyncOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet, const Cre
     }
 }
 
-SyncOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet,
-                         const CredentialVault& vault) {
+SourceOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet,
+                           const CredentialVault& vault) {
     std::atomic<bool> never{false};
     return lodgify_sync(s, f, quiet, vault, never);
 }
@@ -742,15 +743,15 @@ bool lodgify_auto_sync_wanted(Store& s) {
     return row && whole(row->at(0)) != 0 && !trim(row->at(1).text()).empty();
 }
 
-std::optional<SyncOutcome> lodgify_auto_sync(Store& s, const LodgifyFields& f,
-                                             const CredentialVault& vault) {
+std::optional<SourceOutcome> lodgify_auto_sync(Store& s, const LodgifyFields& f,
+                                               const CredentialVault& vault) {
     try {
         // An empty key field with a key stored means the stored key could not
         // be read: a run would only save the empty field over it.
         if (!lodgify_auto_sync_wanted(s) || trim(f.key).empty()) return std::nullopt;
         return lodgify_sync(s, f, true, vault);
     } catch (const std::exception& e) {
-        SyncOutcome out;
+        SourceOutcome out;
         out.problem = AUTO_SYNC_PREFIX + lodgify_redact(store_error_text(e), trim(f.key));
         source_log_quietly(s, lodgify_source(), "ERRORE", out.problem);
         return out;

@@ -26,6 +26,7 @@
 #include "base/dates.h"
 #include "lodgify/config.h"
 #include "lodgify/properties.h"
+#include "sources/outcome.h"
 
 namespace rr {
 
@@ -87,14 +88,8 @@ std::optional<std::int64_t> lodgify_find_manual_match(Store& s, std::int64_t pid
 // The notes with the marker line "Collegata a Lodgify. Stato: {status}".
 std::string lodgify_merge_notes(std::string_view manual_notes, std::string_view status);
 
-struct SyncCounts {
-    int inserted = 0, updated = 0, linked = 0, merged = 0, cancelled = 0, locally_deleted = 0,
-        skipped = 0;
-    bool operator==(const SyncCounts&) const = default;
-};
-
-std::string lodgify_sync_summary(const std::string& path, const SyncCounts& n);
-std::string lodgify_sync_information(const SyncCounts& n);
+std::string lodgify_sync_summary(const std::string& path, const SourceCounts& n);
+std::string lodgify_sync_information(const SourceCounts& n);
 
 // Lodgify property id to apartment id.
 using LodgifyMap = std::map<std::string, std::int64_t>;
@@ -109,38 +104,27 @@ struct SyncStart {
 SyncStart lodgify_sync_begin(Store& s, const LodgifyFields& f,
                              const CredentialVault& vault = CredentialVault());
 
-struct SyncOutcome {
-    bool completed = false;
-    SyncCounts counts;
-    std::string path;
-    std::string summary;  // the "OK" log line, when completed
-    // When not completed: the text logged ("ATTENZIONE" or "ERRORE").
-    std::string problem;
-    bool cancelled = false;  // stopped by the user: logged, nothing to show
-    bool refresh = false;    // the tabs must be redrawn
-    Notice notice;           // the box to show; nothing when quiet
-};
-
 // Phase 3, after a successful fetch: every record in order, last_sync, the
 // summary line. A store failure is logged and reported; what was written
 // before it stays. A fetch that read only part of the list is written the
 // same, then reported as an error with its counts: last_sync stays.
-SyncOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBookings& fetched,
-                               bool quiet);
+SourceOutcome lodgify_sync_store(Store& s, const LodgifyMap& map, const FetchedBookings& fetched,
+                                 bool quiet);
 
 // What a phase-2 failure becomes (logged); cancellation logs ATTENZIONE and
 // shows nothing.
-SyncOutcome lodgify_sync_failed(Store& s, const std::exception& e, const LodgifyFields& f,
-                                bool quiet);
+SourceOutcome lodgify_sync_failed(Store& s, const std::exception& e, const LodgifyFields& f,
+                                  bool quiet);
 // The ATTENZIONE of a run without mapping (logged).
-SyncOutcome lodgify_sync_no_mapping(Store& s, bool quiet);
+SourceOutcome lodgify_sync_no_mapping(Store& s, bool quiet);
 
 // The whole run on the calling thread. Never throws for what a run can meet:
 // failures are logged and given back as the outcome.
-SyncOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet = false,
-                         const CredentialVault& vault = CredentialVault());
-SyncOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet, const CredentialVault& vault,
-                         std::atomic<bool>& cancel, const FetchProgress& progress = {});
+SourceOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet = false,
+                           const CredentialVault& vault = CredentialVault());
+SourceOutcome lodgify_sync(Store& s, const LodgifyFields& f, bool quiet,
+                           const CredentialVault& vault, std::atomic<bool>& cancel,
+                           const FetchProgress& progress = {});
 
 // The stored row decides: it exists, auto_sync non-zero, api_key not empty
 // (protected or plain alike).
@@ -149,7 +133,7 @@ bool lodgify_auto_sync_wanted(Store& s);
 // logged as "Sincronizzazione automatica: {error}". Nothing when not wanted,
 // nor when the key field is empty (a stored key that could not be read must
 // not be overwritten by a start-up run).
-std::optional<SyncOutcome> lodgify_auto_sync(Store& s, const LodgifyFields& f,
-                                             const CredentialVault& vault = CredentialVault());
+std::optional<SourceOutcome> lodgify_auto_sync(Store& s, const LodgifyFields& f,
+                                               const CredentialVault& vault = CredentialVault());
 
 }  // namespace rr

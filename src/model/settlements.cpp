@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "base/cents.h"
 #include "base/json_out.h"
 #include "base/numbers.h"
 #include "base/text.h"
@@ -44,11 +45,9 @@ constexpr double PeriodTotals::*const MEMBERS[SETTLEMENT_FIGURES] = {
     &PeriodTotals::final,
 };
 
-long long cents(double v) { return std::llround(v * 100); }
-
 // "+500,00 €", "-16,00 €", "0,00 €".
 std::string signed_euro(double v) {
-    if (cents(v) == 0) return euro(0.0);
+    if (cents_sign(v) == 0) return euro(0.0);
     return v > 0 ? "+" + euro(v) : euro(v);
 }
 
@@ -190,7 +189,7 @@ std::vector<SettlementRow> settlement_rows(const Snapshot& snap, int year, int m
         if (s) {
             r.closed = settlement_totals(*s).final;
             r.difference = r.current - *r.closed;
-            r.differs = cents(r.current) != cents(*r.closed);
+            r.differs = !same_cents(r.current, *r.closed);
             r.state = s->paid_on ? SettlementState::paid : SettlementState::closed;
             r.paid_on = s->paid_on;
         }
@@ -248,6 +247,12 @@ std::string pay_before_close_text(const Date& closed) {
 
 std::string no_contract_text(const std::string& prop) {
     return "Nessun contratto proprietario per " + prop + ": la liquidazione non può essere chiusa.";
+}
+
+std::string out_of_range_text(const std::string& prop) {
+    return "Importi fuori scala per " + prop +
+           ": la liquidazione non torna al centesimo e non può essere chiusa. Controlla gli "
+           "importi delle prenotazioni e delle spese del mese.";
 }
 
 std::string future_closing_text() {
@@ -366,16 +371,28 @@ void close_settlements(Store& s, const std::vector<std::int64_t>& pids, int year
                        text_or_empty(contract, "iban"),
                        payment_day_of(*contract),
                        stamp};
-            for (double v : figure_array(t)) row.emplace_back(v);
-            const double withheld = withholding_on(rents);
-            const double portal_withheld = withholding_on(portal_rents);
-            row.emplace_back(rents);
-            row.emplace_back(withheld);
-            row.emplace_back(portal_rents);
-            row.emplace_back(portal_withheld);
+            SettlementRec cash;
+            cash.figures = figure_array(t);
+            cash.withheld_rents = rents;
+            cash.withheld = withholding_on(rents);
+            cash.portal_rents = portal_rents;
+            cash.portal_withheld = withholding_on(portal_rents);
             // Only the withholdings stay back from the owner; the rest of the
             // cedolare is the owner's to settle in the tax return.
-            row.emplace_back(t.final + t.cedolare - withheld - portal_withheld);
+            cash.to_transfer = t.final + t.cedolare - cash.withheld - cash.portal_withheld;
+            // A month whose statement cannot add up to the cent is not closed.
+            try {
+                settlement_lines(t);
+                settlement_cash_lines(cash);
+            } catch (const CentsOverflow&) {
+                throw SettlementError(out_of_range_text(*name));
+            }
+            for (double v : cash.figures) row.emplace_back(v);
+            row.emplace_back(cash.withheld_rents);
+            row.emplace_back(cash.withheld);
+            row.emplace_back(cash.portal_rents);
+            row.emplace_back(cash.portal_withheld);
+            row.emplace_back(cash.to_transfer);
             rows.push_back(std::move(row));
             books_texts.push_back(json_text(books, -1));
         }
@@ -638,6 +655,19 @@ std::optional<SettlementDetail> load_settlement_detail(Store& s, std::int64_t pi
     return out;
 }
 
+namespace {
+
+// The line that brings the lines, each to the cent, to total to the cent.
+// Figures beyond the range of cents throw CentsOverflow.
+void add_rounding(std::vector<std::pair<std::string, double>>& lines, double total) {
+    std::int64_t sum = 0;
+    for (const auto& [label, v] : lines) sum = add_cents(sum, checked_cents(v));
+    if (const std::int64_t rest = sub_cents(checked_cents(total), sum); rest != 0)
+        lines.emplace_back("Arrotondamenti", static_cast<double>(rest) / 100);
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, double>> settlement_lines(const PeriodTotals& t) {
     // final = gross - city tax - commissions - cedolare - the whole fee -
     // cleaning - extras + the manager's expenses - the owner's expenses.
@@ -652,10 +682,7 @@ std::vector<std::pair<std::string, double>> settlement_lines(const PeriodTotals&
         {"Spese sostenute dal gestore restituite", t.pm_expenses},
         {"Spese a carico del proprietario", -t.owner_expenses},
     };
-    long long sum = 0;
-    for (const auto& [label, v] : lines) sum += cents(v);
-    if (const long long rest = cents(t.final) - sum; rest != 0)
-        lines.emplace_back("Arrotondamenti", static_cast<double>(rest) / 100);
+    add_rounding(lines, t.final);
     return lines;
 }
 
@@ -668,10 +695,7 @@ std::vector<std::pair<std::string, double>> settlement_cash_lines(const Settleme
          -r.withheld},
         {"Ritenuta operata dal portale", -r.portal_withheld},
     };
-    long long sum = 0;
-    for (const auto& [label, v] : lines) sum += cents(v);
-    if (const long long rest = cents(r.to_transfer) - sum; rest != 0)
-        lines.emplace_back("Arrotondamenti", static_cast<double>(rest) / 100);
+    add_rounding(lines, r.to_transfer);
     lines.emplace_back("Importo da bonificare", r.to_transfer);
     return lines;
 }
@@ -780,7 +804,7 @@ ReportDoc settlement_doc(const SettlementDetail& d) {
     doc.blocks.push_back(DocParagraph{
         ParagraphStyle::section,
         "Importo da bonificare: " + euro(std::max(0.0, h.to_transfer)) + " entro il " + dmy(due)});
-    if (cents(h.to_transfer) < 0)
+    if (cents_sign(h.to_transfer) < 0)
         doc.blocks.push_back(DocParagraph{
             ParagraphStyle::body, "Saldo a carico del proprietario: " + euro(-h.to_transfer)});
     doc.blocks.push_back(DocParagraph{

@@ -82,6 +82,8 @@ std::string already_paid_text(const std::string& prop, int year, int month, cons
 std::string reopen_paid_text(const std::string& prop, int year, int month, const Date& paid);
 std::string pay_before_close_text(const Date& closed);
 std::string no_contract_text(const std::string& prop);
+// Figures too large for a statement that adds up to the cent.
+std::string out_of_range_text(const std::string& prop);
 // "Il mese MM/YYYY non è ancora finito."
 std::string month_not_ended_text(int year, int month);
 // "Correggi prima le date di N prenotazioni di NAME: id, ..." (the first ten).

@@ -1,6 +1,8 @@
 // The one HTTP client of the program: GET requests to the booking services,
 // and the POST that obtains an access token, over libcurl. Safe to use from
-// any thread; it keeps no state between requests.
+// any thread; it keeps no state between requests. Only the engine
+// (sources/source.h) calls it, so that every request has its headers,
+// redaction, limits and retries; a test of the build holds to that.
 #pragma once
 
 #include <atomic>

@@ -35,7 +35,8 @@ bool overflows(std::string_view token) {
 // turned into a text of its digits, which the readers take as unreadable
 // (0, as for any text that is no amount) while the rest of the answer stays.
 // Returns false when nested deeper than limit; repaired is set only when a
-// number was replaced.
+// number was replaced. Not a SAX handler of the library: there a number out
+// of range ends the whole parse (its error 406), the rest of the answer lost.
 bool prepare(std::string_view text, std::size_t limit, std::optional<std::string>& repaired) {
     std::size_t depth = 0;
     bool in_string = false, escaped = false;

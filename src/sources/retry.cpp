@@ -119,12 +119,25 @@ SourceRetries::SourceRetries(const std::atomic<bool>* cancel, std::chrono::milli
     : cancel_(cancel), deadline_(std::chrono::steady_clock::now() + limit) {}
 
 Json SourceRetries::ask(const std::function<Json()>& request) {
+    Json out;
+    run([&] { out = request(); });
+    return out;
+}
+
+std::string SourceRetries::ask_text(const std::function<std::string()>& request) {
+    std::string out;
+    run([&] { out = request(); });
+    return out;
+}
+
+void SourceRetries::run(const std::function<void()>& request) {
     int server_tries = 0, rate_tries = 0;
     std::chrono::milliseconds next_wait = SOURCE_FIRST_WAIT;
     while (true) {
         if (cancel_ && cancel_->load()) throw SourceCancelled();
         try {
-            return request();
+            request();
+            return;
         } catch (const SourceCancelled&) {
             throw;
         } catch (const SourceError& e) {

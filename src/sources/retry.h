@@ -58,8 +58,13 @@ class SourceRetries {
     explicit SourceRetries(const std::atomic<bool>* cancel = nullptr,
                            std::chrono::milliseconds limit = SOURCE_RUN_LIMIT);
     Json ask(const std::function<Json()>& request);
+    // The same for an answer kept as its bytes (source_fetch).
+    std::string ask_text(const std::function<std::string()>& request);
 
   private:
+    // Runs request until it returns, or throws as ask says.
+    void run(const std::function<void()>& request);
+
     const std::atomic<bool>* cancel_;
     std::chrono::steady_clock::time_point deadline_;
 };

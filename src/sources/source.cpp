@@ -50,6 +50,12 @@ Json items_in(const Json& data, const std::vector<std::string>& keys,
 
 }  // namespace
 
+std::string source_base(std::string_view field) {
+    std::string base = trim(field);
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
 std::string source_url(std::string_view base, std::string_view path, const SourceQuery& params) {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
     std::string url(base);
@@ -76,12 +82,12 @@ std::string source_redact(std::string text, const SourceConnection& c) {
     return text;
 }
 
-Json source_request(const SourceDescription& d, const SourceConnection& given,
-                    std::string_view path, const SourceQuery& params, long* status) {
+std::string source_fetch(const SourceDescription& d, const SourceConnection& given,
+                         const std::string& url, const SourceCall& call, long* status) {
     if (status) *status = 0;
     SourceConnection c = given;
     c.key = trim(c.key);
-    if (c.key.empty()) throw SourceError(d.missing_key);
+    if (c.key.empty() && !d.missing_key.empty()) throw SourceError(d.missing_key);
     net::GetOptions opt = net::timeouts(c.timeout);
     opt.max_body = c.max_body;
     opt.abort = c.abort;
@@ -89,20 +95,24 @@ Json source_request(const SourceDescription& d, const SourceConnection& given,
     // Room to mask a credential that straddles the cut before cutting.
     if (d.error_body_chars)
         opt.error_body_chars = d.error_body_chars + std::max(c.key.size(), c.secret.size());
-    net::Headers h = {{"Accept", "application/json"},
+    net::Headers h = {{"Accept", call.accept},
                       {"User-Agent", std::string("Varnolt-Rorora-Rovorez/") + RR_VERSION}};
-    for (auto& header : d.auth(c)) h.push_back(std::move(header));
-    net::Response r;
+    if (call.authenticated && !d.auth_header.empty())
+        h.emplace_back(d.auth_header, d.auth_bearer ? "Bearer " + c.key : c.key);
+    for (const auto& header : call.headers) h.push_back(header);
     try {
-        r = net::http_get(source_url(c.base, path, params), h, opt);
+        net::Response r = call.form ? net::http_post_form(url, std::move(h), *call.form, opt)
+                                    : net::http_get(url, h, opt);
         if (status) *status = r.status;
+        return std::move(r.body);
     } catch (const net::HttpStatusError& e) {
         if (status) *status = e.status();
         if (!d.error_body_chars)
-            throw SourceHttpError(source_redact(e.what(), c), e.status(), e.retry_after());
+            throw SourceHttpError(source_redact(e.what(), c), e.status(), e.retry_after(),
+                                  e.location());
         std::string body = utf8_prefix(source_redact(e.body(), c), d.error_body_chars);
         throw SourceHttpError("HTTP " + std::to_string(e.status()) + ": " + body, e.status(),
-                              e.retry_after());
+                              e.retry_after(), e.location());
     } catch (const net::NetTimeout& e) {
         throw SourceTimeout(source_redact(e.what(), c));
     } catch (const net::NetDropped& e) {
@@ -111,12 +121,19 @@ Json source_request(const SourceDescription& d, const SourceConnection& given,
         // A server may echo the request back in its error answer.
         throw SourceError(source_redact(e.what(), c));
     }
+}
+
+Json source_request(const SourceDescription& d, const SourceConnection& c, std::string_view path,
+                    const SourceQuery& params, long* status) {
+    std::string body = source_fetch(d, c, source_url(c.base, path, params), {}, status);
     try {
-        std::string text = utf8_repair(r.body);
+        std::string text = utf8_repair(body);
         if (d.blank_is_empty && only_blanks(text)) return Json::object();
         return json_parse(text);
     } catch (const std::exception& e) {
-        throw SourceError(source_redact(e.what(), c));
+        SourceConnection trimmed = c;
+        trimmed.key = trim(trimmed.key);
+        throw SourceError(source_redact(e.what(), trimmed));
     }
 }
 
@@ -124,18 +141,35 @@ std::string source_request_text(std::string_view source, std::string_view path) 
     return std::string(source) + ": richiesta " + std::string(path);
 }
 
+std::string source_failure_line(std::string_view path, const std::exception& e) {
+    return std::string(path) + ": " + e.what();
+}
+
+std::string source_failures_text(std::string_view first_line, const std::string& first_failure,
+                                 const std::deque<std::string>& last) {
+    std::string text(first_line);
+    // What failed first (a documented list, most often the telling one) is
+    // kept whatever the later paths say, unless they say the same.
+    if (!first_failure.empty() && std::find(last.begin(), last.end(), first_failure) == last.end())
+        text += "\n" + first_failure;
+    for (const std::string& n : last) text += "\n" + n;
+    return text;
+}
+
 SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
                         const std::vector<std::string>& paths, const SourceQuery& params,
-                        const std::atomic<bool>* cancel, const SourceProgress& progress) {
+                        const std::atomic<bool>* cancel, const SourceProgress& progress,
+                        const std::string& first_failure) {
     return source_try(
         d, paths, params,
         [&](std::string_view path, const SourceQuery& q) { return source_request(d, c, path, q); },
-        cancel, progress);
+        cancel, progress, first_failure);
 }
 
 SourceAnswer source_try(const SourceDescription& d, const std::vector<std::string>& paths,
                         const SourceQuery& params, const SourceFetch& fetch,
-                        const std::atomic<bool>* cancel, const SourceProgress& progress) {
+                        const std::atomic<bool>* cancel, const SourceProgress& progress,
+                        const std::string& first_failure) {
     auto cancelled = [&] { return cancel && cancel->load(); };
     std::deque<std::string> notes;
     SourceTimeouts timeouts;
@@ -146,14 +180,12 @@ SourceAnswer source_try(const SourceDescription& d, const std::vector<std::strin
             return SourceAnswer{fetch(path, params), path};
         } catch (const std::exception& e) {
             timeouts.failed(e);
-            notes.push_back(path + ": " + e.what());
+            notes.push_back(source_failure_line(path, e));
             if (notes.size() > SOURCE_FAILURES_KEPT) notes.pop_front();
         }
     }
     if (cancelled()) throw SourceCancelled();
-    std::string text = d.no_endpoint;
-    for (const std::string& n : notes) text += "\n" + n;
-    throw SourceError(text);
+    throw SourceError(source_failures_text(d.no_endpoint, first_failure, notes));
 }
 
 void SourceTimeouts::failed(const std::exception& e) {
@@ -247,6 +279,20 @@ void source_log(Store& s, const SourceDescription& d, const std::string& level,
     else
         s.run("INSERT INTO " + d.log_table + " (created_at, level, message) VALUES (?, ?, ?)",
               {now_log(), level, text});
+}
+
+std::vector<SourceLogEntry> source_log_entries(Store& s, const SourceDescription& d,
+                                               std::size_t limit) {
+    std::vector<SourceLogEntry> out;
+    Params params;
+    if (d.by_provider) params.push_back(d.name);
+    params.push_back(static_cast<std::int64_t>(limit));
+    s.each("SELECT created_at, level, message FROM " + d.log_table +
+               (d.by_provider ? " WHERE provider = ?" : "") + " ORDER BY id DESC LIMIT ?",
+           params, [&](const Cursor& c) {
+               out.push_back({c.value(0).text(), c.value(1).text(), c.value(2).text()});
+           });
+    return out;
 }
 
 void source_log_quietly(Store& s, const SourceDescription& d, const std::string& level,

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -24,7 +25,8 @@ namespace rr {
 
 class Store;
 
-inline constexpr const char* SOURCE_CANCELLED = "Operazione annullata dall'utente.";
+// The transport's own text: a request stopped under way reads the same.
+inline constexpr const char* SOURCE_CANCELLED = net::CANCELLED;
 inline constexpr std::size_t SOURCE_LOG_LIMIT = 2000;
 // "{path}: {error}" lines kept for the text of a fall-back that failed.
 inline constexpr std::size_t SOURCE_FAILURES_KEPT = 4;
@@ -59,15 +61,22 @@ class SourceTimeouts {
 // The service answered outside 2xx.
 class SourceHttpError : public SourceError {
   public:
-    SourceHttpError(const std::string& text, long status, std::string retry_after)
-        : SourceError(text), status_(status), retry_after_(std::move(retry_after)) {}
+    SourceHttpError(const std::string& text, long status, std::string retry_after,
+                    std::string location = {})
+        : SourceError(text),
+          status_(status),
+          retry_after_(std::move(retry_after)),
+          location_(std::move(location)) {}
     long status() const { return status_; }
     // Its Retry-After header as sent, empty when none.
     const std::string& retry_after() const { return retry_after_; }
+    // Where a redirect (3xx) pointed, empty when it named nowhere.
+    const std::string& location() const { return location_; }
 
   private:
     long status_;
     std::string retry_after_;
+    std::string location_;
 };
 // The connection broke before a whole answer came.
 class SourceDropped : public SourceError {
@@ -104,10 +113,13 @@ struct SourceConnection {
 struct SourceDescription {
     std::string name;         // "Lodgify", "Smoobu"...: the bookings' external_source
     std::string title;        // the title of its boxes
-    std::string missing_key;  // the failure of a request without a key
+    std::string missing_key;  // the failure of a request without a key; empty: none needed
     std::string no_endpoint;  // first line when no path of a fall-back answered
-    // The authentication headers, after Accept and User-Agent.
-    std::function<net::Headers(const SourceConnection&)> auth;
+    // The one authentication header, after Accept and User-Agent: the key
+    // (or the access token in its place), after "Bearer " when bearer. No
+    // header when empty.
+    std::string auth_header;
+    bool auth_bearer = false;
     std::vector<std::string> property_paths, booking_paths;
     // The members that may hold an answer's records, in order; inner_keys
     // those of an object found there (empty: the same keys, at any depth).
@@ -120,6 +132,8 @@ struct SourceDescription {
     // apartments (with the mapping's id and name columns); by_provider: the
     // tables are shared, keyed by a provider column holding the name.
     std::string log_table, mapping_table, mapping_id, mapping_name;
+    // The stored copy of the remote properties, and its id column.
+    std::string properties_table, properties_id;
     bool by_provider = false;
     // A remote property's name is read back from its label up to the last
     // SOURCE_ID_MARK (true) or the first.
@@ -134,6 +148,9 @@ std::string source_date_text(const std::string& value);
 // case.
 bool source_status_cancelled(std::string_view status);
 
+// A base address as typed: trimmed, without trailing "/".
+std::string source_base(std::string_view field);
+
 // Base, then one "/" and the path without its leading "/" (when there is a
 // path), then "?" (or "&" when the address holds one already) and the
 // form-encoded query.
@@ -141,6 +158,22 @@ std::string source_url(std::string_view base, std::string_view path, const Sourc
 
 // Every occurrence of the key and of the secret replaced by "***".
 std::string source_redact(std::string text, const SourceConnection& c);
+
+// What one request sends beyond the description's GET: another Accept,
+// headers of its own after the authentication ones (which a token endpoint
+// does without), a form POST in place of the GET.
+struct SourceCall {
+    std::string accept = "application/json";
+    net::Headers headers;
+    bool authenticated = true;
+    const net::Form* form = nullptr;  // the body of a POST; never in the address
+};
+
+// One request to a whole address, its answer's bytes as they came. The same
+// failures as source_request but the JSON reader's.
+std::string source_fetch(const SourceDescription& d, const SourceConnection& c,
+                         const std::string& url, const SourceCall& call = {},
+                         long* status = nullptr);
 
 // One GET, decoded. Throws SourceError: the missing-key text, the status and
 // body, the transport's text or the JSON reader's text; never a credential.
@@ -155,21 +188,29 @@ struct SourceAnswer {
     Json data;
     std::string path;
 };
-// The first of paths that answers. Fails with no_endpoint and the last
+// "{path}: {error}", a line of the text of a fall-back that failed.
+std::string source_failure_line(std::string_view path, const std::exception& e);
+// The text of a fall-back that failed: first_line, first_failure (unless
+// empty or one of last), then the last lines.
+std::string source_failures_text(std::string_view first_line, const std::string& first_failure,
+                                 const std::deque<std::string>& last);
+
+// The first of paths that answers. Fails with no_endpoint, first_failure
+// (the line of what was tried before these paths, when given) and the last
 // "{path}: {error}" lines, or with the time-out alone after
 // SOURCE_TIMEOUTS_IN_A_ROW; throws SourceCancelled when cancel is set before
 // a request.
 SourceAnswer source_try(const SourceDescription& d, const SourceConnection& c,
                         const std::vector<std::string>& paths, const SourceQuery& params,
                         const std::atomic<bool>* cancel = nullptr,
-                        const SourceProgress& progress = {});
+                        const SourceProgress& progress = {}, const std::string& first_failure = {});
 // The same with each request sent by fetch (a source whose requests carry
 // more than the description's headers, such as an access token).
 using SourceFetch = std::function<Json(std::string_view path, const SourceQuery& params)>;
 SourceAnswer source_try(const SourceDescription& d, const std::vector<std::string>& paths,
                         const SourceQuery& params, const SourceFetch& fetch,
                         const std::atomic<bool>* cancel = nullptr,
-                        const SourceProgress& progress = {});
+                        const SourceProgress& progress = {}, const std::string& first_failure = {});
 
 // The records of an answer, whatever its envelope. Never fails.
 Json source_items(const SourceDescription& d, const Json& data);
@@ -192,6 +233,14 @@ bool source_save_mapping(Store& s, const SourceDescription& d, std::int64_t pid,
 // characters.
 void source_log(Store& s, const SourceDescription& d, const std::string& level,
                 const std::string& message);
+struct SourceLogEntry {
+    std::string created_at, level, message;
+    bool operator==(const SourceLogEntry&) const = default;
+};
+// The newest entries first.
+std::vector<SourceLogEntry> source_log_entries(Store& s, const SourceDescription& d,
+                                               std::size_t limit);
+
 // The same where the store itself may be failing: the caller still has the
 // text.
 void source_log_quietly(Store& s, const SourceDescription& d, const std::string& level,

@@ -225,7 +225,8 @@ StartNotes after_open(Store& s, const StartEnv& env) {
         // start tries again.
         try {
             n.bin_log = bin_prune(s, day);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            n.bin_log = {std::string(BIN_PRUNE_FAILED) + no_period(store_error_text(e)) + "."};
         }
     }
     std::optional<long> type = env.fs_type ? env.fs_type : folder_fs_type(folder_of(db));

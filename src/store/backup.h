@@ -58,10 +58,13 @@ struct StartNotes {
     std::optional<std::filesystem::path> copy;  // the day's copy made now
     std::string copy_problem;                   // why it could not be made
     bool network_folder = false;
-    // Lines for the program's log from the bin's pruning (store/bin.h).
+    // Lines for the program's log from the bin's pruning (store/bin.h), or
+    // why it failed.
     std::vector<std::string> bin_log;
 };
 inline constexpr const char* DAILY_COPY_FAILED = "Copia automatica del database non riuscita: ";
+inline constexpr const char* BIN_PRUNE_FAILED =
+    "Cestino: eliminazione delle voci scadute non riuscita, riprovata a un prossimo avvio: ";
 
 // After the start-up checks. At the first start of a day (the day has no
 // copy yet): the day's copy, the folder pruned to the newest 14 copies, the

@@ -237,33 +237,46 @@ std::string CredentialVault::protect(std::string_view plain) const {
     return std::string(PROTECTED_PREFIX) + b64;
 }
 
-std::string CredentialVault::unprotect(std::string_view stored) const {
-    if (!is_protected(stored)) return std::string(stored);
-    if (sodium_init() < 0) return {};
+Unprotected CredentialVault::unprotect_checked(std::string_view stored) const {
+    auto failed = [](UnprotectError why) { return Unprotected{{}, why}; };
+    if (!is_protected(stored)) return {std::string(stored)};
+    if (sodium_init() < 0) return failed(UnprotectError::no_crypto);
     std::string_view b64 = stored.substr(PROTECTED_PREFIX.size());
     std::vector<unsigned char> box(b64.size());
     std::size_t len = 0;
     if (sodium_base642bin(box.data(), box.size(), b64.data(), b64.size(), nullptr, &len, nullptr,
                           sodium_base64_VARIANT_ORIGINAL) != 0)
-        return {};
-    if (len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return {};
-    if (key_file_.empty()) return {};
+        return failed(UnprotectError::damaged);
+    if (len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+        return failed(UnprotectError::damaged);
+    if (key_file_.empty()) return failed(UnprotectError::no_key);
     std::optional<Key> key;
+    KeyState state = KeyState::broken;
     try {
         KeyRead read = read_key(key_file_);
+        state = read.state;
         if (read.state == KeyState::valid) key = read.key;
         sodium_memzero(read.key.data(), read.key.size());
     } catch (const std::runtime_error&) {
-        return {};
+        return failed(UnprotectError::key_unusable);
     }
-    if (!key) return {};
+    if (!key)
+        return failed(state == KeyState::missing ? UnprotectError::no_key
+                                                 : UnprotectError::key_unusable);
     std::string plain(len - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
     int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
                                         box.data() + crypto_secretbox_NONCEBYTES,
                                         len - crypto_secretbox_NONCEBYTES, box.data(), key->data());
     sodium_memzero(key->data(), key->size());
-    if (rc != 0) return {};
-    return plain;
+    if (rc != 0) {
+        sodium_memzero(plain.data(), plain.size());
+        return failed(UnprotectError::wrong_key);
+    }
+    return {std::move(plain)};
+}
+
+std::string CredentialVault::unprotect(std::string_view stored) const {
+    return unprotect_checked(stored).text;
 }
 
 std::string protect(std::string_view plain) { return CredentialVault().protect(plain); }

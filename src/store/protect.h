@@ -10,6 +10,22 @@ namespace rr {
 
 inline constexpr std::string_view PROTECTED_PREFIX = "rrsec1:";
 
+// Why a protected value could not be opened. Never carries the value.
+enum class UnprotectError {
+    none,
+    no_crypto,     // the cryptography library did not start
+    damaged,       // the stored text is no protected value (not base64, too short)
+    no_key,        // no key: no home folder to hold it, or no file there
+    key_unusable,  // a file at the key's place that is no key, or cannot be read
+    wrong_key,     // another key made it, or the text was altered
+};
+
+struct Unprotected {
+    std::string text;  // empty unless error is none
+    UnprotectError error = UnprotectError::none;
+    bool ok() const { return error == UnprotectError::none; }
+};
+
 // $XDG_CONFIG_HOME (or .config in the user's home), then
 // Varnolt/Rorora Rovorez/credentials.key. Empty when there is no home.
 std::filesystem::path default_key_file();
@@ -27,8 +43,10 @@ class CredentialVault {
     // std::runtime_error when the key cannot be created, read or narrowed.
     std::string protect(std::string_view plain) const;
     // A value without the prefix is a plain legacy value and comes back
-    // unchanged; a protected value that cannot be opened (key missing or
-    // wrong, text damaged) gives empty text.
+    // unchanged; a protected value that cannot be opened gives empty text
+    // and says why.
+    Unprotected unprotect_checked(std::string_view stored) const;
+    // The text alone: empty when the value cannot be opened.
     std::string unprotect(std::string_view stored) const;
 
     static bool is_protected(std::string_view stored);

@@ -36,7 +36,7 @@ class ChannelTest : public ::testing::Test {
     ChannelConnection connection(const std::string& provider, const std::string& key = "k-123") {
         return channel_connection(fields(provider, key));
     }
-    std::vector<ChannelLogEntry> log(const std::string& provider) {
+    std::vector<SourceLogEntry> log(const std::string& provider) {
         return channel_log_entries(s, provider, 1000);
     }
     std::vector<std::string> all_log_text() {

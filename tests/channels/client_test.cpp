@@ -195,7 +195,9 @@ TEST_F(ChannelClient, EmptyKeyFailsEveryEndpointWithoutARequest) {
         {"Beds24", "/properties: Inserisci le credenziali API per Beds24"},
         {"Guesty", "/listings: Inserisci le credenziali API per Guesty"},
         {"Hostaway", "/listings: Inserisci le credenziali API per Hostaway"},
+        // Its documented list first (the others' is the same path).
         {"Octorate",
+         "/v1/accommodation: Inserisci le credenziali API per Octorate\n"
          "/accommodations: Inserisci le credenziali API per Octorate\n"
          "/properties: Inserisci le credenziali API per Octorate"},
     };
@@ -205,7 +207,7 @@ TEST_F(ChannelClient, EmptyKeyFailsEveryEndpointWithoutARequest) {
                   Notice::error(expected, CHANNEL_TITLE));
         ASSERT_FALSE(log(c.provider).empty());
         EXPECT_EQ(log(c.provider)[0],
-                  (ChannelLogEntry{log(c.provider)[0].created_at, "ERRORE", expected}));
+                  (SourceLogEntry{log(c.provider)[0].created_at, "ERRORE", expected}));
     }
     EXPECT_TRUE(server.requests().empty());
 }

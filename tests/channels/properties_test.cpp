@@ -90,7 +90,7 @@ TEST_F(ChannelProperties, MappingIsOneToOnePerProvider) {
     ASSERT_EQ(options.size(), 2u);
     EXPECT_EQ(options[0].label, "Due  [ID x]  [ID r2]");
     EXPECT_EQ(options[1].label, "Uno  [ID r1]");
-    ChannelRemoteValues values = channel_remote_values(options);
+    SourceRemoteValues values = source_remote_values(options);
 
     EXPECT_EQ(channel_save_mapping(s, "Hostaway", "", values, "Uno  [ID r1]"),
               Notice::warning("Seleziona entrambi gli immobili", CHANNEL_TITLE));
@@ -102,18 +102,18 @@ TEST_F(ChannelProperties, MappingIsOneToOnePerProvider) {
     EXPECT_EQ(channel_save_mapping(s, "Hostaway", "Appartamento B", values, "Uno  [ID r1]"),
               Notice::error("Questo immobile remoto è già associato.", CHANNEL_TITLE));
     EXPECT_EQ(channel_mapping_rows(s, "Hostaway"),
-              (std::vector<ChannelMappingRow>{{"Appartamento A", "r1", "Uno"}}));
+              (std::vector<SourceMappingRow>{{"Appartamento A", "r1", "Uno"}}));
     // A's association is replaced; the remote name is cut at the first mark.
     EXPECT_EQ(channel_save_mapping(s, "Hostaway", "Appartamento A", values, "Due  [ID x]  [ID r2]"),
               Notice::info("Associazione salvata", CHANNEL_TITLE));
     EXPECT_EQ(channel_mapping_rows(s, "Hostaway"),
-              (std::vector<ChannelMappingRow>{{"Appartamento A", "r2", "Due"}}));
+              (std::vector<SourceMappingRow>{{"Appartamento A", "r2", "Due"}}));
     // Now r1 is free for B; another provider may map r2 again.
     channel_save_mapping(s, "Hostaway", "Appartamento B", values, "Uno  [ID r1]");
     s.run(
         "INSERT INTO channel_properties (provider, remote_id, name) VALUES ('Guesty', 'r2', 'G')");
     EXPECT_EQ(channel_save_mapping(s, "Guesty", "Appartamento B",
-                                   channel_remote_values(channel_property_options(s, "Guesty")),
+                                   source_remote_values(channel_property_options(s, "Guesty")),
                                    "G  [ID r2]"),
               Notice::info("Associazione salvata", CHANNEL_TITLE));
     auto lookup = channel_mapping_lookup(s, "Hostaway");

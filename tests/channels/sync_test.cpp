@@ -102,7 +102,7 @@ class ChannelSync : public test::ChannelTest {
             "remote_name) VALUES ('Smoobu', ?, '10', 'Mare'), ('Beds24', ?, '10', 'Mare B')",
             {apt, apt});
     }
-    ChannelSyncResult sync(const std::string& provider, const std::string& answer) {
+    SourceOutcome sync(const std::string& provider, const std::string& answer) {
         server.answer(provider == "Smoobu" ? "/api/reservations" : "/api/bookings",
                       Answer{200, answer});
         return channel_sync(s, fields(provider), false, vault);
@@ -111,7 +111,7 @@ class ChannelSync : public test::ChannelTest {
 };
 
 TEST_F(ChannelSync, NewUpdatedCancelledSkippedAndTheColumnsOfANewBooking) {
-    ChannelSyncResult r = sync("Smoobu", R"({"bookings":[
+    SourceOutcome r = sync("Smoobu", R"({"bookings":[
         {"id":1,"apartment":{"id":10},"arrival":"2024-05-01","departure":"2024-05-04",
          "guest-name":"-","guestName":"Rossi","channel":{"name":"Booking.com"},"price":300,
          "adults":2,"status":"confirmed"},
@@ -126,9 +126,9 @@ TEST_F(ChannelSync, NewUpdatedCancelledSkippedAndTheColumnsOfANewBooking) {
          "status":"no-show","guests":2},
         {"id":1,"apartment":{"id":10},"arrival":"2024-05-01","departure":"2024-05-05",
          "guestName":"Rossi","channel":"Booking.com","price":350,"status":"modified"}]})");
-    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.completed);
     EXPECT_TRUE(r.refresh);
-    EXPECT_EQ(r.counts, (ChannelSyncCounts{2, 1, 1, 4}));
+    EXPECT_EQ(r.counts, (SourceCounts{2, 1, 0, 0, 1, 0, 4}));
     ASSERT_EQ(r.notices.size(), 1u);
     EXPECT_EQ(r.notices[0],
               Notice::info("Sincronizzazione Smoobu completata.\nNuove: 2\nAggiornate: "
@@ -183,9 +183,9 @@ TEST_F(ChannelSync, HandEditedBookingKeepsItsValuesButFollowsStatusAndCancellati
     s.run(
         "UPDATE bookings SET guest = 'Rossi Mario', gross = 280, checkin = '02/05/2024', "
         "manual_override = 1");
-    ChannelSyncResult r = sync("Smoobu", R"([{"id":"A","propertyId":10,"arrival":"2024-05-09",
+    SourceOutcome r = sync("Smoobu", R"([{"id":"A","propertyId":10,"arrival":"2024-05-09",
         "departure":"2024-05-10","guestName":"X","price":999,"status":"modified"}])");
-    EXPECT_EQ(r.counts, (ChannelSyncCounts{0, 1, 0, 0}));
+    EXPECT_EQ(r.counts, (SourceCounts{0, 1, 0, 0, 0, 0, 0}));
     Row b = bookings().at(0);
     EXPECT_EQ(b["guest"].text(), "Rossi Mario");
     EXPECT_EQ(b["gross"].as_real(), 280);
@@ -195,7 +195,7 @@ TEST_F(ChannelSync, HandEditedBookingKeepsItsValuesButFollowsStatusAndCancellati
 
     r = sync("Smoobu", R"([{"id":"A","propertyId":10,"arrival":"2024-05-09",
         "departure":"2024-05-10","status":"CANCELED"}])");
-    EXPECT_EQ(r.counts, (ChannelSyncCounts{0, 0, 1, 0}));
+    EXPECT_EQ(r.counts, (SourceCounts{0, 0, 0, 0, 1, 0, 0}));
     EXPECT_TRUE(bookings().empty());
 }
 
@@ -239,8 +239,8 @@ TEST_F(ChannelSync, SameIdUnderTwoProvidersAndFromFilesStaysApart) {
     db.booking(apt, {{"external_source", "Lodgify"}, {"external_id", "7"}, {"guest", "Lod"}});
     const char* answer = R"([{"id":7,"propertyId":"10","arrival":"2024-05-01",
         "departure":"2024-05-02","guestName":"Remote"}])";
-    EXPECT_EQ(sync("Smoobu", answer).counts, (ChannelSyncCounts{1, 0, 0, 0}));
-    EXPECT_EQ(sync("Beds24", answer).counts, (ChannelSyncCounts{1, 0, 0, 0}));
+    EXPECT_EQ(sync("Smoobu", answer).counts, (SourceCounts{1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sync("Beds24", answer).counts, (SourceCounts{1, 0, 0, 0, 0, 0, 0}));
     auto rows = s.all("SELECT external_source, guest FROM bookings ORDER BY id");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0]["guest"].text(), "File");
@@ -275,8 +275,8 @@ TEST_F(ChannelSync, GlobalSettingsWithoutOwnRow) {
 
 TEST_F(ChannelSync, NoAssociationWarnsWithoutARequestOrALogEntry) {
     s.run("DELETE FROM channel_property_mapping");
-    ChannelSyncResult r = sync("Smoobu", "[]");
-    EXPECT_FALSE(r.ok);
+    SourceOutcome r = sync("Smoobu", "[]");
+    EXPECT_FALSE(r.completed);
     ASSERT_EQ(r.notices.size(), 1u);
     EXPECT_EQ(r.notices[0], Notice::warning("Associa almeno un immobile Smoobu.", CHANNEL_TITLE));
     EXPECT_TRUE(server.requests().empty());
@@ -286,8 +286,8 @@ TEST_F(ChannelSync, NoAssociationWarnsWithoutARequestOrALogEntry) {
 TEST_F(ChannelSync, PropertiesAreFetchedFirstWhenNoneIsStoredAndTheirFailureDoesNotStop) {
     s.run("DELETE FROM channel_properties WHERE provider = 'Smoobu'");
     server.answer("/api/apartments", Answer{500, "down"});
-    ChannelSyncResult r = sync("Smoobu", "[]");
-    EXPECT_TRUE(r.ok);
+    SourceOutcome r = sync("Smoobu", "[]");
+    EXPECT_TRUE(r.completed);
     ASSERT_EQ(r.notices.size(), 2u);
     EXPECT_EQ(r.notices[0].kind, Notice::Kind::error);
     EXPECT_EQ(r.notices[1].kind, Notice::Kind::information);
@@ -300,8 +300,8 @@ TEST_F(ChannelSync, PropertiesAreFetchedFirstWhenNoneIsStoredAndTheirFailureDoes
 TEST_F(ChannelSync, FailedRequestIsLoggedAndLeavesLastSyncAlone) {
     test::InstantWaits waits;
     server.answer("/api/reservations", Answer{502, "bad gateway"});
-    ChannelSyncResult r = channel_sync(s, fields("Smoobu"), false, vault);
-    EXPECT_FALSE(r.ok);
+    SourceOutcome r = channel_sync(s, fields("Smoobu"), false, vault);
+    EXPECT_FALSE(r.completed);
     EXPECT_FALSE(r.refresh);
     ASSERT_EQ(r.notices.size(), 1u);
     // Asked again three times, then no older request: the service is down.
@@ -321,10 +321,10 @@ TEST_F(ChannelSync, StoreFailureHalfWayKeepsWhatWasWritten) {
     s.run(
         "CREATE TRIGGER refuse BEFORE INSERT ON bookings WHEN NEW.external_id = '2' "
         "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END");
-    ChannelSyncResult r = sync("Smoobu", R"([
+    SourceOutcome r = sync("Smoobu", R"([
         {"id":1,"propertyId":10,"arrival":"2024-05-01","departure":"2024-05-02"},
         {"id":2,"propertyId":10,"arrival":"2024-05-01","departure":"2024-05-02"}])");
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.completed);
     ASSERT_EQ(r.notices.size(), 1u);
     EXPECT_NE(r.notices[0].text.find("disco pieno"), std::string::npos);
     EXPECT_EQ(bookings().size(), 1u);
@@ -356,9 +356,9 @@ TEST_F(ChannelSync, StartUpRunIsQuietAndCoversTickedProvidersWithAKey) {
     // Quietly, a missing association goes to the log.
     s.run("DELETE FROM channel_property_mapping WHERE provider = 'Smoobu'");
     EXPECT_FALSE(channel_auto_sync(s, vault));
-    EXPECT_EQ(log("Smoobu")[0], (ChannelLogEntry{log("Smoobu")[0].created_at, "ATTENZIONE",
-                                                 "Associa almeno un immobile Smoobu."}));
-    ChannelSyncResult quiet = channel_sync(s, fields("Smoobu"), true, vault);
+    EXPECT_EQ(log("Smoobu")[0], (SourceLogEntry{log("Smoobu")[0].created_at, "ATTENZIONE",
+                                                "Associa almeno un immobile Smoobu."}));
+    SourceOutcome quiet = channel_sync(s, fields("Smoobu"), true, vault);
     EXPECT_TRUE(quiet.notices.empty());
 }
 
@@ -376,7 +376,7 @@ TEST_F(ChannelSync, StorePhaseRunsApartFromTheNetworkPhase) {
     // The documented list's page first (another shape here), then the older request.
     EXPECT_EQ(steps, (std::vector<std::string>{"Smoobu: richiesta /reservations, pagina 1",
                                                "Smoobu: richiesta /reservations"}));
-    EXPECT_EQ(channel_store_bookings(s, "Smoobu", page), (ChannelSyncCounts{1, 0, 0, 0}));
+    EXPECT_EQ(channel_store_bookings(s, "Smoobu", page), (SourceCounts{1, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(bookings().at(0)["last_synced_at"].text(), page.received_at);
 }
 

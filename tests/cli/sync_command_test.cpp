@@ -74,7 +74,11 @@ TEST_F(SyncCommand, WarningsAndErrorsGoToStderr) {
     r = sync();  // the fake server knows no path
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("Prenotazioni Lodgify non disponibili.\n/v1/bookings: HTTP 404", 0), 0u)
+    // The documented list's failure first, then the older paths' last ones.
+    EXPECT_EQ(r.err.rfind("Prenotazioni Lodgify non disponibili.\n/v2/reservations/bookings: "
+                          "HTTP 404: Not Found\n/v1/bookings: HTTP 404",
+                          0),
+              0u)
         << r.err;
     EXPECT_EQ(r.err.find("k-cli-1"), std::string::npos);
 }

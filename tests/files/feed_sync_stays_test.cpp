@@ -77,7 +77,7 @@ class FeedSyncStays : public test::ChannelTest {
             LodgifyFields f;
             f.key = static_cast<test::LodgifyFake&>(fake).key;
             f.base = fake.base();
-            SyncOutcome o = lodgify_sync(s, f, true, vault);
+            SourceOutcome o = lodgify_sync(s, f, true, vault);
             ASSERT_TRUE(o.completed) << o.problem;
             return;
         }
@@ -85,7 +85,7 @@ class FeedSyncStays : public test::ChannelTest {
         f.provider = c.provider;
         f.key = std::string(c.provider) == "Smoobu" ? "smoobu-key" : "pasted-token";
         f.base = fake.host() + c.base_suffix;
-        ASSERT_TRUE(channel_sync(s, f, true, vault).ok);
+        ASSERT_TRUE(channel_sync(s, f, true, vault).completed);
     }
     FileImportResult read_feed() {
         return ical_feed_read(s,

@@ -36,6 +36,8 @@ TEST(LodgifyUrl, QueryDropsEmptyValuesAndKeepsOrder) {
     EXPECT_EQ(lodgify_url("https://h//", "//v2/x", {}), "https://h/v2/x");
     EXPECT_EQ(lodgify_url(" https://h/api/ ", "/v2/x", {}), "https://h/api/v2/x");
     EXPECT_EQ(lodgify_url("", "/v2/x", {}), "https://api.lodgify.com/v2/x");
+    // Slashes alone are no address: the documented one, as the field is saved.
+    EXPECT_EQ(lodgify_url(" / ", "/v2/x", {}), "https://api.lodgify.com/v2/x");
     EXPECT_EQ(lodgify_url("https://h", "x",
                           {{"z", "a b&c"}, {"città", "è"}, {"n", 2.5}, {"m", 40.0}, {"t", true}}),
               "https://h/x?z=a+b%26c&citt%C3%A0=%C3%A8&n=2.5&m=40&t=true");

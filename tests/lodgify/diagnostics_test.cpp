@@ -60,7 +60,7 @@ class LodgifyDiagnostics : public ::testing::Test {
         std::atomic<bool> cancel{false};
         return lodgify_export_diagnostics(s, f, vault, home.path(), cancel);
     }
-    std::vector<LogEntry> log() { return lodgify_log_entries(s); }
+    std::vector<SourceLogEntry> log() { return lodgify_log_entries(s); }
 };
 
 TEST(LodgifyRedact, BlanksContactDataAtAnyDepth) {
@@ -248,8 +248,8 @@ TEST_F(LodgifyDiagnostics, CancelBetweenProbes) {
     EXPECT_GE(server.requests().size(), 1u + 3u + 2u);
     EXPECT_LE(server.requests().size(), 1u + 3u + 3u);
     EXPECT_FALSE(fs::exists(o.folder / "lodgify_diagnostica.txt"));
-    EXPECT_EQ(log()[0],
-              (LogEntry{log()[0].created_at, "ATTENZIONE", "Operazione annullata dall'utente."}));
+    EXPECT_EQ(log()[0], (SourceLogEntry{log()[0].created_at, "ATTENZIONE",
+                                        "Operazione annullata dall'utente."}));
 }
 
 TEST_F(LodgifyDiagnostics, FolderThatCannotBeCreated) {

@@ -21,7 +21,7 @@ class LodgifyIgnored : public ::testing::Test {
             "VALUES (?, '1001', ?, 'Rossi', '2030-05-01', '2030-05-04', 'Airbnb', 250.5, ?)",
             {id, pid, at});
     }
-    std::vector<LogEntry> log() { return lodgify_log_entries(s); }
+    std::vector<SourceLogEntry> log() { return lodgify_log_entries(s); }
 };
 
 TEST_F(LodgifyIgnored, RowsNewestFirstWithTheApartmentName) {

@@ -33,7 +33,7 @@ class LodgifyTab : public ::testing::Test {
         return f;
     }
     Row settings_row() { return *s.one("SELECT * FROM lodgify_settings WHERE id = 1"); }
-    std::vector<LogEntry> log() { return lodgify_log_entries(s); }
+    std::vector<SourceLogEntry> log() { return lodgify_log_entries(s); }
 };
 
 TEST_F(LodgifyTab, SaveAndLoadConfiguration) {
@@ -136,8 +136,8 @@ TEST_F(LodgifyTab, ConnectionTest) {
     EXPECT_EQ(reqs[0].path, "/v2/properties");
     EXPECT_EQ(reqs[0].query, "limit=1");
     EXPECT_EQ(reqs[1].path, "/v1/properties");
-    EXPECT_EQ(log()[0], (LogEntry{log()[0].created_at, "OK",
-                                  "Connessione riuscita tramite /v1/properties."}));
+    EXPECT_EQ(log()[0], (SourceLogEntry{log()[0].created_at, "OK",
+                                        "Connessione riuscita tramite /v1/properties."}));
     // The fields were saved first.
     EXPECT_EQ(settings_row().get("base_url").text(), server.base());
 }
@@ -219,7 +219,7 @@ TEST_F(LodgifyTab, Mapping) {
     s.run(
         "INSERT INTO lodgify_properties (lodgify_id, name) VALUES ('1', 'Stesso nome'), "
         "('2', 'Stesso nome'), ('3', 'Villa  [ID 9] vista')");
-    RemoteValues remote = lodgify_remote_values(lodgify_property_options(s));
+    SourceRemoteValues remote = source_remote_values(lodgify_property_options(s));
     ASSERT_EQ(remote.size(), 3u);
     const std::string one = "Stesso nome  [ID 1]", two = "Stesso nome  [ID 2]";
     const std::string odd = "Villa  [ID 9] vista  [ID 3]";
@@ -232,14 +232,14 @@ TEST_F(LodgifyTab, Mapping) {
               Notice::error(ALREADY_MAPPED, LODGIFY_TITLE));
     EXPECT_EQ(lodgify_save_mapping(s, "Appartamento B", remote, two), saved);
     EXPECT_EQ(lodgify_mapping_rows(s),
-              (std::vector<MappingRow>{{"Appartamento A", "1", "Stesso nome"},
-                                       {"Appartamento B", "2", "Stesso nome"}}));
+              (std::vector<SourceMappingRow>{{"Appartamento A", "1", "Stesso nome"},
+                                             {"Appartamento B", "2", "Stesso nome"}}));
 
     // Moving A frees property 1.
     EXPECT_EQ(lodgify_save_mapping(s, "Appartamento A", remote, odd), saved);
     EXPECT_EQ(lodgify_mapping_rows(s),
-              (std::vector<MappingRow>{{"Appartamento A", "3", "Villa  [ID 9] vista"},
-                                       {"Appartamento B", "2", "Stesso nome"}}));
+              (std::vector<SourceMappingRow>{{"Appartamento A", "3", "Villa  [ID 9] vista"},
+                                             {"Appartamento B", "2", "Stesso nome"}}));
     EXPECT_EQ(lodgify_save_mapping(s, "Appartamento B", remote, one), saved);
 
     const auto both = Notice::warning("Seleziona entrambi gli immobili", LODGIFY_TITLE);
@@ -251,7 +251,7 @@ TEST_F(LodgifyTab, Mapping) {
     // A mapping whose apartment is gone is not shown.
     delete_property(s, b);
     EXPECT_EQ(lodgify_mapping_rows(s),
-              (std::vector<MappingRow>{{"Appartamento A", "3", "Villa  [ID 9] vista"}}));
+              (std::vector<SourceMappingRow>{{"Appartamento A", "3", "Villa  [ID 9] vista"}}));
     EXPECT_EQ(lodgify_save_mapping(s, "Appartamento B", remote, two), both);
 
     EXPECT_EQ(lodgify_remove_mapping(s, ""),
@@ -295,7 +295,7 @@ TEST(LodgifyCredential, NeverStoredOrShownInClearText) {
         server.answer("/v2/properties", Answer{200, R"([{"id": 1, "name": "A"}])"});
         texts.push_back(lodgify_test(s, f, vault).text);
         texts.push_back(lodgify_fetch_properties(s, f, false, vault).notice.text);
-        for (const LogEntry& e : lodgify_log_entries(s)) texts.push_back(e.message);
+        for (const SourceLogEntry& e : lodgify_log_entries(s)) texts.push_back(e.message);
         EXPECT_EQ(server.requests()[0].header("x-apikey"), key);
     }
     ASSERT_EQ(texts.size(), 8u);

@@ -83,7 +83,7 @@ class LodgifySync : public ::testing::Test {
         server.answer(FIRST, query(0, lodgify_sync_window(fields())),
                       Answer{200, json_compact(Json{{"items", records}})});
     }
-    SyncOutcome run(bool quiet = true) { return lodgify_sync(s, fields(), quiet, vault); }
+    SourceOutcome run(bool quiet = true) { return lodgify_sync(s, fields(), quiet, vault); }
 
     std::optional<Row> lodgify_row(const std::string& eid) {
         return s.one("SELECT * FROM bookings WHERE external_source = 'Lodgify' AND external_id = ?",
@@ -91,21 +91,22 @@ class LodgifySync : public ::testing::Test {
     }
     std::int64_t count(const std::string& sql) { return s.one(sql)->at(0).as_int(); }
     std::int64_t manual(const test::Cols& cols) { return db.booking(apt, cols); }
-    std::vector<LogEntry> log() { return lodgify_log_entries(s); }
+    std::vector<SourceLogEntry> log() { return lodgify_log_entries(s); }
 };
 
-SyncCounts counts(int ins, int upd, int lnk, int mrg, int can, int del, int skip) {
-    return SyncCounts{ins, upd, lnk, mrg, can, del, skip};
+SourceCounts counts(int ins, int upd, int lnk, int mrg, int can, int del, int skip) {
+    return SourceCounts{ins, upd, lnk, mrg, can, del, skip};
 }
 
 TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     serve(Json::array({rec(501), rec("A-7", "", "Anna", 100)}));
-    SyncOutcome first = run(false);
+    SourceOutcome first = run(false);
     ASSERT_TRUE(first.completed) << first.problem;
     EXPECT_EQ(first.counts, counts(2, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(first.path, FIRST);
     EXPECT_TRUE(first.refresh);
-    EXPECT_EQ(first.notice,
+    ASSERT_EQ(first.notices.size(), 1u);
+    EXPECT_EQ(first.notices[0],
               Notice::info("Sincronizzazione completata.\n\nNuove: 2\nAggiornate: 0\n"
                            "Manuali collegate: 0\nDuplicati uniti: 0\n"
                            "Cancellate/rifiutate escluse: 0\nEliminate localmente: 0\n"
@@ -149,9 +150,9 @@ TEST_F(LodgifySync, InsertThenTwoRunsInARowUpdate) {
     EXPECT_EQ(log()[0].message, summary + "\nSovrapposizioni nuove: 1");
 
     advance_clock(std::chrono::minutes(5));
-    SyncOutcome second = run();
+    SourceOutcome second = run();
     EXPECT_EQ(second.counts, counts(0, 2, 0, 0, 0, 0, 0));
-    EXPECT_FALSE(second.notice);  // quiet
+    EXPECT_TRUE(second.notices.empty());  // quiet
     // The pair is there already: no line this time.
     EXPECT_EQ(second.summary.find("Sovrapposizioni"), std::string::npos) << second.summary;
     EXPECT_EQ(count("SELECT count(*) FROM bookings"), 2);
@@ -171,7 +172,7 @@ TEST_F(LodgifySync, StatusChanges) {
     run();
     // booked -> declined removes it; booked -> open adds a marker line.
     serve(Json::array({rec(1, " Declined "), rec(2, "Open")}));
-    SyncOutcome o = run();
+    SourceOutcome o = run();
     EXPECT_EQ(o.counts, counts(0, 1, 0, 0, 1, 0, 0));
     EXPECT_FALSE(lodgify_row("1"));
     EXPECT_EQ(lodgify_row("2")->get("notes").text(),
@@ -212,10 +213,11 @@ TEST_F(LodgifySync, LocallyDeletedBookingsStayOut) {
     delete_bookings(s, plan);
     // Ignored and cancelled: cancelled; ignored only: locally deleted.
     serve(Json::array({rec(1, "declined"), rec(2)}));
-    SyncOutcome o = run(false);
+    SourceOutcome o = run(false);
     EXPECT_EQ(o.counts, counts(0, 0, 0, 0, 1, 1, 0));
     EXPECT_EQ(count("SELECT count(*) FROM bookings"), 0);
-    EXPECT_NE(o.notice.text.find("Eliminate localmente: 1\n"), std::string::npos);
+    ASSERT_EQ(o.notices.size(), 1u);
+    EXPECT_NE(o.notices[0].text.find("Eliminate localmente: 1\n"), std::string::npos);
     // Restored, it comes back at the next run.
     s.run("DELETE FROM lodgify_ignored_bookings WHERE external_id = '2'");
     EXPECT_EQ(run().counts, counts(1, 0, 0, 0, 1, 0, 0));
@@ -227,7 +229,7 @@ TEST_F(LodgifySync, UnmappedAndIdLessAreSkipped) {
     Json noprop = rec(10);
     noprop.erase("property_id");
     serve(Json::array({noid, other, noprop, rec(11)}));
-    SyncOutcome o = run();
+    SourceOutcome o = run();
     EXPECT_EQ(o.counts, counts(1, 0, 0, 0, 0, 0, 3));
     EXPECT_EQ(count("SELECT count(*) FROM bookings"), 1);
     EXPECT_NE(o.summary.find(", 3 non associate."), std::string::npos);
@@ -321,7 +323,7 @@ TEST_F(LodgifySync, ManualBookingEnteredAfterTheImportIsMerged) {
                                  {"gross", 450.0},
                                  {"extra", 20.0},
                                  {"notes", "Chiavi in portineria"}});
-    SyncOutcome o = run();
+    SourceOutcome o = run();
     EXPECT_EQ(o.counts, counts(0, 0, 0, 1, 0, 0, 0));
     EXPECT_NE(o.summary.find("1 duplicati uniti"), std::string::npos);
     EXPECT_FALSE(s.one("SELECT 1 FROM bookings WHERE id = ?", {imported}));
@@ -422,26 +424,32 @@ TEST_F(LodgifySync, IdLessRecordsAreTakenOncePerFetch) {
 
 TEST_F(LodgifySync, EveryPathWithoutRecordsOrFailing) {
     for (const std::string& p : lodgify_booking_paths()) server.answer(p, Answer{200, "[]"});
-    SyncOutcome o = run(false);
+    SourceOutcome o = run(false);
     EXPECT_FALSE(o.completed);
-    EXPECT_EQ(o.problem, "Prenotazioni Lodgify non disponibili.");
-    EXPECT_EQ(o.notice, Notice::error("Prenotazioni Lodgify non disponibili.", LODGIFY_TITLE));
+    // The documented v2 list answered otherwise; the v1 list is unknown.
+    const std::string none =
+        "Prenotazioni Lodgify non disponibili.\n/v1/reservation: HTTP 404: Not Found";
+    EXPECT_EQ(o.problem, none);
+    ASSERT_EQ(o.notices.size(), 1u);
+    EXPECT_EQ(o.notices[0], Notice::error(none, LODGIFY_TITLE));
     EXPECT_EQ(older(server.requests()).size(), 20u);
     EXPECT_EQ(log()[0].level, "ERRORE");
     EXPECT_EQ(log()[0].message, o.problem);
     EXPECT_EQ(s.one("SELECT last_sync FROM lodgify_settings")->at(0).text(), "");
 
-    // Every path failing: the last six noted lines.
+    // Every path failing: the documented list's failure, then the last six
+    // noted lines.
     FakeServer down;
     LodgifyFields f = fields();
     f.base = down.base();
     o = lodgify_sync(s, f, true, vault);
-    std::string expected = "Prenotazioni Lodgify non disponibili.";
+    std::string expected =
+        "Prenotazioni Lodgify non disponibili.\n/v2/reservations/bookings: HTTP 404: Not Found";
     for (const char* p : {"/v1/bookings", "/bookings"})
         for (int i = 0; i < (std::string(p) == "/bookings" ? 4 : 2); ++i)
             expected += std::string("\n") + p + ": HTTP 404: Not Found";
     EXPECT_EQ(o.problem, expected);
-    EXPECT_FALSE(o.notice);  // quiet
+    EXPECT_TRUE(o.notices.empty());  // quiet
 }
 
 TEST_F(LodgifySync, DateWindowFromTheFields) {
@@ -455,7 +463,7 @@ TEST_F(LodgifySync, DateWindowFromTheFields) {
     // The run uses the fields at the moment of the run and saves them first.
     DateWindow w = lodgify_sync_window(f);
     server.answer(FIRST, query(0, w), Answer{200, json_compact(Json::array({rec(1)}))});
-    SyncOutcome o = lodgify_sync(s, f, true, vault);
+    SourceOutcome o = lodgify_sync(s, f, true, vault);
     EXPECT_TRUE(o.completed) << o.problem;
     EXPECT_EQ(older(server.requests())[0].query, query(0, w));
     Row cfg = *s.one("SELECT days_past, days_future FROM lodgify_settings");
@@ -465,9 +473,10 @@ TEST_F(LodgifySync, DateWindowFromTheFields) {
 
 TEST_F(LodgifySync, NoMappingFetchesNothing) {
     s.run("DELETE FROM lodgify_property_mapping");
-    SyncOutcome o = run(false);
+    SourceOutcome o = run(false);
     EXPECT_FALSE(o.completed);
-    EXPECT_EQ(o.notice, Notice::warning(NO_MAPPING, LODGIFY_TITLE));
+    ASSERT_EQ(o.notices.size(), 1u);
+    EXPECT_EQ(o.notices[0], Notice::warning(NO_MAPPING, LODGIFY_TITLE));
     EXPECT_EQ(log()[0].level, "ATTENZIONE");
     EXPECT_EQ(log()[0].message, NO_MAPPING);
     EXPECT_TRUE(server.requests().empty());
@@ -482,7 +491,7 @@ TEST_F(LodgifySync, PropertiesAreImportedFirstWhenNoneIsStored) {
     // A failed import is only logged.
     s.run("DELETE FROM lodgify_properties");
     server.answer("/v2/properties", Answer{500, "x"});
-    SyncOutcome o = run();
+    SourceOutcome o = run();
     EXPECT_TRUE(o.completed);
     auto entries = log();
     EXPECT_EQ(entries[1].level, "ERRORE");
@@ -492,12 +501,12 @@ TEST_F(LodgifySync, PropertiesAreImportedFirstWhenNoneIsStored) {
 TEST_F(LodgifySync, CancelStopsBeforeTheNextRequestAndWritesNothing) {
     serve(Json::array({rec(1)}));
     std::atomic<bool> cancel{true};
-    SyncOutcome o = lodgify_sync(s, fields(), false, vault, cancel);
+    SourceOutcome o = lodgify_sync(s, fields(), false, vault, cancel);
     EXPECT_TRUE(o.cancelled);
-    EXPECT_FALSE(o.notice);
+    EXPECT_TRUE(o.notices.empty());
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(count("SELECT count(*) FROM bookings"), 0);
-    EXPECT_EQ(log()[0], (LogEntry{log()[0].created_at, "ATTENZIONE", CANCELLED_BY_USER}));
+    EXPECT_EQ(log()[0], (SourceLogEntry{log()[0].created_at, "ATTENZIONE", CANCELLED_BY_USER}));
 }
 
 TEST_F(LodgifySync, StoreFailureKeepsWhatWasWritten) {
@@ -505,12 +514,13 @@ TEST_F(LodgifySync, StoreFailureKeepsWhatWasWritten) {
         "CREATE TRIGGER boom BEFORE INSERT ON bookings WHEN NEW.guest = 'Boom' "
         "BEGIN SELECT RAISE(ABORT, 'guasto'); END");
     serve(Json::array({rec(1), rec(2, "Booked", "Boom"), rec(3)}));
-    SyncOutcome o = run(false);
+    SourceOutcome o = run(false);
     EXPECT_FALSE(o.completed);
     EXPECT_FALSE(o.refresh);
     EXPECT_EQ(o.counts, counts(1, 0, 0, 0, 0, 0, 0));
     EXPECT_NE(o.problem.find("guasto"), std::string::npos);
-    EXPECT_EQ(o.notice.kind, Notice::Kind::error);
+    ASSERT_EQ(o.notices.size(), 1u);
+    EXPECT_EQ(o.notices[0].kind, Notice::Kind::error);
     EXPECT_TRUE(lodgify_row("1"));
     EXPECT_FALSE(lodgify_row("3"));
     EXPECT_EQ(s.one("SELECT last_sync FROM lodgify_settings")->at(0).text(), "");
@@ -530,7 +540,7 @@ TEST_F(LodgifySync, AutoSyncFromTheStoredRow) {
     auto o = lodgify_auto_sync(s, f, vault);
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->completed);
-    EXPECT_FALSE(o->notice);
+    EXPECT_TRUE(o->notices.empty());
     EXPECT_TRUE(lodgify_row("1"));
     // An unreadable stored key leaves the field empty: it is not overwritten.
     f.key = "";

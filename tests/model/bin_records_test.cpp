@@ -190,6 +190,28 @@ TEST_F(BinTest, EntriesOlderThanThirtyDaysGoAtTheFirstStartOfADay) {
     EXPECT_EQ(left[0].deleted_at, "02/01/2025 00:00:00");
 }
 
+// A pruning that fails leaves the entries where they are and says why in
+// the log's lines; the start goes on.
+TEST_F(BinTest, APruningThatFailsIsToldInTheLog) {
+    auto pid = db.property("Casa");
+    auto a = db.booking(pid, {{"guest", "Vecchio"}});
+    delete_bookings(s, plan_delete(s, {a}));
+    s.run("UPDATE bin_bookings SET deleted_at = '2025-01-01T10:00:00.000000' WHERE id = ?", {a});
+    s.run(
+        "CREATE TEMP TRIGGER keep_bin BEFORE DELETE ON bin_bookings "
+        "BEGIN SELECT RAISE(ABORT, 'voce bloccata'); END");
+    StartNotes notes = after_open(s, {Date{2025, 3, 1}, 0xEF53});
+    ASSERT_EQ(notes.bin_log.size(), 1u);
+    EXPECT_EQ(notes.bin_log[0].rfind(BIN_PRUNE_FAILED, 0), 0u) << notes.bin_log[0];
+    EXPECT_NE(notes.bin_log[0].find("voce bloccata"), std::string::npos) << notes.bin_log[0];
+    EXPECT_TRUE(notes.copy);
+    EXPECT_EQ(bin_entries(s).size(), 1u);
+    // Once it can, a later first start of a day removes it.
+    s.run("DROP TRIGGER keep_bin");
+    EXPECT_TRUE(after_open(s, {Date{2025, 3, 2}, 0xEF53}).bin_log.empty());
+    EXPECT_TRUE(bin_entries(s).empty());
+}
+
 // Deletion times are read as days: one in another form counts as its day,
 // one that reads as no day or as a day to come counts from the start that
 // met it, and goes thirty days after that start, with a line for the log.

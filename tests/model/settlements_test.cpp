@@ -5,6 +5,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "base/cents.h"
 #include "base/clock.h"
 #include "base/numbers.h"
 #include "model/rent_collection.h"
@@ -278,6 +279,43 @@ TEST(SettlementLines, AddUpToTheNetInCents) {
     }
     EXPECT_EQ(sum, std::llround(t.final * 100));
     EXPECT_TRUE(rounding);
+}
+
+// Each amount below the readers' bound is accepted, yet a hundred of them
+// in a month pass what cents can hold: the close refuses the month instead
+// of storing a statement whose sums wrapped.
+TEST_F(Settlements, FiguresTooLargeForCentsAreRefusedNotWrapped) {
+    const double huge = *typed_amount("999.999.999.999.999");
+    ASSERT_LT(huge, NUM_LIMIT);
+    const auto big = db.property("Casa Enorme", {{"pm", 20}, {"cedolare", 21}});
+    contract(big, "Mario Rossi", "RSSMRA80A01H501U", "IT60X0542811101000000999999", 10);
+    for (int i = 0; i < 100; ++i)
+        db.booking(big, {{"platform", "Airbnb"},
+                         {"guest", "Ospite"},
+                         {"gross", huge},
+                         {"checkin", "2026-03-01"},
+                         {"checkout", "2026-03-02"}});
+    try {
+        close_settlements(db.store(), {blu, big}, 2026, 3);
+        FAIL() << "closed";
+    } catch (const SettlementError& e) {
+        EXPECT_EQ(e.what(), out_of_range_text("Casa Enorme"));
+    }
+    // All or none: the other apartment is not closed either.
+    EXPECT_FALSE(find_settlement(snap(), blu, 2026, 3));
+    EXPECT_FALSE(find_settlement(snap(), big, 2026, 3));
+    close_settlements(db.store(), {blu}, 2026, 3);
+    EXPECT_TRUE(find_settlement(snap(), blu, 2026, 3));
+
+    PeriodTotals t;
+    t.gross = 100 * huge;
+    t.final = t.gross;
+    EXPECT_THROW(settlement_lines(t), CentsOverflow);
+    // Each line fits, their sum does not.
+    t.gross = 5e16;
+    t.pm_expenses = 5e16;
+    t.final = 0;
+    EXPECT_THROW(settlement_lines(t), CentsOverflow);
 }
 
 TEST_F(Settlements, TheDocumentComesFromTheStoredSettlement) {

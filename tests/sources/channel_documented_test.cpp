@@ -34,7 +34,7 @@ struct Case {
     std::vector<std::pair<int, StayKind>> kinds;  // stays that are no stay
     std::string path;                             // of the documented list
     std::size_t pages;                            // requests to it
-    ChannelSyncCounts counts;
+    SourceCounts counts;
     // One stored stay: id, guest, guests, gross.
     std::string id, guest;
     std::int64_t guests;
@@ -53,7 +53,7 @@ std::vector<Case> cases() {
          {{0, StayKind::cancelled}, {1, StayKind::blocked}},
          "/api/reservations",
          3,
-         {229, 0, 1, 0},  // the blocked period is stored as an owner block
+         {229, 0, 0, 0, 1, 0, 0},  // the blocked period is stored as an owner block
          "S3",
          "Ospite 3",
          4,
@@ -68,7 +68,7 @@ std::vector<Case> cases() {
          {{0, StayKind::cancelled}, {1, StayKind::blocked}, {2, StayKind::enquiry}},
          "/v2/bookings",
          3,
-         {227, 0, 1, 0},  // "black" is stored as an owner block
+         {227, 0, 0, 0, 1, 0, 0},  // "black" is stored as an owner block
          "B4",
          "Ospite 4",
          2,
@@ -83,7 +83,7 @@ std::vector<Case> cases() {
          {{0, StayKind::enquiry}},
          "/v1/reservations",
          1,
-         {27, 0, 1, 0},
+         {27, 0, 0, 0, 1, 0, 0},
          "H2",
          "Ospite 2",
          5,
@@ -98,7 +98,7 @@ std::vector<Case> cases() {
          {{0, StayKind::cancelled}, {1, StayKind::enquiry}},
          "/v1/reservations",
          2,
-         {128, 0, 2, 0},
+         {128, 0, 0, 0, 2, 0, 0},
          "G3",
          "Ospite 3",
          4,
@@ -114,7 +114,7 @@ std::vector<Case> cases() {
          {{0, StayKind::cancelled}},
          "/connect/rest/v1/reservation/366879",
          2,
-         {119, 0, 1, 4},
+         {119, 0, 0, 0, 1, 0, 4},
          "O3",
          "",
          1,
@@ -165,9 +165,9 @@ TEST_F(ChannelDocumented, EveryStayOfTheWindowWithItsGuestCountsAmountAndChannel
         map(c);
         fake->set_properties({{c.remote, "Casa"}, {"999", "Altra"}});
         fake->set_stays(account(c));
-        ChannelSyncResult r = channel_sync(s, fields(c, *fake), true, vault);
-        ASSERT_TRUE(r.ok);
-        ChannelSyncCounts expected = c.counts;
+        SourceOutcome r = channel_sync(s, fields(c, *fake), true, vault);
+        ASSERT_TRUE(r.completed);
+        SourceCounts expected = c.counts;
         // The unmapped property's stays, where the service lists them with the others.
         if (std::string(c.provider) != "Octorate") expected.skipped = 4;
         EXPECT_EQ(r.counts, expected);
@@ -175,7 +175,7 @@ TEST_F(ChannelDocumented, EveryStayOfTheWindowWithItsGuestCountsAmountAndChannel
         EXPECT_EQ(s.one("SELECT count(*) FROM bookings WHERE external_source = ?", {c.provider})
                       ->at(0)
                       .as_int(),
-                  expected.added);
+                  expected.inserted);
         auto row = s.one("SELECT * FROM bookings WHERE external_source = ? AND external_id = ?",
                          {c.provider, c.id});
         ASSERT_TRUE(row);
@@ -202,8 +202,8 @@ TEST_F(ChannelDocumented, GrossIsTheHostsPriceBeforeCommissionWithoutTaxes) {
         stays[0].cleaning = 50;
         fake->set_properties({{c.remote, "Casa"}});
         fake->set_stays(stays);
-        ChannelSyncResult r = channel_sync(s, fields(c, *fake), true, vault);
-        ASSERT_TRUE(r.ok);
+        SourceOutcome r = channel_sync(s, fields(c, *fake), true, vault);
+        ASSERT_TRUE(r.completed);
         auto row = s.one("SELECT gross FROM bookings WHERE external_source = ?", {c.provider});
         ASSERT_TRUE(row);
         EXPECT_DOUBLE_EQ(row->at(0).as_real(), 500);
@@ -236,11 +236,11 @@ TEST_F(ChannelDocumented, OwnerBlocksAreStoredAsAvailabilityWithEveryFigureZero)
         stays[0].total = 0;
         fake->set_properties({{c.remote, "Casa"}});
         fake->set_stays(stays);
-        ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+        ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).completed);
         // The second run: the stay turned into a block at the service.
         stays[1].kind = StayKind::blocked;
         fake->set_stays(stays);
-        ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+        ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).completed);
         for (const char* id : {"1", "2"}) {
             auto row = s.one(
                 "SELECT guest, gross, platform_pct, pm_pct, clean_cost, adults_taxable, "
@@ -271,8 +271,8 @@ TEST_F(ChannelDocumented, AStayInAnotherCurrencyCountsInNoFigureUntilGivenInEuro
         stays[2].total = 500;
         fake->set_properties({{c.remote, "Casa"}});
         fake->set_stays(stays);
-        ChannelSyncResult r = channel_sync(s, fields(c, *fake), false, vault);
-        ASSERT_TRUE(r.ok);
+        SourceOutcome r = channel_sync(s, fields(c, *fake), false, vault);
+        ASSERT_TRUE(r.completed);
         EXPECT_NE(r.notices.back().text.find("\nIn altra valuta, da convertire: 2"),
                   std::string::npos)
             << r.notices.back().text;
@@ -318,11 +318,11 @@ TEST_F(ChannelDocumented, AStayMovedToAnUnassociatedListingLeavesItsApartment) {
     stays[0].total = 300;
     fake->set_properties({{c.remote, "Casa"}, {"999", "Altra"}});
     fake->set_stays(stays);
-    ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+    ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).completed);
     stays[0].property = "999";
     fake->set_stays(stays);
-    ChannelSyncResult r = channel_sync(s, fields(c, *fake), false, vault);
-    ASSERT_TRUE(r.ok);
+    SourceOutcome r = channel_sync(s, fields(c, *fake), false, vault);
+    ASSERT_TRUE(r.completed);
     EXPECT_NE(r.notices.back().text.find("\nPrenotazioni da associare: 1"), std::string::npos)
         << r.notices.back().text;
     auto row = s.one("SELECT property_id, external_property_id FROM bookings WHERE external_id = ?",
@@ -349,7 +349,7 @@ TEST_F(ChannelDocumented, AStayMovedToAnUnassociatedListingLeavesItsApartment) {
         "INSERT INTO channel_property_mapping (provider, property_id, remote_id, remote_name) "
         "VALUES ('Hostaway', ?, '999', 'Altra')",
         {other});
-    ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+    ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).completed);
     EXPECT_EQ(s.one("SELECT property_id FROM bookings WHERE external_id = ?", {c.prefix + "1"})
                   ->at(0)
                   .as_int(),
@@ -418,9 +418,9 @@ TEST_F(ChannelDocumented, OctorateAccommodationsAsABareListOrUnderData) {
     octorate.bare_accommodations = true;
     octorate.set_stays(test::stays_for(c.remote, "O", 3, 5));
     octorate.set_properties({{c.remote, "Casa"}});
-    ChannelSyncResult r = channel_sync(s, fields(c, octorate), true, vault);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.counts.added, 3);
+    SourceOutcome r = channel_sync(s, fields(c, octorate), true, vault);
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.counts.inserted, 3);
 }
 
 // Refused credentials: the status and the service's words, the key masked.
@@ -454,13 +454,13 @@ TEST_F(ChannelDocumented, AStayCancelledAtTheServiceIsRemovedAtTheNextRun) {
     test::SmoobuFake smoobu;
     map(c);
     smoobu.set_stays(account(c));
-    ASSERT_TRUE(channel_sync(s, fields(c, smoobu), true, vault).ok);
+    ASSERT_TRUE(channel_sync(s, fields(c, smoobu), true, vault).completed);
     ASSERT_TRUE(s.one("SELECT 1 FROM bookings WHERE external_id = 'S5'"));
     auto stays = account(c);
     stays[4].kind = StayKind::cancelled;
     smoobu.set_stays(stays);
-    ChannelSyncResult r = channel_sync(s, fields(c, smoobu), true, vault);
-    EXPECT_EQ(r.counts, (ChannelSyncCounts{0, 228, 2, 4}));
+    SourceOutcome r = channel_sync(s, fields(c, smoobu), true, vault);
+    EXPECT_EQ(r.counts, (SourceCounts{0, 228, 0, 0, 2, 0, 4}));
     EXPECT_FALSE(s.one("SELECT 1 FROM bookings WHERE external_id = 'S5'"));
 }
 

@@ -65,7 +65,7 @@ TEST_F(LodgifyDocumented, GrossIsTheTotalAmount) {
     stays[0].total = 500;
     stays[0].commission = 75;
     lodgify.set_stays(stays);
-    SyncOutcome o = lodgify_sync(s, fields(), true, vault);
+    SourceOutcome o = lodgify_sync(s, fields(), true, vault);
     ASSERT_TRUE(o.completed) << o.problem;
     EXPECT_DOUBLE_EQ(s.one("SELECT gross FROM bookings")->at(0).as_real(), 500);
 }
@@ -74,7 +74,7 @@ TEST_F(LodgifyDocumented, AStayInAnotherCurrencyIsStoredWithItAndSaidInTheSummar
     auto stays = test::stays_for("1001", "", 2, 5);
     stays[0].currency = "USD";
     lodgify.set_stays(stays);
-    SyncOutcome o = lodgify_sync(s, fields(), true, vault);
+    SourceOutcome o = lodgify_sync(s, fields(), true, vault);
     ASSERT_TRUE(o.completed) << o.problem;
     EXPECT_NE(o.summary.find("\nIn altra valuta, da convertire: 1"), std::string::npos)
         << o.summary;
@@ -90,7 +90,7 @@ TEST_F(LodgifyDocumented, AStayMovedToAnUnassociatedPropertyLeavesItsApartment) 
     ASSERT_TRUE(lodgify_sync(s, fields(), true, vault).completed);
     stays[0].property = "3003";
     lodgify.set_stays(stays);
-    SyncOutcome o = lodgify_sync(s, fields(), true, vault);
+    SourceOutcome o = lodgify_sync(s, fields(), true, vault);
     ASSERT_TRUE(o.completed) << o.problem;
     EXPECT_NE(o.summary.find("\nPrenotazioni da associare: 1"), std::string::npos) << o.summary;
     auto row =
@@ -122,11 +122,11 @@ TEST_F(LodgifyDocumented, EveryStayOfTheWindowWithItsGuestCountsAmountAndChannel
     EXPECT_EQ(asked[0].param("size"), "50");
     EXPECT_EQ(asked[2].param("page"), "3");
 
-    SyncOutcome o = lodgify_sync(s, fields(), true, vault);
+    SourceOutcome o = lodgify_sync(s, fields(), true, vault);
     ASSERT_TRUE(o.completed) << o.problem;
     // 126 stays; a cancellation and a tentative hold are no stays; the other
     // property is not mapped.
-    EXPECT_EQ(o.counts, (SyncCounts{126, 0, 0, 0, 2, 0, 1}));
+    EXPECT_EQ(o.counts, (SourceCounts{126, 0, 0, 0, 2, 0, 1}));
     EXPECT_EQ(count("SELECT count(*) FROM bookings WHERE external_source = 'Lodgify'"), 126);
 
     Row first = *s.one("SELECT * FROM bookings WHERE external_id = '1'");
@@ -147,9 +147,9 @@ TEST_F(LodgifyDocumented, AStayCancelledAtLodgifyIsRemovedAtTheNextRun) {
     auto stays = account();
     stays[79].kind = test::StayKind::cancelled;  // 1020
     lodgify.set_stays(stays);
-    SyncOutcome o = lodgify_sync(s, fields(), true, vault);
+    SourceOutcome o = lodgify_sync(s, fields(), true, vault);
     ASSERT_TRUE(o.completed) << o.problem;
-    EXPECT_EQ(o.counts, (SyncCounts{0, 125, 0, 0, 3, 0, 1}));
+    EXPECT_EQ(o.counts, (SourceCounts{0, 125, 0, 0, 3, 0, 1}));
     EXPECT_FALSE(s.one("SELECT 1 FROM bookings WHERE external_id = '1020'"));
     EXPECT_EQ(count("SELECT count(*) FROM bookings WHERE external_source = 'Lodgify'"), 125);
 }

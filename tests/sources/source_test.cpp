@@ -123,7 +123,7 @@ TEST_F(SourceEngine, ABookingWrittenMeanwhileByAnotherProgramIsThereAlready) {
          "status": "Booked", "guest": {"name": "Bianchi"}, "total_amount": 300}])");
     {
         auto w = held("Lodgify", "501");
-        SyncOutcome out = lodgify_sync_store(
+        SourceOutcome out = lodgify_sync_store(
             s, LodgifyMap{{"1001", pid}},
             FetchedBookings{{records[0], records[1]}, "/v2/reservations/bookings"}, true);
         EXPECT_EQ(out.counts.inserted, 1) << out.summary;
@@ -144,7 +144,7 @@ TEST_F(SourceEngine, ABookingWrittenMeanwhileByAnotherProgramIsThereAlready) {
     page.received_at = "2030-01-01T10:00:00.000000";
     {
         auto w = held("Smoobu", "x");
-        EXPECT_EQ(channel_store_bookings(s, "Smoobu", page), (ChannelSyncCounts{1, 1, 0, 0}));
+        EXPECT_EQ(channel_store_bookings(s, "Smoobu", page), (SourceCounts{1, 1, 0, 0, 0, 0, 0}));
     }
     EXPECT_EQ(count("Smoobu"), 2);
 
@@ -228,9 +228,9 @@ TEST_F(SourceEngine, SummariesEndWithTheOverlapsTheRunMade) {
                          "departure": "2030-05-05", "status": "Booked",
                          "guest": {"name": "Neri"}, "total_amount": 450.5})")},
         "/v2/reservations/bookings"};
-    SyncOutcome first = lodgify_sync_store(s, LodgifyMap{{"1001", pid}}, lodgify, true);
+    SourceOutcome first = lodgify_sync_store(s, LodgifyMap{{"1001", pid}}, lodgify, true);
     EXPECT_TRUE(ends_with_line(first.summary)) << first.summary;
-    SyncOutcome again = lodgify_sync_store(s, LodgifyMap{{"1001", pid}}, lodgify, true);
+    SourceOutcome again = lodgify_sync_store(s, LodgifyMap{{"1001", pid}}, lodgify, true);
     EXPECT_EQ(again.summary.find("Sovrapposizioni"), std::string::npos) << again.summary;
 
     // A provider: its log line and the box of the counts.

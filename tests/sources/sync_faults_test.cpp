@@ -142,8 +142,8 @@ TEST_F(SyncFaults, APageThatCannotBeReadMakesTheRunAnErrorThatKeepsWhatItRead) {
         fake->set_stays(test::stays_for(p.remote, "R", 150, 5));
         fake->fail({p.list, p.page_param, p.page2, 429, "3", -1});
         std::size_t before = waits.waits().size();
-        ChannelSyncResult r = channel_sync(s, fields(p, *fake), false, vault);
-        EXPECT_FALSE(r.ok);
+        SourceOutcome r = channel_sync(s, fields(p, *fake), false, vault);
+        EXPECT_FALSE(r.completed);
         ASSERT_FALSE(r.notices.empty());
         std::string expected = std::string("Sincronizzazione incompleta: letti 100 ") +
                                (p.counts ? "di 150 " : "") + "record (pagina 2: HTTP 429).";
@@ -168,8 +168,8 @@ TEST_F(SyncFaults, AServerErrorIsAskedAgainThreeTimesWithGrowingWaits) {
     fake->set_properties({{p.remote, "Casa"}});
     fake->set_stays(test::stays_for(p.remote, "R", 250, 5));
     fake->fail({p.list, "offset", "200", 503, "", -1});
-    ChannelSyncResult r = channel_sync(s, fields(p, *fake), true, vault);
-    EXPECT_FALSE(r.ok);
+    SourceOutcome r = channel_sync(s, fields(p, *fake), true, vault);
+    EXPECT_FALSE(r.completed);
     EXPECT_EQ(waits.waits(), (std::vector<ms>{1000ms, 2000ms, 4000ms}));
     EXPECT_EQ(fake->requests_to(p.list).size(), 3u + 3u);
     EXPECT_EQ(stored("Hostaway"), 200);
@@ -190,8 +190,8 @@ TEST_F(SyncFaults, AFirstPageThatCannotBeReadIsTheSameError) {
     fake->set_properties({{p.remote, "Casa"}});
     fake->set_stays(test::stays_for(p.remote, "R", 250, 5));
     fake->fail({p.list, "offset", "0", 429, "2", -1});
-    ChannelSyncResult r = channel_sync(s, fields(p, *fake), false, vault);
-    EXPECT_FALSE(r.ok);
+    SourceOutcome r = channel_sync(s, fields(p, *fake), false, vault);
+    EXPECT_FALSE(r.completed);
     ASSERT_FALSE(r.notices.empty());
     const std::string& text = r.notices.back().text;
     EXPECT_EQ(text.substr(0, text.find('\n')),
@@ -251,8 +251,8 @@ TEST_F(SyncFaults, TheLaterRecordOfAnIdWins) {
     again.last = "";
     stays.insert(stays.begin() + 120, again);  // on the second page
     fake->set_stays(stays);
-    ChannelSyncResult r = channel_sync(s, fields(p, *fake), true, vault);
-    ASSERT_TRUE(r.ok);
+    SourceOutcome r = channel_sync(s, fields(p, *fake), true, vault);
+    ASSERT_TRUE(r.completed);
     EXPECT_EQ(stored("Hostaway"), 150);
     auto row = s.one("SELECT gross, guest FROM bookings WHERE external_id = 'R4'");
     ASSERT_TRUE(row);
@@ -277,8 +277,8 @@ TEST_F(SyncFaults, GuestyIsReadAgainWhenItsCountShrankDuringTheRun) {
         left.erase(left.begin() + 10);
         raw->set_stays(left);
     });
-    ChannelSyncResult r = channel_sync(s, fields(p, *fake), true, vault);
-    ASSERT_TRUE(r.ok);
+    SourceOutcome r = channel_sync(s, fields(p, *fake), true, vault);
+    ASSERT_TRUE(r.completed);
     // R101 moved onto the first page after it was read: found by the re-read.
     EXPECT_TRUE(s.one("SELECT 1 FROM bookings WHERE external_id = 'R101'"));
     EXPECT_EQ(stored("Guesty"), 150);  // R11 is still stored from the first page
@@ -349,11 +349,12 @@ TEST_F(SyncFaults, LodgifyPartOfTheListIsAnErrorAndLeavesLastSync) {
     LodgifyFields f;
     f.key = lodgify.key;
     f.base = lodgify.base();
-    SyncOutcome o = lodgify_sync(s, f, false, vault);
+    SourceOutcome o = lodgify_sync(s, f, false, vault);
     EXPECT_FALSE(o.completed);
     EXPECT_EQ(o.problem.substr(0, o.problem.find('\n')),
               "Sincronizzazione incompleta: letti 50 di 120 record (pagina 2: HTTP 503).");
-    EXPECT_EQ(o.notice.kind, Notice::Kind::error);
+    ASSERT_EQ(o.notices.size(), 1u);
+    EXPECT_EQ(o.notices[0].kind, Notice::Kind::error);
     EXPECT_EQ(s.one("SELECT count(*) FROM bookings")->at(0).as_int(), 50);
     EXPECT_TRUE(s.one("SELECT last_sync FROM lodgify_settings WHERE id = 1")->at(0).is_null() ||
                 s.one("SELECT last_sync FROM lodgify_settings WHERE id = 1")->at(0).text().empty());

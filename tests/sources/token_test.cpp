@@ -72,9 +72,9 @@ TEST_F(Tokens, ObtainedOnceKeptProtectedAndRenewedWhenRefused) {
         fake->set_properties({{c.remote, "Casa"}});
         map(c);
 
-        ChannelSyncResult r = channel_sync(s, fields(c, *fake), true, vault);
-        ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.counts.added, 3);
+        SourceOutcome r = channel_sync(s, fields(c, *fake), true, vault);
+        ASSERT_TRUE(r.completed);
+        EXPECT_EQ(r.counts.inserted, 3);
         EXPECT_EQ(fake->tokens_issued(), 1);
         ASSERT_EQ(fake->requests_to(c.token_path).size(), 1u);
         // The secret goes to the token endpoint only, never as a header.
@@ -87,13 +87,13 @@ TEST_F(Tokens, ObtainedOnceKeptProtectedAndRenewedWhenRefused) {
             EXPECT_EQ(l["message"].text().find("access-"), std::string::npos);
 
         // The next run reuses the kept token.
-        ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).ok);
+        ASSERT_TRUE(channel_sync(s, fields(c, *fake), true, vault).completed);
         EXPECT_EQ(fake->tokens_issued(), 1);
 
         // Refused (revoked, expired early): a new one, and the run goes on.
         fake->expire_tokens();
         r = channel_sync(s, fields(c, *fake), true, vault);
-        ASSERT_TRUE(r.ok);
+        ASSERT_TRUE(r.completed);
         EXPECT_EQ(r.counts.updated, 3);
         EXPECT_EQ(fake->tokens_issued(), 2);
     }
@@ -143,8 +143,8 @@ TEST_F(Tokens, WrongCredentialsAreAnItalianErrorWithoutTheSecret) {
     TokenCase c = token_cases()[0];
     c.secret = "wrong-secret";
     map(c);
-    ChannelSyncResult r = channel_sync(s, fields(c, hostaway), false, vault);
-    EXPECT_FALSE(r.ok);
+    SourceOutcome r = channel_sync(s, fields(c, hostaway), false, vault);
+    EXPECT_FALSE(r.completed);
     ASSERT_FALSE(r.notices.empty());
     std::string text = r.notices.back().text;
     EXPECT_NE(text.find("Token di accesso Hostaway non ottenuto: HTTP 403"), std::string::npos);
@@ -162,7 +162,7 @@ TEST_F(Tokens, APastedTokenWorksAsBefore) {
     c.key = "pasted-access-token";
     c.secret = "";
     map(c);
-    ASSERT_TRUE(channel_sync(s, fields(c, guesty), true, vault).ok);
+    ASSERT_TRUE(channel_sync(s, fields(c, guesty), true, vault).completed);
     EXPECT_EQ(guesty.tokens_issued(), 0);
     EXPECT_EQ(guesty.requests_to("/v1/reservations").front().header("authorization"),
               "Bearer pasted-access-token");

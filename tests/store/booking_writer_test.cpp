@@ -3,14 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
-#include "base/text.h"
 #include "store/bin.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
@@ -18,7 +14,6 @@
 namespace rr {
 namespace {
 
-namespace fs = std::filesystem;
 using test::TempDir;
 
 // Columns of the table the writer deliberately never sets from a row.
@@ -216,30 +211,6 @@ TEST(BookingWriter, TheBinGivesEveryColumnBack) {
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [name, v] : before) EXPECT_TRUE(after.at(name) == v) << name;
     EXPECT_EQ(s.one("SELECT count(*) FROM bin_bookings")->at(0).as_int(), 0);
-}
-
-// Any write of the table outside the one writer is a second writer.
-TEST(BookingWriter, NoOtherWriteOfTheTableInTheSources) {
-    const fs::path src = fs::path(RR_SOURCE_DIR) / "src";
-    const fs::path writer = src / "store" / "booking_writer.cpp";
-    const std::regex write_sql(
-        R"(\b(INSERT(\s+OR\s+\w+)?\s+INTO|REPLACE\s+INTO|UPDATE(\s+OR\s+\w+)?|DELETE\s+FROM)\s+["'`\[]?bookings\b)",
-        std::regex::icase);
-    int files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(src)) {
-        if (!e.is_regular_file()) continue;
-        const std::string ext = e.path().extension().string();
-        if (ext != ".cpp" && ext != ".h") continue;
-        ++files;
-        if (fs::equivalent(e.path(), writer)) continue;
-        std::ifstream in(e.path());
-        std::string line;
-        for (int no = 1; std::getline(in, line); ++no)
-            EXPECT_FALSE(ascii_lower(line).find("bookings") != std::string::npos &&
-                         std::regex_search(line, write_sql))
-                << fs::relative(e.path(), src).string() << ":" << no << ": " << line;
-    }
-    EXPECT_GT(files, 100);
 }
 
 }  // namespace

@@ -61,6 +61,55 @@ TEST(Protect, UnreadableProtectedValueGivesEmptyText) {
     EXPECT_EQ(a.unprotect(tampered), "");
 }
 
+// Each cause of a value that cannot be opened is told apart, and none of
+// them gives any text.
+TEST(Protect, AValueThatCannotBeOpenedSaysWhy) {
+    test::TempDir dir;
+    CredentialVault a(dir / "a.key");
+    const std::string stored = a.protect("segreto");
+    CredentialVault other(dir / "b.key");
+    other.protect("altro");  // a key of its own
+    std::string tampered = stored;
+    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+    fs::create_directories(dir / "folder.key" / "inside");
+    std::ofstream(dir / "short.key", std::ios::binary) << "0123456789";
+    struct Case {
+        const char* what;
+        CredentialVault vault;
+        std::string stored;
+        UnprotectError why;
+    };
+    const Case cases[] = {
+        {"plain legacy value", a, "plain-old-key", UnprotectError::none},
+        {"opens", a, stored, UnprotectError::none},
+        {"not base64", a, std::string(PROTECTED_PREFIX) + "!!not base64!!",
+         UnprotectError::damaged},
+        {"too short", a, std::string(PROTECTED_PREFIX) + "AAAA", UnprotectError::damaged},
+        {"no home for a key", CredentialVault(fs::path()), stored, UnprotectError::no_key},
+        {"no key file", CredentialVault(dir / "none.key"), stored, UnprotectError::no_key},
+        {"a folder at the key's place", CredentialVault(dir / "folder.key"), stored,
+         UnprotectError::key_unusable},
+        {"a short key file", CredentialVault(dir / "short.key"), stored,
+         UnprotectError::key_unusable},
+        {"another key", other, stored, UnprotectError::wrong_key},
+        {"altered text", a, tampered, UnprotectError::wrong_key},
+    };
+    for (const Case& c : cases) {
+        Unprotected got = c.vault.unprotect_checked(c.stored);
+        EXPECT_EQ(got.error, c.why) << c.what;
+        EXPECT_EQ(got.ok(), c.why == UnprotectError::none) << c.what;
+        if (!got.ok()) {
+            EXPECT_EQ(got.text, "") << c.what;
+        }
+        EXPECT_EQ(c.vault.unprotect(c.stored), got.text) << c.what;
+    }
+    EXPECT_EQ(a.unprotect_checked(stored).text, "segreto");
+    // Reading never makes or moves a key.
+    EXPECT_FALSE(fs::exists(dir / "none.key"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.key"));
+    EXPECT_EQ(fs::file_size(dir / "short.key"), 10u);
+}
+
 TEST(Protect, DefaultKeyLivesUnderConfigFolder) {
     test::TempDir dir;
     test::ScopedEnv env("XDG_CONFIG_HOME", dir.path().string());

@@ -35,15 +35,10 @@ void PrintTo(const DateWindow& w, std::ostream* os) {
     *os << "DateWindow{" << w.start << " .. " << w.end << "}";
 }
 
-void PrintTo(const SyncCounts& c, std::ostream* os) {
-    *os << "SyncCounts{inserted " << c.inserted << ", updated " << c.updated << ", linked "
+void PrintTo(const SourceCounts& c, std::ostream* os) {
+    *os << "SourceCounts{inserted " << c.inserted << ", updated " << c.updated << ", linked "
         << c.linked << ", merged " << c.merged << ", cancelled " << c.cancelled
         << ", locally_deleted " << c.locally_deleted << ", skipped " << c.skipped << "}";
-}
-
-void PrintTo(const ChannelSyncCounts& c, std::ostream* os) {
-    *os << "ChannelSyncCounts{added " << c.added << ", updated " << c.updated << ", cancelled "
-        << c.cancelled << ", skipped " << c.skipped << "}";
 }
 
 void PrintTo(const SkipCounts& c, std::ostream* os) {
@@ -55,12 +50,8 @@ void PrintTo(const FormProblem& p, std::ostream* os) {
     *os << "FormProblem{title \"" << p.title << "\", text \"" << p.text << "\"}";
 }
 
-void PrintTo(const LogEntry& e, std::ostream* os) {
-    *os << "LogEntry{" << e.created_at << ", " << e.level << ", \"" << e.message << "\"}";
-}
-
-void PrintTo(const ChannelLogEntry& e, std::ostream* os) {
-    *os << "ChannelLogEntry{" << e.created_at << ", " << e.level << ", \"" << e.message << "\"}";
+void PrintTo(const SourceLogEntry& e, std::ostream* os) {
+    *os << "SourceLogEntry{" << e.created_at << ", " << e.level << ", \"" << e.message << "\"}";
 }
 
 }  // namespace rr

@@ -12,22 +12,18 @@ struct Notice;
 struct Date;
 class Value;
 struct DateWindow;
-struct SyncCounts;
-struct ChannelSyncCounts;
+struct SourceCounts;
 struct SkipCounts;
 struct FormProblem;
-struct LogEntry;
-struct ChannelLogEntry;
+struct SourceLogEntry;
 
 void PrintTo(const Notice& n, std::ostream* os);
 void PrintTo(const Date& d, std::ostream* os);
 void PrintTo(const Value& v, std::ostream* os);
 void PrintTo(const DateWindow& w, std::ostream* os);
-void PrintTo(const SyncCounts& c, std::ostream* os);
-void PrintTo(const ChannelSyncCounts& c, std::ostream* os);
+void PrintTo(const SourceCounts& c, std::ostream* os);
 void PrintTo(const SkipCounts& c, std::ostream* os);
 void PrintTo(const FormProblem& p, std::ostream* os);
-void PrintTo(const LogEntry& e, std::ostream* os);
-void PrintTo(const ChannelLogEntry& e, std::ostream* os);
+void PrintTo(const SourceLogEntry& e, std::ostream* os);
 
 }  // namespace rr

@@ -61,7 +61,7 @@ constexpr const char* ONE_BOOKING = R"([{"id": "B1", "apartment": {"id": 11},
 // The log's entries as lines, newest first.
 QStringList log_lines_of(ChannelManagerTab* t) {
     QStringList out;
-    for (const ChannelLogEntry& e : t->log_model()->rows()) out << q(channel_log_line(e));
+    for (const SourceLogEntry& e : t->log_model()->rows()) out << q(channel_log_line(e));
     return out;
 }
 QString log_text(ChannelManagerTab* t) { return log_lines_of(t).join('\n'); }
@@ -104,7 +104,7 @@ class ChannelTabTest : public test::TabFixture {
         page.records = json_parse(R"([{"id": 11, "name": "Blu"}])");
         page.path = "/apartments";
         channel_store_properties(store, "Smoobu", page);
-        ChannelRemoteValues values = {{"Blu  [ID 11]", "11"}};
+        SourceRemoteValues values = {{"Blu  [ID 11]", "11"}};
         channel_save_mapping(store, "Smoobu", "Casa Blu", values, "Blu  [ID 11]");
         store.run("DELETE FROM channel_sync_log");
         return apt;
@@ -114,9 +114,9 @@ class ChannelTabTest : public test::TabFixture {
         static dialogs::Shown none;
         return dialogs::shown().empty() ? none : dialogs::shown().back();
     }
-    ChannelLogEntry newest_log(const std::string& provider = "Smoobu") {
+    SourceLogEntry newest_log(const std::string& provider = "Smoobu") {
         auto rows = channel_log_entries(store, provider, 1);
-        return rows.empty() ? ChannelLogEntry{} : rows.front();
+        return rows.empty() ? SourceLogEntry{} : rows.front();
     }
     std::string db_bytes() {
         std::string all = test::read_bytes(store.file());
@@ -301,7 +301,7 @@ TEST_F(ChannelTabTest, PropertyImportThenMappingWithDuplicateRefusalAndRemoval) 
     t->ch_remote_cb->setCurrentText("Blu  [ID 11]");
     t->save_mapping_button->click();
     ASSERT_EQ(t->mapping_model()->rowCount(), 1);
-    EXPECT_EQ(t->mapping_model()->rows()[0], (ChannelMappingRow{"Casa Blu", "11", "Blu"}));
+    EXPECT_EQ(t->mapping_model()->rows()[0], (SourceMappingRow{"Casa Blu", "11", "Blu"}));
 
     dialogs::clear_shown();
     t->ch_local_cb->setCurrentText("Casa Verde");
@@ -398,8 +398,8 @@ TEST_F(ChannelTabTest, CancelDuringTheRequestLeavesBookingsUntouchedAndLogs) {
     EXPECT_EQ(after[0].at(0).text(), before[0].at(0).text());
     EXPECT_EQ(after[0].at(1).text(), before[0].at(1).text());
     EXPECT_TRUE(dialogs::shown().empty());
-    EXPECT_EQ(newest_log(), (ChannelLogEntry{newest_log().created_at, "ATTENZIONE",
-                                             "Operazione annullata dall'utente."}));
+    EXPECT_EQ(newest_log(), (SourceLogEntry{newest_log().created_at, "ATTENZIONE",
+                                            "Operazione annullata dall'utente."}));
     EXPECT_TRUE(log_lines().front().endsWith("] ATTENZIONE: Operazione annullata dall'utente."));
     EXPECT_TRUE(t->sync_button->isEnabled());
 }

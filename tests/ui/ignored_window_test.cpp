@@ -55,7 +55,7 @@ class IgnoredWindowTest : public test::TabFixture {
         for (const auto& row : w->model()->rows()) out.push_back(row[0]);
         return out;
     }
-    std::vector<LogEntry> log() { return lodgify_log_entries(store); }
+    std::vector<SourceLogEntry> log() { return lodgify_log_entries(store); }
 };
 
 TEST_F(IgnoredWindowTest, ListsNewestFirstWithApartmentNamesAndTheCount) {

@@ -75,9 +75,9 @@ class LodgifyTabTest : public test::TabFixture {
         dialogs::clear_shown();
     }
     // The newest entry of the log view.
-    LogEntry newest_shown() {
+    SourceLogEntry newest_shown() {
         const auto& rows = tab()->log_model()->rows();
-        return rows.empty() ? LogEntry{} : rows.front();
+        return rows.empty() ? SourceLogEntry{} : rows.front();
     }
     void add_lodgify_property(const std::string& id, const std::string& name) {
         store.run(
@@ -85,7 +85,7 @@ class LodgifyTabTest : public test::TabFixture {
             "VALUES (?, ?, '{}', '')",
             {id, name});
     }
-    std::vector<MappingRow> mappings_shown() { return tab()->mapping_model()->rows(); }
+    std::vector<SourceMappingRow> mappings_shown() { return tab()->mapping_model()->rows(); }
 };
 
 TEST_F(LodgifyTabTest, FieldsStartAtTheDefaultsTheKeyIsMaskedAndASavedConfigurationComesBack) {
@@ -151,7 +151,7 @@ TEST_F(LodgifyTabTest, ConnectionTestShowsTheOutcomeAndLogsIt) {
         tab()->lod_base->setText(q(own.base()));
         press(tab()->test_button);
         expect_only_shown(c.kind, c.text);
-        EXPECT_EQ(newest_shown(), (LogEntry{newest_shown().created_at, c.level, c.logged}));
+        EXPECT_EQ(newest_shown(), (SourceLogEntry{newest_shown().created_at, c.level, c.logged}));
         EXPECT_EQ(own.requests().size(), c.requests);
         for (const auto& r : own.requests()) EXPECT_EQ(r.query, "limit=1");
     }
@@ -245,33 +245,33 @@ TEST_F(LodgifyTabTest, MappingSaveMoveRefuseAndRemove) {
 
     map("Casa Blu", "Duplex  [ID 1]");
     expect_only_shown("information", "Associazione salvata");
-    EXPECT_EQ(mappings_shown(), (std::vector<MappingRow>{{"Casa Blu", "1", "Duplex"}}));
+    EXPECT_EQ(mappings_shown(), (std::vector<SourceMappingRow>{{"Casa Blu", "1", "Duplex"}}));
     map("Casa Blu", "Duplex  [ID 1]");  // the same pair again
     expect_only_shown("information", "Associazione salvata");
 
     map("Casa Verde", "Duplex  [ID 1]");
     expect_only_shown("error", "Questo immobile Lodgify è già associato a un altro appartamento.");
-    EXPECT_EQ(mappings_shown(), (std::vector<MappingRow>{{"Casa Blu", "1", "Duplex"}}));
+    EXPECT_EQ(mappings_shown(), (std::vector<SourceMappingRow>{{"Casa Blu", "1", "Duplex"}}));
 
     // Moving Casa Blu frees property 1 for Casa Verde.
     map("Casa Blu", "Duplex  [ID 2]");
     expect_only_shown("information", "Associazione salvata");
     map("Casa Verde", "Duplex  [ID 1]");
     expect_only_shown("information", "Associazione salvata");
-    EXPECT_EQ(mappings_shown(), (std::vector<MappingRow>{{"Casa Blu", "2", "Duplex"},
-                                                         {"Casa Verde", "1", "Duplex"}}));
+    EXPECT_EQ(mappings_shown(), (std::vector<SourceMappingRow>{{"Casa Blu", "2", "Duplex"},
+                                                               {"Casa Verde", "1", "Duplex"}}));
 
     // Only the label's own "  [ID " is cut from the stored name.
     map("Casa Verde", "Strano  [ID x] nome  [ID 5]");
     expect_only_shown("information", "Associazione salvata");
-    EXPECT_EQ(mappings_shown()[1], (MappingRow{"Casa Verde", "5", "Strano  [ID x] nome"}));
+    EXPECT_EQ(mappings_shown()[1], (SourceMappingRow{"Casa Verde", "5", "Strano  [ID x] nome"}));
 
     // Removing asks nothing and says nothing.
     choose(tab()->lod_local, "Casa Blu");
     tab()->remove_mapping_button->click();
     EXPECT_TRUE(dialogs::shown().empty());
     EXPECT_EQ(mappings_shown(),
-              (std::vector<MappingRow>{{"Casa Verde", "5", "Strano  [ID x] nome"}}));
+              (std::vector<SourceMappingRow>{{"Casa Verde", "5", "Strano  [ID x] nome"}}));
     tab()->lod_local->setCurrentIndex(-1);
     tab()->remove_mapping_button->click();
     expect_only_shown("warning", "Seleziona un immobile Rorora Rovorez");
@@ -303,7 +303,7 @@ TEST_F(LodgifyTabTest, ReImportRenamesTheLabelButNotTheMappedName) {
     EXPECT_EQ(choices(tab()->lod_remote), QStringList({"Nuovo  [ID 3]"}));
     // The old label stays chosen but is no longer offered.
     EXPECT_EQ(tab()->lod_remote->currentText(), "Vecchio  [ID 3]");
-    EXPECT_EQ(mappings_shown(), (std::vector<MappingRow>{{"Casa Blu", "3", "Vecchio"}}));
+    EXPECT_EQ(mappings_shown(), (std::vector<SourceMappingRow>{{"Casa Blu", "3", "Vecchio"}}));
 }
 
 TEST_F(LodgifyTabTest, UnreadableStoredKeyWarnsOnceAndStaysStoredUntilASave) {
@@ -320,7 +320,7 @@ TEST_F(LodgifyTabTest, UnreadableStoredKeyWarnsOnceAndStaysStoredUntilASave) {
     QCoreApplication::processEvents();
     expect_only_shown("warning", KEY_UNREADABLE);
     int warnings = 0;
-    for (const LogEntry& e : t.log_model()->rows())
+    for (const SourceLogEntry& e : t.log_model()->rows())
         if (e.level == "ATTENZIONE" && e.message == KEY_UNREADABLE) ++warnings;
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(store.one("SELECT api_key FROM lodgify_settings")->get("api_key").text(), stored);
@@ -338,7 +338,7 @@ TEST_F(LodgifyTabTest, LogViewShowsTheNewestHundredOnOneLineEach) {
         lodgify_log(store, i % 2 ? "OK" : "ERRORE", "voce " + std::to_string(i));
     lodgify_log(store, "ERRORE", "prima riga\nseconda riga");
     tab()->lodgify_refresh_logs();
-    LodgifyLogModel* m = tab()->log_model();
+    SourceLogModel* m = tab()->log_model();
     ASSERT_EQ(m->rowCount(), 100);
     EXPECT_EQ(m->text(0, 2), "prima riga seconda riga");
     EXPECT_EQ(m->data(m->index(0, 2), Qt::ToolTipRole).toString(), "prima riga\nseconda riga");
@@ -359,7 +359,7 @@ TEST_F(LodgifyTabTest, LogLinesShowTheTimeTheLevelWholeAndTheMessageOnDoubleClic
     tab()->resize(1150, 600);
     tab()->show();
     QCoreApplication::processEvents();
-    LodgifyLogModel* m = tab()->log_model();
+    SourceLogModel* m = tab()->log_model();
     ASSERT_EQ(m->rowCount(), 1);
     EXPECT_EQ(m->text(0, 0), "21/12/2026 02:11:17");
     QTableView* v = tab()->log_table;
@@ -403,9 +403,9 @@ TEST_F(LodgifyTabTest, KeyNeverShowsInAMessageTheLogOrTheDatabase) {
         EXPECT_FALSE(d.text.contains(k)) << d.text.toStdString();
         EXPECT_FALSE(d.title.contains(k));
     }
-    for (const LogEntry& e : lodgify_log_entries(store, 10000))
+    for (const SourceLogEntry& e : lodgify_log_entries(store, 10000))
         EXPECT_EQ(e.message.find(key), std::string::npos) << e.message;
-    LodgifyLogModel* m = tab()->log_model();
+    SourceLogModel* m = tab()->log_model();
     for (int r = 0; r < m->rowCount(); ++r)
         EXPECT_FALSE(m->data(m->index(r, 2), Qt::ToolTipRole).toString().contains(k));
     EXPECT_FALSE(tab()->lod_key->displayText().contains(k));

@@ -120,9 +120,9 @@ class LodgifyWorkTest : public test::TabFixture {
         store.run("INSERT INTO lodgify_properties (lodgify_id, name) VALUES ('1001', 'Blu')");
         store.run("INSERT INTO lodgify_property_mapping VALUES (?, '1001', 'Blu')", {apt});
     }
-    LogEntry newest_log() {
+    SourceLogEntry newest_log() {
         auto rows = lodgify_log_entries(store, 1);
-        return rows.empty() ? LogEntry{} : rows.front();
+        return rows.empty() ? SourceLogEntry{} : rows.front();
     }
     ProgressDialog* progress() {
         BackgroundTask* t = BackgroundTask::newest();
@@ -199,8 +199,8 @@ TEST_F(LodgifyWorkTest, AnnullaLeavesTheBookingsUntouchedLogsItAndShowsNothing) 
     // Over at once, without waiting for the server.
     EXPECT_FALSE(tab()->busy());
     EXPECT_EQ(BackgroundTask::running(), 0);
-    EXPECT_EQ(newest_log(), (LogEntry{newest_log().created_at, "ATTENZIONE",
-                                      "Operazione annullata dall'utente."}));
+    EXPECT_EQ(newest_log(), (SourceLogEntry{newest_log().created_at, "ATTENZIONE",
+                                            "Operazione annullata dall'utente."}));
     EXPECT_EQ(tab()->log_model()->rows().front().message, "Operazione annullata dall'utente.");
 
     // The answer that comes later is dropped.

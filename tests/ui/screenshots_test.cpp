@@ -341,7 +341,7 @@ TEST(Screenshots, OtherChannelManagersPageWithMappedProperties) {
     s.run_many("INSERT INTO properties (id, name) VALUES (?, ?)", props);
     page.path = "/apartments";
     channel_store_properties(s, "Smoobu", page);
-    ChannelRemoteValues values = channel_remote_values(channel_property_options(s, "Smoobu"));
+    SourceRemoteValues values = source_remote_values(channel_property_options(s, "Smoobu"));
     for (int i = 0; i < 6; ++i) {
         std::string label =
             channel_remote_label("Panoramic Apartment With A Rather Long Name " + std::to_string(i),

@@ -254,7 +254,7 @@ void ChannelManagerTab::build_tables() {
     ch_map_tree->setMaximumHeight(rows_high(7));
     layout()->addWidget(ch_map_tree);
 
-    log_model_ = channel_log_model(this);
+    log_model_ = source_log_model(this);
     ch_log = log_table_view(this, log_model_, QStringLiteral("Channel Manager"));
     // Three lines and more where there is room; at the smallest window the
     // table and the buttons keep their place and the log gives way.
@@ -291,18 +291,18 @@ void ChannelManagerTab::fill() {
     Store& s = ctx().store();
     const std::string p = provider();
     std::vector<std::string> local = props(s).map.names();
-    std::vector<ChannelPropertyOption> options = channel_property_options(s, p);
+    std::vector<SourcePropertyOption> options = channel_property_options(s, p);
     std::vector<std::string> labels;
     labels.reserve(options.size());
-    for (const ChannelPropertyOption& o : options) labels.push_back(o.label);
-    std::vector<ChannelMappingRow> rows = channel_mapping_rows(s, p);
-    std::vector<ChannelLogEntry> log = channel_log_entries(s, p, CHANNEL_LOG_VIEW_ROWS);
+    for (const SourcePropertyOption& o : options) labels.push_back(o.label);
+    std::vector<SourceMappingRow> rows = channel_mapping_rows(s, p);
+    std::vector<SourceLogEntry> log = channel_log_entries(s, p, CHANNEL_LOG_VIEW_ROWS);
     const std::string unassociated = unassociated_stays_text(s, p);
 
     // Both choices stay as they are, even when gone from the lists.
     set_choices(ch_local_cb, local);
     set_choices(ch_remote_cb, labels);
-    ch_remote_values = channel_remote_values(options);
+    ch_remote_values = source_remote_values(options);
     mapping_model_->set_rows(std::move(rows));
     log_model_->set_rows(std::move(log));
     fit_log(ch_log);
@@ -507,7 +507,7 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
     });
     if (!ok || !mapped) {
         if (t) t->hide_view();
-        ChannelSyncResult out;
+        SourceOutcome out;
         out.notices = std::move(notices);
         sync_finished(out);
         if (after) after();  // with a task, its end runs it
@@ -525,7 +525,7 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
             return channel_request_bookings(stoppable(c, tc), tc.cancel_flag(), say_to(tc, quiet));
         },
         [this, c, quiet, t, notices](Finished<ChannelBookingPage>& r) {
-            ChannelSyncResult out;
+            SourceOutcome out;
             out.notices = notices;
             run([&] {
                 Store& s = ctx().store();
@@ -535,16 +535,16 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
                     t->show_now(q("Salvataggio prenotazioni " + c.provider + "..."));
                     std::string run_lines;
                     out.counts = channel_store_bookings(s, c.provider, page, &run_lines);
-                    out.ok = true;
+                    out.completed = true;
                     out.refresh = true;
                     if (!quiet)
-                        out.notices.push_back(Notice::info(
-                            channel_sync_text(c.provider, out.counts) + run_lines, CHANNEL_TITLE));
+                        out.tell(Notice::info(channel_sync_text(c.provider, out.counts) + run_lines,
+                                              CHANNEL_TITLE));
                 } catch (const std::exception& e) {
                     Notice n = channel_failure(s, c, e);
                     // Some bookings may be written before a store failure.
                     out.refresh = true;
-                    if (!quiet && n) out.notices.push_back(n);
+                    if (!quiet) out.tell(std::move(n));
                 }
             });
             t->hide_view();
@@ -552,7 +552,7 @@ void ChannelManagerTab::sync_bookings(BackgroundTask* t, const ChannelConnection
         });
 }
 
-void ChannelManagerTab::sync_finished(const ChannelSyncResult& out) {
+void ChannelManagerTab::sync_finished(const SourceOutcome& out) {
     if (out.refresh) ctx().refresh();
     channel_refresh_ui();
     for (const Notice& n : out.notices) ctx().show(this, n);

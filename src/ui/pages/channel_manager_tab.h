@@ -48,9 +48,9 @@ class ChannelManagerTab : public Tab {
     ChannelFields fields() const;
     void set_fields(const ChannelFields& f);
     std::string provider() const;
-    const ChannelRemoteValues& remote_values() const { return ch_remote_values; }
+    const SourceRemoteValues& remote_values() const { return ch_remote_values; }
     ChannelMappingModel* mapping_model() { return mapping_model_; }
-    ChannelLogModel* log_model() { return log_model_; }
+    SourceLogModel* log_model() { return log_model_; }
 
     QComboBox* ch_provider_cb = nullptr;
     QLineEdit* ch_key = nullptr;
@@ -132,13 +132,13 @@ class ChannelManagerTab : public Tab {
                     std::function<void()> after);
     void sync_bookings(BackgroundTask* t, const ChannelConnection& c, bool quiet, QStatusBar* bar,
                        std::vector<Notice> notices, std::function<void()> after);
-    void sync_finished(const ChannelSyncResult& out);
+    void sync_finished(const SourceOutcome& out);
     void auto_sync_next(std::vector<std::string> providers, std::size_t next, QStatusBar* bar);
 
     CredentialVault vault_;
-    ChannelRemoteValues ch_remote_values;
+    SourceRemoteValues ch_remote_values;
     ChannelMappingModel* mapping_model_ = nullptr;
-    ChannelLogModel* log_model_ = nullptr;
+    SourceLogModel* log_model_ = nullptr;
     QPointer<BackgroundTask> task_;
     QPointer<IcalImportWindow> ical_window_;
     bool loading_ = false;

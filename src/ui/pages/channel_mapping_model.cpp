@@ -11,7 +11,7 @@ constexpr std::array<const char*, 3> HEADINGS = {"Immobile Rorora Rovorez", "ID 
 
 }  // namespace
 
-void ChannelMappingModel::set_rows(std::vector<ChannelMappingRow> rows) {
+void ChannelMappingModel::set_rows(std::vector<SourceMappingRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
@@ -19,7 +19,7 @@ void ChannelMappingModel::set_rows(std::vector<ChannelMappingRow> rows) {
 
 QString ChannelMappingModel::text(int row, int col) const {
     if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) return {};
-    const ChannelMappingRow& r = rows_[static_cast<std::size_t>(row)];
+    const SourceMappingRow& r = rows_[static_cast<std::size_t>(row)];
     const std::string& cell = col == 0 ? r.property : col == 1 ? r.remote_id : r.remote_name;
     return QString::fromStdString(cell);
 }

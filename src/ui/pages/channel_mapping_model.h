@@ -13,8 +13,8 @@ class ChannelMappingModel : public QAbstractTableModel {
   public:
     explicit ChannelMappingModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-    void set_rows(std::vector<ChannelMappingRow> rows);
-    const std::vector<ChannelMappingRow>& rows() const { return rows_; }
+    void set_rows(std::vector<SourceMappingRow> rows);
+    const std::vector<SourceMappingRow>& rows() const { return rows_; }
     QString text(int row, int col) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -24,7 +24,7 @@ class ChannelMappingModel : public QAbstractTableModel {
                         int role = Qt::DisplayRole) const override;
 
   private:
-    std::vector<ChannelMappingRow> rows_;
+    std::vector<SourceMappingRow> rows_;
 };
 
 }  // namespace rr

@@ -193,7 +193,7 @@ void LodgifyTab::build_tables() {
     mapping_table->setMaximumHeight(rows_high(mapping_table, 7));
     lay->addWidget(mapping_table, 1);
     lay->addWidget(caption(this, QStringLiteral("Registro sincronizzazione"), true));
-    log_model_ = lodgify_log_model(this);
+    log_model_ = source_log_model(this);
     log_table = log_table_view(this, log_model_, QString::fromUtf8(LODGIFY_TITLE));
     log_table->setMinimumHeight(rows_high(log_table, 6));
     lay->addWidget(log_table, 3);
@@ -222,7 +222,7 @@ LodgifyMappingModel* LodgifyTab::mapping_model() {
     return mapping_model_;
 }
 
-LodgifyLogModel* LodgifyTab::log_model() {
+SourceLogModel* LodgifyTab::log_model() {
     ensure_drawn();
     return log_model_;
 }
@@ -231,16 +231,16 @@ void LodgifyTab::draw(const std::shared_ptr<const Snapshot>& snap) { fill(snap->
 
 void LodgifyTab::fill(const std::vector<std::string>& local_names) {
     Store& s = ctx().store();
-    std::vector<LodgifyPropertyOption> options = lodgify_property_options(s);
-    std::vector<MappingRow> mappings = lodgify_mapping_rows(s);
+    std::vector<SourcePropertyOption> options = lodgify_property_options(s);
+    std::vector<SourceMappingRow> mappings = lodgify_mapping_rows(s);
     std::vector<std::string> labels;
     labels.reserve(options.size());
-    for (const LodgifyPropertyOption& o : options) labels.push_back(o.label);
+    for (const SourcePropertyOption& o : options) labels.push_back(o.label);
     fill_logs();
     // Both choices stay as they are, even when gone from the lists.
     set_choices(lod_local, local_names);
     set_choices(lod_remote, labels);
-    lod_remote_values = lodgify_remote_values(options);
+    lod_remote_values = source_remote_values(options);
     mapping_model_->set_rows(std::move(mappings));
     fit_columns(mapping_table);
     const std::string unassociated = unassociated_stays_text(s, LODGIFY_SOURCE);
@@ -466,7 +466,7 @@ void LodgifyTab::sync_after_properties(BackgroundTask* t, const LodgifyFields& f
         [this, f, quiet, t](Finished<FetchedBookings>& r) {
             sync_step(quiet, f, [&] {
                 Store& store = ctx().store();
-                SyncOutcome out;
+                SourceOutcome out;
                 try {
                     const FetchedBookings& fetched = r.get();
                     t->show_now(q(quiet ? PROGRESS_AUTO_STORING : PROGRESS_STORING));
@@ -482,12 +482,12 @@ void LodgifyTab::sync_after_properties(BackgroundTask* t, const LodgifyFields& f
         });
 }
 
-void LodgifyTab::sync_finished(const SyncOutcome& out) {
+void LodgifyTab::sync_finished(const SourceOutcome& out) {
     if (out.refresh)
         ctx().refresh();
     else
         fill_logs();
-    ctx().show(this, out.notice);
+    for (const Notice& n : out.notices) ctx().show(this, n);
 }
 
 void LodgifyTab::lodgify_export_diagnostics() {

@@ -39,11 +39,11 @@ class LodgifyTab : public Tab {
     void set_fields(const LodgifyFields& f);
     const CredentialVault& vault() const { return vault_; }
     // Label to Lodgify id of the Lodgify drop-down, as last refreshed.
-    const RemoteValues& remote_values() const { return lod_remote_values; }
+    const SourceRemoteValues& remote_values() const { return lod_remote_values; }
 
     // The tables, drawn from the current data.
     LodgifyMappingModel* mapping_model();
-    LodgifyLogModel* log_model();
+    SourceLogModel* log_model();
 
     QLineEdit* lod_key = nullptr;
     QLineEdit* lod_base = nullptr;
@@ -127,12 +127,12 @@ class LodgifyTab : public Tab {
     void sync_after_properties(BackgroundTask* t, const LodgifyFields& f, const SyncStart& st,
                                bool quiet, QStatusBar* bar);
     void start_sync(bool quiet, QStatusBar* bar);
-    void sync_finished(const SyncOutcome& out);
+    void sync_finished(const SourceOutcome& out);
 
     CredentialVault vault_;
-    RemoteValues lod_remote_values;
+    SourceRemoteValues lod_remote_values;
     LodgifyMappingModel* mapping_model_ = nullptr;
-    LodgifyLogModel* log_model_ = nullptr;
+    SourceLogModel* log_model_ = nullptr;
     QPointer<BackgroundTask> task_;
     QPointer<IgnoredBookingsWindow> ignored_window_;
 };

@@ -29,27 +29,20 @@ QVariant LodgifyTableModel<R>::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-template class LodgifyTableModel<MappingRow>;
-template class LodgifyTableModel<LogEntry>;
-template class LodgifyTableModel<ChannelLogEntry>;
+template class LodgifyTableModel<SourceMappingRow>;
+template class LodgifyTableModel<SourceLogEntry>;
 
 LodgifyMappingModel* lodgify_mapping_model(QObject* parent) {
     return new LodgifyMappingModel(
         {"Immobile Rorora Rovorez", "ID Lodgify", "Immobile Lodgify"},
-        {&MappingRow::property, &MappingRow::lodgify_id, &MappingRow::lodgify_name}, parent);
+        {&SourceMappingRow::property, &SourceMappingRow::remote_id, &SourceMappingRow::remote_name},
+        parent);
 }
 
-LodgifyLogModel* lodgify_log_model(QObject* parent) {
-    return new LodgifyLogModel({"Data/ora", "Livello", "Messaggio"},
-                               {&LogEntry::created_at, &LogEntry::level, &LogEntry::message},
-                               parent, 0);
-}
-
-ChannelLogModel* channel_log_model(QObject* parent) {
-    return new ChannelLogModel(
+SourceLogModel* source_log_model(QObject* parent) {
+    return new SourceLogModel(
         {"Data/ora", "Livello", "Messaggio"},
-        {&ChannelLogEntry::created_at, &ChannelLogEntry::level, &ChannelLogEntry::message}, parent,
-        0);
+        {&SourceLogEntry::created_at, &SourceLogEntry::level, &SourceLogEntry::message}, parent, 0);
 }
 
 }  // namespace rr

@@ -57,17 +57,14 @@ class LodgifyTableModel : public QAbstractTableModel {
     std::vector<R> rows_;
 };
 
-using LodgifyMappingModel = LodgifyTableModel<MappingRow>;
-using LodgifyLogModel = LodgifyTableModel<LogEntry>;
-// A provider's log, as the Lodgify one.
-using ChannelLogModel = LodgifyTableModel<ChannelLogEntry>;
+using LodgifyMappingModel = LodgifyTableModel<SourceMappingRow>;
+// The log of any source, Lodgify's or a provider's.
+using SourceLogModel = LodgifyTableModel<SourceLogEntry>;
 
 LodgifyMappingModel* lodgify_mapping_model(QObject* parent);
-LodgifyLogModel* lodgify_log_model(QObject* parent);
-ChannelLogModel* channel_log_model(QObject* parent);
+SourceLogModel* source_log_model(QObject* parent);
 
-extern template class LodgifyTableModel<MappingRow>;
-extern template class LodgifyTableModel<LogEntry>;
-extern template class LodgifyTableModel<ChannelLogEntry>;
+extern template class LodgifyTableModel<SourceMappingRow>;
+extern template class LodgifyTableModel<SourceLogEntry>;
 
 }  // namespace rr

@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "ui/frame/style.h"
 #include "ui/widgets/widgets.h"
@@ -208,55 +209,74 @@ void CalendarView::paintEvent(QPaintEvent*) {
     const int W = viewport()->width();
     const int H = viewport()->height();
     p.fillRect(0, 0, W, H, Qt::white);
-    const QFontMetrics fm = fontMetrics();
-    const QColor navy(QString::fromUtf8(style::NAVY));
-    const QColor subtle(QString::fromUtf8(style::SUBTLE));
     const CalendarIndex* idx = index();
     if (!idx || range_.days <= 0) return;
 
-    const int hs = horizontalScrollBar()->value();
-    const int vs = verticalScrollBar()->value();
-    const int bottom = grid_bottom();
-    const int d0 = std::max(0, hs / day_w_);
-    const int d1 = std::min(range_.days, (hs + std::max(0, W - name_w_)) / day_w_ + 1);
-    const auto [r0, r1] = rows_in_sight();
-    auto row_y = [&](int r) { return head_h_ + r * row_h_ - vs; };
-    auto centred = [&](const QRect& cell, const QStaticText& t) {
-        const QSizeF sz = t.size();
-        p.drawStaticText(QPointF(cell.x() + (cell.width() - sz.width()) / 2,
-                                 cell.y() + (cell.height() - sz.height()) / 2),
-                         t);
-    };
-    const std::int64_t today_i = today_ - range_.first;
+    Sight v;
+    v.width = W;
+    v.hs = horizontalScrollBar()->value();
+    v.vs = verticalScrollBar()->value();
+    v.bottom = grid_bottom();
+    v.d0 = std::max(0, v.hs / day_w_);
+    v.d1 = std::min(range_.days, (v.hs + std::max(0, W - name_w_)) / day_w_ + 1);
+    std::tie(v.r0, v.r1) = rows_in_sight();
+    v.today = today_ - range_.first;
+    v.line_h = (head_h_ - 2) / 3;
+    v.navy = QColor(QString::fromUtf8(style::NAVY));
+    v.subtle = QColor(QString::fromUtf8(style::SUBTLE));
 
-    // The grid: weekends, today, lines.
+    // Each step leaves the painter as the next expects it; the order is
+    // the order of the layers, the fixed parts over the scrolled ones.
+    paint_grid(p, v);
+    paint_bars(p, v);
+    paint_heading(p, v);
+    paint_names(p, v);
+    paint_corner(p, v);
+    paint_counts(p, v);
+}
+
+int CalendarView::row_y(const Sight& v, int r) const { return head_h_ + r * row_h_ - v.vs; }
+
+void CalendarView::draw_centred(QPainter& p, const QRect& cell, const QStaticText& t) {
+    const QSizeF sz = t.size();
+    p.drawStaticText(QPointF(cell.x() + (cell.width() - sz.width()) / 2,
+                             cell.y() + (cell.height() - sz.height()) / 2),
+                     t);
+}
+
+// Weekends, today, the lines, the month edges.
+void CalendarView::paint_grid(QPainter& p, const Sight& v) {
+    const int W = v.width, bottom = v.bottom;
     p.setClipRect(QRect(name_w_, head_h_, W - name_w_, bottom - head_h_));
-    for (int d = d0; d < d1; ++d) {
+    for (int d = v.d0; d < v.d1; ++d) {
         const std::int64_t day = range_.first + d;
-        if (d == today_i)
+        if (d == v.today)
             p.fillRect(day_x(d), head_h_, day_w_, bottom - head_h_, TODAY_BG);
         else if (weekday(day) >= 5)
             p.fillRect(day_x(d), head_h_, day_w_, bottom - head_h_, WEEKEND_BG);
     }
     p.setPen(GRID_LINE);
-    for (int d = d0; d < d1; ++d) p.drawLine(day_x(d), head_h_, day_x(d), bottom);
-    for (int r = r0; r < r1; ++r) p.drawLine(name_w_, row_y(r + 1) - 1, W, row_y(r + 1) - 1);
-    if (today_i >= d0 && today_i < d1) {
+    for (int d = v.d0; d < v.d1; ++d) p.drawLine(day_x(d), head_h_, day_x(d), bottom);
+    for (int r = v.r0; r < v.r1; ++r)
+        p.drawLine(name_w_, row_y(v, r + 1) - 1, W, row_y(v, r + 1) - 1);
+    if (v.today >= v.d0 && v.today < v.d1) {
         p.setPen(QPen(TODAY_LINE, 2));
-        const int x = day_x(static_cast<int>(today_i)) + day_w_ / 2;
+        const int x = day_x(static_cast<int>(v.today)) + day_w_ / 2;
         p.drawLine(x, head_h_, x, bottom);
     }
-    // Month edges.
-    p.setPen(QPen(subtle, 1));
-    for (int d = std::max(d0, 1); d < d1; ++d)
+    p.setPen(QPen(v.subtle, 1));
+    for (int d = std::max(v.d0, 1); d < v.d1; ++d)
         if (date_of_serial(range_.first + d).day == 1)
             p.drawLine(day_x(d), head_h_, day_x(d), bottom);
+}
 
-    // The bars of the rows in sight.
+// The bars of the rows in sight, each with its guest where it fits.
+void CalendarView::paint_bars(QPainter& p, const Sight& v) {
+    const int W = v.width;
     const std::vector<CalendarBar> bars = bars_in_sight();
     const double half = day_w_ / 2.0;
-    const double left = name_w_ - hs;
-    const int min_label = fm.horizontalAdvance(QStringLiteral("Ab\u2026"));
+    const double left = name_w_ - v.hs;
+    const int min_label = fontMetrics().horizontalAdvance(QStringLiteral("Ab\u2026"));
     p.setRenderHint(QPainter::Antialiasing, true);
     for (const CalendarBar& b : bars) {
         double x0 = left + b.x0 * half, x1 = left + b.x1 * half;
@@ -266,7 +286,7 @@ void CalendarView::paintEvent(QPaintEvent*) {
         if (b.cut_right) x1 += 6;
         // Colliding stays share the row's height, one lane each.
         const double lane_h = (row_h_ - 7.0) / b.lanes;
-        const double y = row_y(r0 + b.row) + 3 + b.lane * lane_h;
+        const double y = row_y(v, v.r0 + b.row) + 3 + b.lane * lane_h;
         const QRectF rect(x0 + 1, y + (b.lanes > 1 ? 0.5 : 1), std::max(1.0, x1 - x0 - 2),
                           lane_h - (b.lanes > 1 ? 1 : 2));
         const QColor c = b.overlap ? overlap_qcolor() : stay_qcolor(b.colour);
@@ -291,96 +311,104 @@ void CalendarView::paintEvent(QPaintEvent*) {
         if (small) p.setFont(font());
     }
     p.setRenderHint(QPainter::Antialiasing, false);
+}
 
-    // The heading: month names, day numbers, weekday letters.
-    const int line_h = (head_h_ - 2) / 3;
+// Month names, day numbers, weekday letters.
+void CalendarView::paint_heading(QPainter& p, const Sight& v) {
+    const int W = v.width, line_h = v.line_h;
     p.setClipRect(QRect(name_w_, 0, W - name_w_, head_h_));
     p.fillRect(name_w_, 0, W - name_w_, head_h_, HEAD_BG);
-    for (int d = d0; d < d1; ++d) {
+    for (int d = v.d0; d < v.d1; ++d) {
         const std::int64_t day = range_.first + d;
         const Date dt = date_of_serial(day);
         const QRect num(day_x(d), line_h, day_w_, line_h);
         const QRect wd(day_x(d), 2 * line_h, day_w_, line_h);
-        if (d == today_i) {
-            p.fillRect(QRect(day_x(d), line_h, day_w_, 2 * line_h + 2), navy);
+        if (d == v.today) {
+            p.fillRect(QRect(day_x(d), line_h, day_w_, 2 * line_h + 2), v.navy);
             p.setPen(Qt::white);
         } else {
-            p.setPen(weekday(day) >= 5 ? subtle : navy);
+            p.setPen(weekday(day) >= 5 ? v.subtle : v.navy);
         }
-        centred(num, fixed_text(QString::number(dt.day)));
-        centred(wd, fixed_text(QString::fromUtf8(weekday_letter(day))));
+        draw_centred(p, num, fixed_text(QString::number(dt.day)));
+        draw_centred(p, wd, fixed_text(QString::fromUtf8(weekday_letter(day))));
     }
     // Each month's name stays in sight while any of its days is.
-    {
-        QFont bold = font();
-        bold.setBold(true);
-        p.setFont(bold);
-        p.setPen(navy);
-        int d = 0;
-        while (d < range_.days) {
-            const Date dt = date_of_serial(range_.first + d);
-            const int len =
-                std::min(range_.days - d, days_in_month(dt.year, dt.month) - dt.day + 1);
-            const int xa = day_x(d), xb = day_x(d + len);
-            if (xb > name_w_ && xa < W) {
-                const int tx = std::max(xa, name_w_) + 6;
-                p.drawText(
-                    QRect(tx, 0, std::max(0, xb - tx - 4), line_h + 2),
-                    Qt::AlignLeft | Qt::AlignVCenter,
-                    QString::fromUtf8(month_name(dt.month)) + " " + QString::number(dt.year));
-                if (d > 0) {
-                    p.setPen(subtle);
-                    p.drawLine(xa, 0, xa, head_h_);
-                    p.setPen(navy);
-                }
+    QFont bold = font();
+    bold.setBold(true);
+    p.setFont(bold);
+    p.setPen(v.navy);
+    int d = 0;
+    while (d < range_.days) {
+        const Date dt = date_of_serial(range_.first + d);
+        const int len = std::min(range_.days - d, days_in_month(dt.year, dt.month) - dt.day + 1);
+        const int xa = day_x(d), xb = day_x(d + len);
+        if (xb > name_w_ && xa < W) {
+            const int tx = std::max(xa, name_w_) + 6;
+            p.drawText(QRect(tx, 0, std::max(0, xb - tx - 4), line_h + 2),
+                       Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::fromUtf8(month_name(dt.month)) + " " + QString::number(dt.year));
+            if (d > 0) {
+                p.setPen(v.subtle);
+                p.drawLine(xa, 0, xa, head_h_);
+                p.setPen(v.navy);
             }
-            d += len;
         }
-        p.setFont(font());
+        d += len;
     }
+    p.setFont(font());
     p.setPen(GRID_LINE);
     p.drawLine(name_w_, head_h_ - 1, W, head_h_ - 1);
+}
 
-    // The names, fixed at the left.
-    p.setClipRect(QRect(0, head_h_, name_w_, bottom - head_h_));
-    for (int r = r0; r < r1; ++r) {
-        const int y = row_y(r);
+// The names, fixed at the left.
+void CalendarView::paint_names(QPainter& p, const Sight& v) {
+    const QFontMetrics fm = fontMetrics();
+    p.setClipRect(QRect(0, head_h_, name_w_, v.bottom - head_h_));
+    for (int r = v.r0; r < v.r1; ++r) {
+        const int y = row_y(v, r);
         p.fillRect(0, y, name_w_, row_h_, r % 2 ? ROW_ALT : QColor(Qt::white));
-        p.setPen(navy);
+        p.setPen(v.navy);
         const QStaticText& t = name_text(rows_[static_cast<std::size_t>(r)], fm);
         p.drawStaticText(QPointF(8, y + (row_h_ - t.size().height()) / 2), t);
         p.setPen(GRID_LINE);
         p.drawLine(0, y + row_h_ - 1, name_w_, y + row_h_ - 1);
     }
+}
 
+// The corner over the names, and the column's edge.
+void CalendarView::paint_corner(QPainter& p, const Sight& v) {
     p.setClipping(false);
     p.fillRect(0, 0, name_w_, head_h_, HEAD_BG);
-    p.setPen(subtle);
-    p.drawText(QRect(8, 2 * line_h, name_w_ - 14, line_h), Qt::AlignVCenter | Qt::AlignLeft,
+    p.setPen(v.subtle);
+    p.drawText(QRect(8, 2 * v.line_h, name_w_ - 14, v.line_h), Qt::AlignVCenter | Qt::AlignLeft,
                QStringLiteral("Appartamento"));
     p.setPen(QColor(0xb8, 0xc2, 0xd0));
-    p.drawLine(name_w_ - 1, 0, name_w_ - 1, bottom + foot_h_);
+    p.drawLine(name_w_ - 1, 0, name_w_ - 1, v.bottom + foot_h_);
     p.drawLine(0, head_h_ - 1, name_w_, head_h_ - 1);
+}
 
-    // The occupied count of each day, fixed at the bottom.
+// The occupied count of each day, fixed at the bottom.
+void CalendarView::paint_counts(QPainter& p, const Sight& v) {
+    const int W = v.width, bottom = v.bottom;
     p.fillRect(0, bottom, W, foot_h_, HEAD_BG);
     p.setPen(QColor(0xb8, 0xc2, 0xd0));
     p.drawLine(0, bottom, W, bottom);
     QFont bold = font();
     bold.setBold(true);
     p.setFont(bold);
-    p.setPen(navy);
+    p.setPen(v.navy);
     p.drawText(QRect(8, bottom, name_w_ - 14, foot_h_), Qt::AlignVCenter | Qt::AlignLeft,
                QStringLiteral("Appartamenti occupati"));
     p.setFont(font());
     p.setClipRect(QRect(name_w_, bottom, W - name_w_, foot_h_));
     const std::vector<int>& occupied = occupancy();
-    for (int d = d0; d < d1; ++d) {
+    for (int d = v.d0; d < v.d1; ++d) {
         const QRect cell(day_x(d), bottom, day_w_, foot_h_);
-        if (d == today_i) p.fillRect(cell.adjusted(0, 1, 0, 0), TODAY_BG);
-        p.setPen(navy);
+        if (d == v.today) p.fillRect(cell.adjusted(0, 1, 0, 0), TODAY_BG);
+        p.setPen(v.navy);
         if (static_cast<std::size_t>(d) < occupied.size())
-            centred(cell, fixed_text(QString::number(occupied[static_cast<std::size_t>(d)])));
+            draw_centred(p, cell,
+                         fixed_text(QString::number(occupied[static_cast<std::size_t>(d)])));
     }
 }
 

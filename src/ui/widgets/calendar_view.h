@@ -18,6 +18,8 @@
 
 #include "model/calendar.h"
 
+class QPainter;
+
 namespace rr {
 
 QColor stay_qcolor(StayColour c);
@@ -82,6 +84,27 @@ class CalendarView : public QAbstractScrollArea {
     void changeEvent(QEvent* e) override;
 
   private:
+    // What one paint covers: the days and rows in sight, the scroll, the
+    // colours and the heading's line height all its steps share.
+    struct Sight {
+        int width = 0;           // of the viewport
+        int hs = 0, vs = 0;      // the scroll bars' values
+        int bottom = 0;          // top of the occupancy row
+        int d0 = 0, d1 = 0;      // day indices in sight, d1 past the last
+        int r0 = 0, r1 = 0;      // rows in sight, r1 past the last
+        std::int64_t today = 0;  // today's day index
+        int line_h = 0;          // one of the heading's three lines
+        QColor navy, subtle;
+    };
+    void paint_grid(QPainter& p, const Sight& v);
+    void paint_bars(QPainter& p, const Sight& v);
+    void paint_heading(QPainter& p, const Sight& v);
+    void paint_names(QPainter& p, const Sight& v);
+    void paint_corner(QPainter& p, const Sight& v);
+    void paint_counts(QPainter& p, const Sight& v);
+    int row_y(const Sight& v, int row) const;  // top of a row in the viewport
+    static void draw_centred(QPainter& p, const QRect& cell, const QStaticText& t);
+
     void update_metrics();
     void update_scrollbars();
     int grid_bottom() const;  // top of the occupancy row
