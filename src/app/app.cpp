@@ -35,6 +35,7 @@
 #include "ui/tabs/report_tab.h"
 #include "ui/tabs/settings_tab.h"
 #include "ui/tabs/settlements_tab.h"
+#include "ui/widgets/even_tabs.h"
 
 namespace rr {
 
@@ -174,7 +175,7 @@ void App::tabs() {
     auto* holder = new QWidget(root->centralWidget());
     auto* hl = new QVBoxLayout(holder);
     hl->setContentsMargins(12, 12, 12, 12);
-    nb = new QTabWidget(holder);
+    nb = new EvenTabWidget(holder);
     hl->addWidget(nb);
     root->centralWidget()->layout()->addWidget(holder);
     static_cast<QVBoxLayout*>(root->centralWidget()->layout())->setStretch(1, 1);
@@ -203,10 +204,8 @@ void App::tabs() {
     nb->addTab(tsettle, QString::fromUtf8(SETTLEMENTS_TITLE));
     nb->addTab(tcitytax, QString::fromUtf8(CITY_TAX_TAB_TITLE));
     nb->addTab(tchannels, QStringLiteral("Channel Manager"));
-    // Every tab in sight at the smallest window: the titles give way (cut,
-    // the whole one on pointing at it) instead of hiding behind arrows.
-    nb->setUsesScrollButtons(false);
-    nb->setElideMode(Qt::ElideRight);
+    // Every tab in sight at the smallest window: the longest titles give way
+    // evenly (the whole one on pointing at it) instead of hiding behind arrows.
     for (int i = 0; i < nb->count(); ++i) nb->setTabToolTip(i, nb->tabText(i));
 
     tchannels->layout()->setContentsMargins(8, 8, 8, 8);

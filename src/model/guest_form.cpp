@@ -183,6 +183,7 @@ std::optional<std::string> save_booking_guests(Store& s, std::int64_t booking_id
                                                const std::vector<Guest>& guests) {
     auto b = s.one("SELECT checkin FROM bookings WHERE id = ?", {booking_id});
     if (!b) return std::string("Prenotazione non trovata.");
+    if (writes_over_unreadable(guests)) return std::string(GUESTS_UNREADABLE);
     const AlloggiatiCodes codes = AlloggiatiCodes::load(s);
     if (codes.empty())
         return std::string(

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "base/text.h"
 #include "store/protect.h"
@@ -95,10 +96,12 @@ std::string collapse_blanks(const std::string& s) {
 
 std::string sealed(const CredentialVault& v, const Json& j) { return v.protect(j.dump()); }
 
+// The sealed card's fields; null when the key cannot open it.
 Json opened(const CredentialVault& v, const Value& stored) {
-    if (stored.is_null()) return Json();
-    std::string plain = v.unprotect(stored.text());
-    Json j = Json::parse(plain, nullptr, false);
+    if (stored.is_null()) return Json::object();
+    Unprotected u = v.unprotect_checked(stored.text());
+    if (u.error != UnprotectError::none) return Json();
+    Json j = Json::parse(u.text, nullptr, false);
     return j.is_object() ? j : Json::object();
 }
 
@@ -414,6 +417,7 @@ std::vector<Guest> read_guests(Store& s, std::int64_t booking_id) {
             r["document"].is_null() && (!g.sent_at.empty() || !r["erased_at"].is_null());
         if (!g.identity_erased) {
             Json id = opened(vault, r["identity"]);
+            if (id.is_null()) g.unreadable = true;
             g.surname = member(id, "surname");
             g.first_name = member(id, "first_name");
             g.birth_date = member(id, "birth_date");
@@ -423,6 +427,7 @@ std::vector<Guest> read_guests(Store& s, std::int64_t booking_id) {
         }
         if (!g.document_erased) {
             Json doc = opened(vault, r["document"]);
+            if (doc.is_null()) g.unreadable = true;
             g.document_type = member(doc, "type");
             g.document_number = member(doc, "number");
             g.document_place = member(doc, "place");
@@ -437,8 +442,20 @@ std::int64_t guest_count(Store& s, std::int64_t booking_id) {
     return r ? r->get("n").as_int() : 0;
 }
 
+bool writes_over_unreadable(const std::vector<Guest>& guests) {
+    // A card the key could not open reads empty; written back as read, the
+    // guest's identity would be lost for good. Typed again, or removed from
+    // the list, it is the user's doing.
+    for (const Guest& g : guests)
+        if (g.unreadable && trim(g.surname).empty() && trim(g.first_name).empty() &&
+            trim(g.document_number).empty())
+            return true;
+    return false;
+}
+
 void write_guests(Store& s, std::int64_t booking_id, const std::vector<Guest>& guests) {
     const CredentialVault vault;
+    if (writes_over_unreadable(guests)) throw std::runtime_error(GUESTS_UNREADABLE);
     s.run("DELETE FROM guests WHERE booking_id = ?", {booking_id});
     std::int64_t position = 0;
     for (const Guest& g : guests) {

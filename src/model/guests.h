@@ -77,8 +77,16 @@ struct Guest {
     // Erased after sending (the document) or after the retention months
     // (both): what was erased is no longer asked for.
     bool identity_erased = false, document_erased = false;
+    // Stored sealed, but this computer's key cannot open it (the key lost or
+    // replaced): the fields read empty and the card must not be written over.
+    bool unreadable = false;
     bool operator==(const Guest&) const = default;
 };
+
+inline constexpr const char* GUESTS_UNREADABLE =
+    "Alcune schede degli ospiti di questa prenotazione non possono essere aperte con la chiave "
+    "di questo computer: non sono state modificate. Inserisci di nuovo i loro dati o "
+    "rimuovile.";
 
 struct AlloggiatiPlace {
     std::string code, name, province;
@@ -153,7 +161,11 @@ std::int64_t guest_count(Store& s, std::int64_t booking_id);
 // Replaces the booking's guests in one commit; positions become 1, 2...
 // in the order given. Erased parts stay erased.
 void save_guests(Store& s, std::int64_t booking_id, const std::vector<Guest>& guests);
-// Inside the caller's transaction.
+// A card that could not be opened, given back with its fields as read
+// (empty): saving it would replace the sealed card by nothing.
+bool writes_over_unreadable(const std::vector<Guest>& guests);
+// Inside the caller's transaction. Throws std::runtime_error with
+// GUESTS_UNREADABLE, writing nothing, when writes_over_unreadable.
 void write_guests(Store& s, std::int64_t booking_id, const std::vector<Guest>& guests);
 
 // Records the time of sending of every card of the bookings not yet sent and

@@ -208,9 +208,12 @@ StartNotes after_open(Store& s, const StartEnv& env) {
     std::error_code ec;
     n.first_of_day = !fs::exists(copy, ec);
     // Before the day's copy, so the copy keeps no identity past its time.
+    // Erasing them is a duty: a failure is told, and every start tries again.
+    std::string erase_failed;
     try {
         erase_expired_identities(s, day);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        erase_failed = std::string(IDENTITY_ERASE_FAILED) + no_period(store_error_text(e)) + ".";
     }
     if (n.first_of_day) {
         try {
@@ -229,6 +232,7 @@ StartNotes after_open(Store& s, const StartEnv& env) {
             n.bin_log = {std::string(BIN_PRUNE_FAILED) + no_period(store_error_text(e)) + "."};
         }
     }
+    if (!erase_failed.empty()) n.bin_log.insert(n.bin_log.begin(), erase_failed);
     std::optional<long> type = env.fs_type ? env.fs_type : folder_fs_type(folder_of(db));
     n.network_folder = type && is_network_fs(*type);
     return n;

@@ -59,10 +59,13 @@ struct StartNotes {
     std::string copy_problem;                   // why it could not be made
     bool network_folder = false;
     // Lines for the program's log from the bin's pruning (store/bin.h), or
-    // why it failed.
+    // why it failed; first, why the guests' expired identities could not be
+    // erased, when they could not.
     std::vector<std::string> bin_log;
 };
 inline constexpr const char* DAILY_COPY_FAILED = "Copia automatica del database non riuscita: ";
+inline constexpr const char* IDENTITY_ERASE_FAILED =
+    "Ospiti: cancellazione dei dati scaduti non riuscita, riprovata al prossimo avvio: ";
 inline constexpr const char* BIN_PRUNE_FAILED =
     "Cestino: eliminazione delle voci scadute non riuscita, riprovata a un prossimo avvio: ";
 

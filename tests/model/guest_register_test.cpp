@@ -125,6 +125,29 @@ TEST_F(GuestRegister, IdentitiesGoAfterTheRetentionMonthsAtStart) {
     EXPECT_FALSE(read_guests(s, old_stay)[0].identity_erased);
 }
 
+// The erasing is a duty: when it fails the start says so in the log's lines,
+// goes on, and the next start erases them.
+TEST_F(GuestRegister, AnErasingThatFailsIsToldAndTriedAgainAtTheNextStart) {
+    const auto old_stay = booking("2024-12-01", "2024-12-04");
+    save_guests(s, old_stay, pair());
+    s.run(
+        "CREATE TEMP TRIGGER keep_guests BEFORE UPDATE ON guests "
+        "BEGIN SELECT RAISE(ABORT, 'scheda bloccata'); END");
+    StartEnv env;
+    env.day = Date{2026, 1, 5};
+    env.fs_type = 0xEF53;
+    StartNotes notes = after_open(s, env);
+    ASSERT_FALSE(notes.bin_log.empty());
+    EXPECT_EQ(notes.bin_log[0].rfind(IDENTITY_ERASE_FAILED, 0), 0u) << notes.bin_log[0];
+    EXPECT_NE(notes.bin_log[0].find("scheda bloccata"), std::string::npos) << notes.bin_log[0];
+    EXPECT_FALSE(read_guests(s, old_stay)[0].identity_erased);
+    // Not only at the first start of a day.
+    s.run("DROP TRIGGER keep_guests");
+    notes = after_open(s, env);
+    EXPECT_TRUE(notes.bin_log.empty());
+    EXPECT_TRUE(read_guests(s, old_stay)[0].identity_erased);
+}
+
 TEST_F(GuestRegister, RetentionKeptWithinItsBounds) {
     EXPECT_EQ(guest_retention_months(s), GUEST_RETENTION_MONTHS_DEFAULT);
     save_guest_retention_months(s, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 
 namespace rr {
 namespace {
+
+namespace fs = std::filesystem;
 
 using test::foreign_member;
 using test::italian_head;
@@ -167,6 +170,60 @@ TEST_F(GuestCards, IdentitiesAreSealedAtRestAndOpenedOnRead) {
         }
         EXPECT_EQ(r["role"].as_int() == ROLE_FAMILY_HEAD, !r["document"].is_null());
     }
+}
+
+TEST_F(GuestCards, CardsTheKeyCannotOpenReadEmptyAndAreNeverWrittenOver) {
+    Store& s = db.store();
+    const auto b = db.booking(db.property("Casa"), {{"checkin", "2026-08-01"}});
+    save_guests(s, b, family());
+    auto stored = [&] {
+        std::vector<std::string> out;
+        for (const Row& r : s.all("SELECT identity, document FROM guests ORDER BY position"))
+            out.push_back(r["identity"].text() + "|" + r["document"].text());
+        return out;
+    };
+    const auto before = stored();
+    const fs::path key = default_key_file();
+    const fs::path kept = key.string() + ".kept";
+    fs::rename(key, kept);
+    for (bool other_key : {false, true}) {
+        // No key at all, then another computer's key.
+        if (other_key) CredentialVault().protect("x");
+        const auto read = read_guests(s, b);
+        ASSERT_EQ(read.size(), 4u);
+        for (const Guest& g : read) {
+            EXPECT_TRUE(g.unreadable);
+            EXPECT_EQ(g.surname, "");
+        }
+        EXPECT_THROW(
+            {
+                try {
+                    save_guests(s, b, read);
+                } catch (const std::runtime_error& e) {
+                    EXPECT_STREQ(e.what(), GUESTS_UNREADABLE);
+                    throw;
+                }
+            },
+            std::runtime_error);
+        EXPECT_EQ(save_booking_guests(s, b, read), std::string(GUESTS_UNREADABLE));
+        EXPECT_EQ(stored(), before);
+    }
+    // The first key back: nothing was lost.
+    fs::rename(key, key.string() + ".other");
+    fs::rename(kept, key);
+    auto want = family();
+    for (std::size_t i = 0; i < want.size(); ++i) want[i].position = static_cast<int>(i + 1);
+    EXPECT_EQ(read_guests(s, b), want);
+    // Under the other key, a card typed again or removed from the list is the
+    // user's choice.
+    fs::rename(key, kept);
+    fs::rename(key.string() + ".other", key);
+    auto typed = read_guests(s, b);
+    typed[0].surname = "Bianchi";
+    typed.resize(1);
+    save_guests(s, b, typed);
+    ASSERT_EQ(read_guests(s, b).size(), 1u);
+    EXPECT_EQ(read_guests(s, b)[0].surname, "Bianchi");
 }
 
 TEST_F(GuestCards, SendingErasesTheDocumentAndKeepsTheRest) {

@@ -64,6 +64,30 @@ TEST(CardRow, OneSizeTheLargestThatFitsTheWidestValueAndValuesOnOneLine) {
     EXPECT_TRUE(labels(row, "cardValue").empty());
 }
 
+// The window's first paint: the row is in sight and keeps its size while
+// its cards are taken away and added again with the data; the amounts take
+// the size the row's width allows, not that of a card not yet laid out.
+TEST(CardRow, CardsAddedToARowInSightTakeTheSizeOfTheirWidth) {
+    CardRow shown;
+    shown.resize(1300, 140);
+    shown.show();
+    QApplication::processEvents();
+    const QString values[] = {QString::fromUtf8("12.345,90 €"), QString::fromUtf8("0,00 €"),
+                              QString::fromUtf8("8.765,10 €"), QString::fromUtf8("1,00 €")};
+    for (const QString& v : values) shown.add_card(QStringLiteral("Incasso"), v);
+    QApplication::processEvents();
+
+    CardRow fresh;
+    for (const QString& v : values) fresh.add_card(QStringLiteral("Incasso"), v);
+    fresh.resize(1300, 140);
+    fresh.show();
+    QApplication::processEvents();
+    EXPECT_EQ(fresh.value_points(), fresh.most_points());
+    EXPECT_EQ(shown.value_points(), fresh.value_points());
+    for (QLabel* v : labels(shown, "cardValue"))
+        EXPECT_EQ(v->font().pointSize(), fresh.value_points());
+}
+
 TEST(CardRow, ARowOfTitlesAndValuesOnOneLineSharesItsSizeToo) {
     CardRow row(nullptr, CardRow::Shape::inline_, 15);
     row.add_card(QStringLiteral("Notti vendute"), QStringLiteral("12345"));

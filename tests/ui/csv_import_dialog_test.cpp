@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fit_checks.h"
 #include "model/calc.h"
 #include "tab_fixture.h"
 #include "ui/frame/dialogs.h"
@@ -256,6 +258,45 @@ for (const Row& r : rows) {
     EXPECT_EQ(r.get("platform").text(), "Booking.com");
     EXPECT_EQ(r.get("platform_pct").as_real(), 17);
     EXPECT_DOUBLE_EQ(calc(store, r).platform, calc(store, r).base * 17 / 100);
+}
+}
+
+// The preview opened from the tab as the user does, at both window sizes,
+// over amounts written the Italian way with seven digits: every amount, code,
+// date and outcome whole in its column, inside the dialog.
+TEST_F(CsvDialogTest, ThePreviewShowsAmountsWhole) {
+    insert_property("Appartamento Panoramico con Vista sul Colosseo e Terrazza Privata 12");
+    std::string text = "Immobile;Codice;Check-in;Check-out;Ospite;Lordo\n";
+    for (int i = 0; i < 25; ++i)
+        text +=
+            "Appartamento Panoramico con Vista sul Colosseo e Terrazza Privata 12;" +
+            std::to_string(4012345678LL + i) + ";10/0" + std::to_string(1 + i % 9) + "/2026;20/0" +
+            std::to_string(1 + i % 9) +
+            "/2026;Maria Antonietta De Gasperi Von Hohenzollern;\"\xE2\x82\xAC 1.234.567,89\"\n";
+    fs::path f = write("prenotazioni.csv", text);
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        QMainWindow window;
+        window.resize(size);
+        window.show();
+        tab()->setParent(&window);
+        bool seen = false;
+        import(f, [&](CsvImportDialog& d) {
+            d.show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        seen = true;
+        EXPECT_EQ(cell(d, 0, 6).toStdString(), "1234567,89 \xE2\x82\xAC");
+        test::check_shown_tables(&d, std::to_string(size.width()) + " preview");
+        auto* fit = d.table->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(fit);
+        EXPECT_LE(fit->cell_width(cell(d, 0, 6)), d.table->horizontalHeader()->sectionSize(6));
+        EXPECT_LE(d.table->horizontalHeader()->sectionPosition(6) +
+                      d.table->horizontalHeader()->sectionSize(6),
+                  d.table->viewport()->width());
+        EXPECT_LE(d.width(), size.width());
+        d.reject();
+    });
+    EXPECT_TRUE(seen);
+    tab()->setParent(nullptr);
 }
 }
 

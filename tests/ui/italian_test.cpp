@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,7 +15,16 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+
+#include "support/temp_dir.h"
+#include "ui/frame/dialogs.h"
 
 namespace rr {
 namespace {
@@ -75,6 +86,102 @@ TEST_F(ItalianDesktop, StandardButtonsAndFieldMenus) {
     EXPECT_FALSE(entries.contains("Copy"));
 
     EXPECT_EQ(QLocale().language(), QLocale::Italian);
+}
+
+// Every text of Qt's own file dialog over a folder with a subfolder and a
+// file, in the detailed view: the headings, the type and size of each entry
+// and its date, the buttons, the labels, the tooltips of the tool buttons.
+QStringList file_dialog_texts(QFileDialog& d) {
+    QStringList out;
+    for (QLabel* l : d.findChildren<QLabel*>()) out << l->text().remove('&');
+    for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+        out << b->text().remove('&') << b->toolTip();
+    for (QComboBox* c : d.findChildren<QComboBox*>())
+        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    for (QTreeView* v : d.findChildren<QTreeView*>()) {
+        QAbstractItemModel* m = v->model();
+        for (int c = 0; c < m->columnCount(v->rootIndex()); ++c)
+            out << m->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < m->rowCount(v->rootIndex()); ++r)
+            for (int c = 0; c < m->columnCount(v->rootIndex()); ++c)
+                out << m->index(r, c, v->rootIndex()).data().toString();
+    }
+    out.removeAll(QString());
+    return out;
+}
+
+TEST_F(ItalianDesktop, FileDialogDetailsHaveNoEnglishWord) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "Liquidazioni");
+    std::ofstream(dir / "prenotazioni.csv") << "immobile;checkin\n";
+    QFileDialog d(nullptr, QStringLiteral("Importa CSV"));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setViewMode(QFileDialog::Detail);
+    italian_file_columns(d);
+    d.setDirectory(QString::fromStdString(dir.path().string()));
+    d.show();
+    // The folder is read off the window's thread: wait for its two entries.
+    auto* view = d.findChild<QTreeView*>();
+    ASSERT_TRUE(view);
+    for (int i = 0; i < 500 && view->model()->rowCount(view->rootIndex()) < 2; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(view->model()->rowCount(view->rootIndex()), 2);
+    const QStringList texts = file_dialog_texts(d);
+    const QRegularExpression english(QStringLiteral(
+        "\\b(Folder|File Folder|bytes|Size|Type|Date Modified|Name|Look in|File name|Files of "
+        "type|Back|Forward|Parent Directory|Create New Folder|List View|Detail View|Open|Save|"
+        "Cancel|January|February|March|April|May|June|July|August|September|October|November|"
+        "December|Jan|Feb|Mar|Apr|Jun|Jul|Aug|Sep|Oct|Nov|Dec|Monday|Sunday)\\b"));
+    QStringList found;
+    for (const QString& t : texts)
+        if (english.match(t).hasMatch()) found << t;
+    EXPECT_TRUE(found.isEmpty()) << found.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cartella"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("17 byte"))) << texts.join(" | ").toStdString();
+    d.close();
+}
+
+// The dialog layer's own file dialog (test mode off): Qt's dialog with the
+// Italian columns, starting where asked, giving back the file chosen.
+TEST_F(ItalianDesktop, TheOpenDialogOfTheProgramHasTheItalianColumns) {
+    test::TempDir dir;
+    std::ofstream(dir / "prenotazioni.csv") << "immobile;checkin\n";
+    const QString folder = QString::fromStdString(dir.path().string());
+    // The folder of a file chosen before: where the next dialog starts.
+    dialogs::queue_file(folder + "/prima.csv");
+    dialogs::open_file(nullptr, QStringLiteral("Importa CSV"), QString());
+    dialogs::set_test_mode(false);
+    QStringList texts;
+    // Once the dialog is in sight (its own event loop runs this).
+    std::function<void()> answer = [&] {
+        QFileDialog* d = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<QFileDialog*>(w); f && f->isVisible()) d = f;
+        if (!d) {
+            QTimer::singleShot(0, answer);
+            return;
+        }
+        d->setViewMode(QFileDialog::Detail);
+        auto* view = d->findChild<QTreeView*>();
+        for (int i = 0; i < 500 && view && view->model()->rowCount(view->rootIndex()) < 1; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        texts = file_dialog_texts(*d);
+        if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
+            d->grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) + "/file_dialog.png");
+        // Typed as the user does, then "Apri".
+        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QStringLiteral("prenotazioni.csv"));
+        QMetaObject::invokeMethod(d, "accept");
+    };
+    QTimer::singleShot(0, answer);
+    const QString chosen = dialogs::open_file(nullptr, QStringLiteral("Importa CSV"),
+                                              QStringLiteral("File CSV (*.csv);;Tutti i file (*)"));
+    dialogs::set_test_mode(true);
+    EXPECT_EQ(chosen, folder + "/prenotazioni.csv");
+    EXPECT_TRUE(texts.contains(QStringLiteral("17 byte"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(folder)) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("File CSV (*.csv)")))
+        << texts.join(" | ").toStdString();
 }
 
 }  // namespace

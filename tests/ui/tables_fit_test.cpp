@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QPushButton>
@@ -15,66 +16,20 @@
 #include <string>
 
 #include "app/app.h"
+#include "base/dates.h"
+#include "fit_checks.h"
 #include "store/store.h"
 #include "support/fixed_clock.h"
 #include "support/temp_dir.h"
 #include "ui/tabs/bookings_tab.h"
+#include "ui/tabs/city_tax_tab.h"
+#include "ui/widgets/alloggiati_actions.h"
 #include "ui/widgets/column_fit.h"
+#include "ui/windows/overlap_banner.h"
 #include "wide_data.h"
 
 namespace rr {
 namespace {
-
-// The table's problems, one line each; empty when it fits.
-std::vector<std::string> misfits(QTableView* v, const std::string& where) {
-    std::vector<std::string> out;
-    auto* fit = v->findChild<ColumnFit*>(QString(), Qt::FindDirectChildrenOnly);
-    QAbstractItemModel* m = v->model();
-    if (!fit || !m) return out;
-    QHeaderView* h = v->horizontalHeader();
-    const QFontMetrics fm = v->fontMetrics();
-    const int margins = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
-    const int room = v->viewport()->width();
-    int total = 0;
-    bool cut = false;
-    for (int c = 0; c < m->columnCount(); ++c) {
-        if (v->isColumnHidden(c)) continue;
-        total += h->sectionSize(c);
-        const std::string col = where + " column " + std::to_string(c) + " \"" +
-                                m->headerData(c, Qt::Horizontal).toString().toStdString() + "\"";
-        for (int r = 0; r < m->rowCount(); ++r) {
-            const QModelIndex i = m->index(r, c);
-            QFontMetrics cell = fm;
-            if (const QVariant f = i.data(Qt::FontRole); f.isValid())
-                cell = QFontMetrics(f.value<QFont>());
-            const QString text = i.data().toString();
-            const int need = cell.horizontalAdvance(text) + margins;
-            if (need <= h->sectionSize(c)) continue;
-            if (fit->role(c) == ColumnRole::whole) {
-                out.push_back(col + " cuts \"" + text.toStdString() + "\"");
-                break;
-            }
-            cut = true;
-        }
-        if (fit->role(c) == ColumnRole::whole && h->sectionPosition(c) + h->sectionSize(c) > room &&
-            c != 0)
-            out.push_back(col + " lies outside the view (" +
-                          std::to_string(h->sectionPosition(c) + h->sectionSize(c)) + " > " +
-                          std::to_string(room) + ")");
-    }
-    if (cut && total < room - 1)
-        out.push_back(where + ": a name is cut with " + std::to_string(room - total) +
-                      " pixels to spare");
-    return out;
-}
-
-void check_shown_tables(QWidget* window, const std::string& where) {
-    for (QTableView* v : window->findChildren<QTableView*>()) {
-        if (!v->isVisible() || v->objectName() == QStringLiteral("frozenColumn")) continue;
-        for (const std::string& problem : misfits(v, where + " " + v->objectName().toStdString()))
-            ADD_FAILURE() << problem;
-    }
-}
 
 TEST(TablesFit, EveryColumnOfEveryTabAtBothSizes) {
     const test::FixedClock fixed_clock;
@@ -99,7 +54,7 @@ TEST(TablesFit, EveryColumnOfEveryTabAtBothSizes) {
                                           std::to_string(size.height()) + " " +
                                           app->nb->tabText(t).toStdString() +
                                           (inner ? "/" + inner->tabText(p).toStdString() : "");
-                check_shown_tables(&window, where);
+                test::check_shown_tables(&window, where);
                 ++checked;
             }
         }
@@ -133,7 +88,8 @@ TEST(TablesFit, TheBookingsFormFoldsAwayForFourteenRows) {
     EXPECT_EQ(book->fold_button->text(), "Mostra modulo");
     EXPECT_GE(rows_shown(), 14) << "unfolded: " << unfolded;
     if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
-        window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) + "/folded_1150x720.png");
+        window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) +
+                           "/folded_1150x720.png");
     EXPECT_EQ(book->choices().at("bookings/form_folded"), "1");
 
     // A new window with the kept choices starts folded.
@@ -146,6 +102,103 @@ TEST(TablesFit, TheBookingsFormFoldsAwayForFourteenRows) {
     book->load_selected_booking();
     EXPECT_FALSE(book->fold_button->isChecked());
     EXPECT_TRUE(book->form_box->isVisible());
+}
+
+// At the smallest window with the overlap banner and the Questura banner at
+// their tallest, the form keeps every field at its height and apart from its
+// neighbours (the list gives way); folded, the list shows fourteen rows.
+TEST(TablesFit, TheBookingsFormKeepsItsFieldsUnderBothBanners) {
+    const test::FixedClock fixed_clock;
+    test::TempDir dir;
+    test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
+    Store s(dir / "rr.db");
+    test::fill_widest(s);
+    // Arrivals of the last days with no card sent (some late), and a pair
+    // of stays that overlap.
+    std::vector<Params> books;
+    for (int i = 0; i < 6; ++i)
+        books.push_back({91000 + i, 1001 + i, "Airbnb", "Ospite Arrivato " + std::to_string(i),
+                         iso_date(add_days(today(), -i)), iso_date(add_days(today(), 3)), 500.0, 2,
+                         2});
+    books.push_back({91010, 1001, "Booking.com", "Doppione", iso_date(today()),
+                     iso_date(add_days(today(), 2)), 300.0, 2, 2});
+    s.run_many(
+        "INSERT INTO bookings (id, property_id, platform, guest, checkin, checkout, gross,"
+        " guests, adults_taxable) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        books);
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    window.show();
+    window.resize(1150, 720);
+    app->nb->setCurrentWidget(app->tbook);
+    auto* book = app->tab<BookingsTab>();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_TRUE(book->overlap_banner->isVisible());
+    ASSERT_TRUE(book->alloggiati_banner->isVisible());
+    if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
+        window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) +
+                           "/banners_1150x720.png");
+    std::vector<QRect> taken;
+    for (QWidget* w : book->form_box->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->parentWidget() != book->form_box) continue;
+        const std::string name = w->metaObject()->className();
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+        for (const QRect& r : taken) EXPECT_FALSE(r.intersects(w->geometry())) << name;
+        taken.push_back(w->geometry());
+    }
+    const int row = book->list->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(book->list->viewport()->height(), 2 * row);
+    book->fold_button->click();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_GE(book->list->viewport()->height() / row, 14);
+    if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
+        window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) +
+                           "/banners_folded_1150x720.png");
+}
+
+// The city-tax tab with an apartment chosen and amounts of every size: its
+// thirteen columns inside the window at both sizes, the headings whole.
+TEST(TablesFit, TheCityTaxPeriodsWithAnApartmentChosen) {
+    const test::FixedClock fixed_clock;
+    test::TempDir dir;
+    test::ScopedEnv env("XDG_CONFIG_HOME", (dir / "config").string());
+    Store s(dir / "rr.db");
+    test::fill_widest(s);
+    s.run("UPDATE property_settings SET city_tax_pppn = 5, tax_max_nights = 7");
+    s.run(
+        "INSERT INTO city_tax_payments (property_id, year, period_kind, period, paid_on, amount,"
+        " reference)"
+        " VALUES (1001, ?, 'quarterly', 1, ?, 1234567.89, 'PagoPA 123456789012345678')",
+        {today().year, iso_date(today())});
+    QMainWindow window;
+    auto* app = new App(s, &window);
+    window.show();
+    app->nb->setCurrentWidget(app->tcitytax);
+    auto* tab = app->tab<CityTaxTab>();
+    ASSERT_TRUE(tab);
+    tab->property_combo->setCurrentIndex(0);
+    emit tab->property_combo->activated(0);
+    for (QSize size : {QSize(1380, 860), QSize(1150, 720)}) {
+        window.resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const std::string where =
+            std::to_string(size.width()) + "x" + std::to_string(size.height());
+        ASSERT_GT(tab->periods_table->model()->rowCount(), 1) << where;
+        test::check_shown_tables(&window, where + " city tax");
+        QHeaderView* h = tab->periods_table->horizontalHeader();
+        EXPECT_LE(h->length(), tab->periods_table->viewport()->width()) << where;
+        for (int c = 0; c < h->count(); ++c) {
+            // Each line of a heading inside its column.
+            const QString heading =
+                tab->periods_table->model()->headerData(c, Qt::Horizontal).toString();
+            for (const QString& line : heading.split(QLatin1Char('\n')))
+                EXPECT_LE(h->fontMetrics().horizontalAdvance(line) + 6, h->sectionSize(c))
+                    << where << " " << line.toStdString();
+        }
+        if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
+            window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) +
+                               QString::fromStdString("/city_tax_chosen_" + where + ".png"));
+    }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <deque>
 
+#include "ui/frame/italian.h"
+
 namespace rr::dialogs {
 
 namespace {
@@ -156,6 +158,32 @@ QString start_folder() {
     return QDir::homePath();
 }
 
+// Qt's file dialog as its static functions build it, with the sizes and
+// dates in Italian when it is Qt's own (not the desktop's).
+QString run_file_dialog(QWidget* parent, const QString& title, const QString& start,
+                        const QString& filter, QFileDialog::AcceptMode mode,
+                        QFileDialog::FileMode files, QFileDialog::Options options = {}) {
+    QFileDialog d(parent, title);
+    d.setOptions(options);
+    d.setAcceptMode(mode);
+    d.setFileMode(files);
+    const QFileInfo at(start);
+    if (!start.isEmpty() && !at.isDir()) {
+        d.setDirectory(at.absolutePath());
+        d.selectFile(at.fileName());
+    } else {
+        d.setDirectory(start);
+    }
+    if (!filter.isEmpty()) d.setNameFilters(filter.split(QStringLiteral(";;")));
+    italian_file_columns(d);
+    // Room for the name, size, type and date of each file.
+    QSize size(900, 560);
+    if (parent) size = size.boundedTo(parent->window()->size());
+    d.resize(size);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
+    return d.selectedFiles().front();
+}
+
 void remember_folder_of(const QString& path, bool is_folder = false) {
     if (path.isEmpty()) return;
     run_state().export_folder =
@@ -171,7 +199,8 @@ QString open_file(QWidget* parent, const QString& title, const QString& filter) 
         chosen = next_file("open", title, QString(), filter);
         state().shown.back().folder = folder;
     } else {
-        chosen = QFileDialog::getOpenFileName(parent, title, start_folder(), filter);
+        chosen = run_file_dialog(parent, title, start_folder(), filter, QFileDialog::AcceptOpen,
+                                 QFileDialog::ExistingFile);
     }
     remember_folder_of(chosen);
     return chosen;
@@ -198,9 +227,9 @@ QString save_file(QWidget* parent, const QString& title, const QString& suggeste
         } else {
             // The dialog's own question would be about the name as typed, not
             // the one written once the extension is added: ours comes after.
-            chosen =
-                QFileDialog::getSaveFileName(parent, title, save_dialog_start(suggestion), filter,
-                                             nullptr, QFileDialog::DontConfirmOverwrite);
+            chosen = run_file_dialog(parent, title, save_dialog_start(suggestion), filter,
+                                     QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                                     QFileDialog::DontConfirmOverwrite);
         }
         const QString path = with_filter_extension(chosen, filter);
         remember_folder_of(path);
@@ -268,7 +297,9 @@ std::optional<QString> ask_text(QWidget* parent, const QString& title, const QSt
 
 QString choose_folder(QWidget* parent, const QString& title) {
     QString chosen = state().on ? next_file("folder", title, QString(), QString())
-                                : QFileDialog::getExistingDirectory(parent, title, start_folder());
+                                : run_file_dialog(parent, title, start_folder(), QString(),
+                                                  QFileDialog::AcceptOpen, QFileDialog::Directory,
+                                                  QFileDialog::ShowDirsOnly);
     remember_folder_of(chosen, true);
     return chosen;
 }

@@ -17,6 +17,7 @@ QFrame#rrBox, QGroupBox#rrBox { background: white; border: 1px solid #d6dde8; bo
 QLabel { color: %2; }
 QTableView { background: white; border: 1px solid #d6dde8; gridline-color: #e2e8f0; }
 QHeaderView::section { background: #e8eef7; color: %2; border: none; border-right: 1px solid #d6dde8; padding: 3px; }
+QHeaderView[sortable="true"]::up-arrow, QHeaderView[sortable="true"]::down-arrow { subcontrol-origin: padding; subcontrol-position: center right; width: 9px; height: 9px; }
 )")
         .arg(BG, NAVY, SUBTLE, HEADER_SUB, FONT);
 }

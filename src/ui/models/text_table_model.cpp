@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "model/headings.h"
+
 namespace rr {
 
 TextTableModel::TextTableModel(std::vector<TableColumn> columns, QObject* parent)
@@ -68,7 +70,9 @@ QVariant TextTableModel::headerData(int section, Qt::Orientation orientation, in
         section >= static_cast<int>(columns_.size()))
         return {};
     const TableColumn& col = columns_[static_cast<std::size_t>(section)];
-    if (role == Qt::DisplayRole) return QString::fromUtf8(col.heading);
+    if (role == Qt::DisplayRole)
+        return QString::fromStdString(two_lines_ ? heading_in_two_lines(col.heading) : col.heading);
+    if (role == Qt::ToolTipRole && two_lines_) return QString::fromStdString(col.heading);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter | (col.right ? Qt::AlignRight : Qt::AlignLeft));
     return {};

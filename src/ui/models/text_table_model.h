@@ -43,6 +43,10 @@ class TextTableModel : public QAbstractTableModel {
     void set_total(std::vector<std::string> total);
     const std::vector<std::string>& total() const { return total_; }
 
+    // The headings on two lines (the whole one as tooltip): for tables of
+    // many narrow columns.
+    void set_two_line_headings(bool on) { two_lines_ = on; }
+
     // Lets go of the snapshot; the texts stay shown until the next rows.
     void release() { snap_.reset(); }
 
@@ -61,6 +65,7 @@ class TextTableModel : public QAbstractTableModel {
     std::shared_ptr<const Snapshot> snap_;
     TextRows rows_;
     std::vector<std::string> total_;
+    bool two_lines_ = false;
 };
 
 // A table view over the model: no editing, one row selectable, the columns

@@ -256,10 +256,11 @@ void ChannelManagerTab::build_tables() {
 
     log_model_ = source_log_model(this);
     ch_log = log_table_view(this, log_model_, QStringLiteral("Channel Manager"));
-    // Three lines and more where there is room; at the smallest window the
-    // table and the buttons keep their place and the log gives way.
+    // Its last line at the least, more where there is room: at the smallest
+    // window (with the status bar in sight) the table and the buttons keep
+    // their place and the log gives way.
     ch_log->setMinimumHeight(ch_log->horizontalHeader()->sizeHint().height() +
-                             3 * ch_log->verticalHeader()->defaultSectionSize() +
+                             ch_log->verticalHeader()->defaultSectionSize() +
                              2 * ch_log->frameWidth());
     static_cast<QVBoxLayout*>(layout())->addWidget(ch_log, 1);
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -74,12 +75,52 @@ BookingsTab::BookingsTab(TabContext& ctx, QWidget* parent)
     fold_button->setToolTip(
         QStringLiteral("Nasconde il modulo e il riepilogo mensile: l'elenco usa tutta l'altezza"));
     connect(fold_button, &QPushButton::toggled, this, [this](bool folded) {
-        for (QWidget* w :
-             {form_box, static_cast<QWidget*>(summary_label), static_cast<QWidget*>(summary)})
-            w->setVisible(!folded);
+        form_box->setVisible(!folded);
+        fit_summary();
         fold_button->setText(folded ? QStringLiteral("Mostra modulo")
                                     : QStringLiteral("Nascondi modulo"));
     });
+    // A banner that comes or goes changes the room left.
+    overlap_banner->installEventFilter(this);
+    alloggiati_banner->installEventFilter(this);
+}
+
+void BookingsTab::resizeEvent(QResizeEvent* e) {
+    Tab::resizeEvent(e);
+    fit_summary();
+}
+
+bool BookingsTab::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == overlap_banner || watched == alloggiati_banner) &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        fit_summary();
+    return Tab::eventFilter(watched, event);
+}
+
+void BookingsTab::fit_summary() {
+    if (!summary) return;
+    bool room = !fold_button->isChecked();
+    if (room) {
+        // What the other parts need at the least, at the tab's width; the
+        // summary then has the rest or steps aside, and the form keeps its
+        // fields whole.
+        auto* lay = static_cast<QVBoxLayout*>(layout());
+        const QMargins m = lay->contentsMargins();
+        const int width = this->width() - m.left() - m.right();
+        int need = m.top() + m.bottom(), parts = 0;
+        for (int i = 0; i < lay->count(); ++i) {
+            QLayoutItem* item = lay->itemAt(i);
+            QWidget* w = item->widget();
+            if (w && w != summary && w != summary_label && w->isHidden()) continue;
+            need += item->hasHeightForWidth() ? item->heightForWidth(width)
+                                              : item->minimumSize().height();
+            ++parts;
+        }
+        need += lay->spacing() * std::max(0, parts - 1);
+        room = need <= height();
+    }
+    summary_label->setVisible(room);
+    summary->setVisible(room);
 }
 
 void BookingsTab::build_filter_bar() {
@@ -198,7 +239,8 @@ void BookingsTab::build_form() {
     grid->setColumnStretch(5, 1);
     outer->addLayout(grid);
 
-    auto* buttons = new QHBoxLayout();
+    // One line at the usual size, two at a narrow window: never cut.
+    FlowLayout* buttons = wrapping_row(box, outer);
     add_button = new QPushButton(QStringLiteral("Aggiungi prenotazione"), box);
     edit_button = new QPushButton(QStringLiteral("Modifica selezionata"), box);
     delete_button = new QPushButton(QStringLiteral("Elimina selezionate"), box);
@@ -207,10 +249,11 @@ void BookingsTab::build_form() {
     guests_button = new QPushButton(QStringLiteral("Ospiti"), box);
     alloggiati_button = new QPushButton(QString::fromUtf8(ALLOGGIATI_WEB_TITLE), box);
     import_guests_button = new QPushButton(QString::fromUtf8(GUEST_IMPORT_TITLE), box);
-    buttons->addSpacing(12);
+    // The guests' buttons a little apart from the booking's.
+    auto* gap = new QWidget(box);
+    gap->setFixedSize(6, 1);
+    buttons->addWidget(gap);
     for (auto* b : {guests_button, alloggiati_button, import_guests_button}) buttons->addWidget(b);
-    buttons->addStretch(1);
-    outer->addLayout(buttons);
     static_cast<QVBoxLayout*>(layout())->addWidget(box);
 
     ctx().add_selector(bcombo, Choices::names);
@@ -265,7 +308,7 @@ void BookingsTab::build_list() {
     auto* h = list->horizontalHeader();
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
-    h->setSortIndicatorShown(true);
+    show_sort_arrows(h);
     std::vector<ColumnRole> roles;
     for (std::size_t c = 0; c < BOOKING_COLUMNS; ++c)
         roles.push_back(booking_name_column(c) ? ColumnRole::text : ColumnRole::whole);

@@ -122,6 +122,7 @@ class BookingsTab : public Tab {
     // apartment: check-in that day, check-out the next.
     void start_new_booking(const std::string& property, const Date& checkin);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool focus_search() override;
     bool new_entry() override;
     bool delete_selection() override;
@@ -129,8 +130,12 @@ class BookingsTab : public Tab {
   protected:
     void draw(const std::shared_ptr<const Snapshot>& snap) override;
     void release() override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
+    // The monthly summary in sight only while the form, the banners and the
+    // list's least rows leave room for it.
+    void fit_summary();
     void build_filter_bar();
     void build_form();
     void build_list();

@@ -22,6 +22,7 @@
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
 #include "ui/models/text_table_model.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -81,8 +82,7 @@ CityTaxTab::CityTaxTab(TabContext& context, QWidget* parent)
     bar->addStretch(1);
     outer->addLayout(bar);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(6);
+    FlowLayout* buttons = wrapping_row(this, outer);
     return_pdf_button = new QPushButton(QStringLiteral("Esporta riepilogo PDF"), this);
     return_csv_button = new QPushButton(QStringLiteral("Esporta riepilogo CSV"), this);
     declaration_pdf_button = new QPushButton(QStringLiteral("Prospetto dichiarazione PDF"), this);
@@ -90,11 +90,13 @@ CityTaxTab::CityTaxTab(TabContext& context, QWidget* parent)
     for (QPushButton* b :
          {return_pdf_button, return_csv_button, declaration_pdf_button, declaration_csv_button})
         buttons->addWidget(b);
-    buttons->addStretch(1);
-    outer->addLayout(buttons);
 
     periods_ = new PeriodRowsModel(city_tax_period_columns());
-    periods_table = text_table(this, periods_, {0, 1, 2, 11, 12});
+    // Thirteen columns inside the smallest window: the headings of the
+    // counts and amounts on two lines, no wider than their values; with
+    // amounts of many digits the state gives way last (its tooltip whole).
+    periods_->set_two_line_headings(true);
+    periods_table = text_table(this, periods_, {0, 1, 2, 11});
     periods_table->setObjectName(QStringLiteral("city_tax_periods"));
     outer->addWidget(periods_table, 3);
     auto* rule = new QLabel(QString::fromUtf8(CITY_TAX_CHECKIN_RULE), this);
@@ -102,30 +104,25 @@ CityTaxTab::CityTaxTab(TabContext& context, QWidget* parent)
     outer->addWidget(rule);
 
     outer->addWidget(heading(QStringLiteral("Versamenti al comune"), this));
-    auto* form = new QHBoxLayout();
-    form->setSpacing(6);
-    form->addWidget(new QLabel(QStringLiteral("Periodo:"), this));
+    // The payment's fields and buttons: one line, two at a narrow window.
+    FlowLayout* form = wrapping_row(this, outer);
     pay_period = dropdown(this, 18);
     pay_period->setObjectName(QStringLiteral("city_tax_pay_period"));
-    form->addWidget(pay_period);
-    form->addWidget(new QLabel(QStringLiteral("Data:"), this));
+    form->addWidget(labelled(this, QStringLiteral("Periodo:"), pay_period));
     pay_date = entry(this, 10);
     pay_date->setObjectName(QStringLiteral("city_tax_pay_date"));
     pay_date->setText(q(iso_date(today())));
-    form->addWidget(pay_date);
-    form->addWidget(new QLabel(QStringLiteral("Importo:"), this));
+    form->addWidget(labelled(this, QStringLiteral("Data:"), pay_date));
     pay_amount = entry(this, 10);
     pay_amount->setObjectName(QStringLiteral("city_tax_pay_amount"));
-    form->addWidget(pay_amount);
-    form->addWidget(new QLabel(QStringLiteral("Riferimento:"), this));
+    form->addWidget(labelled(this, QStringLiteral("Importo:"), pay_amount));
     pay_reference = entry(this, 22);
     pay_reference->setObjectName(QStringLiteral("city_tax_pay_reference"));
-    form->addWidget(pay_reference, 1);
+    form->addWidget(labelled(this, QStringLiteral("Riferimento:"), pay_reference));
     pay_button = new QPushButton(QStringLiteral("Registra versamento"), this);
     form->addWidget(pay_button);
     delete_payment_button = new QPushButton(QStringLiteral("Elimina versamento"), this);
     form->addWidget(delete_payment_button);
-    outer->addLayout(form);
 
     payments_ = new TextTableModel(city_tax_payment_columns());
     payments_table = text_table(this, payments_, {0, 1});

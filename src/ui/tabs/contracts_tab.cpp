@@ -17,6 +17,7 @@
 #include "ui/models/contract_table_model.h"
 #include "ui/widgets/column_fit.h"
 #include "ui/widgets/field_table.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -90,8 +91,7 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent)
     grid->setColumnStretch(2, 1);
     outer->addWidget(box);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(6);
+    FlowLayout* buttons = wrapping_row(this, outer);
     save_button = new QPushButton(QStringLiteral("Salva contratto"), this);
     save_button->setObjectName(QStringLiteral("save_contract"));
     delete_button = new QPushButton(QStringLiteral("Elimina contratto"), this);
@@ -99,8 +99,6 @@ ContractsTab::ContractsTab(TabContext& ctx, QWidget* parent)
     pdf_button = new QPushButton(QStringLiteral("Rendiconto proprietario PDF"), this);
     pdf_button->setObjectName(QStringLiteral("owner_pdf"));
     for (QPushButton* b : {save_button, delete_button, pdf_button}) buttons->addWidget(b);
-    buttons->addStretch(1);
-    outer->addLayout(buttons);
 
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("contracts_table"));

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/frame/tab_context.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/period_bar.h"
 
 namespace rr {
@@ -36,16 +37,14 @@ PeriodTableTab::PeriodTableTab(TabContext& context, const QString& title, const 
     note_->hide();
     lay->addWidget(note_);
 
-    buttons_ = new QHBoxLayout();
-    buttons_->addStretch(1);
-    lay->addLayout(buttons_);
+    buttons_ = wrapping_row(this, lay);
 }
 
 QPushButton* PeriodTableTab::add_button(const QString& text, const QString& name,
                                         const std::function<void()>& click) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
-    buttons_->insertWidget(buttons_->count() - 1, b);
+    buttons_->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, click] { run(click); });
     return b;
 }

@@ -16,12 +16,13 @@
 #include "ui/models/text_table_model.h"
 
 class QComboBox;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
 
 namespace rr {
+
+class FlowLayout;
 
 class PeriodBar;
 
@@ -60,7 +61,7 @@ class PeriodTableTab : public Tab {
 
   private:
     QTableView* table_ = nullptr;
-    QHBoxLayout* buttons_ = nullptr;
+    FlowLayout* buttons_ = nullptr;
     QLabel* note_ = nullptr;
 };
 

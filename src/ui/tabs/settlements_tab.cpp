@@ -24,6 +24,7 @@
 #include "ui/models/settlement_table_model.h"
 #include "ui/models/text_table_model.h"
 #include "ui/widgets/column_fit.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -85,8 +86,7 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     bar->addStretch(1);
     outer->addLayout(bar);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(6);
+    FlowLayout* buttons = wrapping_row(this, outer);
     close_button = new QPushButton(QStringLiteral("Chiudi liquidazione"), this);
     pay_button = new QPushButton(QStringLiteral("Segna come pagata"), this);
     reopen_button = new QPushButton(QStringLiteral("Riapri"), this);
@@ -94,8 +94,6 @@ SettlementsTab::SettlementsTab(TabContext& ctx, QWidget* parent)
     export_button = new QPushButton(QString::fromUtf8(EXPORT_TITLE), this);
     for (QPushButton* b : {close_button, pay_button, reopen_button, document_button, export_button})
         buttons->addWidget(b);
-    buttons->addStretch(1);
-    outer->addLayout(buttons);
 
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("settlements_table"));

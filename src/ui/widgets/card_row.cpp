@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -49,6 +50,9 @@ void CardRow::add_card(const QString& title, const QString& value) {
     v->setStyleSheet(label_css(style::NAVY));
     v->setMinimumWidth(1);
     v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A card added to a row in sight is laid out later, without the row
+    // itself changing size: its amount's own width decides.
+    v->installEventFilter(this);
 
     if (shape_ == Shape::inline_) {
         auto* l = new QHBoxLayout(box);
@@ -104,6 +108,14 @@ void CardRow::clear() {
 void CardRow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     fit();
+}
+
+bool CardRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        const auto* r = static_cast<QResizeEvent*>(event);
+        if (r->size().width() != r->oldSize().width()) fit();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CardRow::showEvent(QShowEvent* e) {

@@ -38,6 +38,8 @@ class CardRow : public QWidget {
     static constexpr int LEAST_POINTS = 9;
     int most_points() const { return most_; }
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -205,7 +205,10 @@ int ColumnFit::heading_width(int c) const {
         view_->model() ? view_->model()->headerData(c, Qt::Horizontal).toString() : QString();
     // The style sheet's padding and border; the small arrow of the sorted
     // column sits right after the text.
-    int w = h->fontMetrics().horizontalAdvance(text) + 9;
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        w = std::max(w, h->fontMetrics().horizontalAdvance(line));
+    w += 9;
     if (h->isSortIndicatorShown()) w += 12;
     return w;
 }
@@ -318,6 +321,16 @@ bool ColumnFit::eventFilter(QObject* watched, QEvent* event) {
         if (watched == view_ || watched == view_->viewport()) place_frozen();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void show_sort_arrows(QHeaderView* header) {
+    header->setSortIndicatorShown(true);
+    // The style sheet's arrow rule for sortable headings takes the arrow's
+    // width off the label: without it the arrow is drawn over the text.
+    header->setProperty("sortable", true);
+    header->style()->unpolish(header);
+    header->style()->polish(header);
+    header->update();
 }
 
 void fit_columns(QTableView* view) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QHeaderView;
 class QModelIndex;
 class QTableView;
 
@@ -83,6 +84,10 @@ class ColumnFit : public QObject {
     bool claim_ = false;
     int spread_for_ = -1;
 };
+
+// Shows the arrow of the sorted column in its own room at the heading's
+// right end: the heading's text, right-aligned or not, ends before it.
+void show_sort_arrows(QHeaderView* header);
 
 // Fits the columns of a view that has a ColumnFit to every row shown now
 // (short tables).

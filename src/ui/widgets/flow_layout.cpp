@@ -1,5 +1,6 @@
 #include "ui/widgets/flow_layout.h"
 
+#include <QBoxLayout>
 #include <QWidget>
 #include <algorithm>
 
@@ -33,9 +34,14 @@ bool FlowLayout::hasHeightForWidth() const { return true; }
 int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
 QSize FlowLayout::minimumSize() const {
-    // As narrow as the widest single item: everything else can wrap.
+    // As narrow as the widest single item: everything else can wrap. As
+    // high as the tallest at the height it is placed at (its size hint), or
+    // a layout that gives us our least would cut it.
     QSize size;
-    for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+    for (const QLayoutItem* item : items_) {
+        if (item->isEmpty()) continue;
+        size = size.expandedTo(QSize(item->minimumSize().width(), item->sizeHint().height()));
+    }
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -91,6 +97,13 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     }
     place();
     return y + line_height - rect.y() + m.bottom();
+}
+
+FlowLayout* wrapping_row(QWidget* parent, QBoxLayout* into, int hspacing) {
+    auto* row = new QWidget(parent);
+    auto* flow = new FlowLayout(row, hspacing, 4);
+    into->addWidget(row);
+    return flow;
 }
 
 }  // namespace rr

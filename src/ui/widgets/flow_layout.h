@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QLayout>
+
+class QBoxLayout;
 #include <QList>
 
 namespace rr {
@@ -32,5 +34,10 @@ class FlowLayout : public QLayout {
     int hspacing_;
     int vspacing_;
 };
+
+// A row of buttons (or fields) under the others of into: one line where
+// there is room, more at a narrow window; add the buttons to the layout
+// returned.
+FlowLayout* wrapping_row(QWidget* parent, QBoxLayout* into, int hspacing = 6);
 
 }  // namespace rr

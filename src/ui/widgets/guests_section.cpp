@@ -16,6 +16,7 @@
 #include "ui/frame/dialogs.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -125,7 +126,7 @@ GuestsSection::GuestsSection(TabContext& ctx, std::int64_t booking_id, QWidget* 
     grid->setColumnStretch(5, 1);
     lay->addWidget(box);
 
-    auto* buttons = new QHBoxLayout();
+    FlowLayout* buttons = wrapping_row(this, lay);
     add_button = new QPushButton(QStringLiteral("Aggiungi ospite"), this);
     update_button = new QPushButton(QStringLiteral("Aggiorna ospite"), this);
     remove_button = new QPushButton(QStringLiteral("Rimuovi ospite"), this);
@@ -135,8 +136,6 @@ GuestsSection::GuestsSection(TabContext& ctx, std::int64_t booking_id, QWidget* 
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    buttons->addStretch(1);
-    lay->addLayout(buttons);
     setTabOrder(e_residence_comune, add_button);
 
     for (QLineEdit* e :

@@ -17,6 +17,7 @@
 #include "ui/frame/tab_context.h"
 #include "ui/models/text_table_model.h"
 #include "ui/widgets/booking_delete.h"
+#include "ui/widgets/flow_layout.h"
 #include "ui/widgets/widgets.h"
 
 namespace rr {
@@ -129,15 +130,13 @@ OverlapsWindow::OverlapsWindow(TabContext& ctx, QWidget* parent) : QDialog(paren
     }
     lay->addLayout(sides);
 
-    auto* pair_buttons = new QHBoxLayout;
+    FlowLayout* pair_buttons = wrapping_row(this, lay);
     not_duplicate_button = new QPushButton(QString::fromUtf8("Non è un doppione"), this);
     delete_button = new QPushButton(QString::fromUtf8("Elimina…"), this);
     for (QPushButton* b : {not_duplicate_button, delete_button}) {
         b->setAutoDefault(false);
         pair_buttons->addWidget(b);
     }
-    pair_buttons->addStretch(1);
-    lay->addLayout(pair_buttons);
 
     lay->addSpacing(6);
     dates_heading = heading(QStringLiteral("Date da correggere"), this);
