@@ -11,6 +11,7 @@
 #include "model/settings.h"
 #include "sources/stay_codes.h"
 #include "sources/writes.h"
+#include "store/booking_writer.h"
 #include "store/store.h"
 
 namespace rr {
@@ -224,10 +225,11 @@ SourceCounts channel_store_bookings(Store& s, const std::string& provider,
             const StayBefore was =
                 stay_before(moved->get("property_id"), moved->get("checkin").text(),
                             moved->get("checkout").text(), moved->get("external_status").text());
-            s.run(
-                "UPDATE bookings SET property_id = NULL, external_property_id = ?, "
-                "external_status = ?, last_synced_at = ? WHERE id = ?",
-                {b.remote_property_id, b.status, stamp, moved->get("id")});
+            update_booking_rows(s, booking_with_id(moved->get("id")),
+                                {{&BookingRow::property_id, Value()},
+                                 {&BookingRow::external_property_id, b.remote_property_id},
+                                 {&BookingRow::external_status, b.status},
+                                 {&BookingRow::last_synced_at, stamp}});
             w.changed(moved->get("id").as_int(), std::nullopt, was);
             ++unassociated;
             continue;
@@ -241,7 +243,7 @@ SourceCounts channel_store_bookings(Store& s, const std::string& provider,
         auto local = find_local();
         const bool block = channel_owner_block(provider, record);
         if (!block && (source_status_cancelled(b.status) || channel_no_stay(provider, record))) {
-            if (local) s.run("DELETE FROM bookings WHERE id = ?", {local->get("id")});
+            if (local) delete_booking_rows(s, booking_with_id(local->get("id")));
             ++n.cancelled;
             continue;
         }
@@ -269,71 +271,63 @@ SourceCounts channel_store_bookings(Store& s, const std::string& provider,
                 now_in = was.property_id;
                 // The platform's code is no figure of the user's: it is kept
                 // on an edited booking too, so the feed knows the stay.
-                s.run(
-                    "UPDATE bookings SET external_status = ?, last_synced_at = ?, stay_code = ? "
-                    "WHERE id = ?",
-                    {b.status, stamp, code, local->get("id")});
+                update_booking_rows(s, booking_with_id(local->get("id")),
+                                    {{&BookingRow::external_status, b.status},
+                                     {&BookingRow::last_synced_at, stamp},
+                                     {&BookingRow::stay_code, code}});
                 feeds.drop_copies(apt->second, b.stay_code, local->get("id").as_int());
             } else {
-                s.run(
-                    "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
-                    "checkout = ?, gross = ?, guests = ?, currency = ?, external_property_id = ?, "
-                    "external_status = ?, last_synced_at = ?, stay_code = ? WHERE id = ?",
-                    {apt->second, b.source, b.guest, b.checkin, b.checkout, b.gross, b.guests,
-                     b.currency, b.remote_property_id, b.status, stamp, code, local->get("id")});
+                update_booking_rows(s, booking_with_id(local->get("id")),
+                                    {{&BookingRow::property_id, apt->second},
+                                     {&BookingRow::platform, b.source},
+                                     {&BookingRow::guest, b.guest},
+                                     {&BookingRow::checkin, b.checkin},
+                                     {&BookingRow::checkout, b.checkout},
+                                     {&BookingRow::gross, b.gross},
+                                     {&BookingRow::guests, b.guests},
+                                     {&BookingRow::currency, b.currency},
+                                     {&BookingRow::external_property_id, b.remote_property_id},
+                                     {&BookingRow::external_status, b.status},
+                                     {&BookingRow::last_synced_at, stamp},
+                                     {&BookingRow::stay_code, code}});
                 feeds.drop_copies(apt->second, b.stay_code, local->get("id").as_int());
                 if (b.currency != EURO) w.other_currency();
                 if (block)
-                    s.run(
-                        "UPDATE bookings SET platform_pct = 0, pm_pct = 0, cedolare_pct = 0, "
-                        "clean_cost = 0, clean_income = 0, extra = 0, adults_taxable = 0, "
-                        "minors_taxable = 0, minors_exempt = 0, other_exempt = 1 WHERE id = ?",
-                        {local->get("id")});
+                    update_booking_rows(s, booking_with_id(local->get("id")),
+                                        {{&BookingRow::platform_pct, 0},
+                                         {&BookingRow::pm_pct, 0},
+                                         {&BookingRow::cedolare_pct, 0},
+                                         {&BookingRow::clean_cost, 0},
+                                         {&BookingRow::clean_income, 0},
+                                         {&BookingRow::extra, 0},
+                                         {&BookingRow::adults_taxable, 0},
+                                         {&BookingRow::minors_taxable, 0},
+                                         {&BookingRow::minors_exempt, 0},
+                                         {&BookingRow::other_exempt, 1}});
             }
             w.changed(local->get("id").as_int(), now_in, was);
             ++n.updated;
             continue;
         }
-        const Settings& st = w.settings(apt->second);
-        try {
-            s.run(
-                "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
-                "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-                "clean_cost, extra, notes, created, guests, other_exempt, currency, external_id, "
-                "external_source, external_property_id, external_status, last_synced_at, "
-                "rent_collected_by, city_tax_collected_by, stay_code) "
-                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, ?)",
-                {apt->second,
-                 b.source,
-                 b.guest,
-                 b.checkin,
-                 b.checkout,
-                 b.gross,
-                 block ? 0.0 : platform_pct(b.source, st),
-                 block ? 0.0 : st.pm,
-                 block ? 0.0 : st.cedolare,
-                 block ? 0.0 : st.cleaning,
-                 "Importata da " + provider,
-                 w.created(),
-                 b.guests,
-                 block ? 1 : 0,
-                 b.currency,
-                 b.external_id,
-                 provider,
-                 b.remote_property_id,
-                 b.status,
-                 stamp,
-                 w.rent_collected_by(b.source),
-                 w.city_tax_collected_by(b.source),
-                 code});
-        } catch (const StoreError& e) {
-            if (!written_meanwhile(e)) throw;
-            w.written_by_another(provider, b.external_id, apt->second);
+        BookingRow row = w.new_booking(apt->second, b.source, provider);
+        w.priced(row);
+        if (block) row.platform_pct = row.pm_pct = row.cedolare_pct = row.clean_cost = 0.0;
+        row.guest = b.guest;
+        row.checkin = b.checkin;
+        row.checkout = b.checkout;
+        row.gross = b.gross;
+        row.notes = "Importata da " + provider;
+        row.guests = b.guests;
+        row.other_exempt = block ? 1 : 0;
+        row.currency = b.currency;
+        row.external_id = b.external_id;
+        row.external_property_id = b.remote_property_id;
+        row.external_status = b.status;
+        row.stay_code = code;
+        if (!w.insert(std::move(row))) {
             ++n.updated;
             continue;
         }
-        w.inserted(s.last_insert_id(), apt->second);
         if (b.currency != EURO) w.other_currency();
         ++n.inserted;
     }

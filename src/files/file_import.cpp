@@ -22,6 +22,7 @@
 #include "base/text.h"
 #include "model/settings.h"
 #include "sources/writes.h"
+#include "store/booking_writer.h"
 #include "store/store.h"
 
 namespace rr {
@@ -471,60 +472,45 @@ class FileWrites {
         if (auto ev = events_.find({b.property_id, b.external_id}); ev != events_.end()) {
             const StayBefore was = stay_before(Value(static_cast<long long>(b.property_id)),
                                                ev->second.checkin, ev->second.checkout, "");
-            w_.store().run(
-                "UPDATE bookings SET platform = ?, guest = ?, checkin = ?, checkout = ?, gross = "
-                "?, "
-                "platform_pct = ?, notes = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
-                "minors_exempt = ?, other_exempt = ?, external_id = ?, external_source = ?, "
-                "last_synced_at = ?, ical_feed = NULL WHERE id = ? AND manual_override = 0",
-                {b.platform, b.guest, b.checkin, b.checkout, b.gross, platform_pct(b.platform, st),
-                 std::string("Importata da ") + source_, b.party.guests, b.party.adults_taxable,
-                 b.party.minors_taxable, b.party.minors_exempt, b.party.other_exempt, b.external_id,
-                 source_, w_.stamp(), ev->second.id});
-            if (w_.store().changes() > 0) {
+            const std::int64_t took = update_booking_rows(
+                w_.store(), booking_with_id(ev->second.id, {{&BookingRow::manual_override, 0}}),
+                {{&BookingRow::platform, b.platform},
+                 {&BookingRow::guest, b.guest},
+                 {&BookingRow::checkin, b.checkin},
+                 {&BookingRow::checkout, b.checkout},
+                 {&BookingRow::gross, b.gross},
+                 {&BookingRow::platform_pct, platform_pct(b.platform, st)},
+                 {&BookingRow::notes, std::string("Importata da ") + source_},
+                 {&BookingRow::guests, b.party.guests},
+                 {&BookingRow::adults_taxable, b.party.adults_taxable},
+                 {&BookingRow::minors_taxable, b.party.minors_taxable},
+                 {&BookingRow::minors_exempt, b.party.minors_exempt},
+                 {&BookingRow::other_exempt, b.party.other_exempt},
+                 {&BookingRow::external_id, b.external_id},
+                 {&BookingRow::external_source, source_},
+                 {&BookingRow::last_synced_at, w_.stamp()},
+                 {&BookingRow::ical_feed, Value()}});
+            if (took > 0) {
                 w_.changed(ev->second.id, b.property_id, was);
                 events_.erase(ev);
                 return true;
             }
             events_.erase(ev);
         }
-        try {
-            w_.store().run(
-                "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
-                "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-                "clean_cost, extra, notes, created, guests, adults_taxable, minors_taxable, "
-                "minors_exempt, other_exempt, external_id, external_source, last_synced_at, "
-                "rent_collected_by, city_tax_collected_by) "
-                "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?)",
-                {b.property_id,
-                 b.platform,
-                 b.guest,
-                 b.checkin,
-                 b.checkout,
-                 b.gross,
-                 platform_pct(b.platform, st),
-                 st.pm,
-                 st.cedolare,
-                 st.cleaning,
-                 std::string("Importata da ") + source_,
-                 w_.created(),
-                 b.party.guests,
-                 b.party.adults_taxable,
-                 b.party.minors_taxable,
-                 b.party.minors_exempt,
-                 b.party.other_exempt,
-                 b.external_id,
-                 source_,
-                 w_.stamp(),
-                 w_.rent_collected_by(b.platform),
-                 w_.city_tax_collected_by(b.platform)});
-        } catch (const StoreError& e) {
-            if (!written_meanwhile(e)) throw;
-            w_.written_by_another(source_, b.external_id, b.property_id);
-            return false;
-        }
-        w_.inserted(w_.store().last_insert_id(), b.property_id);
+        BookingRow row = w_.new_booking(b.property_id, b.platform, source_);
+        w_.priced(row);
+        row.guest = b.guest;
+        row.checkin = b.checkin;
+        row.checkout = b.checkout;
+        row.gross = b.gross;
+        row.notes = std::string("Importata da ") + source_;
+        row.guests = b.party.guests;
+        row.adults_taxable = b.party.adults_taxable;
+        row.minors_taxable = b.party.minors_taxable;
+        row.minors_exempt = b.party.minors_exempt;
+        row.other_exempt = b.party.other_exempt;
+        row.external_id = b.external_id;
+        if (!w_.insert(std::move(row))) return false;
         batches_.written();
         return true;
     }
@@ -543,9 +529,10 @@ class FileWrites {
 
     // A booking imported under an older identifier takes the new one.
     void take_over(const std::string& old_id, const std::string& id) {
-        w_.store().run(
-            "UPDATE bookings SET external_id = ? WHERE external_source = ? AND external_id = ?",
-            {id, source_, old_id});
+        update_booking_rows(w_.store(),
+                            bookings_where({{&BookingRow::external_source, source_},
+                                            {&BookingRow::external_id, old_id}}),
+                            {{&BookingRow::external_id, id}});
     }
 
     std::int64_t count() const { return w_.written_count(); }

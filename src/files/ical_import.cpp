@@ -21,6 +21,7 @@
 #include "sources/retry.h"
 #include "sources/source.h"
 #include "sources/writes.h"
+#include "store/booking_writer.h"
 #include "store/store.h"
 
 namespace rr {
@@ -138,11 +139,13 @@ class CalendarWrites {
         // An earlier reader kept a recurring event's first occurrence under
         // its UID alone: that booking is this occurrence.
         if (!row && !e.series.empty()) {
-            s.run(
-                "UPDATE bookings SET external_id = ? WHERE external_source = ? AND "
-                "external_id = ? AND property_id = ? AND ical_feed IS NULL AND checkin = ?",
-                {e.uid, ICAL_TITLE, e.series, t_.property_id, e.checkin});
-            if (s.changes() > 0) row = s.one(find, {ICAL_TITLE, e.uid});
+            const BookingMatch first = bookings_where({{&BookingRow::external_source, ICAL_TITLE},
+                                                       {&BookingRow::external_id, e.series},
+                                                       {&BookingRow::property_id, t_.property_id},
+                                                       {&BookingRow::ical_feed, Value()},
+                                                       {&BookingRow::checkin, e.checkin}});
+            if (update_booking_rows(s, first, {{&BookingRow::external_id, e.uid}}) > 0)
+                row = s.one(find, {ICAL_TITLE, e.uid});
         }
         if (!row) {
             insert(e, e.uid);
@@ -154,7 +157,8 @@ class CalendarWrites {
         if (whole(row->get("property_id")) != t_.property_id || (!feed.empty() && feed != t_.key))
             return w_.skipped(SkipReason::already_imported);
         if (whole(row->get("manual_override")) != 0) {
-            if (feed.empty()) s.run("UPDATE bookings SET ical_feed = ? WHERE id = ?", {t_.key, id});
+            if (feed.empty())
+                update_booking_rows(s, booking_with_id(id), {{&BookingRow::ical_feed, t_.key}});
             return w_.skipped(SkipReason::already_imported);
         }
         const bool changed = row->get("checkin").text() != e.checkin ||
@@ -164,10 +168,12 @@ class CalendarWrites {
         if (!changed && !feed.empty()) return;
         const StayBefore was = stay_before(row->get("property_id"), row->get("checkin").text(),
                                            row->get("checkout").text(), "");
-        s.run(
-            "UPDATE bookings SET checkin = ?, checkout = ?, guest = ?, ical_feed = ?, "
-            "last_synced_at = ? WHERE id = ?",
-            {e.checkin, e.checkout, e.guest, t_.key, w_.stamp(), id});
+        update_booking_rows(s, booking_with_id(id),
+                            {{&BookingRow::checkin, e.checkin},
+                             {&BookingRow::checkout, e.checkout},
+                             {&BookingRow::guest, e.guest},
+                             {&BookingRow::ical_feed, t_.key},
+                             {&BookingRow::last_synced_at, w_.stamp()}});
         if (changed) {
             w_.changed(id.as_int(), t_.property_id, was);
             ++updated_;
@@ -199,14 +205,14 @@ class CalendarWrites {
             batches_.open();
             if (g.edited) {
                 // Now the user's own: no later read of the calendar looks at it.
-                s.run("UPDATE bookings SET ical_feed = NULL WHERE id = ?", {g.id});
+                update_booking_rows(s, booking_with_id(g.id), {{&BookingRow::ical_feed, Value()}});
                 ++kept_;
                 ical_log(s, "ATTENZIONE",
                          "Evento " + g.uid + " (" + g.checkin + " - " + g.checkout +
                              ") non più in " + t_.name + ": tenuto perché modificato a mano.");
                 continue;
             }
-            s.run("DELETE FROM bookings WHERE id = ?", {g.id});
+            delete_booking_rows(s, booking_with_id(g.id));
             ++removed_;
             batches_.written(false);
         }
@@ -264,10 +270,11 @@ class CalendarWrites {
         if (found) {
             seen_.insert(key(*found));
             w_.skipped(SkipReason::already_imported);
-            s.run(
-                "UPDATE bookings SET ical_feed = ? WHERE external_source = ? AND external_id = ? "
-                "AND ical_feed IS NULL",
-                {t_.key, ICAL_TITLE, *found});
+            update_booking_rows(s,
+                                bookings_where({{&BookingRow::external_source, ICAL_TITLE},
+                                                {&BookingRow::external_id, *found},
+                                                {&BookingRow::ical_feed, Value()}}),
+                                {{&BookingRow::ical_feed, t_.key}});
             return;
         }
         std::string id = "ical-" + std::to_string(inserted_) + suffix;
@@ -276,27 +283,21 @@ class CalendarWrites {
     }
 
     void insert(const IcalEvent& e, const std::string& id) {
-        Store& s = w_.store();
-        const Settings& st = w_.settings(t_.property_id);
-        try {
-            s.run(
-                "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
-                "clean_income, platform_pct, pm_pct, cedolare_pct, manual_platform, manual_pm, "
-                "clean_cost, extra, notes, created, guests, external_id, external_source, "
-                "last_synced_at, ical_feed, rent_collected_by, city_tax_collected_by, stay_code) "
-                "VALUES (?, ?, ?, ?, ?, 0, 0, ?, ?, ?, 0, 0, ?, 0, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)",
-                {t_.property_id, ICAL_TITLE, e.guest, e.checkin, e.checkout,
-                 platform_pct(ICAL_TITLE, st), st.pm, st.cedolare, st.cleaning,
-                 std::string("Importata da ") + ICAL_TITLE, w_.created(), id, ICAL_TITLE,
-                 w_.stamp(), t_.key, w_.rent_collected_by(ICAL_TITLE),
-                 w_.city_tax_collected_by(ICAL_TITLE), e.code.empty() ? Value() : Value(e.code)});
-        } catch (const StoreError& ex) {
-            if (!written_meanwhile(ex)) throw;
-            w_.written_by_another(ICAL_TITLE, id, t_.property_id);
+        BookingRow row = w_.new_booking(t_.property_id, ICAL_TITLE, ICAL_TITLE);
+        w_.priced(row);
+        row.guest = e.guest;
+        row.checkin = e.checkin;
+        row.checkout = e.checkout;
+        row.gross = 0;
+        row.notes = std::string("Importata da ") + ICAL_TITLE;
+        row.guests = 1;
+        row.external_id = id;
+        row.ical_feed = t_.key;
+        if (!e.code.empty()) row.stay_code = e.code;
+        if (!w_.insert(std::move(row))) {
             w_.skipped(SkipReason::already_imported);
             return;
         }
-        w_.inserted(s.last_insert_id(), t_.property_id);
         ++inserted_;
         batches_.written();
     }

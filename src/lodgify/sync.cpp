@@ -18,6 +18,7 @@
 #include "sources/retry.h"
 #include "sources/stay_codes.h"
 #include "sources/writes.h"
+#include "store/booking_writer.h"
 #include "store/guest_store.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
@@ -266,6 +267,24 @@ class LinkedIndex {
     std::unordered_set<std::string> ignored_;
 };
 
+// The stay as Lodgify tells it: what linking, updating and inserting write
+// alike.
+BookingSet stay_set(std::int64_t pid, const LodgifyBooking& b, const Composition& comp,
+                    const std::string& notes) {
+    return {{&BookingRow::property_id, pid},
+            {&BookingRow::platform, b.platform},
+            {&BookingRow::guest, b.guest},
+            {&BookingRow::checkin, b.checkin},
+            {&BookingRow::checkout, b.checkout},
+            {&BookingRow::gross, b.gross},
+            {&BookingRow::guests, comp.guests},
+            {&BookingRow::adults_taxable, comp.adults_taxable},
+            {&BookingRow::minors_taxable, comp.minors_taxable},
+            {&BookingRow::minors_exempt, comp.minors_exempt},
+            {&BookingRow::other_exempt, comp.other_exempt},
+            {&BookingRow::notes, notes}};
+}
+
 // One run's handling of the records.
 class Filing {
   public:
@@ -295,7 +314,7 @@ class Filing {
         std::optional<Linked> existing = linked_.find(eid);
         if (lodgify_is_cancelled(status, deleted)) {
             if (existing) {
-                s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
+                delete_booking_rows(s_, booking_with_id(existing->id));
                 linked_.erase(eid);
             }
             ++n.cancelled;
@@ -339,10 +358,10 @@ class Filing {
         Json status = lodgify_pick(record, {"status", "booking_status", "bookingStatus"});
         bool deleted = lodgify_set(lodgify_pick(record, {"is_deleted", "isDeleted", "deleted"}));
         if (lodgify_is_cancelled(status, deleted)) return;
-        s_.run(
-            "UPDATE bookings SET property_id = NULL, external_property_id = ?, "
-            "last_synced_at = ? WHERE id = ?",
-            {epid, stamp_, e->id});
+        update_booking_rows(s_, booking_with_id(e->id),
+                            {{&BookingRow::property_id, Value()},
+                             {&BookingRow::external_property_id, epid},
+                             {&BookingRow::last_synced_at, stamp_}});
         w_.changed(e->id, std::nullopt, e->was);
         ++unassociated;
     }
@@ -388,36 +407,19 @@ class Filing {
         if (existing) {
             // The guests entered on the copy stay with the stay.
             move_guests(s_, existing->id, id);
-            s_.run("DELETE FROM bookings WHERE id = ?", {existing->id});
+            delete_booking_rows(s_, booking_with_id(existing->id));
             linked_.erase(eid);
         }
         std::string notes = lodgify_merge_notes(row->at(0).text(), st);
-        s_.run(
-            "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
-            "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
-            "minors_exempt = ?, other_exempt = ?, notes = ?, external_id = ?, "
-            "external_source = ?, external_property_id = ?, external_status = ?, "
-            "last_synced_at = ?, currency = ?, stay_code = ? WHERE id = ?",
-            {pid,
-             b.platform,
-             b.guest,
-             b.checkin,
-             b.checkout,
-             b.gross,
-             comp.guests,
-             comp.adults_taxable,
-             comp.minors_taxable,
-             comp.minors_exempt,
-             comp.other_exempt,
-             notes,
-             eid,
-             LODGIFY_SOURCE,
-             epid,
-             st,
-             stamp_,
-             b.currency,
-             code_of(b),
-             id});
+        BookingSet set = stay_set(pid, b, comp, notes);
+        set.insert(set.end(), {{&BookingRow::external_id, eid},
+                               {&BookingRow::external_source, LODGIFY_SOURCE},
+                               {&BookingRow::external_property_id, epid},
+                               {&BookingRow::external_status, st},
+                               {&BookingRow::last_synced_at, stamp_},
+                               {&BookingRow::currency, b.currency},
+                               {&BookingRow::stay_code, code_of(b)}});
+        update_booking_rows(s_, booking_with_id(id), set);
         feeds_.drop_copies(pid, b.stay_code, id);
         linked_.set(eid, Linked{id, notes, false, was});
         w_.changed(id, pid, was);
@@ -432,20 +434,21 @@ class Filing {
         if (e.override_set) {
             now_in = e.was.property_id;
             // The platform's code is no figure of the user's: kept here too.
-            s_.run(
-                "UPDATE bookings SET notes = ?, external_property_id = ?, external_status = ?, "
-                "last_synced_at = ?, stay_code = ? WHERE id = ?",
-                {e.notes, epid, st, stamp_, code_of(b), e.id});
+            update_booking_rows(s_, booking_with_id(e.id),
+                                {{&BookingRow::notes, e.notes},
+                                 {&BookingRow::external_property_id, epid},
+                                 {&BookingRow::external_status, st},
+                                 {&BookingRow::last_synced_at, stamp_},
+                                 {&BookingRow::stay_code, code_of(b)}});
             if (e.was.property_id) feeds_.drop_copies(*e.was.property_id, b.stay_code, e.id);
         } else {
-            s_.run(
-                "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, "
-                "checkout = ?, gross = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
-                "minors_exempt = ?, other_exempt = ?, notes = ?, external_property_id = ?, "
-                "external_status = ?, last_synced_at = ?, currency = ?, stay_code = ? WHERE id = ?",
-                {pid, b.platform, b.guest, b.checkin, b.checkout, b.gross, comp.guests,
-                 comp.adults_taxable, comp.minors_taxable, comp.minors_exempt, comp.other_exempt,
-                 e.notes, epid, st, stamp_, b.currency, code_of(b), e.id});
+            BookingSet set = stay_set(pid, b, comp, e.notes);
+            set.insert(set.end(), {{&BookingRow::external_property_id, epid},
+                                   {&BookingRow::external_status, st},
+                                   {&BookingRow::last_synced_at, stamp_},
+                                   {&BookingRow::currency, b.currency},
+                                   {&BookingRow::stay_code, code_of(b)}});
+            update_booking_rows(s_, booking_with_id(e.id), set);
             feeds_.drop_copies(pid, b.stay_code, e.id);
         }
         w_.changed(e.id, now_in, e.was);
@@ -456,43 +459,19 @@ class Filing {
     bool insert(std::int64_t pid, const std::string& eid, const std::string& epid,
                 const std::string& st, const LodgifyBooking& b, const Composition& comp) {
         std::string notes = IMPORT_MARKER + status_text(st);
-        try {
-            s_.run(
-                "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, "
-                "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, extra, "
-                "notes, "
-                "created, external_id, external_source, external_property_id, external_status, "
-                "last_synced_at, rent_collected_by, city_tax_collected_by, currency, stay_code) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {pid,
-                 b.platform,
-                 b.guest,
-                 b.checkin,
-                 b.checkout,
-                 b.gross,
-                 comp.guests,
-                 comp.adults_taxable,
-                 comp.minors_taxable,
-                 comp.minors_exempt,
-                 comp.other_exempt,
-                 notes,
-                 stamp_,
-                 eid,
-                 LODGIFY_SOURCE,
-                 epid,
-                 st,
-                 stamp_,
-                 w_.rent_collected_by(b.platform),
-                 w_.city_tax_collected_by(b.platform),
-                 b.currency,
-                 code_of(b)});
-        } catch (const StoreError& e) {
-            if (!written_meanwhile(e)) throw;
-            w_.written_by_another(LODGIFY_SOURCE, eid, pid);
-            return false;
-        }
-        linked_.set(eid, Linked{s_.last_insert_id(), notes, false, {}});
-        w_.inserted(s_.last_insert_id(), pid);
+        BookingRow row = w_.new_booking(pid, b.platform, LODGIFY_SOURCE);
+        for (auto& [field, v] : stay_set(pid, b, comp, notes)) row.*field = std::move(v);
+        row.extra = 0;
+        // Lodgify's bookings carry the run's time as their creation.
+        row.created = stamp_;
+        row.external_id = eid;
+        row.external_property_id = epid;
+        row.external_status = st;
+        row.currency = b.currency;
+        row.stay_code = code_of(b);
+        std::optional<std::int64_t> id = w_.insert(std::move(row));
+        if (!id) return false;
+        linked_.set(eid, Linked{*id, notes, false, {}});
         return true;
     }
 

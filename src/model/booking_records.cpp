@@ -14,6 +14,7 @@
 #include "model/rent_collection.h"
 #include "model/settings.h"
 #include "store/bin.h"
+#include "store/booking_writer.h"
 #include "store/lodgify_tables.h"
 #include "store/store.h"
 
@@ -105,37 +106,57 @@ std::optional<Row> read_booking(Store& s, std::int64_t id) {
     return s.one("SELECT * FROM bookings WHERE id = ?", {Value(static_cast<long long>(id))});
 }
 
+namespace {
+
+// What the form writes, on adding and on editing alike.
+BookingRow form_row(const BookingEntry& in) {
+    BookingRow r;
+    r.property_id = in.property_id;
+    r.platform = in.platform;
+    r.guest = in.guest;
+    r.checkin = in.checkin;
+    r.checkout = in.checkout;
+    r.gross = in.gross;
+    r.extra = in.extra;
+    r.guests = in.comp.guests;
+    r.adults_taxable = in.comp.adults_taxable;
+    r.minors_taxable = in.comp.minors_taxable;
+    r.minors_exempt = in.comp.minors_exempt;
+    r.other_exempt = in.comp.other_exempt;
+    r.rent_collected_by = in.rent_collected_by;
+    r.city_tax_collected_by = in.city_tax_collected_by;
+    return r;
+}
+
+const std::vector<BookingField> FORM_FIELDS = {&BookingRow::property_id,
+                                               &BookingRow::platform,
+                                               &BookingRow::guest,
+                                               &BookingRow::checkin,
+                                               &BookingRow::checkout,
+                                               &BookingRow::gross,
+                                               &BookingRow::extra,
+                                               &BookingRow::guests,
+                                               &BookingRow::adults_taxable,
+                                               &BookingRow::minors_taxable,
+                                               &BookingRow::minors_exempt,
+                                               &BookingRow::other_exempt,
+                                               &BookingRow::rent_collected_by,
+                                               &BookingRow::city_tax_collected_by};
+
+}  // namespace
+
 std::int64_t insert_booking(Store& s, const BookingEntry& in) {
-    s.run(
-        "INSERT INTO bookings (property_id, platform, guest, checkin, checkout, gross, extra, "
-        "guests, adults_taxable, minors_taxable, minors_exempt, other_exempt, created, "
-        "rent_collected_by, city_tax_collected_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?)",
-        {Value(static_cast<long long>(in.property_id)), in.platform, in.guest, in.checkin,
-         in.checkout, in.gross, in.extra, Value(static_cast<long long>(in.comp.guests)),
-         Value(static_cast<long long>(in.comp.adults_taxable)),
-         Value(static_cast<long long>(in.comp.minors_taxable)),
-         Value(static_cast<long long>(in.comp.minors_exempt)),
-         Value(static_cast<long long>(in.comp.other_exempt)), now_iso(), in.rent_collected_by,
-         in.city_tax_collected_by});
-    return s.last_insert_id();
+    BookingRow r = form_row(in);
+    r.created = now_iso();
+    return insert_booking_row(s, std::move(r));
 }
 
 void update_booking(Store& s, const Row& stored, const BookingEntry& in) {
     long long override_flag = is_synchronised(stored) ? 1 : whole(stored.get("manual_override"));
-    s.run(
-        "UPDATE bookings SET property_id = ?, platform = ?, guest = ?, checkin = ?, checkout = ?, "
-        "gross = ?, extra = ?, guests = ?, adults_taxable = ?, minors_taxable = ?, "
-        "minors_exempt = ?, other_exempt = ?, manual_override = ?, rent_collected_by = ?, "
-        "city_tax_collected_by = ? "
-        "WHERE id = ?",
-        {Value(static_cast<long long>(in.property_id)), in.platform, in.guest, in.checkin,
-         in.checkout, in.gross, in.extra, Value(static_cast<long long>(in.comp.guests)),
-         Value(static_cast<long long>(in.comp.adults_taxable)),
-         Value(static_cast<long long>(in.comp.minors_taxable)),
-         Value(static_cast<long long>(in.comp.minors_exempt)),
-         Value(static_cast<long long>(in.comp.other_exempt)), Value(override_flag),
-         in.rent_collected_by, in.city_tax_collected_by, stored["id"]});
+    const BookingRow row = form_row(in);
+    BookingSet set = booking_set(row, FORM_FIELDS);
+    set.emplace_back(&BookingRow::manual_override, override_flag);
+    update_booking_rows(s, booking_with_id(stored["id"]), set);
 }
 
 std::optional<BookingFormTexts> booking_form_texts(Store& s, std::int64_t id) {
@@ -214,7 +235,7 @@ DeleteOutcome delete_bookings(Store& s, const DeletePlan& plan) {
         s.transaction([&] {
             if (synced) lodgify_ignore_booking(s, r);
             if (auto kept = bin.keep(r["id"], now_iso())) bin.keep_guests(r["id"], *kept);
-            s.run("DELETE FROM bookings WHERE id = ?", {r["id"]});
+            delete_booking_rows(s, booking_with_id(r["id"]));
         });
         if (synced) ++o.ignored;
         ++o.deleted;

@@ -3,6 +3,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "sources/writes.h"
+#include "store/booking_writer.h"
 #include "store/guest_store.h"
 #include "store/store.h"
 
@@ -56,17 +57,22 @@ bool FeedStays::take(std::int64_t property_id, const std::string& code,
     list->erase(list->begin());
     Store& s = w_.store();
     // Only while it is still the feed's: another program may have taken it.
-    s.run(
-        "UPDATE bookings SET external_source = ?, external_id = ?, ical_feed = NULL, "
-        "stay_code = ?, last_synced_at = ? WHERE id = ? AND external_source = ?",
-        {owner.source, owner.external_id, code, w_.stamp(), ev.id, FEED_SOURCE});
-    if (s.changes() == 0) return false;
+    if (update_booking_rows(s,
+                            booking_with_id(ev.id, {{&BookingRow::external_source, FEED_SOURCE}}),
+                            {{&BookingRow::external_source, owner.source},
+                             {&BookingRow::external_id, owner.external_id},
+                             {&BookingRow::ical_feed, Value()},
+                             {&BookingRow::stay_code, code},
+                             {&BookingRow::last_synced_at, w_.stamp()}}) == 0)
+        return false;
     if (!ev.edited)
-        s.run(
-            "UPDATE bookings SET platform = ?, notes = ?, platform_pct = ?, rent_collected_by = ?, "
-            "city_tax_collected_by = ? WHERE id = ?",
-            {owner.platform, owner.notes, owner.platform_pct, w_.rent_collected_by(owner.platform),
-             w_.city_tax_collected_by(owner.platform), ev.id});
+        update_booking_rows(
+            s, booking_with_id(ev.id),
+            {{&BookingRow::platform, owner.platform},
+             {&BookingRow::notes, owner.notes},
+             {&BookingRow::platform_pct, owner.platform_pct},
+             {&BookingRow::rent_collected_by, w_.rent_collected_by(owner.platform)},
+             {&BookingRow::city_tax_collected_by, w_.city_tax_collected_by(owner.platform)}});
     return true;
 }
 
@@ -87,11 +93,9 @@ std::int64_t FeedStays::drop_copies(std::int64_t property_id, const std::string&
             kept.push_back(ev);
             continue;
         }
-        s.run(
-            "DELETE FROM bookings WHERE id = ? AND external_source = ? AND "
-            "coalesce(manual_override, 0) = 0",
-            {ev.id, FEED_SOURCE});
-        removed += s.changes();
+        removed += delete_booking_rows(
+            s, booking_with_id(ev.id, {{&BookingRow::external_source, FEED_SOURCE}},
+                               {&BookingRow::manual_override}));
     }
     *list = std::move(kept);
     return removed;

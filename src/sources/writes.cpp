@@ -77,6 +77,46 @@ BookingWrites::BookingWrites(Store& s, std::string stamp)
       stamp_(stamp.empty() ? now_iso() : std::move(stamp)),
       created_(iso_date(today())) {}
 
+BookingRow BookingWrites::new_booking(std::int64_t property, const std::string& platform,
+                                      const std::string& source) {
+    BookingRow r;
+    r.property_id = property;
+    r.platform = platform;
+    r.created = created_;
+    r.external_source = source;
+    r.last_synced_at = stamp_;
+    r.rent_collected_by = rent_collected_by(platform);
+    r.city_tax_collected_by = city_tax_collected_by(platform);
+    return r;
+}
+
+void BookingWrites::priced(BookingRow& r) {
+    const Settings& st = settings(r.property_id.as_int());
+    r.clean_income = 0;
+    r.platform_pct = platform_pct(r.platform.as_text(), st);
+    r.pm_pct = st.pm;
+    r.cedolare_pct = st.cedolare;
+    r.manual_platform = 0;
+    r.manual_pm = 0;
+    r.clean_cost = st.cleaning;
+    r.extra = 0;
+}
+
+std::optional<std::int64_t> BookingWrites::insert(BookingRow&& r) {
+    const std::int64_t property = r.property_id.as_int();
+    std::int64_t id = 0;
+    try {
+        id = insert_booking_row(s_, std::move(r));
+    } catch (const StoreError& e) {
+        if (!written_meanwhile(e)) throw;
+        // A failed insert leaves the row as it was.
+        written_by_another(r.external_source.text(), r.external_id.text(), property);
+        return std::nullopt;
+    }
+    inserted(id, property);
+    return id;
+}
+
 void BookingWrites::inserted(std::int64_t id, std::int64_t property) {
     ++written_;
     overlaps_.inserted(id, property);

@@ -17,6 +17,7 @@
 #include "model/overlaps.h"
 #include "model/platform_defaults.h"
 #include "model/settings.h"
+#include "store/booking_writer.h"
 
 namespace rr {
 
@@ -141,6 +142,18 @@ class BookingWrites {
     // Who collects the city tax of a new booking of that platform, by the
     // per-platform defaults as the run started: 'manager' or 'portal'.
     const char* city_tax_collected_by(std::string_view platform);
+    // A booking the run inserts, from that source: its apartment and
+    // platform, created and last_synced_at the run's, who collects its rent
+    // and its city tax by the platform's defaults.
+    BookingRow new_booking(std::int64_t property, const std::string& platform,
+                           const std::string& source);
+    // The apartment's fees as the run started on a new booking: commission
+    // by platform, fee, cedolare secca, cleaning; nothing typed by hand, no
+    // cleaning income, no extras.
+    void priced(BookingRow& r);
+    // Inserts a booking of the run and gives its id; none when another
+    // program wrote the same one meanwhile, which then counts as the run's.
+    std::optional<std::int64_t> insert(BookingRow&& r);
     // A booking the run inserted into that apartment.
     void inserted(std::int64_t id, std::int64_t property);
     // A booking the run changed, now in that apartment; was: as it was

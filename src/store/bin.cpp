@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/text.h"
+#include "store/booking_writer.h"
 #include "store/store.h"
 
 namespace rr {
@@ -153,10 +154,17 @@ void bin_put_back(Store& s, BinKind kind, std::int64_t bin_id) {
     const BinTable& t = bin_table(kind);
     const Value id(static_cast<long long>(bin_id));
     s.transaction([&] {
-        std::string cols = shared_columns(s, t.source, t.table);
-        s.run(std::string("INSERT INTO ") + t.source + " (" + cols + ") SELECT " + cols + " FROM " +
-                  t.table + " WHERE bin_id = ?",
-              {id});
+        if (kind == BinKind::booking) {
+            // Through the bookings' one writer, under the booking's own id.
+            if (auto kept =
+                    s.one(std::string("SELECT * FROM ") + t.table + " WHERE bin_id = ?", {id}))
+                insert_booking_row_as(s, kept->get(t.key), booking_row_of(*kept));
+        } else {
+            std::string cols = shared_columns(s, t.source, t.table);
+            s.run(std::string("INSERT INTO ") + t.source + " (" + cols + ") SELECT " + cols +
+                      " FROM " + t.table + " WHERE bin_id = ?",
+                  {id});
+        }
         s.run(std::string("DELETE FROM ") + t.table + " WHERE bin_id = ?", {id});
         if (kind == BinKind::booking) {
             std::string gc = shared_columns(s, "guests", BIN_GUESTS);
