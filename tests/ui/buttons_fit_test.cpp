@@ -5,6 +5,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -49,6 +51,28 @@ std::vector<std::string> cut_buttons(QWidget* window, const std::string& where) 
     return out;
 }
 
+// Buttons of window drawn over a field: a button row placed in a cell that
+// a wide field also spans.
+std::vector<std::string> buttons_over_fields(QWidget* window, const std::string& where) {
+    std::vector<std::string> out;
+    auto on_window = [&](QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+    std::vector<QWidget*> fields;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) &&
+            !qobject_cast<QComboBox*>(w->parentWidget()))
+            fields.push_back(w);
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (!b->isVisible()) continue;
+        for (QWidget* f : fields)
+            if (on_window(b).intersects(on_window(f)))
+                out.push_back(where + " \"" + b->text().toStdString() + "\" over the field " +
+                              f->objectName().toStdString() + " at " +
+                              std::to_string(on_window(f).x()) + "," +
+                              std::to_string(on_window(f).y()));
+    }
+    return out;
+}
+
 TEST(ButtonsFit, EveryButtonOfEveryTabWholeAtBothSizes) {
     const test::FixedClock fixed_clock;
     test::TempDir dir;
@@ -74,6 +98,8 @@ TEST(ButtonsFit, EveryButtonOfEveryTabWholeAtBothSizes) {
                                           app->nb->tabText(t).toStdString() +
                                           (inner ? "/" + inner->tabText(p).toStdString() : "");
                 for (const std::string& problem : cut_buttons(&window, where))
+                    ADD_FAILURE() << problem;
+                for (const std::string& problem : buttons_over_fields(&window, where))
                     ADD_FAILURE() << problem;
                 if (!qgetenv("RR_SCREENSHOT_DIR").isEmpty())
                     window.grab().save(QString::fromUtf8(qgetenv("RR_SCREENSHOT_DIR")) +

@@ -56,8 +56,7 @@ PropertiesTab::PropertiesTab(TabContext& ctx, QWidget* parent)
     look.columns = 4;
     look.wide_grows = true;
     fields = add_field_table(grid, form_box, FIELDS, look);
-    // The buttons follow the notes on their line and continue below them
-    // when the window is too narrow for all four.
+    // The buttons wrap when the window is too narrow for all four.
     auto* buttons_box = new QWidget(form_box);
     auto* buttons = new FlowLayout(buttons_box, 6, 4);
     add_button = new QPushButton(QStringLiteral("Aggiungi immobile"), buttons_box);
@@ -66,7 +65,9 @@ PropertiesTab::PropertiesTab(TabContext& ctx, QWidget* parent)
     clear_button = new QPushButton(QStringLiteral("Pulisci campi"), buttons_box);
     for (QPushButton* b : {add_button, edit_button, delete_button, clear_button})
         buttons->addWidget(b);
-    grid->addWidget(buttons_box, 5, 4, 1, 1, Qt::AlignTop);
+    // Under the fields: the notes span the last two columns, so a place
+    // beside them would lie over their second half.
+    grid->addWidget(buttons_box, 6, 0, 1, 5);
     // The comune's periods, offered as the field is typed.
     auto* periods =
         new QCompleter(QStringList{QStringLiteral("Mensile"), QStringLiteral("Trimestrale"),
