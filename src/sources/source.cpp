@@ -215,7 +215,7 @@ std::map<std::string, std::int64_t> source_mapping(Store& s, const SourceDescrip
     Params params;
     if (d.by_provider) {
         sql += " WHERE provider = ?";
-        params.push_back(d.name);
+        params.emplace_back(d.name);
     }
     s.each(sql, params, [&](const Cursor& c) {
         if (c.is_null(1)) return;
@@ -285,8 +285,8 @@ std::vector<SourceLogEntry> source_log_entries(Store& s, const SourceDescription
                                                std::size_t limit) {
     std::vector<SourceLogEntry> out;
     Params params;
-    if (d.by_provider) params.push_back(d.name);
-    params.push_back(static_cast<std::int64_t>(limit));
+    if (d.by_provider) params.emplace_back(d.name);
+    params.emplace_back(static_cast<std::int64_t>(limit));
     s.each("SELECT created_at, level, message FROM " + d.log_table +
                (d.by_provider ? " WHERE provider = ?" : "") + " ORDER BY id DESC LIMIT ?",
            params, [&](const Cursor& c) {
