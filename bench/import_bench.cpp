@@ -1,6 +1,6 @@
 // File imports into the full data set (200 apartments, 100,000 bookings):
-// 20,000 and 200,000 CSV rows, 10,000 and 100,000 iCalendar events, written
-// in batches. Each is set against a plain loop that makes the same inserts
+// 20,000 and 200,000 CSV rows, 10,000 and 20,000 iCalendar events (the most
+// a calendar may hold, ICAL_MAX_EVENTS), written in batches. Each is set against a plain loop that makes the same inserts
 // with one prepared statement in one transaction, in WAL with
 // synchronous=NORMAL (target: at most 1.5); the loop parses nothing, so it
 // is a stricter reference than a script reading the file would be.
@@ -242,7 +242,7 @@ void BM_ImportIcal(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportIcal)
     ->Arg(10'000)
-    ->Arg(100'000)
+    ->Arg(static_cast<std::int64_t>(rr::ICAL_MAX_EVENTS))
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -351,7 +351,7 @@ void BM_ImportIcalAgainstPython(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportIcalAgainstPython)
     ->Arg(10'000)
-    ->Arg(100'000)
+    ->Arg(static_cast<std::int64_t>(rr::ICAL_MAX_EVENTS))
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
