@@ -96,7 +96,9 @@ TEST_F(CityTaxTabTest, PeriodsPaymentsAndTheLateDeadlineInRed) {
     EXPECT_EQ(tab->pay_period->currentText(), "2° trimestre 2026");
     // A payment typed in the Italian form, for the second quarter.
     tab->pay_period->setCurrentIndex(1);
-    tab->pay_date->setText(QStringLiteral("2026-07-14"));
+    // Today, as every date of the window shows it; typed the same way.
+    EXPECT_EQ(tab->pay_date->text(), "20/08/2026");
+    tab->pay_date->setText(QStringLiteral("14/07/2026"));
     tab->pay_amount->setText(QStringLiteral("25,00"));
     tab->pay_reference->setText(QStringLiteral("F24 luglio"));
     tab->pay_button->click();

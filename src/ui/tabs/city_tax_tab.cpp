@@ -15,6 +15,7 @@
 
 #include "base/numbers.h"
 #include "model/city_tax_docs.h"
+#include "model/shown_dates.h"
 #include "reports/csv/city_tax_returns_csv.h"
 #include "reports/csv/csv_export.h"
 #include "reports/pdf/pdf_report.h"
@@ -111,7 +112,8 @@ CityTaxTab::CityTaxTab(TabContext& context, QWidget* parent)
     form->addWidget(labelled(this, QStringLiteral("Periodo:"), pay_period));
     pay_date = entry(this, 10);
     pay_date->setObjectName(QStringLiteral("city_tax_pay_date"));
-    pay_date->setText(q(iso_date(today())));
+    // As every date of the window; the year-month-day form is read too.
+    pay_date->setText(q(shown_day(iso_date(today()), today())));
     form->addWidget(labelled(this, QStringLiteral("Data:"), pay_date));
     pay_amount = entry(this, 10);
     pay_amount->setObjectName(QStringLiteral("city_tax_pay_amount"));
