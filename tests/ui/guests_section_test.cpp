@@ -214,6 +214,9 @@ TEST_F(GuestsSectionTest, TheBannerListsTheArrivalsToReportAndMarksThemSent) {
         << tab->alloggiati_banner->text->text().toStdString();
     EXPECT_TRUE(tab->alloggiati_banner->text->text().startsWith("Da inviare alla Questura:\n"));
     EXPECT_TRUE(tab->alloggiati_banner->text->text().contains("entro il 02/08/2026"));
+    // Long lines give way to the window's width, whole in the tooltip.
+    EXPECT_EQ(tab->alloggiati_banner->text->minimumSizeHint().width(), 0);
+    EXPECT_EQ(tab->alloggiati_banner->text->toolTip(), tab->alloggiati_banner->text->text());
     dialogs::queue_choice(0);
     tab->alloggiati_banner->sent_button->click();
     // No card entered yet: nothing marked, the arrival stays due.

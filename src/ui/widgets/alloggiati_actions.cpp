@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -32,6 +33,31 @@ std::filesystem::path fs_path(const QString& p) {
 
 }  // namespace
 
+namespace {
+
+// Lines too long for the banner lose their middle, the apartment's name,
+// and keep the booking and its deadline; the whole text is the tooltip.
+class ElidedLines : public QLabel {
+  public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        const QFontMetrics fm = fontMetrics();
+        const QRect r = contentsRect();
+        int y = r.top() + fm.ascent();
+        for (const QString& line : text().split(QLatin1Char('\n'))) {
+            p.drawText(r.left(), y, fm.elidedText(line, Qt::ElideMiddle, r.width()));
+            y += fm.lineSpacing();
+        }
+    }
+};
+
+}  // namespace
+
 AlloggiatiBanner::AlloggiatiBanner(TabContext& ctx, QWidget* parent) : QFrame(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("alloggiatiBanner"));
     setStyleSheet(
@@ -42,7 +68,7 @@ AlloggiatiBanner::AlloggiatiBanner(TabContext& ctx, QWidget* parent) : QFrame(pa
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(10, 1, 4, 1);
     lay->setSpacing(10);
-    text = new QLabel(this);
+    text = new ElidedLines(this);
     text->setWordWrap(false);
     sent_button = new QPushButton(QStringLiteral("Segna come inviate"), this);
     sent_button->setAutoDefault(false);
@@ -62,6 +88,7 @@ void AlloggiatiBanner::show_due() {
         line.clear();
     }
     text->setText(q(line));
+    text->setToolTip(q(line));
     setVisible(!line.empty());
 }
 
