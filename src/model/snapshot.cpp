@@ -199,18 +199,7 @@ Snapshot Snapshot::load_records(Store& s, std::optional<Date> today, Records rec
     Snapshot snap;
     snap.today = today ? *today : rr::today();
     s.read_transaction([&] {
-        snap.properties = s.all("SELECT * FROM properties ORDER BY name");
-        snap.prop_map = PropMap::from_rows(snap.properties);
-        snap.names_by_id_ = name_index(snap.properties, snap.odd_names_);
-
-        if (auto g = s.one("SELECT * FROM settings WHERE id = 1"))
-            snap.global = Settings::from_row(*g);
-        else
-            snap.global = Settings::from_row(Row());
-        for (const auto& r : s.all("SELECT * FROM property_settings"))
-            snap.property_settings[whole(r.get("property_id"))] = Settings::from_row(r);
-        for (auto& r : s.all("SELECT * FROM owner_contracts"))
-            snap.contracts[whole(r.get("property_id"))] = std::move(r);
+        read_heads(s, snap);
 
         const bool sums = records == Records::sums;
         if (sums) {
@@ -370,6 +359,28 @@ Snapshot Snapshot::load_records(Store& s, std::optional<Date> today, Records rec
             });
     });
     return snap;
+}
+
+Snapshot Snapshot::load_heads(Store& s, std::optional<Date> today) {
+    Snapshot snap;
+    snap.today = today ? *today : rr::today();
+    s.read_transaction([&] { read_heads(s, snap); });
+    return snap;
+}
+
+void Snapshot::read_heads(Store& s, Snapshot& snap) {
+    snap.properties = s.all("SELECT * FROM properties ORDER BY name");
+    snap.prop_map = PropMap::from_rows(snap.properties);
+    snap.names_by_id_ = name_index(snap.properties, snap.odd_names_);
+
+    if (auto g = s.one("SELECT * FROM settings WHERE id = 1"))
+        snap.global = Settings::from_row(*g);
+    else
+        snap.global = Settings::from_row(Row());
+    for (const auto& r : s.all("SELECT * FROM property_settings"))
+        snap.property_settings[whole(r.get("property_id"))] = Settings::from_row(r);
+    for (auto& r : s.all("SELECT * FROM owner_contracts"))
+        snap.contracts[whole(r.get("property_id"))] = std::move(r);
 }
 
 Snapshot::NameIndex Snapshot::name_index(const std::vector<Row>& properties,
