@@ -343,22 +343,28 @@ Snapshot Snapshot::load_records(Store& s, std::optional<Date> today, Records rec
         load_settlement_heads(s, snap.settlements);
         snap.manager = load_manager_profile(s);
 
-        s.each(
-            "SELECT first_id, second_id, first_property_id, first_checkin, first_checkout,"
-            " second_property_id, second_checkin, second_checkout FROM checked_overlaps",
-            {}, [&](const Cursor& c) {
-                Snapshot::CheckedPair& p = snap.checked_pairs.emplace_back();
-                p.first_id = c.integer(0);
-                p.second_id = c.integer(1);
-                p.first_property_id = cell_id(c, 2);
-                p.first_checkin = c.text(3);
-                p.first_checkout = c.text(4);
-                p.second_property_id = cell_id(c, 5);
-                p.second_checkin = c.text(6);
-                p.second_checkout = c.text(7);
-            });
+        snap.checked_pairs = load_checked_pairs(s);
     });
     return snap;
+}
+
+std::vector<Snapshot::CheckedPair> Snapshot::load_checked_pairs(Store& s) {
+    std::vector<CheckedPair> pairs;
+    s.each(
+        "SELECT first_id, second_id, first_property_id, first_checkin, first_checkout,"
+        " second_property_id, second_checkin, second_checkout FROM checked_overlaps",
+        {}, [&](const Cursor& c) {
+            CheckedPair& p = pairs.emplace_back();
+            p.first_id = c.integer(0);
+            p.second_id = c.integer(1);
+            p.first_property_id = cell_id(c, 2);
+            p.first_checkin = c.text(3);
+            p.first_checkout = c.text(4);
+            p.second_property_id = cell_id(c, 5);
+            p.second_checkin = c.text(6);
+            p.second_checkout = c.text(7);
+        });
+    return pairs;
 }
 
 Snapshot Snapshot::load_heads(Store& s, std::optional<Date> today) {

@@ -244,6 +244,7 @@ class Snapshot {
         std::string second_checkout;
     };
     std::vector<CheckedPair> checked_pairs;
+    static std::vector<CheckedPair> load_checked_pairs(Store& s);
 
     // The overlapping bookings and the dates to correct of every apartment,
     // worked out on first use and kept (model/overlaps.cpp).
