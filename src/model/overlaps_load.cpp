@@ -1,8 +1,10 @@
 #include "model/overlaps_load.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
+#include "base/numbers.h"
 #include "model/calc.h"
 #include "store/booking_columns.h"
 #include "store/store.h"
@@ -52,6 +54,10 @@ Snapshot load_overlap_stays(Store& s) {
     s.read_transaction([&] {
         snap = Snapshot::load_heads(s);
         snap.checked_pairs = Snapshot::load_checked_pairs(s);
+        // Room for every row: growing moves every record kept so far.
+        if (auto n = s.one("SELECT count(*) FROM bookings"))
+            snap.bookings.reserve(
+                static_cast<std::size_t>(std::max<std::int64_t>(whole(n->at(0)), 0)));
         std::optional<Columns> k;
         s.each(overlaps_select(), {}, [&](const Cursor& c) {
             if (!k) k.emplace(c);
