@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/period_commands.h"
 #include "model/overlaps.h"
+#include "model/overlaps_load.h"
 #include "model/snapshot.h"
 #include "store/store.h"
 
@@ -118,7 +119,7 @@ int run(Store& store, const std::vector<std::string>& args, std::ostream& out, s
         return EXIT_USAGE;
     }
     std::optional<Snapshot> snap;
-    store.read_transaction([&] { snap = Snapshot::load(store); });
+    store.read_transaction([&] { snap = load_overlap_stays(store); });
     if (auto unknown = unknown_property(snap->prop_map, property)) {
         err << *unknown << "\n";
         return 1;

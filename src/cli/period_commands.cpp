@@ -10,6 +10,7 @@
 #include "base/numbers.h"
 #include "cli/options.h"
 #include "model/occupancy.h"
+#include "model/occupancy_load.h"
 #include "model/snapshot.h"
 #include "store/store.h"
 
@@ -39,28 +40,33 @@ Snapshot lean_load(Store& s, const PeriodFilter&) {
     return Snapshot::load(s, std::nullopt, Snapshot::Records::lean);
 }
 
-template <typename Print>
-Subcommand period_command(const std::string& name, Print print, Load load = lean_load) {
-    return Subcommand{name, name + " " + PERIOD_OPTIONS,
-                      [name, print, load](Store& store, const std::vector<std::string>& args,
-                                          std::ostream& out, std::ostream& err) {
-                          std::string error;
-                          auto filter = parse_period_args(args, error);
-                          if (!filter) return usage_error(err, name, error);
-                          // One read transaction: a writer committing meanwhile
-                          // cannot mix two states into one set of figures.
-                          std::optional<Snapshot> snap;
-                          store.read_transaction([&] { snap = load(store, *filter); });
-                          if (auto unknown = unknown_property(snap->prop_map, filter->property)) {
-                              err << *unknown << "\n";
-                              return 1;
-                          }
-                          print(*snap, *filter, out);
-                          out << "\n";
-                          out.flush();
-                          if (!out) throw OutputError();
-                          return 0;
-                      }};
+const Snapshot& heads_of(const Snapshot& snap) { return snap; }
+const Snapshot& heads_of(const OccupancyLoad& load) { return load.heads; }
+
+// load gives a Snapshot, or a command's own load with its heads.
+template <typename Print, typename LoadFn = Load>
+Subcommand period_command(const std::string& name, Print print, LoadFn load = lean_load) {
+    return Subcommand{
+        name, name + " " + PERIOD_OPTIONS,
+        [name, print, load](Store& store, const std::vector<std::string>& args, std::ostream& out,
+                            std::ostream& err) {
+            std::string error;
+            auto filter = parse_period_args(args, error);
+            if (!filter) return usage_error(err, name, error);
+            // One read transaction: a writer committing meanwhile
+            // cannot mix two states into one set of figures.
+            std::optional<decltype(load(store, *filter))> snap;
+            store.read_transaction([&] { snap.emplace(load(store, *filter)); });
+            if (auto unknown = unknown_property(heads_of(*snap).prop_map, filter->property)) {
+                err << *unknown << "\n";
+                return 1;
+            }
+            print(*snap, *filter, out);
+            out << "\n";
+            out.flush();
+            if (!out) throw OutputError();
+            return 0;
+        }};
 }
 
 }  // namespace
@@ -132,10 +138,13 @@ Subcommand bookings_command() {
 }
 
 Subcommand occupancy_command() {
-    return period_command("occupancy",
-                          [](const Snapshot& snap, const PeriodFilter& f, std::ostream& out) {
-                              out << json_text(to_json(occupancy(snap, f)));
-                          });
+    return period_command(
+        "occupancy",
+        [](const OccupancyLoad& load, const PeriodFilter& f, std::ostream& out) {
+            out << json_text(to_json(occupancy(load, f)));
+        },
+        // Only the stays the figures count, no booking record.
+        [](Store& s, const PeriodFilter& f) { return load_occupancy(s, f); });
 }
 
 }  // namespace rr

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/numbers.h"
+#include "model/occupancy_load.h"
 #include "model/overlaps.h"
 
 namespace rr {
@@ -132,9 +133,11 @@ PeriodDays period_days(int y0, int y1, std::optional<int> month) {
     return d;
 }
 
-}  // namespace
-
-OccupancyReport occupancy(const Snapshot& snap, const ResolvedPeriod& p) {
+// each(visit) gives visit(property_id, checkin, checkout, base) for every
+// counted stay, in ascending booking id.
+template <typename EachStay>
+OccupancyReport occupancy_of(const Snapshot& snap, const ResolvedPeriod& p, std::size_t room,
+                             EachStay each) {
     OccupancyReport r;
     // The apartments of the choice, in the order of names, then id.
     std::vector<std::pair<std::size_t, std::int64_t>> order;  // (name group, id)
@@ -155,15 +158,11 @@ OccupancyReport occupancy(const Snapshot& snap, const ResolvedPeriod& p) {
     r.apartments = static_cast<std::int64_t>(r.properties.size());
 
     std::vector<CountedStay> stays;
-    stays.reserve(snap.bookings.size());
-    for (const BookingRec& b : snap.bookings) {
-        if (b.availability_only) continue;
-        auto st = counted_stay(b);
-        if (!st) continue;
-        const std::optional<std::uint32_t> a = slots.find(st->property_id);
-        if (!a) continue;
-        stays.push_back({*a, st->checkin.serial(), st->checkout.serial(), b.figures.base});
-    }
+    stays.reserve(room);
+    each([&](std::int64_t property_id, std::int64_t in, std::int64_t out, double base) {
+        const std::optional<std::uint32_t> a = slots.find(property_id);
+        if (a) stays.push_back({*a, in, out, base});
+    });
 
     PeriodDays days;
     if (p.year) {
@@ -217,6 +216,29 @@ OccupancyReport occupancy(const Snapshot& snap, const ResolvedPeriod& p) {
         r.total.nights_sold += sold;
     }
     return r;
+}
+
+}  // namespace
+
+OccupancyReport occupancy(const Snapshot& snap, const ResolvedPeriod& p) {
+    return occupancy_of(snap, p, snap.bookings.size(), [&](const auto& visit) {
+        for (const BookingRec& b : snap.bookings) {
+            if (b.availability_only) continue;
+            if (auto st = counted_stay(b))
+                visit(st->property_id, st->checkin.serial(), st->checkout.serial(), b.figures.base);
+        }
+    });
+}
+
+OccupancyReport occupancy(const OccupancyLoad& load, const ResolvedPeriod& p) {
+    return occupancy_of(load.heads, p, load.stays.size(), [&](const auto& visit) {
+        for (const OccupancyStay& s : load.stays)
+            visit(s.property_id, s.checkin, s.checkout, s.base);
+    });
+}
+
+OccupancyReport occupancy(const OccupancyLoad& load, const PeriodFilter& f) {
+    return occupancy(load, resolve(load.heads, f));
 }
 
 OccupancyReport occupancy(const Snapshot& snap, const PeriodFilter& f) {

@@ -53,6 +53,10 @@ struct OccupancyReport {
 // chosen apartments (none: the period has no days).
 OccupancyReport occupancy(const Snapshot& snap, const ResolvedPeriod& p);
 OccupancyReport occupancy(const Snapshot& snap, const PeriodFilter& f);
+// The same figures from a load of the stays alone (model/occupancy_load.h).
+struct OccupancyLoad;
+OccupancyReport occupancy(const OccupancyLoad& load, const ResolvedPeriod& p);
+OccupancyReport occupancy(const OccupancyLoad& load, const PeriodFilter& f);
 
 // "56,6 %" (one decimal, decimal comma), "—" for none.
 std::string occupancy_text(std::optional<double> fraction);

@@ -199,18 +199,7 @@ Snapshot Snapshot::load_records(Store& s, std::optional<Date> today, Records rec
     Snapshot snap;
     snap.today = today ? *today : rr::today();
     s.read_transaction([&] {
-        snap.properties = s.all("SELECT * FROM properties ORDER BY name");
-        snap.prop_map = PropMap::from_rows(snap.properties);
-        snap.names_by_id_ = name_index(snap.properties, snap.odd_names_);
-
-        if (auto g = s.one("SELECT * FROM settings WHERE id = 1"))
-            snap.global = Settings::from_row(*g);
-        else
-            snap.global = Settings::from_row(Row());
-        for (const auto& r : s.all("SELECT * FROM property_settings"))
-            snap.property_settings[whole(r.get("property_id"))] = Settings::from_row(r);
-        for (auto& r : s.all("SELECT * FROM owner_contracts"))
-            snap.contracts[whole(r.get("property_id"))] = std::move(r);
+        read_heads(s, snap);
 
         const bool sums = records == Records::sums;
         if (sums) {
@@ -354,22 +343,50 @@ Snapshot Snapshot::load_records(Store& s, std::optional<Date> today, Records rec
         load_settlement_heads(s, snap.settlements);
         snap.manager = load_manager_profile(s);
 
-        s.each(
-            "SELECT first_id, second_id, first_property_id, first_checkin, first_checkout,"
-            " second_property_id, second_checkin, second_checkout FROM checked_overlaps",
-            {}, [&](const Cursor& c) {
-                Snapshot::CheckedPair& p = snap.checked_pairs.emplace_back();
-                p.first_id = c.integer(0);
-                p.second_id = c.integer(1);
-                p.first_property_id = cell_id(c, 2);
-                p.first_checkin = c.text(3);
-                p.first_checkout = c.text(4);
-                p.second_property_id = cell_id(c, 5);
-                p.second_checkin = c.text(6);
-                p.second_checkout = c.text(7);
-            });
+        snap.checked_pairs = load_checked_pairs(s);
     });
     return snap;
+}
+
+std::vector<Snapshot::CheckedPair> Snapshot::load_checked_pairs(Store& s) {
+    std::vector<CheckedPair> pairs;
+    s.each(
+        "SELECT first_id, second_id, first_property_id, first_checkin, first_checkout,"
+        " second_property_id, second_checkin, second_checkout FROM checked_overlaps",
+        {}, [&](const Cursor& c) {
+            CheckedPair& p = pairs.emplace_back();
+            p.first_id = c.integer(0);
+            p.second_id = c.integer(1);
+            p.first_property_id = cell_id(c, 2);
+            p.first_checkin = c.text(3);
+            p.first_checkout = c.text(4);
+            p.second_property_id = cell_id(c, 5);
+            p.second_checkin = c.text(6);
+            p.second_checkout = c.text(7);
+        });
+    return pairs;
+}
+
+Snapshot Snapshot::load_heads(Store& s, std::optional<Date> today) {
+    Snapshot snap;
+    snap.today = today ? *today : rr::today();
+    s.read_transaction([&] { read_heads(s, snap); });
+    return snap;
+}
+
+void Snapshot::read_heads(Store& s, Snapshot& snap) {
+    snap.properties = s.all("SELECT * FROM properties ORDER BY name");
+    snap.prop_map = PropMap::from_rows(snap.properties);
+    snap.names_by_id_ = name_index(snap.properties, snap.odd_names_);
+
+    if (auto g = s.one("SELECT * FROM settings WHERE id = 1"))
+        snap.global = Settings::from_row(*g);
+    else
+        snap.global = Settings::from_row(Row());
+    for (const auto& r : s.all("SELECT * FROM property_settings"))
+        snap.property_settings[whole(r.get("property_id"))] = Settings::from_row(r);
+    for (auto& r : s.all("SELECT * FROM owner_contracts"))
+        snap.contracts[whole(r.get("property_id"))] = std::move(r);
 }
 
 Snapshot::NameIndex Snapshot::name_index(const std::vector<Row>& properties,

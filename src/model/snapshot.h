@@ -194,6 +194,10 @@ class Snapshot {
     static Snapshot load_sums(Store& s, const std::function<RecordPeriod(const Snapshot&)>& period,
                               std::optional<Date> today = std::nullopt);
 
+    // Only the apartments, the settings and the contracts, for a command
+    // that reads the bookings it needs itself (model/occupancy_load.h).
+    static Snapshot load_heads(Store& s, std::optional<Date> today = std::nullopt);
+
     // An empty snapshot, for records a caller puts together itself.
     Snapshot() = default;
     Snapshot(Snapshot&&) = default;
@@ -240,6 +244,7 @@ class Snapshot {
         std::string second_checkout;
     };
     std::vector<CheckedPair> checked_pairs;
+    static std::vector<CheckedPair> load_checked_pairs(Store& s);
 
     // The overlapping bookings and the dates to correct of every apartment,
     // worked out on first use and kept (model/overlaps.cpp).
@@ -264,6 +269,7 @@ class Snapshot {
   private:
     static Snapshot load_records(Store& s, std::optional<Date> today, Records records,
                                  const std::function<RecordPeriod(const Snapshot&)>* period);
+    static void read_heads(Store& s, Snapshot& snap);
     // Names by property id, pointing into `properties` (or odd_names_ for a
     // name that is not stored as text).
     struct Named {
