@@ -178,6 +178,50 @@ TEST_F(FirstLoad, ScreenshotsWhileLoading) {
     EXPECT_TRUE(w.wait_first_load());
 }
 
+TEST_F(FirstLoad, APageFirstShownAfterTheLoadIsLaidOutAndDrawnAtOnce) {
+    Session w(file, StartEnv{Date{2025, 4, 7}, EXT4});
+    ASSERT_TRUE(w.open(App::FirstLoad::later));
+    App* app = w.app();
+    w.window()->show();
+    ASSERT_TRUE(w.wait_first_load());
+    // Pages never looked at, the nested one too: no event runs in between.
+    for (QWidget* page : {app->tdash, app->trep, app->tlod}) {
+        Tab* tab = nullptr;
+        for (Tab* t : app->all_tabs())
+            if (t->parentWidget() == page) tab = t;
+        ASSERT_NE(tab, nullptr);
+        EXPECT_TRUE(tab->isHidden()) << tab->title().toStdString();
+        bring_forward(tab);
+        EXPECT_TRUE(tab->isVisible()) << tab->title().toStdString();
+        EXPECT_FALSE(tab->stale()) << tab->title().toStdString();
+        EXPECT_EQ(tab->geometry(), page->contentsRect()) << tab->title().toStdString();
+    }
+    // Shown again later: nothing drawn twice for it.
+    auto* dash = app->tab<DashboardTab>();
+    const int draws = dash->draws();
+    app->nb->setCurrentWidget(app->tbook);
+    app->nb->setCurrentWidget(app->tdash);
+    EXPECT_EQ(dash->draws(), draws);
+    EXPECT_EQ(app->snapshot_loads(), 1);
+    EXPECT_TRUE(dialogs::shown().empty());
+}
+
+// The window once the data are in, and a page first shown after, for a
+// person to look at.
+TEST_F(FirstLoad, ScreenshotsOnceLoaded) {
+    const QByteArray out = qgetenv("RR_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "RR_SCREENSHOT_DIR not set";
+    Session w(file, StartEnv{Date{2025, 4, 7}, EXT4});
+    ASSERT_TRUE(w.open(App::FirstLoad::later));
+    w.window()->resize(1380, 860);
+    w.window()->show();
+    ASSERT_TRUE(w.wait_first_load());
+    const QString shots = QString::fromUtf8(out);
+    EXPECT_TRUE(w.window()->grab().save(shots + QStringLiteral("/loaded_1380x860.png")));
+    w.app()->nb->setCurrentWidget(w.app()->tdash);
+    EXPECT_TRUE(w.window()->grab().save(shots + QStringLiteral("/loaded_dashboard_1380x860.png")));
+}
+
 TEST(FirstLoadFailure, ShowsTheOpenErrorClosesTheWindowAndKeepsTheState) {
     test::TempDir dir;
     const fs::path db = dir / "rorora_rovorez.db";

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -43,14 +44,30 @@ class ElidePainter : public QObject {
     }
 };
 
+// The same names fill many drop-downs at every load: each measured once per
+// font.
+// font: the font's key and the screen's resolution.
+int text_width(const QString& font, const QFontMetrics& fm, const QString& text) {
+    static QHash<QString, int> widths;
+    if (widths.size() > 4096) widths.clear();
+    const QString key = font + text;
+    auto it = widths.constFind(key);
+    if (it != widths.constEnd()) return *it;
+    const int w = fm.horizontalAdvance(text);
+    widths.insert(key, w);
+    return w;
+}
+
 }  // namespace
 
 void fit_dropdown(QComboBox* cb, int most_chars) {
     if (!cb) return;
     const QFontMetrics fm = cb->fontMetrics();
+    const QString font =
+        cb->font().key() + QChar(0x1f) + QString::number(cb->logicalDpiX()) + QChar(0x1f);
     int longest = 0;
     for (int i = 0; i < cb->count(); ++i)
-        longest = std::max(longest, fm.horizontalAdvance(cb->itemText(i)));
+        longest = std::max(longest, text_width(font, fm, cb->itemText(i)));
     longest = std::min(longest, fm.horizontalAdvance(QLatin1Char('0')) * most_chars);
     // The arrow and the frame around the text.
     const int want = longest + 36;

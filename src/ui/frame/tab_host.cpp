@@ -1,6 +1,8 @@
 #include "ui/frame/tab_host.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListView>
@@ -51,6 +53,32 @@ void set_choices(QComboBox* cb, const std::vector<std::string>& choices) {
 }
 
 namespace {
+
+// Shows a tab hidden while the data loaded once its page is shown, so that
+// pages never looked at cost nothing when the data land.
+class ShowWithPage : public QObject {
+  public:
+    ShowWithPage(QWidget* page, Tab* tab) : QObject(page), tab_(tab) {
+        page->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Show) return false;
+        auto* page = static_cast<QWidget*>(watched);
+        page->removeEventFilter(this);
+        if (tab_) {
+            tab_->show();
+            // Placed at once: whoever looks at the page right after finds
+            // the tab laid out.
+            if (page->layout()) page->layout()->activate();
+        }
+        deleteLater();
+        return false;
+    }
+
+  private:
+    QPointer<Tab> tab_;
+};
 
 // Marks a section of work during which no other reload may start.
 struct Busy {
@@ -181,6 +209,7 @@ void TabHost::load_in_background(QObject* owner, std::function<void(std::excepti
         QWidget* frame = t->parentWidget();
         if (!frame || !frame->layout()) continue;
         t->hide();
+        held_tabs_.emplace_back(t);
         auto* note = new QLabel(QString::fromUtf8(LOADING_TEXT), frame);
         note->setObjectName(QStringLiteral("loading_note"));
         note->setAlignment(Qt::AlignCenter);
@@ -189,6 +218,7 @@ void TabHost::load_in_background(QObject* owner, std::function<void(std::excepti
     }
     std::shared_ptr<EarlyLoad> early = std::exchange(early_, nullptr);
     const Seen seen = early ? early->seen : Seen{store_.data_version(), store_.total_changes()};
+    prepare_step(owner, 0);
     auto land = [this, seen, landed = std::move(landed)](Finished<Loaded>& r) {
         loading_ = false;
         std::exception_ptr failure;
@@ -200,11 +230,7 @@ void TabHost::load_in_background(QObject* owner, std::function<void(std::excepti
         if (failure) return landed(failure);
         // Choices put back by landed only mark the hidden tabs stale.
         landed(nullptr);
-        for (const QPointer<QLabel>& note : loading_labels_) delete note.data();
-        loading_labels_.clear();
-        // Shown again, the tab on screen draws from the snapshot in hand;
-        // the others when they are shown.
-        for (Tab* t : all_tabs()) t->show();
+        show_held_tabs();
     };
     if (!early) return start_load(owner, std::move(land));
     if (!early->result) {
@@ -214,6 +240,41 @@ void TabHost::load_in_background(QObject* owner, std::function<void(std::excepti
     // Already in: shown from the event loop, as a load that lands later is.
     QTimer::singleShot(0, owner,
                        [early, land = std::move(land)]() mutable { land(*early->result); });
+}
+
+void TabHost::prepare_step(QObject* owner, std::size_t next) {
+    std::weak_ptr<int> alive = alive_;
+    QTimer::singleShot(0, owner, [this, alive, owner, next] {
+        if (alive.expired() || !loading_) return;
+        if (next < held_tabs_.size()) {
+            // The tab on screen first: it is the one shown when the data land.
+            if (next == 0)
+                for (QPointer<Tab>& t : held_tabs_) {
+                    QWidget* page = t ? t->parentWidget() : nullptr;
+                    if (page && page->isVisibleTo(page->window())) std::swap(held_tabs_[0], t);
+                }
+            if (Tab* t = held_tabs_[next]) t->ensurePolished();
+            return prepare_step(owner, next + 1);
+        }
+        // A selector's list is made the first time it is asked for.
+        for (const Selector& s : selectors_)
+            if (s.cb) s.cb->view();
+    });
+}
+
+void TabHost::show_held_tabs() {
+    for (const QPointer<QLabel>& note : loading_labels_) delete note.data();
+    loading_labels_.clear();
+    // Shown again, the tab on screen draws from the snapshot in hand; the
+    // others when their page is shown.
+    for (const QPointer<Tab>& t : std::exchange(held_tabs_, {})) {
+        if (!t) continue;
+        QWidget* page = t->parentWidget();
+        if (page->isVisibleTo(page->window()))
+            t->show();
+        else
+            new ShowWithPage(page, t.data());
+    }
 }
 
 void TabHost::fill_selectors() {

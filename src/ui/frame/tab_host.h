@@ -118,6 +118,12 @@ class TabHost : public TabContext {
     struct EarlyLoad;
     using Loaded = std::shared_ptr<const Snapshot>;
     void start_load(QObject* owner, std::function<void(Finished<Loaded>&)> done);
+    // While the load runs the window is idle: the styles of the hidden tabs
+    // and the lists of the selectors are made then, one step at a time.
+    void prepare_step(QObject* owner, std::size_t next);
+    // Shows the tabs that the loading notes hid: the ones on screen now, the
+    // others when their page is shown.
+    void show_held_tabs();
 
     Store& store_;
     std::shared_ptr<const Snapshot> snap_;
@@ -131,6 +137,9 @@ class TabHost : public TabContext {
     bool busy_ = false;
     bool loading_ = false;
     std::vector<QPointer<QLabel>> loading_labels_;
+    std::vector<QPointer<Tab>> held_tabs_;
+    // Expires with the host: steps queued on the event loop check it.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::shared_ptr<EarlyLoad> early_;
 };
 
