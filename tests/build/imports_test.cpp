@@ -1,7 +1,7 @@
 // The drawing of the imports: which room of src/ includes which. The layers'
 // targets already refuse an include against them; this also keeps the rooms
 // of one layer (the window's frame, widgets, tabs...) free of cycles, and
-// leaves the drawing as imports.dot in the build folder.
+// leaves the drawing as imports.dot in the build folder, wherever it runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,7 +98,7 @@ std::string dot_of(const Graph& g) {
 TEST(Imports, NoRoomOfSrcIncludesItselfBackThroughAnother) {
     const Graph g = read_imports();
     ASSERT_GT(g.size(), 10u) << SRC;
-    std::ofstream("imports.dot") << dot_of(g);
+    std::ofstream(fs::path(RR_BINARY_DIR) / "imports.dot") << dot_of(g);
     EXPECT_EQ(find_cycle(g), "");
 }
 
