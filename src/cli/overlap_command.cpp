@@ -68,30 +68,33 @@ void put_number(std::string& out, double v) {
     out += json_text(nlohmann::ordered_json(v), -1);
 }
 
-void put_booking(std::string& out, std::string_view key, const BookingRec& b, bool last) {
+void put_booking(std::string& out, std::string_view key, const OverlapStays& st,
+                 const OverlapStay& b, bool last) {
     constexpr std::string_view PAD = "      ";
     put_field(out, "    ", key);
     out += "{\n";
     put_field(out, PAD, "id");
-    out += std::to_string(b.id);
+    char id[24];
+    out.append(id, static_cast<std::size_t>(std::to_chars(id, id + sizeof id, b.id).ptr - id));
     out += ",\n";
-    const std::pair<std::string_view, const std::string*> texts[] = {{"guest", &b.guest},
-                                                                     {"platform", &b.platform},
-                                                                     {"source", &b.external_source},
-                                                                     {"checkin", &b.checkin},
-                                                                     {"checkout", &b.checkout}};
+    using T = OverlapStays::Text;
+    const std::pair<std::string_view, T> texts[] = {{"guest", T::guest},
+                                                    {"platform", T::platform},
+                                                    {"source", T::source},
+                                                    {"checkin", T::checkin},
+                                                    {"checkout", T::checkout}};
     for (const auto& [name, text] : texts) {
         put_field(out, PAD, name);
-        put_text(out, *text);
+        put_text(out, st.text(b, text));
         out += ",\n";
     }
     put_field(out, PAD, "gross");
-    put_number(out, b.figures.gross);
+    put_number(out, b.gross);
     out += "\n    }";
     out += last ? "\n" : ",\n";
 }
 
-void put_pair(std::string& out, const OverlapPair& p) {
+void put_pair(std::string& out, const OverlapStays& st, const OverlapStayPair& p) {
     out += "  {\n";
     put_field(out, "    ", "property");
     put_text(out, p.first->imm ? std::string_view(*p.first->imm) : std::string_view());
@@ -102,8 +105,8 @@ void put_pair(std::string& out, const OverlapPair& p) {
     put_field(out, "    ", "nights");
     out += std::to_string(p.nights);
     out += ",\n";
-    put_booking(out, "first", *p.first, false);
-    put_booking(out, "second", *p.second, true);
+    put_booking(out, "first", st, *p.first, false);
+    put_booking(out, "second", st, *p.second, true);
     out += "  }";
 }
 
@@ -118,9 +121,8 @@ int run(Store& store, const std::vector<std::string>& args, std::ostream& out, s
         err << problem << "\nUso: rorora-rovorez " << USAGE << "\n";
         return EXIT_USAGE;
     }
-    std::optional<Snapshot> snap;
-    store.read_transaction([&] { snap = load_overlap_stays(store); });
-    if (auto unknown = unknown_property(snap->prop_map, property)) {
+    const OverlapStays st = load_overlap_stays(store);
+    if (auto unknown = unknown_property(st.heads.prop_map, property)) {
         err << *unknown << "\n";
         return 1;
     }
@@ -130,12 +132,12 @@ int run(Store& store, const std::vector<std::string>& args, std::ostream& out, s
     std::string text = "[";
     bool any = false;
     std::int64_t pairs = 0;
-    visit_overlaps(*snap, prop_id(snap->prop_map, property), [&](const OverlapPair& p) {
+    visit_overlaps(st, prop_id(st.heads.prop_map, property), [&](const OverlapStayPair& p) {
         if (p.checked) return true;
         if (++pairs > OVERLAPS_SHOWN) return true;
         text += any ? ",\n" : "\n";
         any = true;
-        put_pair(text, p);
+        put_pair(text, st, p);
         if (text.size() > (1 << 16)) {
             out << text;
             text.clear();

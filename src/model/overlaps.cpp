@@ -10,6 +10,7 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "model/overlaps_load.h"
 #include "store/store.h"
 
 namespace rr {
@@ -210,6 +211,12 @@ bool still_checked(const CheckedMap& m, const BookingRec& first, const BookingRe
         Stay{second.id, *second.property_id, *second.checkin_date, *second.checkout_date, 0});
 }
 
+bool still_checked(const CheckedMap& m, const OverlapStay& first, const OverlapStay& second) {
+    return still_checked(
+        m, Stay{first.id, first.property_id, first.checkin_date, first.checkout_date, 0},
+        Stay{second.id, second.property_id, second.checkin_date, second.checkout_date, 0});
+}
+
 std::optional<Stay> stay_of(const BookingRec& b, bool property_exists) {
     if (!has_nights(b) || !property_exists || !b.property_id) return std::nullopt;
     return Stay{b.id, *b.property_id, *b.checkin_date, *b.checkout_date, 0};
@@ -225,20 +232,27 @@ namespace {
 
 // Marks that hold: both bookings still take part, still share a night, and
 // keep the apartment and dates they had when marked.
-std::size_t holding_marks(const Snapshot& snap, const CheckedMap& checked,
+std::optional<Stay> counted(const BookingRec& b) { return stay_of(b, b.imm != nullptr); }
+// Only stays are kept.
+std::optional<Stay> counted(const OverlapStay& s) {
+    return Stay{s.id, s.property_id, s.checkin_date, s.checkout_date, 0};
+}
+
+template <class Rec>
+std::size_t holding_marks(const std::vector<Rec>& recs, const CheckedMap& checked,
                           std::optional<std::int64_t> property) {
-    auto find = [&](std::int64_t id) -> const BookingRec* {
-        auto it = std::lower_bound(snap.bookings.begin(), snap.bookings.end(), id,
-                                   [](const BookingRec& b, std::int64_t v) { return b.id < v; });
-        return it != snap.bookings.end() && it->id == id ? &*it : nullptr;
+    auto find = [&](std::int64_t id) -> const Rec* {
+        auto it = std::lower_bound(recs.begin(), recs.end(), id,
+                                   [](const Rec& b, std::int64_t v) { return b.id < v; });
+        return it != recs.end() && it->id == id ? &*it : nullptr;
     };
     std::size_t n = 0;
     for (const auto& [key, row] : checked) {
-        const BookingRec* a = find(key.first);
-        const BookingRec* b = find(key.second);
+        const Rec* a = find(key.first);
+        const Rec* b = find(key.second);
         if (!a || !b) continue;
-        auto sa = stay_of(*a, a->imm != nullptr);
-        auto sb = stay_of(*b, b->imm != nullptr);
+        auto sa = counted(*a);
+        auto sb = counted(*b);
         if (!sa || !sb || sa->property_id != sb->property_id) continue;
         if (property && sa->property_id != *property) continue;
         if (std::max(sa->checkin, sb->checkin) >= std::min(sa->checkout, sb->checkout)) continue;
@@ -252,20 +266,23 @@ std::size_t holding_marks(const Snapshot& snap, const CheckedMap& checked,
 namespace {
 
 // The pairs of the spans, sorted here, by apartment and first night.
-std::size_t visit_stays(const Snapshot& snap, std::vector<StaySpan>& spans,
-                        std::optional<std::int64_t> property,
-                        const std::function<bool(const OverlapPair&)>& visit) {
-    const CheckedMap checked = checked_map(snap.checked_pairs);
+// Rec: the records the spans' positions are in; Pair: what a visit gets.
+template <class Pair, class Rec>
+std::size_t visit_stays(const std::vector<Rec>& recs,
+                        const std::vector<Snapshot::CheckedPair>& marks,
+                        std::vector<StaySpan>& spans, std::optional<std::int64_t> property,
+                        const std::function<bool(const Pair&)>& visit) {
+    const CheckedMap checked = checked_map(marks);
     // Pairs of one apartment and first night, put in order of ids.
-    std::vector<OverlapPair> night;
+    std::vector<Pair> night;
     std::int64_t night_rank = -1;
     bool going = true;
     auto flush = [&] {
-        std::sort(night.begin(), night.end(), [](const OverlapPair& x, const OverlapPair& y) {
+        std::sort(night.begin(), night.end(), [](const Pair& x, const Pair& y) {
             return std::make_pair(x.first->id, x.second->id) <
                    std::make_pair(y.first->id, y.second->id);
         });
-        for (const OverlapPair& p : night)
+        for (const Pair& p : night)
             if (going) going = visit(p);
         night.clear();
         return going;
@@ -279,9 +296,9 @@ std::size_t visit_stays(const Snapshot& snap, std::vector<StaySpan>& spans,
         if (!night.empty() && (r != night_rank || l.checkin != night_day) && !flush()) return false;
         night_rank = r;
         night_day = l.checkin;
-        OverlapPair p;
-        p.first = &snap.bookings[std::min(e.pos, l.pos)];
-        p.second = &snap.bookings[std::max(e.pos, l.pos)];
+        Pair p;
+        p.first = &recs[std::min(e.pos, l.pos)];
+        p.second = &recs[std::max(e.pos, l.pos)];
         p.kind = o.kind;
         p.first_night = date_of_serial(l.checkin);
         p.nights = o.nights;
@@ -290,7 +307,15 @@ std::size_t visit_stays(const Snapshot& snap, std::vector<StaySpan>& spans,
         return true;
     });
     if (going && !night.empty()) flush();
-    return total - holding_marks(snap, checked, property);
+    return total - holding_marks(recs, checked, property);
+}
+
+// The spans of one apartment alone when property is given.
+void keep_property(const Snapshot& snap, std::optional<std::int64_t> property,
+                   std::vector<StaySpan>& spans) {
+    if (!property) return;
+    const std::optional<std::uint32_t> rank = snap.property_rank(property);
+    std::erase_if(spans, [&](const StaySpan& sp) { return !rank || sp.rank != *rank; });
 }
 
 }  // namespace
@@ -298,11 +323,15 @@ std::size_t visit_stays(const Snapshot& snap, std::vector<StaySpan>& spans,
 std::size_t visit_overlaps(const Snapshot& snap, std::optional<std::int64_t> property,
                            const std::function<bool(const OverlapPair&)>& visit) {
     std::vector<StaySpan> spans = snap.stay_spans();
-    if (property) {
-        const std::optional<std::uint32_t> rank = snap.property_rank(property);
-        std::erase_if(spans, [&](const StaySpan& sp) { return !rank || sp.rank != *rank; });
-    }
-    return visit_stays(snap, spans, property, visit);
+    keep_property(snap, property, spans);
+    return visit_stays(snap.bookings, snap.checked_pairs, spans, property, visit);
+}
+
+std::size_t visit_overlaps(const OverlapStays& st, std::optional<std::int64_t> property,
+                           const std::function<bool(const OverlapStayPair&)>& visit) {
+    std::vector<StaySpan> spans = st.spans;
+    keep_property(st.heads, property, spans);
+    return visit_stays(st.stays, st.heads.checked_pairs, spans, property, visit);
 }
 
 OverlapReport find_overlaps(const Snapshot& snap) {
@@ -311,10 +340,11 @@ OverlapReport find_overlaps(const Snapshot& snap) {
     std::vector<StaySpan> spans = snap.stay_spans();
     r.dates = snap.date_problems();
 
-    r.unchecked = visit_stays(snap, spans, std::nullopt, [&](const OverlapPair& p) {
-        r.pairs.push_back(p);
-        return r.pairs.size() < OVERLAP_PAIRS_KEPT;
-    });
+    r.unchecked = visit_stays<OverlapPair>(snap.bookings, snap.checked_pairs, spans, std::nullopt,
+                                           [&](const OverlapPair& p) {
+                                               r.pairs.push_back(p);
+                                               return r.pairs.size() < OVERLAP_PAIRS_KEPT;
+                                           });
 
     r.bookings_ = &snap.bookings;
     r.offsets_.assign(snap.bookings.size() + 1, 0);

@@ -1,6 +1,7 @@
 #include "model/overlaps_load.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -49,45 +50,72 @@ struct Columns {
 
 }  // namespace
 
-Snapshot load_overlap_stays(Store& s) {
-    Snapshot snap;
+std::string_view OverlapStays::text(const OverlapStay& s, Text t) const {
+    std::size_t at = s.text;
+    for (;;) {
+        std::uint32_t n = 0;
+        std::memcpy(&n, texts.data() + at, sizeof n);
+        at += sizeof n;
+        if (t == 0) return std::string_view(texts.data() + at, n);
+        at += n;
+        t = static_cast<Text>(t - 1);
+    }
+}
+
+OverlapStays load_overlap_stays(Store& s) {
+    OverlapStays st;
     s.read_transaction([&] {
-        snap = Snapshot::load_heads(s);
-        snap.checked_pairs = Snapshot::load_checked_pairs(s);
-        // Room for every row: growing moves every record kept so far.
-        if (auto n = s.one("SELECT count(*) FROM bookings"))
-            snap.bookings.reserve(
-                static_cast<std::size_t>(std::max<std::int64_t>(whole(n->at(0)), 0)));
+        st.heads = Snapshot::load_heads(s);
+        st.heads.checked_pairs = Snapshot::load_checked_pairs(s);
+        // Room for every row: growing moves every stay kept so far.
+        if (auto n = s.one("SELECT count(*) FROM bookings")) {
+            const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(whole(n->at(0)), 0));
+            st.stays.reserve(rows);
+            st.spans.reserve(rows);
+        }
+        auto put = [&](std::string_view t) {
+            const auto n = static_cast<std::uint32_t>(t.size());
+            st.texts.append(reinterpret_cast<const char*>(&n), sizeof n);
+            st.texts.append(t);
+        };
         std::optional<Columns> k;
         s.each(overlaps_select(), {}, [&](const Cursor& c) {
             if (!k) k.emplace(c);
             if (c.is_null(k->property_id)) return;
             const std::int64_t pid = c.integer(k->property_id);
-            const std::string* imm = snap.property_name(pid);
+            const std::string* imm = st.heads.property_name(pid);
             if (!imm || is_cancelled_status(c.text(k->external_status))) return;
             const std::string_view checkin = c.text(k->checkin), checkout = c.text(k->checkout);
             const std::optional<Date> in = parse_date(checkin), out = parse_date(checkout);
             if (!in || !out || *out <= *in) return;
-            BookingRec& b = snap.bookings.emplace_back();
+            OverlapStay& b = st.stays.emplace_back();
             b.id = c.integer(k->id);
             b.property_id = pid;
             b.imm = imm;
-            b.checkin_date = in;
-            b.checkout_date = out;
-            b.checkin = checkin;
-            b.checkout = checkout;
-            b.guest = c.text(k->guest);
-            b.platform = c.text(k->platform);
-            b.external_source = c.text(k->external_source);
+            b.checkin_date = *in;
+            b.checkout_date = *out;
+            b.text = st.texts.size();
+            const std::string_view guest = c.text(k->guest), source = c.text(k->external_source);
+            put(guest);
+            put(c.text(k->platform));
+            put(source);
+            put(checkin);
+            put(checkout);
             // Of the figures only the gross is printed: none for a calendar
             // event never edited.
-            b.figures.gross = c.number(k->gross);
-            if (counts_in_no_figure(b.external_source, b.guest, c.text(k->currency)) &&
+            BookingFigures f;
+            f.gross = c.number(k->gross);
+            if (counts_in_no_figure(source, guest, c.text(k->currency)) &&
                 c.integer(k->manual_override) == 0)
-                b.figures = availability_figures(b.figures);
+                f = availability_figures(f);
+            b.gross = f.gross;
+            st.spans.push_back({static_cast<std::uint32_t>(st.stays.size() - 1),
+                                *st.heads.property_rank(pid),
+                                static_cast<std::int32_t>(in->serial()),
+                                static_cast<std::int32_t>(out->serial())});
         });
     });
-    return snap;
+    return st;
 }
 
 }  // namespace rr

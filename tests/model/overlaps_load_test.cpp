@@ -29,13 +29,36 @@ std::string side(const BookingRec& b) {
            std::to_string(b.figures.gross);
 }
 
+std::string side(const OverlapStays& st, const OverlapStay& b) {
+    using T = OverlapStays::Text;
+    return std::to_string(b.id) + "|" + (b.imm ? *b.imm : "-") + "|" +
+           std::string(st.text(b, T::guest)) + "|" + std::string(st.text(b, T::platform)) + "|" +
+           std::string(st.text(b, T::source)) + "|" + std::string(st.text(b, T::checkin)) + "|" +
+           std::string(st.text(b, T::checkout)) + "|" + std::to_string(b.gross);
+}
+
+template <class Pair>
+std::string pair_text(const Pair& p, const std::string& first, const std::string& second) {
+    return std::string(overlap_kind_code(p.kind)) + " " + std::to_string(p.nights) + " " +
+           std::to_string(p.first_night.serial()) + (p.checked ? " checked " : " ") + first +
+           " / " + second;
+}
+
 // Every pair visited, as the command prints it, and the count of unchecked ones.
 std::vector<std::string> pairs_of(const Snapshot& snap, std::optional<std::int64_t> property) {
     std::vector<std::string> out;
     const std::size_t unchecked = visit_overlaps(snap, property, [&](const OverlapPair& p) {
-        out.push_back(std::string(overlap_kind_code(p.kind)) + " " + std::to_string(p.nights) +
-                      " " + std::to_string(p.first_night.serial()) +
-                      (p.checked ? " checked " : " ") + side(*p.first) + " / " + side(*p.second));
+        out.push_back(pair_text(p, side(*p.first), side(*p.second)));
+        return true;
+    });
+    out.push_back("unchecked " + std::to_string(unchecked));
+    return out;
+}
+
+std::vector<std::string> pairs_of(const OverlapStays& st, std::optional<std::int64_t> property) {
+    std::vector<std::string> out;
+    const std::size_t unchecked = visit_overlaps(st, property, [&](const OverlapStayPair& p) {
+        out.push_back(pair_text(p, side(st, *p.first), side(st, *p.second)));
         return true;
     });
     out.push_back("unchecked " + std::to_string(unchecked));
@@ -101,9 +124,9 @@ TEST(OverlapLoad, PairsAreThoseOfTheRecordsFieldForField) {
     db.store().run("UPDATE bookings SET external_status = 'Cancelled' WHERE id % 15 = 0");
 
     const Snapshot whole = Snapshot::load(db.store());
-    const Snapshot stays = load_overlap_stays(db.store());
-    EXPECT_LT(stays.bookings.size(), whole.bookings.size());
-    EXPECT_EQ(stays.checked_pairs.size(), whole.checked_pairs.size());
+    const OverlapStays stays = load_overlap_stays(db.store());
+    EXPECT_LT(stays.stays.size(), whole.bookings.size());
+    EXPECT_EQ(stays.heads.checked_pairs.size(), whole.checked_pairs.size());
     for (std::optional<std::int64_t> property :
          {std::optional<std::int64_t>(), std::optional(pids[0]), std::optional(pids[2]),
           std::optional(gone)}) {
