@@ -68,30 +68,27 @@ void put_number(std::string& out, double v) {
     out += json_text(nlohmann::ordered_json(v), -1);
 }
 
+// Each booking's fixed layout joined into a few pieces: one append each.
 void put_booking(std::string& out, std::string_view key, const OverlapStays& st,
                  const OverlapStay& b, bool last) {
-    constexpr std::string_view PAD = "      ";
-    put_field(out, "    ", key);
-    out += "{\n";
-    put_field(out, PAD, "id");
+    out += "    \"";
+    out += key;
+    out += "\": {\n      \"id\": ";
     char id[24];
     out.append(id, static_cast<std::size_t>(std::to_chars(id, id + sizeof id, b.id).ptr - id));
-    out += ",\n";
     using T = OverlapStays::Text;
-    const std::pair<std::string_view, T> texts[] = {{"guest", T::guest},
-                                                    {"platform", T::platform},
-                                                    {"source", T::source},
-                                                    {"checkin", T::checkin},
-                                                    {"checkout", T::checkout}};
-    for (const auto& [name, text] : texts) {
-        put_field(out, PAD, name);
+    constexpr std::pair<std::string_view, T> texts[] = {{",\n      \"guest\": ", T::guest},
+                                                        {",\n      \"platform\": ", T::platform},
+                                                        {",\n      \"source\": ", T::source},
+                                                        {",\n      \"checkin\": ", T::checkin},
+                                                        {",\n      \"checkout\": ", T::checkout}};
+    for (const auto& [lead, text] : texts) {
+        out += lead;
         put_text(out, st.text(b, text));
-        out += ",\n";
     }
-    put_field(out, PAD, "gross");
+    out += ",\n      \"gross\": ";
     put_number(out, b.gross);
-    out += "\n    }";
-    out += last ? "\n" : ",\n";
+    out += last ? "\n    }\n" : "\n    },\n";
 }
 
 void put_pair(std::string& out, const OverlapStays& st, const OverlapStayPair& p) {
