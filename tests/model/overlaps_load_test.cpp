@@ -142,5 +142,46 @@ TEST(OverlapLoad, PairsAreThoseOfTheRecordsFieldForField) {
     }
 }
 
+// The packed texts come back whole: empty ones, ones with accents and quotes,
+// and one longer than any short-string buffer, each in its own field.
+TEST(OverlapLoad, TextsOfAStayComeBackAsStored) {
+    test::ModelDb db;
+    const std::int64_t pid = db.property("Mansarda");
+    const std::string long_guest(70000, 'x');
+    const std::int64_t a = db.booking(pid, {{"guest", ""},
+                                            {"platform", "Booking"},
+                                            {"checkin", "2024-03-01"},
+                                            {"checkout", "2024-03-05"}});
+    const std::int64_t b = db.booking(pid, {{"guest", "Zoë \"Ñ\""},
+                                            {"platform", ""},
+                                            {"external_source", "Smoobu"},
+                                            {"checkin", "2024-03-04"},
+                                            {"checkout", "2024-03-06"}});
+    db.booking(pid, {{"guest", long_guest}, {"checkin", "2024-04-01"}, {"checkout", "2024-04-02"}});
+    const OverlapStays st = load_overlap_stays(db.store());
+    ASSERT_EQ(st.stays.size(), 3u);
+    using T = OverlapStays::Text;
+    EXPECT_EQ(st.stays[0].id, a);
+    EXPECT_EQ(st.text(st.stays[0], T::guest), "");
+    EXPECT_EQ(st.text(st.stays[0], T::platform), "Booking");
+    EXPECT_EQ(st.text(st.stays[0], T::checkout), "2024-03-05");
+    EXPECT_EQ(st.stays[1].id, b);
+    EXPECT_EQ(st.text(st.stays[1], T::guest), "Zoë \"Ñ\"");
+    EXPECT_EQ(st.text(st.stays[1], T::platform), "");
+    EXPECT_EQ(st.text(st.stays[1], T::source), "Smoobu");
+    EXPECT_EQ(st.text(st.stays[1], T::checkin), "2024-03-04");
+    EXPECT_EQ(st.text(st.stays[2], T::guest), long_guest);
+    EXPECT_EQ(st.text(st.stays[2], T::checkin), "2024-04-01");
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+    EXPECT_EQ(visit_overlaps(st, std::nullopt,
+                             [&](const OverlapStayPair& p) {
+                                 seen.emplace_back(p.first->id, p.second->id);
+                                 EXPECT_EQ(p.nights, 1);
+                                 return true;
+                             }),
+              1u);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int64_t, std::int64_t>>{{a, b}}));
+}
+
 }  // namespace
 }  // namespace rr
