@@ -60,6 +60,8 @@ int text_width(const QString& font, const QFontMetrics& fm, const QString& text)
 
 }  // namespace
 
+bool dropdown_fitted(const QComboBox* cb) { return cb && cb->property(BUILT_WIDTH).isValid(); }
+
 void fit_dropdown(QComboBox* cb, int most_chars) {
     if (!cb) return;
     const QFontMetrics fm = cb->fontMetrics();

@@ -13,5 +13,7 @@ inline constexpr int DROPDOWN_MOST_CHARS = 60;
 // window (a minimum below its maximum) keeps its own sizing; its list still
 // widens.
 void fit_dropdown(QComboBox* cb, int most_chars = DROPDOWN_MOST_CHARS);
+// Fitted at least once.
+bool dropdown_fitted(const QComboBox* cb);
 
 }  // namespace rr

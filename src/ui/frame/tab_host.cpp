@@ -21,8 +21,30 @@
 
 namespace rr {
 
+namespace {
+
+// Already exactly these choices, all shown and choosable, the current one
+// among them (or none), and fitted: a refill would only make the drop-down
+// measure and resize itself again.
+bool holds_exactly(QComboBox* cb, const std::vector<std::string>& choices) {
+    if (!dropdown_fitted(cb) || cb->count() != static_cast<int>(choices.size())) return false;
+    const int at = cb->currentIndex();
+    if (at < 0 ? !cb->currentText().isEmpty() : cb->itemText(at) != cb->currentText()) return false;
+    auto* view = qobject_cast<QListView*>(cb->view());
+    auto* m = qobject_cast<QStandardItemModel*>(cb->model());
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        const int row = static_cast<int>(i);
+        if (cb->itemText(row) != QString::fromStdString(choices[i])) return false;
+        if (view && view->isRowHidden(row)) return false;
+        if (m && m->item(row) && !m->item(row)->isEnabled()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void set_choices(QComboBox* cb, const std::vector<std::string>& choices) {
-    if (!cb) return;
+    if (!cb || holds_exactly(cb, choices)) return;
     QSignalBlocker block(cb);
     const QString current = cb->currentText();
     cb->clear();
@@ -145,6 +167,7 @@ std::shared_ptr<const Snapshot> TabHost::current() {
 }
 
 void TabHost::drop() {
+    drawn_.clear();
     for (Tab* t : all_tabs()) t->dropped();
     std::weak_ptr<const Snapshot> old = snap_;
     snap_.reset();
@@ -180,14 +203,55 @@ struct TabHost::EarlyLoad {
     std::function<void(Finished<Loaded>&)> land;  // once the tabs exist
 };
 
+void TabHost::prepare_first_draw(const Tab& tab, std::function<FirstDraw()> make) {
+    if (make) first_draw_makers_.emplace_back(&tab, std::move(make));
+}
+
+std::shared_ptr<const void> TabHost::take_first_draw(const Tab& tab, const Snapshot& snap) {
+    if (snap_.get() != &snap) return nullptr;
+    for (auto it = drawn_.begin(); it != drawn_.end(); ++it)
+        if (it->first == &tab) {
+            std::shared_ptr<const void> out = std::move(it->second);
+            drawn_.erase(it);
+            return out;
+        }
+    return nullptr;
+}
+
+void TabHost::give_first_draws() {
+    std::vector<std::pair<const Tab*, FirstDraw>> work;
+    for (auto& [tab, make] : std::exchange(first_draw_makers_, {}))
+        if (FirstDraw w = make()) work.emplace_back(tab, std::move(w));
+    std::lock_guard lock(first_draws_->m);
+    first_draws_->work = std::move(work);
+    first_draws_->given = true;
+}
+
 void TabHost::start_load(QObject* owner, std::function<void(Finished<Loaded>&)> done) {
     const std::filesystem::path file = store_.file();
     auto* task = BackgroundTask::with_status_bar(owner, nullptr, QString::fromUtf8(LOADING_TEXT));
     task->then<Loaded>(
-        [file](TaskControl&) {
-            // The worker never touches the window's store.
-            Store own(file);
-            return std::make_shared<const Snapshot>(Snapshot::load(own));
+        [file, draws = first_draws_](TaskControl&) {
+            Loaded out;
+            {
+                // The worker never touches the window's store.
+                Store own(file);
+                out.snap = std::make_shared<const Snapshot>(Snapshot::load(own));
+            }
+            // Work given too late is left to the tabs' own draw.
+            std::vector<std::pair<const Tab*, FirstDraw>> work;
+            {
+                std::lock_guard lock(draws->m);
+                if (draws->given) work = std::exchange(draws->work, {});
+            }
+            for (auto& [tab, w] : work) {
+                try {
+                    if (auto made = w(*out.snap)) out.drawn.emplace_back(tab, std::move(made));
+                } catch (...) {
+                    // The tab's own draw meets the fault again and reports it.
+                }
+            }
+            return out;
         },
         std::move(done));
 }
@@ -216,6 +280,7 @@ void TabHost::load_in_background(QObject* owner, std::function<void(std::excepti
         frame->layout()->addWidget(note);
         loading_labels_.emplace_back(note);
     }
+    give_first_draws();
     std::shared_ptr<EarlyLoad> early = std::exchange(early_, nullptr);
     const Seen seen = early ? early->seen : Seen{store_.data_version(), store_.total_changes()};
     prepare_step(owner, 0);
@@ -223,7 +288,9 @@ void TabHost::load_in_background(QObject* owner, std::function<void(std::excepti
         loading_ = false;
         std::exception_ptr failure;
         try {
-            adopt(std::move(r.get()), seen);
+            Loaded& got = r.get();
+            adopt(std::move(got.snap), seen);
+            drawn_ = std::move(got.drawn);
         } catch (...) {
             failure = std::current_exception();
         }

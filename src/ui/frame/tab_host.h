@@ -17,7 +17,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/dates.h"
@@ -76,6 +78,17 @@ class TabHost : public TabContext {
     // A first load under way.
     bool loading() const { return loading_; }
 
+    // What a tab makes for its first draw, run on the loading worker right
+    // after the first snapshot: a pure function of the snapshot and of the
+    // choices it captured. What it makes is never changed afterwards.
+    using FirstDraw = std::function<std::shared_ptr<const void>(const Snapshot&)>;
+    // make is called on the interface thread when the first load is taken
+    // over (the tabs built), so the work carries the choices as they are then.
+    void prepare_first_draw(const Tab& tab, std::function<FirstDraw()> make);
+    // What that work made for snap, handed over once; null when it was not
+    // made (the worker was done first, or it failed) or not for snap.
+    std::shared_ptr<const void> take_first_draw(const Tab& tab, const Snapshot& snap);
+
     // The window became active again: when the data changed meanwhile, the
     // tabs on screen draw again (the others are marked stale).
     void window_activated();
@@ -116,7 +129,18 @@ class TabHost : public TabContext {
     void fill_selectors();
     void adopt(std::shared_ptr<const Snapshot> fresh, const Seen& seen);
     struct EarlyLoad;
-    using Loaded = std::shared_ptr<const Snapshot>;
+    using Drawn = std::vector<std::pair<const Tab*, std::shared_ptr<const void>>>;
+    struct Loaded {
+        std::shared_ptr<const Snapshot> snap;
+        Drawn drawn;
+    };
+    // The first draws' work, given to the worker once the tabs exist.
+    struct FirstDraws {
+        std::mutex m;
+        bool given = false;
+        std::vector<std::pair<const Tab*, FirstDraw>> work;
+    };
+    void give_first_draws();
     void start_load(QObject* owner, std::function<void(Finished<Loaded>&)> done);
     // While the load runs the window is idle: the styles of the hidden tabs
     // and the lists of the selectors are made then, one step at a time.
@@ -141,6 +165,10 @@ class TabHost : public TabContext {
     // Expires with the host: steps queued on the event loop check it.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::shared_ptr<EarlyLoad> early_;
+    std::vector<std::pair<const Tab*, std::function<FirstDraw()>>> first_draw_makers_;
+    std::shared_ptr<FirstDraws> first_draws_ = std::make_shared<FirstDraws>();
+    // What the worker made, for snap_ only.
+    Drawn drawn_;
 };
 
 }  // namespace rr

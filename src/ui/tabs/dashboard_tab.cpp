@@ -7,11 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
 
 #ifdef RR_HAVE_CHARTS
 #include <QBarCategoryAxis>
@@ -28,14 +30,27 @@
 #include "base/numbers.h"
 #include "ui/frame/style.h"
 #include "ui/frame/tab_context.h"
+#include "ui/frame/tab_host.h"
 #include "ui/widgets/card_row.h"
 #include "ui/widgets/filter_bar.h"
-#include "ui/windows/overlap_banner.h"
 #include "ui/widgets/widgets.h"
+#include "ui/windows/overlap_banner.h"
 
 namespace rr {
 
 namespace {
+
+// The whole dashboard as made on the loading worker, with the choices it
+// was made for.
+struct FirstView {
+    std::string property;
+    DashboardFields fields;
+    DashboardView view;
+};
+
+bool same_fields(const DashboardFields& a, const DashboardFields& b) {
+    return a.kind == b.kind && a.month == b.month && a.year == b.year;
+}
 
 QString font_css(int pt, const char* colour) {
     return QStringLiteral(
@@ -88,6 +103,16 @@ DashboardTab::DashboardTab(TabContext& context, QWidget* parent) : Tab(context, 
     lay->addWidget(overlap_banner);
 
     build_halves();
+
+    if (auto* host = dynamic_cast<TabHost*>(&ctx()))
+        host->prepare_first_draw(*this, [self = QPointer<DashboardTab>(this)]() {
+            if (!self) return TabHost::FirstDraw();
+            return TabHost::FirstDraw([property = u(self->dcombo->currentText()),
+                                       f = self->fields()](const Snapshot& snap) {
+                return std::make_shared<const FirstView>(
+                    FirstView{property, f, dashboard_view(snap, property, f)});
+            });
+        });
 }
 
 void DashboardTab::build_bar() {
@@ -293,7 +318,16 @@ void DashboardTab::card(const QString& title, const QString& value) {
 void DashboardTab::refresh_dash() { redraw(); }
 
 void DashboardTab::draw(const std::shared_ptr<const Snapshot>& snap) {
-    const DashboardView v = dashboard_view(*snap, u(dcombo->currentText()), fields());
+    const std::string property = u(dcombo->currentText());
+    const DashboardFields f = fields();
+    // Made with the load when the choices are still the ones it was made for.
+    std::shared_ptr<const FirstView> first;
+    if (auto* host = dynamic_cast<TabHost*>(&ctx()))
+        first = std::static_pointer_cast<const FirstView>(host->take_first_draw(*this, *snap));
+    std::optional<DashboardView> own;
+    if (!first || first->property != property || !same_fields(first->fields, f))
+        own.emplace(dashboard_view(*snap, property, f));
+    const DashboardView& v = own ? *own : first->view;
     apply_corrections(v.period);
 
     // The cards stay and take the new amounts; only a first draw builds them.
