@@ -219,6 +219,7 @@ TEST_F(FirstLoad, ScreenshotsOnceLoaded) {
     const QString shots = QString::fromUtf8(out);
     EXPECT_TRUE(w.window()->grab().save(shots + QStringLiteral("/loaded_1380x860.png")));
     w.app()->nb->setCurrentWidget(w.app()->tdash);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     EXPECT_TRUE(w.window()->grab().save(shots + QStringLiteral("/loaded_dashboard_1380x860.png")));
 }
 
