@@ -1,5 +1,6 @@
 #include "model/occupancy_load.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,15 +20,6 @@ constexpr const char* COLUMNS[] = {col::property_id,     col::checkin,        co
                                    col::adults_taxable,  col::minors_taxable, col::minors_exempt,
                                    col::other_exempt,    col::guests,         col::external_source,
                                    col::guest,           col::currency,       col::manual_override};
-
-std::string occupancy_select() {
-    std::string sql = "SELECT ";
-    for (const char* c : COLUMNS) {
-        if (sql.size() > 7) sql += ", ";
-        sql += c;
-    }
-    return sql + " FROM bookings ORDER BY id";
-}
 
 // The places of the columns, resolved once per statement.
 struct Columns {
@@ -74,7 +66,7 @@ OccupancyLoad load_occupancy(Store& s, const PeriodFilter& f, std::optional<Date
         const auto span = period_span(p);
         BookingInput in;  // one for every row; only what the base reads
         std::optional<Columns> k;
-        s.each(occupancy_select(), {}, [&](const Cursor& c) {
+        s.each(col::select({std::begin(COLUMNS), std::end(COLUMNS)}), {}, [&](const Cursor& c) {
             if (!k) k.emplace(c);
             if (c.is_null(k->property_id)) return;
             const std::int64_t pid = c.integer(k->property_id);

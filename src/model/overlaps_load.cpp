@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -20,15 +21,6 @@ constexpr const char* COLUMNS[] = {col::id,       col::property_id,     col::che
                                    col::checkout, col::external_status, col::guest,
                                    col::platform, col::external_source, col::gross,
                                    col::currency, col::manual_override};
-
-std::string overlaps_select() {
-    std::string sql = "SELECT ";
-    for (const char* c : COLUMNS) {
-        if (sql.size() > 7) sql += ", ";
-        sql += c;
-    }
-    return sql + " FROM bookings ORDER BY id";
-}
 
 // The places of the columns, resolved once per statement.
 struct Columns {
@@ -79,7 +71,7 @@ OverlapStays load_overlap_stays(Store& s) {
             st.texts.append(t);
         };
         std::optional<Columns> k;
-        s.each(overlaps_select(), {}, [&](const Cursor& c) {
+        s.each(col::select({std::begin(COLUMNS), std::end(COLUMNS)}), {}, [&](const Cursor& c) {
             if (!k) k.emplace(c);
             if (c.is_null(k->property_id)) return;
             const std::int64_t pid = c.integer(k->property_id);

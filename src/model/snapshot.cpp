@@ -53,16 +53,11 @@ constexpr const char* RECORD_COLUMNS[] = {col::id, col::rent_collected_by,
                                           col::city_tax_collected_by, col::external_property_id};
 
 std::string bookings_select(Snapshot::Records records) {
-    std::string sql = "SELECT ";
-    auto add = [&](const char* name) {
-        if (sql.size() > 7) sql += ", ";
-        sql += name;
-    };
-    for (const char* c : FIGURE_COLUMNS) add(c);
+    std::vector<const char*> columns(std::begin(FIGURE_COLUMNS), std::end(FIGURE_COLUMNS));
     if (records != Snapshot::Records::sums)
-        for (const char* c : RECORD_COLUMNS) add(c);
-    if (records == Snapshot::Records::whole) add(col::external_id);
-    return sql + " FROM bookings ORDER BY id";
+        columns.insert(columns.end(), std::begin(RECORD_COLUMNS), std::end(RECORD_COLUMNS));
+    if (records == Snapshot::Records::whole) columns.push_back(col::external_id);
+    return col::select(columns);
 }
 
 // The places of the columns in one statement, -1 for one not selected.

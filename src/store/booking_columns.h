@@ -2,6 +2,9 @@
 // one is a column of the schema's bookings table (schema_columns()).
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace rr::booking_col {
 
 inline constexpr const char* id = "id";
@@ -53,5 +56,16 @@ inline constexpr const char* ALL[] = {id,
                                       rent_collected_by,
                                       city_tax_collected_by,
                                       currency};
+
+// "SELECT a, b, ... FROM bookings ORDER BY id": in ascending id, the one
+// order of every sum.
+inline std::string select(const std::vector<const char*>& columns) {
+    std::string sql = "SELECT ";
+    for (const char* c : columns) {
+        if (sql.size() > 7) sql += ", ";
+        sql += c;
+    }
+    return sql + " FROM bookings ORDER BY id";
+}
 
 }  // namespace rr::booking_col
