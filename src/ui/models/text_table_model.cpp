@@ -44,6 +44,7 @@ int TextTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TextTableModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::ToolTipRole && tooltips_) role = Qt::DisplayRole;
     if (index.row() < 0 || index.row() >= rowCount() || index.column() < 0 ||
         index.column() >= static_cast<int>(columns_.size()))
         return {};

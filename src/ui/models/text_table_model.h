@@ -46,6 +46,8 @@ class TextTableModel : public QAbstractTableModel {
     // The headings on two lines (the whole one as tooltip): for tables of
     // many narrow columns.
     void set_two_line_headings(bool on) { two_lines_ = on; }
+    // A text cut by its column shows whole on hovering.
+    void set_texts_as_tooltips(bool on) { tooltips_ = on; }
 
     // Lets go of the snapshot; the texts stay shown until the next rows.
     void release() { snap_.reset(); }
@@ -66,6 +68,7 @@ class TextTableModel : public QAbstractTableModel {
     TextRows rows_;
     std::vector<std::string> total_;
     bool two_lines_ = false;
+    bool tooltips_ = false;
 };
 
 // A table view over the model: no editing, one row selectable, the columns

@@ -28,16 +28,6 @@ const std::vector<TableColumn>& columns() {
     return cols;
 }
 
-// A name cut by its column shows whole on hovering.
-class IgnoredModel : public TextTableModel {
-  public:
-    using TextTableModel::TextTableModel;
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::ToolTipRole) role = Qt::DisplayRole;
-        return TextTableModel::data(index, role);
-    }
-};
-
 }  // namespace
 
 IgnoredBookingsWindow::IgnoredBookingsWindow(TabContext& ctx, QWidget* parent,
@@ -65,7 +55,8 @@ IgnoredBookingsWindow::IgnoredBookingsWindow(TabContext& ctx, QWidget* parent,
     explanation->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lay->addWidget(explanation);
 
-    model_ = new IgnoredModel(columns(), this);
+    model_ = new TextTableModel(columns(), this);
+    model_->set_texts_as_tooltips(true);
     // The ids, dates and time whole; the names share the rest.
     table = text_table(this, model_, {0, 3, 4, 7});
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -26,16 +26,6 @@ const std::vector<TableColumn>& columns() {
     return cols;
 }
 
-// A long description is cut by its column: its whole text shows on hovering.
-class BinModel : public TextTableModel {
-  public:
-    using TextTableModel::TextTableModel;
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::ToolTipRole) role = Qt::DisplayRole;
-        return TextTableModel::data(index, role);
-    }
-};
-
 }  // namespace
 
 BinWindow::BinWindow(TabContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
@@ -60,7 +50,8 @@ BinWindow::BinWindow(TabContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     explanation->setWordWrap(true);
     lay->addWidget(explanation);
 
-    model_ = new BinModel(columns(), this);
+    model_ = new TextTableModel(columns(), this);
+    model_->set_texts_as_tooltips(true);
     table = text_table(this, model_, {0, 2});
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lay->addWidget(table, 1);

@@ -27,16 +27,6 @@ namespace {
 const QString SELECT_PAIR = QStringLiteral("Seleziona una coppia di prenotazioni.");
 const QString SELECT_DATE = QStringLiteral("Seleziona una data da correggere.");
 
-// A cut text shows whole on hovering.
-class HoverModel : public TextTableModel {
-  public:
-    using TextTableModel::TextTableModel;
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::ToolTipRole) role = Qt::DisplayRole;
-        return TextTableModel::data(index, role);
-    }
-};
-
 template <std::size_t N>
 std::vector<TableColumn> as_columns(const std::array<TableColumn, N>& a) {
     return {a.begin(), a.end()};
@@ -91,7 +81,8 @@ OverlapsWindow::OverlapsWindow(TabContext& ctx, QWidget* parent) : QDialog(paren
 
     pairs_heading = heading(QString::fromUtf8(OVERLAPS_TITLE), this);
     lay->addWidget(pairs_heading);
-    pairs_model_ = new HoverModel(as_columns(overlap_columns()), this);
+    pairs_model_ = new TextTableModel(as_columns(overlap_columns()), this);
+    pairs_model_->set_texts_as_tooltips(true);
     pairs_table = text_table(this, pairs_model_, {1, 3});
     lay->addWidget(pairs_table, 3);
 
@@ -141,7 +132,8 @@ OverlapsWindow::OverlapsWindow(TabContext& ctx, QWidget* parent) : QDialog(paren
     lay->addSpacing(6);
     dates_heading = heading(QStringLiteral("Date da correggere"), this);
     lay->addWidget(dates_heading);
-    dates_model_ = new HoverModel(as_columns(date_problem_columns()), this);
+    dates_model_ = new TextTableModel(as_columns(date_problem_columns()), this);
+    dates_model_->set_texts_as_tooltips(true);
     dates_table = text_table(this, dates_model_, {0, 3});
     lay->addWidget(dates_table, 2);
 
